@@ -1,0 +1,49 @@
+# Entry points for people and CI. The real build is CMake + Ninja in build/.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
+XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp"
+
+.PHONY: all deps configure build test run bench asan asan-test clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Runs the demo in build/app. Without a display it runs under Xvfb and ends by itself.
+run: build
+	@if [ -n "$$DISPLAY" ]; then \
+	  cd $(BUILD)/app && ./gearhaven; \
+	else \
+	  cd $(BUILD)/app && GEARHAVEN_DEMO_SECONDS=$${GEARHAVEN_DEMO_SECONDS:-5} $(TEST_ENV) $(XVFB) ./gearhaven; \
+	fi
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
+	@cd $(BENCH_BUILD) && $(TEST_ENV) $(XVFB) sh -c 'for b in bench/bench_*; do echo "== $$b"; ./$$b --benchmark_min_time=0.2; done'
+
+# AddressSanitizer + UndefinedBehaviorSanitizer build and test run.
+asan: deps
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DGH_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+asan-test: asan
+	@cd $(ASAN_BUILD) && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,1 @@
+-- The demo application. It grows with the engine.

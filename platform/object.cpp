@@ -1,0 +1,106 @@
+#include "platform/object.h"
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace gh {
+
+namespace {
+
+struct Collector {
+  std::vector<Object*> queue;
+  int suspended = 0;
+  bool automatic = true;
+  bool collecting = false;
+};
+
+Collector& collector() {
+  static Collector* c = new Collector();  // never destroyed: objects may be released at exit
+  return *c;
+}
+
+constexpr int kAutomaticThreshold = 4096;
+
+}  // namespace
+
+void RuntimeError(const std::string& message) { throw EngineError(message); }
+
+void ThrowNullAccess() { RuntimeError("Attempt to access field or method of Null object"); }
+
+const ClassInfo* Object::StaticClass() {
+  static const ClassInfo info = ClassInfo::Make<Object>("Object", nullptr);
+  return &info;
+}
+
+Object::~Object() = default;
+
+std::string Object::ToString() {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(this));
+  return buf;
+}
+
+int Object::Compare(Object* other) {
+  // Ordered by address; a plain difference would be truncated to int.
+  auto a = reinterpret_cast<std::uintptr_t>(this);
+  auto b = reinterpret_cast<std::uintptr_t>(other);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+Object* Object::SendMessage(Object*, Object*) { return nullptr; }
+
+void Object::Release() noexcept {
+  if (--refs_ == 0 && !queued_) {
+    queued_ = true;
+    collector().queue.push_back(this);
+  }
+}
+
+void GCCollect() {
+  Collector& c = collector();
+  if (c.suspended > 0 || c.collecting) return;
+  c.collecting = true;
+  // Destruction may release more objects; they join the queue and are handled here too.
+  while (!c.queue.empty()) {
+    std::vector<Object*> batch;
+    batch.swap(c.queue);
+    for (Object* o : batch) {
+      o->queued_ = false;
+      if (o->refs_ == 0) delete o;
+    }
+  }
+  c.collecting = false;
+}
+
+void GCSuspend() { ++collector().suspended; }
+void GCResume() {
+  if (collector().suspended > 0) --collector().suspended;
+}
+bool GCSuspended() { return collector().suspended > 0; }
+int GCPending() { return static_cast<int>(collector().queue.size()); }
+void GCSetAutomatic(bool on) { collector().automatic = on; }
+
+void GCSafePoint() {
+  Collector& c = collector();
+  if (c.automatic && static_cast<int>(c.queue.size()) >= kAutomaticThreshold) GCCollect();
+}
+
+namespace {
+std::map<std::string, const ClassInfo*, CaseInsensitiveLess>& classRegistry() {
+  static auto* r = new std::map<std::string, const ClassInfo*, CaseInsensitiveLess>();
+  return *r;
+}
+}  // namespace
+
+void RegisterClass(const ClassInfo* info) { classRegistry().emplace(info->name, info); }
+
+const ClassInfo* ClassForName(const std::string& name) {
+  auto& r = classRegistry();
+  auto it = r.find(name);
+  return it == r.end() ? nullptr : it->second;
+}
+
+}  // namespace gh

@@ -1,0 +1,158 @@
+#pragma once
+// The root of every engine class: an intrusive reference count, a class record and the
+// three root operations (ToString, Compare, SendMessage) that scripts see on every object.
+//
+// Lifetime: an object is owned through Ref<T> handles. When the last handle goes, the
+// object is not destroyed at once but queued; GCCollect() destroys the queued objects
+// whose count is still zero. This keeps raw pointers valid until a safe point (the
+// physics step suspends collection while the library calls back into the engine).
+// Objects must live on the heap; create them with New<T>(...).
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "platform/engine_error.h"
+
+namespace gh {
+
+class Object;
+
+// One record per engine class. Identity of the record is identity of the class.
+struct ClassInfo {
+  const char* name;          // engine name, e.g. "TEntity"
+  const ClassInfo* super;    // nullptr only for Object
+  int depth;                 // 0 for Object
+  Object* (*construct)();    // default construction, or nullptr when abstract/not default-constructible
+  // Filled by the script binding when the class is exposed; the platform never reads them.
+  mutable std::string scriptName;    // the name scripts know the class by ("Vec3" for TVec3)
+  mutable void* bindingData = nullptr;
+
+  bool IsA(const ClassInfo* other) const {
+    const ClassInfo* c = this;
+    while (c && c->depth > other->depth) c = c->super;
+    return c == other;
+  }
+
+  template <class T>
+  static ClassInfo Make(const char* name, const ClassInfo* super) {
+    ClassInfo info{name, super, super ? super->depth + 1 : 0, nullptr, name};
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+      info.construct = []() -> Object* { return new T(); };
+    }
+    return info;
+  }
+};
+
+// Declares the class record of T inside its body: GH_OBJECT(TEntity, Object).
+#define GH_OBJECT(T, Base)                                                        \
+public:                                                                           \
+  using Super = Base;                                                             \
+  static const ::gh::ClassInfo* StaticClass() {                                   \
+    static const ::gh::ClassInfo info = ::gh::ClassInfo::Make<T>(#T, Base::StaticClass()); \
+    return &info;                                                                 \
+  }                                                                               \
+  const ::gh::ClassInfo* Class() const override { return StaticClass(); }         \
+                                                                                  \
+private:
+
+class Object {
+public:
+  Object() = default;
+  Object(const Object&) : refs_(0), queued_(false) {}  // a copy is a new object
+  Object& operator=(const Object&) { return *this; }   // the count stays with the object
+  virtual ~Object();
+
+  static const ClassInfo* StaticClass();
+  virtual const ClassInfo* Class() const { return StaticClass(); }
+
+  // Root operations. ToString gives the address ("%p"); Compare orders by address.
+  virtual std::string ToString();
+  virtual int Compare(Object* other);
+  virtual Object* SendMessage(Object* message, Object* context);
+
+  void Retain() noexcept { ++refs_; }
+  void Release() noexcept;
+  int RefCount() const noexcept { return refs_; }
+
+  bool IsA(const ClassInfo* c) const { return Class()->IsA(c); }
+
+private:
+  friend void GCCollect();
+  int refs_ = 0;
+  bool queued_ = false;
+};
+
+// Destroys every queued object whose count is zero, including the ones that their
+// destruction releases. Does nothing while collection is suspended.
+void GCCollect();
+// Suspends and resumes collection; calls nest.
+void GCSuspend();
+void GCResume();
+bool GCSuspended();
+// Number of objects waiting for the next collection.
+int GCPending();
+// Collects when automatic collection is on and enough objects are waiting. Called at
+// safe points (frame flip, world update) so that scripts that never collect stay bounded.
+void GCSafePoint();
+void GCSetAutomatic(bool on);
+
+// Typed check: the object when it is of class T (or derives from it), else nullptr.
+template <class T>
+T* DownCast(Object* o) {
+  return (o && o->Class()->IsA(T::StaticClass())) ? static_cast<T*>(o) : nullptr;
+}
+
+[[noreturn]] void ThrowNullAccess();
+
+// Counted handle. Reaching through a Null handle raises the engine's runtime error.
+template <class T>
+class Ref {
+public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  Ref(T* p) noexcept : p_(p) { if (p_) p_->Retain(); }
+  Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->Retain(); }
+  Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->Retain(); }
+  ~Ref() { if (p_) p_->Release(); }
+
+  Ref& operator=(const Ref& o) noexcept { reset(o.p_); return *this; }
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) { T* old = p_; p_ = o.p_; o.p_ = nullptr; if (old) old->Release(); }
+    return *this;
+  }
+  Ref& operator=(T* p) noexcept { reset(p); return *this; }
+
+  void reset(T* p = nullptr) noexcept {
+    if (p) p->Retain();
+    T* old = p_;
+    p_ = p;
+    if (old) old->Release();
+  }
+
+  T* get() const noexcept { return p_; }
+  T* operator->() const { if (!p_) ThrowNullAccess(); return p_; }
+  T& operator*() const { if (!p_) ThrowNullAccess(); return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  bool IsNull() const noexcept { return p_ == nullptr; }
+
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const Ref& a, const T* b) noexcept { return a.p_ == b; }
+  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+private:
+  T* p_ = nullptr;
+};
+
+template <class T, class... Args>
+Ref<T> New(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+// Registry of class records by name, for lookups such as ForName (case-insensitive).
+void RegisterClass(const ClassInfo* info);
+const ClassInfo* ClassForName(const std::string& name);
+
+}  // namespace gh

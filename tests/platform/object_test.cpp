@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/object.h"
+
+namespace gh {
+namespace {
+
+int destroyed = 0;
+
+class Probe : public Object {
+  GH_OBJECT(Probe, Object)
+public:
+  ~Probe() override { ++destroyed; }
+  Ref<Object> held;
+};
+
+class SubProbe : public Probe {
+  GH_OBJECT(SubProbe, Probe)
+};
+
+class ObjectTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GCCollect();
+    destroyed = 0;
+  }
+};
+
+TEST_F(ObjectTest, LastReleaseQueuesAndCollectFrees) {
+  Probe* raw;
+  {
+    Ref<Probe> p = New<Probe>();
+    raw = p.get();
+    EXPECT_EQ(raw->RefCount(), 1);
+  }
+  EXPECT_EQ(destroyed, 0) << "freed before the collection";
+  EXPECT_EQ(GCPending(), 1);
+  GCCollect();
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(GCPending(), 0);
+}
+
+TEST_F(ObjectTest, RevivedObjectSurvivesCollection) {
+  Probe* raw;
+  { raw = New<Probe>().get(); }
+  Ref<Probe> again(raw);  // taken back before the collection
+  GCCollect();
+  EXPECT_EQ(destroyed, 0);
+  again = nullptr;
+  GCCollect();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ObjectTest, ChainReleasedByDestructionIsCollectedInOneRun) {
+  {
+    Ref<Probe> a = New<Probe>();
+    a->held = New<Probe>();
+    static_cast<Probe*>(a->held.get())->held = New<Probe>();
+  }
+  GCCollect();
+  EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(ObjectTest, SuspendedCollectionWaitsForResume) {
+  { New<Probe>(); }
+  GCSuspend();
+  GCSuspend();
+  GCCollect();
+  GCResume();
+  GCCollect();
+  EXPECT_EQ(destroyed, 0);
+  GCResume();
+  GCCollect();
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ObjectTest, ClassRecordsAndDowncast) {
+  Ref<SubProbe> s = New<SubProbe>();
+  Object* o = s.get();
+  EXPECT_STREQ(o->Class()->name, "SubProbe");
+  EXPECT_EQ(o->Class()->super, Probe::StaticClass());
+  EXPECT_TRUE(o->IsA(Probe::StaticClass()));
+  EXPECT_TRUE(o->IsA(Object::StaticClass()));
+  EXPECT_EQ(DownCast<Probe>(o), s.get());
+  Ref<Probe> p = New<Probe>();
+  EXPECT_EQ(DownCast<SubProbe>(p.get()), nullptr);
+  EXPECT_EQ(DownCast<Probe>(nullptr), nullptr);
+  Ref<Object> made(SubProbe::StaticClass()->construct());
+  EXPECT_STREQ(made->Class()->name, "SubProbe");
+}
+
+TEST_F(ObjectTest, NullHandleRaisesEngineError) {
+  Ref<Probe> none;
+  EXPECT_THROW(none->RefCount(), EngineError);
+  try {
+    none->RefCount();
+  } catch (const EngineError& e) {
+    EXPECT_STREQ(e.what(), "Attempt to access field or method of Null object");
+  }
+}
+
+TEST_F(ObjectTest, RootOperations) {
+  Ref<Probe> a = New<Probe>(), b = New<Probe>();
+  EXPECT_EQ(a->Compare(a.get()), 0);
+  EXPECT_EQ(a->Compare(b.get()), -b->Compare(a.get()));
+  EXPECT_NE(a->Compare(b.get()), 0);
+  EXPECT_EQ(a->SendMessage(nullptr, nullptr), nullptr);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", static_cast<void*>(a.get()));
+  EXPECT_EQ(a->ToString(), buf);
+}
+
+TEST_F(ObjectTest, ClassForNameIgnoresCase) {
+  RegisterClass(Probe::StaticClass());
+  EXPECT_EQ(ClassForName("pRoBe"), Probe::StaticClass());
+  EXPECT_EQ(ClassForName("nothing"), nullptr);
+}
+
+}  // namespace
+}  // namespace gh

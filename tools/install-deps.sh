@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the demo need.
+# Skips apt entirely when everything is already present, so repeated runs are quick.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build ccache pkg-config python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libluajit-5.1-dev libsdl2-dev libglew-dev libgl-dev
+  libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libstb-dev
+  libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
+  libbullet-dev libopenal-dev libopenal1
+  libfreetype-dev fonts-liberation
+  xvfb xauth libgl1-mesa-dri mesa-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
