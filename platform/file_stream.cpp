@@ -1,0 +1,91 @@
+#include "platform/file_stream.h"
+
+#include <sys/stat.h>
+
+#include "platform/filesystem.h"
+
+namespace gh {
+
+namespace {
+constexpr size_t kFileBufferSize = 64 * 1024;
+}
+
+TFileStream::~TFileStream() { Close(); }
+
+Ref<TFileStream> TFileStream::Open(const std::string& path, bool readable, bool writeable) {
+  if (!readable && !writeable) return nullptr;
+  std::string actual;
+  const char* mode;
+  if (writeable && !readable) {
+    actual = ResolvePathForCreate(path);
+    mode = "wb";
+  } else {
+    if (!ResolveExistingPath(path, actual)) return nullptr;
+    mode = writeable ? "r+b" : "rb";
+  }
+  std::FILE* f = std::fopen(actual.c_str(), mode);
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, kFileBufferSize);
+  Ref<TFileStream> s = New<TFileStream>();
+  s->file_ = f;
+  s->path_ = actual;
+  s->size_ = S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+  s->readable_ = readable;
+  s->writeable_ = writeable;
+  return s;
+}
+
+int TFileStream::Eof() { return !file_ || pos_ >= size_ ? 1 : 0; }
+
+bool TFileStream::Reposition() {
+  // C streams need a seek between a read and a write.
+  return fseeko(file_, static_cast<off_t>(pos_), SEEK_SET) == 0;
+}
+
+int64_t TFileStream::Seek(int64_t position) {
+  if (!file_) return pos_;
+  if (position < 0) position = 0;
+  if (!writeable_ && position > size_) position = size_;
+  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0) pos_ = position;
+  last_ = LastOp::kNone;
+  return pos_;
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  if (!file_ || !readable_ || count <= 0) return 0;
+  if (last_ == LastOp::kWrite && !Reposition()) return 0;
+  last_ = LastOp::kRead;
+  size_t n = fread_unlocked(buffer, 1, static_cast<size_t>(count), file_);
+  pos_ += int64_t(n);
+  return int64_t(n);
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  if (!file_ || !writeable_ || count <= 0) return 0;
+  if (last_ == LastOp::kRead && !Reposition()) return 0;
+  last_ = LastOp::kWrite;
+  size_t n = fwrite_unlocked(buffer, 1, static_cast<size_t>(count), file_);
+  pos_ += int64_t(n);
+  if (pos_ > size_) size_ = pos_;
+  return int64_t(n);
+}
+
+int TFileStream::Flush() {
+  if (file_) std::fflush(file_);
+  return 0;
+}
+
+int TFileStream::Close() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  return 0;
+}
+
+}  // namespace gh

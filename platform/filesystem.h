@@ -1,0 +1,64 @@
+#pragma once
+// The file system as the engine sees it. The engine lower-cases paths (cache keys,
+// abstract paths), so every lookup falls back to a case-insensitive match per path
+// component when the exact name is absent: the exact name first, else the first
+// case-insensitive match in listing order. "\" is taken as "/". Listings are sorted
+// by ListingLess so that their order is the same everywhere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gh {
+
+enum FileKind { kFileNone = 0, kFileRegular = 1, kFileDirectory = 2 };
+
+// "\" becomes "/".
+std::string NormalizeSlashes(std::string path);
+
+// The absolute form of a path: relative paths are taken from the working folder,
+// "." and ".." are resolved lexically, separators are "/", no trailing "/" (except
+// for the root itself).
+std::string AbsolutePath(const std::string& path);
+
+// The path of an existing entry, spelled as it is on disk. False when no entry
+// matches, even ignoring case.
+bool ResolveExistingPath(const std::string& path, std::string& actual);
+// The path to create a file at: an existing entry (in any case) is reused; otherwise
+// the existing parent folder is found ignoring case and the last name kept as given.
+std::string ResolvePathForCreate(const std::string& path);
+
+// Entry kind, size (-1 when absent) and modification time (seconds since the epoch,
+// -1 when absent), all with case-insensitive resolution. Symbolic links are followed.
+FileKind FileType(const std::string& path);
+int64_t FileSize(const std::string& path);
+int64_t FileTime(const std::string& path);
+// True when the entry itself (not its target) is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
+
+// The names in a folder (without "." and ".."), sorted by ListingLess. False when the
+// folder cannot be listed.
+bool ListDirectory(const std::string& path, std::vector<std::string>& names);
+
+std::string CurrentDir();
+bool ChangeDir(const std::string& path);
+// Creates the folder (and, with recurse, its missing parents); true when it exists after.
+bool CreateDir(const std::string& path, bool recurse = false);
+bool DeleteFile(const std::string& path);
+// Replaces to if it exists.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Path pieces, on "/" or "\" separators: "a/b.c.d" gives dir "a", file "b.c.d",
+// extension "d" (without the dot) and stripped "a/b.c".
+std::string ExtractDir(const std::string& path);
+std::string StripDir(const std::string& path);
+std::string ExtractExt(const std::string& path);
+std::string StripExt(const std::string& path);
+
+// The running executable and its folder.
+std::string AppFile();
+std::string AppDir();
+
+// Drops the case-insensitive lookup cache (tests that rename folders behind its back).
+void FlushPathCache();
+
+}  // namespace gh
