@@ -1,0 +1,245 @@
+#include "platform/window.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/app_info.h"
+#include "platform/input_events.h"
+#include "platform/object.h"
+
+namespace gh {
+
+namespace {
+
+struct HookEntry {
+  FlipHookFn fn;
+  void* context;
+  int priority;
+};
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  int hertz = 60;
+  int swapInterval = -2;  // not yet set
+  bool terminate = false;
+  bool focused = true;
+  bool minimized = false;
+  std::chrono::steady_clock::time_point nextPacedFlip{};
+  std::vector<HookEntry> hooks;
+};
+
+WindowState& state() {
+  static WindowState s;
+  return s;
+}
+
+bool StartVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Leave SIGINT and SIGTERM to their default action: a script that never asks
+  // AppTerminate() must still stop on Ctrl-C or kill.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool FindDisplayMode(int width, int height, int depth, int hertz, SDL_DisplayMode* found) {
+  int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+    if (m.w != width || m.h != height) continue;
+    if (depth != 0 && int(SDL_BITSPERPIXEL(m.format)) != depth) continue;
+    if (hertz != 0 && m.refresh_rate != 0 && m.refresh_rate != hertz) continue;
+    if (found) *found = m;
+    return true;
+  }
+  return false;
+}
+
+void ApplyMode(SDL_Window* w, int width, int height, int depth, int hertz) {
+  if (depth == 0) {
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, width, height);
+    return;
+  }
+  SDL_DisplayMode mode;
+  if (!FindDisplayMode(width, height, depth, hertz, &mode)) {
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    want.refresh_rate = hertz;
+    if (!SDL_GetClosestDisplayMode(0, &want, &mode)) mode = want;
+  }
+  SDL_SetWindowDisplayMode(w, &mode);
+  SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+}
+
+int CreateWindow(int width, int height, int depth, int hertz) {
+  WindowState& s = state();
+  if (!StartVideo()) return 0;
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_Window* w = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
+  if (!w) return 0;
+  SDL_GLContext ctx = SDL_GL_CreateContext(w);
+  if (!ctx) {
+    SDL_DestroyWindow(w);
+    return 0;
+  }
+  SDL_GL_MakeCurrent(w, ctx);
+  if (glewInit() != GLEW_OK) {
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(w);
+    return 0;
+  }
+  s.window = w;
+  s.context = ctx;
+  s.swapInterval = -2;
+  if (depth != 0) ApplyMode(w, width, height, depth, hertz);
+  SDL_StartTextInput();
+  InputReset();
+  return 1;
+}
+
+void SetSwapInterval(int interval) {
+  WindowState& s = state();
+  if (s.swapInterval == interval) return;
+  SDL_GL_SetSwapInterval(interval);
+  s.swapInterval = interval;
+}
+
+// Sleeps so that paced flips follow each other at the window's rate.
+void PaceFrame() {
+  WindowState& s = state();
+  using clock = std::chrono::steady_clock;
+  auto period = std::chrono::duration_cast<clock::duration>(
+      std::chrono::duration<double>(1.0 / std::max(1, s.hertz)));
+  auto now = clock::now();
+  if (s.nextPacedFlip > now) {
+    std::this_thread::sleep_until(s.nextPacedFlip);
+    s.nextPacedFlip += period;
+  } else {
+    s.nextPacedFlip = now + period;
+  }
+}
+
+}  // namespace
+
+int Graphics(int width, int height, int depth, int hertz, int /*flags*/) {
+  WindowState& s = state();
+  if (width <= 0 || height <= 0) return 0;
+  s.hertz = hertz > 0 ? hertz : 60;
+  if (s.window) {
+    ApplyMode(s.window, width, height, depth, hertz);
+    return 1;
+  }
+  return CreateWindow(width, height, depth, hertz);
+}
+
+int GraphicsModeExists(int width, int height, int depth, int hertz) {
+  if (!StartVideo()) return 0;
+  return FindDisplayMode(width, height, depth, hertz, nullptr) ? 1 : 0;
+}
+
+int GraphicsWidth() {
+  int w = 0, h = 0;
+  if (state().window) SDL_GL_GetDrawableSize(state().window, &w, &h);
+  return w;
+}
+
+int GraphicsHeight() {
+  int w = 0, h = 0;
+  if (state().window) SDL_GL_GetDrawableSize(state().window, &w, &h);
+  return h;
+}
+
+bool GraphicsOpen() { return state().context != nullptr; }
+
+void EndGraphics() {
+  WindowState& s = state();
+  if (s.context) SDL_GL_DeleteContext(s.context);
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.context = nullptr;
+  s.window = nullptr;
+  InputReset();
+}
+
+void SetWindowTitle(const std::string& title) {
+  if (state().window) SDL_SetWindowTitle(state().window, title.c_str());
+}
+
+std::string WindowTitle() {
+  return state().window ? std::string(SDL_GetWindowTitle(state().window)) : std::string();
+}
+
+int Flip(int sync) {
+  WindowState& s = state();
+  PollSystem();
+  // Hooks may add hooks; walk a copy.
+  std::vector<HookEntry> hooks = s.hooks;
+  for (const HookEntry& h : hooks) h.fn(h.context);
+  if (s.window) {
+    SetSwapInterval(sync > 0 ? 1 : 0);
+    if (sync < 0) PaceFrame();
+    SDL_GL_SwapWindow(s.window);
+  }
+  GCSafePoint();
+  return 0;
+}
+
+void AddFlipHook(FlipHookFn hook, void* context, int priority) {
+  auto& hooks = state().hooks;
+  auto at = std::find_if(hooks.begin(), hooks.end(),
+                         [&](const HookEntry& h) { return h.priority < priority; });
+  hooks.insert(at, HookEntry{hook, context, priority});
+}
+
+void PollSystem() {
+  WindowState& s = state();
+  if (!s.window) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        s.terminate = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: s.terminate = true; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: s.focused = true; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+          case SDL_WINDOWEVENT_MINIMIZED: s.minimized = true; break;
+          case SDL_WINDOWEVENT_RESTORED: s.minimized = false; break;
+          default: break;
+        }
+        break;
+      default:
+        InputHandleEvent(e);
+        break;
+    }
+  }
+}
+
+int AppTerminate() {
+  PollSystem();
+  return state().terminate ? 1 : 0;
+}
+
+int AppSuspended() {
+  PollSystem();
+  const WindowState& s = state();
+  return (s.window && (s.minimized || !s.focused)) ? 1 : 0;
+}
+
+}  // namespace gh
