@@ -1,7 +1,23 @@
 #pragma once
 // Globals shared between subsystems, one spelling each. A subsystem that owns one of
 // these defines it in its own source file; everything else reads it through here.
+#include "platform/object.h"
 
 namespace gh {
+
+class TWorld;
+
+// World module (scene/world_commands.cpp).
+extern Ref<TWorld> currentworld;  // the world commands act on; Null when none
+extern int physicsquality;        // solver model of new worlds and of every update
+
+// Renderer capabilities, set once by the renderer start-up (render/renderer_startup.cpp).
+extern int RendererStarted;
+extern int ShaderModel4Supported;
+extern int InstancingSupported;
+extern int DrawBuffers2Supported;
+extern int ConditionalRenderSupported;  // nothing sets it; reads 0
+extern int InstancingMode;              // 0, or 2 with hardware instancing
+extern int MaxBatchSize;                // instances per batched draw
 
 }  // namespace gh

@@ -1,0 +1,30 @@
+#pragma once
+// The renderer start-up, run by every world construction: it makes sure the global
+// Lua state exists, and once per process logs the GL identity, checks the minimum
+// requirements (GLSL 1.20, 16 texture image units), sets the base GL state, records
+// the capability flags and, last, runs the scripts of the start folder.
+#include <string>
+
+namespace gh {
+
+// What the start-up reads of the GL driver.
+struct GLDriverInfo {
+  std::string version, glslVersion, renderer, vendor;
+  int textureUnits = 0;
+  int shaderModel4 = 0, instancing = 0, drawBuffers2 = 0;
+  int vendorClass = 3;
+};
+GLDriverInfo ReadGLDriverInfo();
+
+int InitRender();
+
+// The once-per-process part for a given driver, running the "*.lua" files of
+// startFolder last. Raises the engine's runtime error when GLSL 1.20 is missing.
+// Returns 1 when it ran to the end, 0 when it stopped at too few texture units.
+int StartRenderer(const GLDriverInfo& info, const std::string& startFolder);
+
+// The leading decimal number of a version string ("1.20 vendor text" gives 1.2,
+// "" gives 0).
+double LeadingVersionNumber(const std::string& text);
+
+}  // namespace gh

@@ -1,0 +1,106 @@
+// The renderer start-up against made-up drivers (requirement checks, capability flags,
+// log lines) and against the real one under the test display.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/engine_globals.h"
+#include "platform/engine_error.h"
+#include "platform/window.h"
+#include "render/gl_caps.h"
+#include "render/renderer_startup.h"
+
+namespace gh {
+namespace {
+
+class RendererStartupTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(Graphics(320, 240), 1); }
+};
+
+struct Driver {
+  const char* glsl;
+  int units, instancing, vendorClass;
+  int expectResult;             // 1 complete, 0 stopped at the units, -1 GLSL error
+  int expectBatch;
+  const char* lastLine;
+};
+
+TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
+  const Driver drivers[] = {
+      {"1.20", 16, 0, 3, 1, 1, "Conditional render supported: 0"},
+      {"1.20 NVIDIA via Cg compiler", 16, 1, 1, 1, 64, "Conditional render supported: 0"},
+      {"4.50", 32, 1, 2, 1, 32, "Conditional render supported: 0"},
+      {"4.50", 15, 1, 1, 0, 1, "DrawBuffers2 supported: 1"},
+      {"1.10", 32, 1, 3, -1, 1, "Error: GLSL 1.20 is not supported.  Please update your graphics "
+                                "drivers or replace your hardware."},
+      {"", 32, 1, 3, -1, 1, nullptr},
+  };
+  for (const Driver& d : drivers) {
+    SCOPED_TRACE(std::string(d.glsl) + " / " + std::to_string(d.units));
+    MaxBatchSize = 1;
+    GLDriverInfo info;
+    info.version = "2.1 Test";
+    info.glslVersion = d.glsl;
+    info.renderer = "Test renderer";
+    info.vendor = "Test vendor";
+    info.textureUnits = d.units;
+    info.instancing = d.instancing;
+    info.drawBuffers2 = 1;
+    info.vendorClass = d.vendorClass;
+    ::testing::internal::CaptureStdout();
+    int result = -1;
+    std::string error;
+    try {
+      result = StartRenderer(info, "/nonexistent");
+    } catch (const EngineError& e) {
+      error = e.what();
+    }
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, d.expectResult);
+    EXPECT_EQ(out.rfind("Vexmoor Engine 2.5\nInitializing Renderer...\nOpenGL Version: 2.1 Test\n"
+                        "GLSL Version: " + std::string(d.glsl) + "\nRender device: Test renderer\n"
+                        "Vendor: Test vendor\n", 0), 0u);
+    if (d.lastLine) {
+      std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+      EXPECT_EQ(last, std::string(d.lastLine) + "\n");
+    }
+    if (d.expectResult == -1) {
+      EXPECT_EQ(error.rfind("Error: GLSL 1.20 is not supported.", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(MaxBatchSize, d.expectBatch);
+    EXPECT_EQ(out.find("Max batch size:") != std::string::npos, d.expectResult == 1 && d.instancing);
+  }
+}
+
+TEST_F(RendererStartupTest, TheSoftwareDriverMeetsTheRequirements) {
+  GLDriverInfo info = ReadGLDriverInfo();
+  EXPECT_GE(LeadingVersionNumber(info.glslVersion), 1.2);
+  EXPECT_GE(info.textureUnits, 16);
+  EXPECT_FALSE(info.renderer.empty());
+  EXPECT_EQ(info.vendorClass, VendorClassFor(info.vendor));
+  EXPECT_EQ(GLExtensionSupported("GL_ARB_draw_instanced"), info.instancing);
+  EXPECT_EQ(GLExtensionSupported("GL_no_such_extension_here"), 0);
+  EXPECT_GT(GLMaxTextureSize(), 0);
+}
+
+TEST(GLCaps, VendorClassesAndVersionNumbers) {
+  EXPECT_EQ(VendorClassFor("NVIDIA Corporation"), 1);
+  EXPECT_EQ(VendorClassFor("ati technologies inc."), 2);
+  EXPECT_EQ(VendorClassFor("ATI Technologies with nVidia inside"), 1);
+  EXPECT_EQ(VendorClassFor("Mesa/X.org"), 3);
+  EXPECT_EQ(VendorClassFor(""), 3);
+  EXPECT_DOUBLE_EQ(LeadingVersionNumber("1.20"), 1.2);
+  EXPECT_DOUBLE_EQ(LeadingVersionNumber("1.20 NVIDIA via Cg compiler"), 1.2);
+  EXPECT_DOUBLE_EQ(LeadingVersionNumber("4.50"), 4.5);
+  EXPECT_DOUBLE_EQ(LeadingVersionNumber("OpenGL ES GLSL ES 3.20"), 0.0);
+  EXPECT_DOUBLE_EQ(LeadingVersionNumber(""), 0.0);
+  EXPECT_EQ(GLErrorName(0), "");
+  EXPECT_EQ(GLErrorName(0x502), "GL_INVALID_OPERATION");
+  EXPECT_EQ(GLErrorName(1286), "GL_UNKNOWN_ERROR 1286");
+}
+
+}  // namespace
+}  // namespace gh
