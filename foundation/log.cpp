@@ -1,58 +1,62 @@
 #include "foundation/log.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/engine_error.h"
+#include "platform/filesystem.h"
+#include "platform/stream_factory.h"
 
 namespace gh {
 
 namespace {
-
-struct LogState {
-  int logging = 1;
-  std::FILE* file = nullptr;
-  bool openFailed = false;
-};
-
-LogState& state() {
-  static LogState s;
-  return s;
-}
-
-std::string ExecutablePath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "gearhaven";
-  buf[n] = 0;
-  return buf;
-}
-
-void WriteLine(const std::string& line) {
-  LogState& s = state();
-  if (!s.logging) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  if (!s.file) {
-    if (s.openFailed) return;
-    s.file = std::fopen(LogFileNameFor(ExecutablePath()).c_str(), "wb");
-    if (!s.file) {
-      s.openFailed = true;
-      return;
-    }
-  }
-  std::fwrite(line.data(), 1, line.size(), s.file);
-  std::fwrite("\r\n", 1, 2, s.file);
-  std::fflush(s.file);
-}
-
+int logging = 1;
+bool logModuleStarted = false;
 }  // namespace
 
+Ref<TLogStream> TLogStream::Install(const std::string& logFileName) {
+  Ref<TLogStream> log = New<TLogStream>();
+  log->oldstream = StandardIOStream();
+  log->fileName_ = logFileName;
+  SetStandardIOStream(log);
+  return log;
+}
+
+int TLogStream::WriteLine(const std::string& text) {
+  if (!logging) return 0;
+  if (oldstream) oldstream->WriteLine(text);
+  if (!logstream) {
+    if (writestreamopenfailed) return 0;
+    logstream = WriteStream(fileName_);
+    if (!logstream) {
+      writestreamopenfailed = 1;
+      return 0;
+    }
+  }
+  try {
+    logstream->WriteLine(text);
+    // Flushed per line: the lines just before a crash or exit are the ones that matter.
+    logstream->Flush();
+  } catch (const EngineError&) {
+    // A full disk must not stop the program; the console still has the line.
+  }
+  return 0;
+}
+
+int TLogStream::Flush() {
+  if (oldstream) oldstream->Flush();
+  if (logstream) logstream->Flush();
+  return 0;
+}
+
+int InitLogModule() {
+  if (logModuleStarted) return 0;
+  logModuleStarted = true;
+  TLogStream::Install(LogFileNameFor(AppFile()));
+  return 0;
+}
+
 std::string LogFileNameFor(const std::string& executablePath) {
-  std::string name = std::filesystem::path(executablePath).filename().string();
+  std::string name = StripDir(executablePath);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   dot = name.find('.');
@@ -60,7 +64,13 @@ std::string LogFileNameFor(const std::string& executablePath) {
   return name + ".log";
 }
 
-void Print(const std::string& line) { WriteLine(line); }
+int Print(const std::string& line) {
+  InitLogModule();
+  TStream* out = StandardIOStream();
+  out->WriteLine(line);
+  out->Flush();
+  return 0;
+}
 
 int AppLog(const std::string& text, int flags) {
   std::string line = text;
@@ -71,12 +81,15 @@ int AppLog(const std::string& text, int flags) {
   return 0;
 }
 
-void SetLogMode(int on) { state().logging = on; }
+int SetLogMode(int on) {
+  logging = on;
+  return 0;
+}
 
 void FlushLog() {
+  StandardIOStream()->Flush();
   std::fflush(stdout);
   std::fflush(stderr);
-  if (state().file) std::fflush(state().file);
 }
 
 }  // namespace gh

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "platform/list.h"
+#include "platform/map.h"
+#include "platform/string_object.h"
+
+namespace gh {
+namespace {
+
+std::string Joined(TList* list) {
+  std::string s;
+  for (Object* o : *list) s += o->ToString();
+  return s;
+}
+
+Ref<TList> ListOf(const std::string& letters, std::vector<Ref<TLink>>* links = nullptr) {
+  Ref<TList> list = New<TList>();
+  for (char c : letters) {
+    Ref<TLink> l = list->AddLast(TString::Make(std::string(1, c)).get());
+    if (links) links->push_back(l);
+  }
+  return list;
+}
+
+TEST(List, WalkSurvivesRemovalOfTheCurrentAndTheNextLink) {
+  std::vector<Ref<TLink>> links;
+  Ref<TList> list = ListOf("abcde", &links);
+  std::string visited;
+  for (TLink* l = list->FirstLink(); l; l = l->NextLink()) {
+    std::string v = l->Value()->ToString();
+    visited += v;
+    if (v == "b") {
+      links[2]->Remove();  // the next one
+      l->Remove();         // the current one
+      GCCollect();         // removed links stay usable while walked from
+    }
+  }
+  EXPECT_EQ(visited, "abde");
+  EXPECT_EQ(Joined(list.get()), "ade");
+  EXPECT_EQ(list->Count(), 3);
+
+  // The same through the range form and the enumerator.
+  links.clear();
+  list = ListOf("abcde", &links);
+  visited.clear();
+  for (Object* o : *list) {
+    visited += o->ToString();
+    if (o->ToString() == "a") {
+      links[0]->Remove();
+      links[1]->Remove();
+      links[2]->Remove();
+    }
+  }
+  EXPECT_EQ(visited, "ade");
+
+  links.clear();
+  list = ListOf("abc", &links);
+  Ref<TListEnum> e = list->ObjectEnumerator();
+  visited.clear();
+  while (e->HasNext()) {
+    Object* o = e->NextObject();
+    visited += o->ToString();
+    if (visited == "a") list->AddLast(TString::Make("z").get());  // added behind: visited
+    if (visited == "ab") {
+      links[1]->Remove();
+      links[2]->Remove();
+    }
+  }
+  EXPECT_EQ(visited, "abz");
+  EXPECT_EQ(e->NextObject(), nullptr);
+}
+
+TEST(List, InsertRemoveFindAndIndex) {
+  std::vector<Ref<TLink>> links;
+  Ref<TList> list = ListOf("bd", &links);
+  list->AddFirst(TString::Make("a").get());
+  list->InsertBeforeLink(TString::Make("c").get(), links[1].get());
+  list->InsertAfterLink(TString::Make("e").get(), links[1].get());
+  EXPECT_EQ(Joined(list.get()), "abcde");
+  EXPECT_EQ(list->ValueAtIndex(2)->ToString(), "c");
+  EXPECT_THROW(list->ValueAtIndex(5), EngineError);
+  EXPECT_THROW(list->ValueAtIndex(-1), EngineError);
+  EXPECT_EQ(list->RemoveFirst()->ToString(), "a");
+  EXPECT_EQ(list->RemoveLast()->ToString(), "e");
+  Object* c = list->ValueAtIndex(1);
+  EXPECT_TRUE(list->Contains(c));
+  EXPECT_TRUE(list->Remove(c));
+  EXPECT_FALSE(list->Remove(c));
+  EXPECT_EQ(Joined(list.get()), "bd");
+  EXPECT_EQ(links[1]->PrevLink(), links[0].get());
+  EXPECT_EQ(links[0]->PrevLink(), nullptr);
+  // A removed link: Remove again is harmless, its neighbours are gone.
+  links[0]->Remove();
+  links[0]->Remove();
+  EXPECT_FALSE(links[0]->IsLinked());
+  EXPECT_EQ(links[0]->PrevLink(), nullptr);
+  EXPECT_EQ(list->Count(), 1);
+  EXPECT_THROW(list->InsertAfterLink(nullptr, links[0].get()), EngineError);
+  list->Clear();
+  EXPECT_TRUE(list->IsEmpty());
+  EXPECT_EQ(list->FirstLink(), nullptr);
+  EXPECT_EQ(list->First(), nullptr);
+}
+
+TEST(List, ValuesAreHeldAndReleasedWithTheListOrItsLinks) {
+  struct Counted : Object {
+    explicit Counted(int* alive) : alive(alive) { ++*alive; }
+    ~Counted() override { --*alive; }
+    int* alive;
+  };
+  int alive = 0;
+  Ref<TLink> kept;
+  {
+    Ref<TList> list = New<TList>();
+    for (int i = 0; i < 3; ++i) list->AddLast(New<Counted>(&alive).get());
+    kept = list->FirstLink();
+    GCCollect();
+    EXPECT_EQ(alive, 3);
+  }
+  GCCollect();
+  EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(kept->IsLinked());  // the owner's link outlives the list safely
+  kept->Remove();
+}
+
+TEST(List, SortIsStableAndMovesLinksWithValues) {
+  std::vector<Ref<TLink>> links;
+  Ref<TList> list = ListOf("cAbaB", &links);
+  list->Sort([](Object* a, Object* b) {
+    return std::tolower(a->ToString()[0]) < std::tolower(b->ToString()[0]);
+  });
+  EXPECT_EQ(Joined(list.get()), "AabBc");
+  EXPECT_EQ(links[0]->Value()->ToString(), "c");
+  EXPECT_EQ(links[0]->NextLink(), nullptr);
+  EXPECT_EQ(list->LastLink(), links[0].get());
+  EXPECT_EQ(Joined(list->Copy().get()), "AabBc");
+}
+
+TEST(Map, TextAndObjectKeysInOrder) {
+  Ref<TMap> map = New<TMap>();
+  Ref<TString> objKey = TString::Make("zzz");
+  map->InsertText("b", "2");
+  map->InsertText("a", "1");
+  map->Insert(objKey.get(), objKey.get());
+  map->InsertText("B", "upper");
+  EXPECT_EQ(map->Count(), 4);
+  EXPECT_EQ(map->TextForKey("a"), "1");
+  EXPECT_EQ(map->TextForKey("B"), "upper");  // case matters
+  EXPECT_EQ(map->TextForKey("zzz"), "");      // an object key is not its text
+  EXPECT_EQ(map->ValueForKey(objKey.get()), objKey.get());
+  std::string order;
+  for (const auto& [key, value] : map->All()) order += key.IsText() ? key.text : "<obj>";
+  EXPECT_EQ(order, "Bab<obj>");
+  map->InsertText("a", "one");
+  EXPECT_EQ(map->TextForKey("a"), "one");
+  EXPECT_TRUE(map->Remove("a"));
+  EXPECT_FALSE(map->Contains("a"));
+  EXPECT_TRUE(map->Remove(objKey.get()));
+  EXPECT_EQ(map->ValueForKey(nullptr), nullptr);
+  EXPECT_THROW(map->Insert(static_cast<Object*>(nullptr), nullptr), EngineError);
+  EXPECT_EQ(map->Values().size(), 2u);
+}
+
+}  // namespace
+}  // namespace gh
