@@ -27,8 +27,6 @@ int64_t HighResCounter() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - programStart()).count();
 }
 
-int Millisecs() { return static_cast<int>(HighResCounter() / 1000000); }
-
 void SetClockForTesting(std::function<int64_t()> nanoseconds) {
   injectedClock() = std::move(nanoseconds);
 }

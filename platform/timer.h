@@ -1,6 +1,7 @@
 #pragma once
 // The platform clock: a monotonic counter in nanoseconds whose origin is the start of
-// the program. Tests replace it with their own clock.
+// the program. Tests replace it with their own clock. The millisecond clock of
+// platform/clock.h reads it too.
 #include <cstdint>
 #include <functional>
 
@@ -10,8 +11,6 @@ namespace gh {
 int64_t HighResCounter();
 // Counter ticks per second.
 constexpr int64_t kHighResFrequency = 1000000000;
-// Whole milliseconds since program start.
-int Millisecs();
 
 // Replaces the clock; an empty function restores the real one.
 void SetClockForTesting(std::function<int64_t()> nanoseconds);

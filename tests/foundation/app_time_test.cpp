@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/app_time.h"
+#include "platform/clock.h"
 #include "platform/timer.h"
 
 namespace gh {
