@@ -20,4 +20,8 @@ extern int ConditionalRenderSupported;  // nothing sets it; reads 0
 extern int InstancingMode;              // 0, or 2 with hardware instancing
 extern int MaxBatchSize;                // instances per batched draw
 
+// The engine's Lua state (script/lua_state.h); Null until InitScripting has run.
+class TLuaState;
+extern Ref<TLuaState> GlobalLuaState;
+
 }  // namespace gh

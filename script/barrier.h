@@ -1,0 +1,55 @@
+#pragma once
+// The one barrier between Lua and C++ exceptions. Every function Lua can call runs its
+// body inside Guarded: a ScriptError becomes a Lua error; any other exception is the
+// engine's runtime error, which ends the program (with a Lua traceback when a script
+// call of DoString, DoFile or Invoke is running, else with the message on standard
+// error). No C++ exception ever unwinds through Lua frames.
+//
+// Lua errors raised inside the body (luaL_error) pass through the barrier untouched:
+// LuaJIT unwinds them as foreign exceptions, which only catch(...) would see. So never
+// write catch(...) around code that calls Lua, and never mark such code noexcept.
+#include <exception>
+
+#include "script/lua.h"
+#include "script/script_error.h"
+
+namespace gh {
+
+class TLuaState;
+
+namespace script {
+
+// DoString, DoFile and Invoke hold a handler while their protected call runs.
+class HandlerScope {
+public:
+  explicit HandlerScope(TLuaState* state);
+  ~HandlerScope();
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+};
+int HandlerDepth();
+
+// The engine's runtime error reached a Lua-callable function: never returns.
+[[noreturn]] void FatalScriptException(lua_State* L, const char* message);
+// Raises the text as a Lua error at the calling script's position.
+[[noreturn]] int RaiseScriptError(lua_State* L);
+
+template <lua_CFunction F>
+int Guarded(lua_State* L) {
+  try {
+    return F(L);
+  } catch (const ScriptError& e) {
+    lua_pushstring(L, e.what());
+  } catch (const std::exception& e) {
+    FatalScriptException(L, e.what());
+  }
+  // Outside the handler: raising from inside a catch block would nest exceptions.
+  return RaiseScriptError(L);
+}
+
+// A closure that guards a plain lua_CFunction given at run time (its one upvalue).
+int GuardedUpvalue(lua_State* L);
+void PushGuardedFunction(lua_State* L, lua_CFunction fn);
+
+}  // namespace script
+}  // namespace gh

@@ -1,0 +1,95 @@
+#pragma once
+// The binding kit: how engine objects live in Lua.
+//
+// Every engine object that reaches a script becomes one full userdata per Lua state
+// (cached in a weak table) holding one reference. All of them share one metatable whose
+// __index and __newindex look names up in per-class tables in the registry, walking
+// from the object's class to its ancestors and last to the root table (ToString,
+// Compare, SendMessage). Strings and one-dimensional arrays cross as Lua strings and
+// tables.
+//
+// Registration: the generated glue lists methods, fields and global functions once per
+// process (lugi_register_method / lugi_register_field); p_lugi_init builds the tables
+// in each new state, the first registration of a name winning.
+#include <cstddef>
+#include <string>
+
+#include "platform/boxed.h"
+#include "platform/object.h"
+#include "script/lua.h"
+
+namespace gh {
+
+// Field type codes; kBoolFlag marks an integer field read as a boolean.
+enum FieldType : int {
+  kFieldByte = 1, kFieldShort = 2, kFieldInt = 4, kFieldFloat = 8, kFieldLong = 16,
+  kFieldDouble = 32, kFieldString = 64, kFieldObject = 128, kFieldArray = 256,
+  kFieldBoolFlag = 0x8000,
+};
+
+// How the kit reads and writes one field of an object: get pushes the value, set reads
+// the value at the stack index and stores it (raising a kit error for a wrong value,
+// leaving the field unchanged).
+struct FieldAccess {
+  void (*get)(lua_State* L, Object* self);
+  void (*set)(lua_State* L, Object* self, int index);
+};
+
+// Registration (process-wide, before states are made). Identical entries are not added
+// twice, so running the registrations again for a later state adds nothing.
+void lugi_register_method(lua_CFunction fn, const std::string& name, const ClassInfo* cls);
+void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name,
+                         const ClassInfo* cls);
+size_t GlueInfoCount();
+
+// Builds the registry tables and global functions in a state.
+void p_lugi_init(lua_State* L);
+
+// Conversions for wrappers and the engine.
+void lua_pushquorobject(lua_State* L, Object* object);
+void lua_pushquorarray(lua_State* L, ArrayObject* array);
+Ref<Object> lua_toquorobject(lua_State* L, int index);
+Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);
+int lugi_is_object(lua_State* L, int index);
+
+// Fast readers for wrappers. ReadObject raises the kit's errors like lua_toquorobject;
+// a string or table is boxed into *box, which keeps it alive for the call.
+Object* ReadObject(lua_State* L, int index, Ref<Object>* box);
+// The object of a kit userdata, or nullptr for any other value (no error).
+Object* ObjectAt(lua_State* L, int index);
+
+// Raises a kit error: "<kit location>@<function>: <text>", after the script position.
+[[noreturn]] void KitError(lua_State* L, int line, const char* function, const char* format, ...);
+
+// The constructor-global function (upvalue 1: the class record as light userdata).
+int p_lugi_new_object(lua_State* L);
+
+// Start-up hand-over: each module hands a pre-init callback (registers its glue) and a
+// post-init callback (defines its constructor globals). InitLuGI runs them around
+// p_lugi_init on every new state, in hand-over order.
+using RegisterFieldFn = void (*)(const FieldAccess*, int, const std::string&, const ClassInfo*);
+using RegisterMethodFn = void (*)(lua_CFunction, const std::string&, const ClassInfo*);
+using PreInitCallback = int (*)(lua_State*, RegisterFieldFn, RegisterMethodFn);
+using PostInitCallback = int (*)(lua_State*, lua_CFunction constructor);
+
+class LuGIInitFunction : public Object {
+  GH_OBJECT(LuGIInitFunction, Object)
+public:
+  LuGIInitFunction* PreInit(PreInitCallback cb);
+  LuGIInitFunction* PostInit(PostInitCallback cb);
+  int Pre(lua_State* L, RegisterFieldFn field, RegisterMethodFn method);
+  int Post(lua_State* L, lua_CFunction constructor);
+
+private:
+  PreInitCallback pre_ = nullptr;
+  PostInitCallback post_ = nullptr;
+};
+
+int RunLuGIPreInits(lua_State* L);
+int RunLuGIPostInits(lua_State* L);
+int InitLuGI(lua_State* L);
+
+// Defines the constructor global "New" + script name of a class in a state.
+void DefineConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction constructor);
+
+}  // namespace gh
