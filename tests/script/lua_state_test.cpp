@@ -239,7 +239,7 @@ TEST_F(LuaState, StartFolderRunsLuaFilesInListingOrderAndReportsFailures) {
   EXPECT_LT(a, aError);
   EXPECT_LT(aError, b);
   EXPECT_EQ(out.find("c.luac"), std::string::npos);
-  EXPECT_NE(err.find("[msgbox serious]"), std::string::npos) << err;
+  EXPECT_NE(err.find("'=' expected near"), std::string::npos) << "the message box shows the text: " << err;
   EXPECT_FALSE(LuaError) << "reported errors are cleared";
 }
 
