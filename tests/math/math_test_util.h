@@ -1,0 +1,51 @@
+#pragma once
+// Comparison helpers for the math tests: float-precision closeness of vectors, quaternions
+// and matrices, with the failing components in the message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "math/box.h"
+#include "math/matrix.h"
+#include "math/quat.h"
+#include "math/vector.h"
+
+namespace gh::test {
+
+inline constexpr float kTol = 1e-5f;
+
+inline ::testing::AssertionResult Near(std::initializer_list<float> got, std::initializer_list<float> want,
+                                       float tol = kTol) {
+  auto g = got.begin();
+  auto w = want.begin();
+  for (int i = 0; g != got.end(); ++g, ++w, ++i)
+    if (!(std::fabs(*g - *w) <= tol))
+      return ::testing::AssertionFailure() << "component " << i << ": " << *g << " vs " << *w;
+  return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult Near(const Vec3f& a, const Vec3f& b, float tol = kTol) {
+  return Near({a.x, a.y, a.z}, {b.x, b.y, b.z}, tol);
+}
+inline ::testing::AssertionResult Near(const Quatf& a, const Quatf& b, float tol = kTol) {
+  return Near({a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}, tol);
+}
+// q and -q stand for the same rotation.
+inline ::testing::AssertionResult SameRotation(const Quatf& a, const Quatf& b, float tol = kTol) {
+  if (Near(a, b, tol)) return ::testing::AssertionSuccess();
+  return Near(a, Quatf{-b.x, -b.y, -b.z, -b.w}, tol);
+}
+inline ::testing::AssertionResult Near(const Mat4f& a, const Mat4f& b, float tol = kTol) {
+  return Near({a.ix, a.iy, a.iz, a.iw, a.jx, a.jy, a.jz, a.jw, a.kx, a.ky, a.kz, a.kw, a.tx, a.ty, a.tz, a.tw},
+              {b.ix, b.iy, b.iz, b.iw, b.jx, b.jy, b.jz, b.jw, b.kx, b.ky, b.kz, b.kw, b.tx, b.ty, b.tz, b.tw}, tol);
+}
+
+inline AABBf Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+  AABBf b;
+  b.x0 = x0, b.y0 = y0, b.z0 = z0, b.x1 = x1, b.y1 = y1, b.z1 = z1;
+  b.Update();
+  return b;
+}
+
+}  // namespace gh::test
