@@ -24,4 +24,8 @@ extern int MaxBatchSize;                // instances per batched draw
 class TLuaState;
 extern Ref<TLuaState> GlobalLuaState;
 
+// Materials: the polygon stipple of stippled materials, 32 rows of 32 bits, filled
+// by the engine start-up (foundation/engine_module.cpp).
+extern unsigned char stipplemask[32][4];
+
 }  // namespace gh

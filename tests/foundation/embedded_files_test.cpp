@@ -1,6 +1,6 @@
 // The files the engine compiles in: terrain patch meshes, the default font and the
 // noise texture. The checks are the properties the terrain, the font reader and the
-// renderer rely on, read back from the embedded bytes.
+// renderer rely on, read back through "incbin::" as the engine reads them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,18 +14,17 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/embedded_files.h"
+#include "foundation/engine_module.h"
+#include "platform/stream_factory.h"
 
 namespace gh {
 namespace {
 
 std::string EmbeddedBytes(const std::string& name) {
-  for (const EmbeddedFileList* list : {&kEngineEmbeddedFiles, &kNoiseTextureFiles})
-    for (size_t i = 0; i < list->count; ++i)
-      if (name == list->files[i].name)
-        return std::string(reinterpret_cast<const char*>(list->files[i].data), list->files[i].size);
-  ADD_FAILURE() << "no embedded file " << name;
-  return {};
+  InitEngineModule();
+  std::string bytes;
+  if (!LoadStreamBytes("incbin::" + name, bytes)) ADD_FAILURE() << "no embedded file " << name;
+  return bytes;
 }
 
 uint32_t U32(const std::string& bytes, size_t offset) {

@@ -1,0 +1,26 @@
+#pragma once
+// The loaders of the engine's file formats, registered by the engine start-up:
+// DDS textures under "dds"; raw height fields under "raw", "r16" and "r32" (one loader
+// object under the three keys); GMF meshes under "gmf"; material files under "mat".
+// Each loader's Load hands the path to its format's reader.
+#include "assets/loader_registry.h"
+
+namespace gh {
+
+class TDDSTextureLoader : public TTextureLoader {
+  GH_OBJECT(TDDSTextureLoader, TTextureLoader)
+};
+
+class TRAWTextureLoader : public TTextureLoader {
+  GH_OBJECT(TRAWTextureLoader, TTextureLoader)
+};
+
+class TGMFMeshLoader : public TMeshLoader {
+  GH_OBJECT(TGMFMeshLoader, TMeshLoader)
+};
+
+class TMatMaterialLoader : public TMaterialLoader {
+  GH_OBJECT(TMatMaterialLoader, TMaterialLoader)
+};
+
+}  // namespace gh

@@ -1,0 +1,21 @@
+#include "assets/loader_registry.h"
+
+namespace gh {
+
+// Never destroyed: loaders live for the whole run, past static destruction.
+LoaderRegistry<TMeshLoader>& MeshLoaders() {
+  static auto* r = new LoaderRegistry<TMeshLoader>();
+  return *r;
+}
+
+LoaderRegistry<TTextureLoader>& TextureLoaders() {
+  static auto* r = new LoaderRegistry<TTextureLoader>();
+  return *r;
+}
+
+LoaderRegistry<TMaterialLoader>& MaterialLoaders() {
+  static auto* r = new LoaderRegistry<TMaterialLoader>();
+  return *r;
+}
+
+}  // namespace gh

@@ -1,0 +1,57 @@
+#pragma once
+// File-format loaders, found by file extension. There is one kind of loader per
+// resource: meshes, textures and materials. Each kind has a registry mapping the
+// lower-case extension (without the dot) to its loader; the engine start-up fills the
+// registries and the load functions look the extension of a path up in them. One
+// loader may stand under several extensions.
+//
+// Each base gets its Load operation with the resource it makes (a mesh, a texture
+// reference, a material reference); the format loaders are in assets/format_loaders.h.
+#include <map>
+#include <string>
+
+#include "platform/object.h"
+#include "platform/text.h"
+
+namespace gh {
+
+class TMeshLoader : public Object {
+  GH_OBJECT(TMeshLoader, Object)
+public:
+  std::string extension;  // the extension the start-up gave the loader
+};
+
+class TTextureLoader : public Object {
+  GH_OBJECT(TTextureLoader, Object)
+public:
+  std::string extension;
+};
+
+class TMaterialLoader : public Object {
+  GH_OBJECT(TMaterialLoader, Object)
+public:
+  std::string extension;
+};
+
+template <class Loader>
+class LoaderRegistry {
+public:
+  // The loader for an extension in any case; Null when none is registered.
+  Ref<Loader> Find(const std::string& extension) const {
+    auto it = byExtension_.find(ToLower(extension));
+    return it == byExtension_.end() ? Ref<Loader>() : it->second;
+  }
+  // Enters the loader under the extension, replacing any loader there.
+  void Register(const std::string& extension, const Ref<Loader>& loader) {
+    byExtension_[ToLower(extension)] = loader;
+  }
+
+private:
+  std::map<std::string, Ref<Loader>> byExtension_;
+};
+
+LoaderRegistry<TMeshLoader>& MeshLoaders();
+LoaderRegistry<TTextureLoader>& TextureLoaders();
+LoaderRegistry<TMaterialLoader>& MaterialLoaders();
+
+}  // namespace gh

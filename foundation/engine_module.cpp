@@ -1,0 +1,276 @@
+#include "foundation/engine_module.h"
+
+#include <enet/enet.h>
+
+#include <cstdlib>
+
+#include "assets/format_loaders.h"
+#include "foundation/embedded_files.h"
+#include "foundation/engine_globals.h"
+#include "foundation/app_time.h"
+#include "foundation/log.h"
+#include "platform/incbin.h"
+#include "platform/window.h"
+#include "scene/flip_hook.h"
+#include "scene/world.h"
+#include "script/lua_error.h"
+#include "script/lua_state.h"
+
+namespace gh {
+
+unsigned char stipplemask[32][4];
+
+namespace {
+
+void RegisterEmbeddedFiles(const EmbeddedFileList& list) {
+  for (size_t i = 0; i < list.count; ++i)
+    RegisterIncbin(list.files[i].name, list.files[i].data, list.files[i].size);
+}
+
+void StartENet() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // Cannot fail on this platform; hosts report their own failures when created.
+  if (enet_initialize() == 0) std::atexit(enet_deinitialize);
+}
+
+void RegisterNoiseTexture() { RegisterEmbeddedFiles(kNoiseTextureFiles); }
+
+template <class Loader, class Base>
+Ref<Loader> MakeLoader(LoaderRegistry<Base>& registry, const char* extension) {
+  Ref<Loader> loader = New<Loader>();
+  loader->extension = extension;
+  registry.Register(extension, loader);
+  return loader;
+}
+
+void RegisterFormatLoaders() {
+  MakeLoader<TDDSTextureLoader>(TextureLoaders(), "dds");
+  // One raw loader serves all three height-field extensions.
+  Ref<TRAWTextureLoader> raw = MakeLoader<TRAWTextureLoader>(TextureLoaders(), "raw");
+  TextureLoaders().Register("r16", raw);
+  TextureLoaders().Register("r32", raw);
+  MakeLoader<TGMFMeshLoader>(MeshLoaders(), "gmf");
+}
+
+void RegisterMaterialLoader() { MakeLoader<TMatMaterialLoader>(MaterialLoaders(), "mat"); }
+
+void AddScriptFlipHook() {
+  AddFlipHook([](void*) { CallFlipHook(); }, nullptr, 0);
+}
+
+// A one-pixel checkerboard: 0x55 on even rows, 0xAA on odd rows.
+void FillStippleMask() {
+  for (int row = 0; row < 32; ++row)
+    for (int byte = 0; byte < 4; ++byte) stipplemask[row][byte] = (row % 2 == 0) ? 0x55 : 0xAA;
+}
+
+// Started in this order by the audio module, which is how the engine reaches the
+// abstract file system (with its zip streams) and the application timer.
+constexpr StartupStep kAudioModuleSteps[] = {
+    {"platform core", NothingToStart},
+    {"audio samples", nullptr},
+    {"WAV loader", nullptr},
+    {"Ogg loader", nullptr},
+    {"lists", NothingToStart},
+    {"console stream", NothingToStart},  // the standard stream is made on first use
+    {"abstract file system", nullptr},  // starts the zip engine and zip streams first
+    {"application timer", [] { InitAppTimeModule(); }},
+    {"reverb presets", nullptr},
+    {"audio library binding", nullptr},  // binds nothing until CreateWorld loads the library
+};
+
+constexpr StartupStep kSupportModuleSteps[] = {
+    {"platform core", NothingToStart},
+    {"noise texture", RegisterNoiseTexture},
+    {"GL utility functions", NothingToStart},  // capabilities are read once a context exists
+    {"solid primitives", nullptr},
+    {"collision shapes", nullptr},
+    {"occlusion queries", nullptr},
+    {"TGA writer", nullptr},
+    {"DDS writer", nullptr},
+    {"BMP writer", nullptr},
+    {"physics library support", nullptr},
+    {"element arrays", nullptr},
+    {"byte comparison", NothingToStart},
+    {"global variables", nullptr},
+    {"joint library binding", nullptr},
+    {"physics library records", nullptr},
+};
+
+// The platform tries image loaders newest first: BMP, then TGA, PNG and JPEG.
+constexpr StartupStep kImportedModules[] = {
+    {"platform core", NothingToStart},
+    {"OpenGL graphics driver", NothingToStart},  // the window system starts with the window
+    {"JPEG loader", nullptr},
+    {"PNG loader", nullptr},
+    {"TGA loader", nullptr},
+    {"ENet", StartENet},
+    {"reflection", NothingToStart},
+    {"BMP loader", nullptr},
+    {"audio samples", nullptr},
+    {"process launching", NothingToStart},
+    {"GL extension loading", NothingToStart},  // bound by the renderer start-up once a context is current
+    {"binding kit", nullptr},
+    {"log stream", [] { InitLogModule(); }},
+    {"audio module", [] { InitAudioModule(); }},
+    {"engine support module", [] { InitEngineSupportModule(); }},
+};
+
+// Rows with class-level state (to be filled by their subsystems): TMeshReference
+// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TWorld
+// (collision-event store and AABB-overlap tables), TBatch (12 texture slots),
+// TMaterial (material cache), TShader (shader cache), TBodyRef (body cache),
+// TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
+constexpr ClassStep kEngineClasses[] = {
+    {"TGMFNode", nullptr, nullptr},
+    {"TPick", nullptr, nullptr},
+    {"TDDSTextureLoader", nullptr, &TDDSTextureLoader::StaticClass},
+    {"IDDSInfo", nullptr, nullptr},
+    {"TRAWTextureLoader", nullptr, &TRAWTextureLoader::StaticClass},
+    {"TGMFMeshLoader", nullptr, &TGMFMeshLoader::StaticClass},
+    {"TEntityInfo", nullptr, nullptr},
+    {"TEntityMessage", nullptr, nullptr},
+    {"TVertexArray", nullptr, nullptr},
+    {"TGLFontInfo", nullptr, nullptr},
+    {"TGLFont", nullptr, nullptr},
+    {"TLuaError", nullptr, &TLuaError::StaticClass},
+    {"TLuaState", nullptr, &TLuaState::StaticClass},
+    {"TLuaStream", nullptr, nullptr},
+    {"TListEnumClassless", nullptr, nullptr},
+    {"TListEnumWrapper", nullptr, nullptr},
+    {"TLuaMethods", nullptr, nullptr},
+    {"TJoint", nullptr, nullptr},
+    {"TJointCustomBall", nullptr, nullptr},
+    {"TJointCorkscrew", nullptr, nullptr},
+    {"TJointUniversal", nullptr, nullptr},
+    {"TJointCustom", nullptr, nullptr},
+    {"TJointFixed", nullptr, nullptr},
+    {"TTerminal", nullptr, nullptr},
+    {"TServer", nullptr, nullptr},
+    {"TClient", nullptr, nullptr},
+    {"TPacket", nullptr, nullptr},
+    {"TJointCustom6DOF", nullptr, nullptr},
+    {"TJointCustom6DOFHinge", nullptr, nullptr},
+    {"TJointCustomSlider", nullptr, nullptr},
+    {"TVehicle", nullptr, nullptr},
+    {"TTire", nullptr, nullptr},
+    {"TBuffer", nullptr, nullptr},
+    {"TMeshReference", nullptr, nullptr},
+    {"TModelRef", nullptr, nullptr},
+    {"TMeshLoader", [] { MeshLoaders(); }, &TMeshLoader::StaticClass},
+    {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
+    {"TMaterialLoader", [] { MaterialLoaders(); }, &TMaterialLoader::StaticClass},
+    {"TMatMaterialLoader", nullptr, &TMatMaterialLoader::StaticClass},
+    {"TTexture", nullptr, nullptr},
+    {"TTextureReference", nullptr, nullptr},
+    {"TWorld", nullptr, &TWorld::StaticClass},
+    {"TBatch", nullptr, nullptr},
+    {"TMaterial", nullptr, nullptr},
+    {"TMaterialReference", nullptr, nullptr},
+    {"TSurface", nullptr, nullptr},
+    {"TShader", nullptr, nullptr},
+    {"TUniform", nullptr, nullptr},
+    {"TAttribute", nullptr, nullptr},
+    {"TShaderReference", nullptr, nullptr},
+    {"TContainer", nullptr, nullptr},
+    {"TTerrainBatch", nullptr, nullptr},
+    {"TGroup", nullptr, nullptr},
+    {"TController", nullptr, nullptr},
+    {"TVegetationObject", nullptr, nullptr},
+    {"TVegetationLayer", nullptr, nullptr},
+    {"TQuadTree", nullptr, nullptr},
+    {"TQuadTreeNode", nullptr, nullptr},
+    {"TQuadTreeLeaf", nullptr, nullptr},
+    {"TBillboard", nullptr, nullptr},
+    {"TCoronaCameraLink", nullptr, nullptr},
+    {"TCorona", nullptr, nullptr},
+    {"TOctreeNode", nullptr, nullptr},
+    {"TEntity", nullptr, nullptr},
+    {"TAnimation", nullptr, nullptr},
+    {"TSequence", nullptr, nullptr},
+    {"TBone", nullptr, nullptr},
+    {"TEmitter", nullptr, nullptr},
+    {"TParticle", nullptr, nullptr},
+    {"TBody", nullptr, nullptr},
+    {"TBodyRef", nullptr, nullptr},
+    {"TZSortObject", nullptr, nullptr},
+    {"TEdge", nullptr, nullptr},
+    {"TCamera", nullptr, nullptr},
+    {"TPivot", nullptr, nullptr},
+    {"TMesh", nullptr, nullptr},
+    {"TLight", nullptr, nullptr},
+    {"TPointLight", nullptr, nullptr},
+    {"TSpotLight", nullptr, nullptr},
+    {"TDirectionalLight", nullptr, nullptr},
+    {"tempthingie", nullptr, nullptr},
+    {"TTerrain", nullptr, nullptr},
+    {"TSector", nullptr, nullptr},
+    {"TTerrainLayer", nullptr, nullptr},
+    {"TListener", nullptr, nullptr},
+    {"TModel", nullptr, nullptr},
+};
+
+constexpr StartupStep kAfterClassSteps[] = {
+    {"command holders", nullptr},                  // TListEnumClassless and TLuaMethods instances
+    {"binding registrations, pre-init", nullptr},  // the engine's methods and fields
+    {"binding registrations, post-init", nullptr}, // the engine's constructor globals
+    {"2D drawing colour and scale", nullptr},      // (1, 1, 1, 1) and (1, 1)
+    {"texture and mesh loaders", RegisterFormatLoaders},
+    {"collision-response table", nullptr},         // 1000 x 1000, all zero
+    {"back buffer", nullptr},                      // the TBuffer of the window's frame buffer
+    {"material loader", RegisterMaterialLoader},
+    {"render-buffer texture slots", nullptr},      // 4 x 32
+    {"flip hook", AddScriptFlipHook},
+    {"stipple mask", FillStippleMask},
+};
+
+void AddPending(std::vector<std::string>& out, const char* prefix, std::span<const StartupStep> steps) {
+  for (const StartupStep& s : steps)
+    if (!s.run) out.push_back(std::string(prefix) + s.name);
+}
+
+}  // namespace
+
+int InitAudioModule() {
+  static bool started = false;
+  if (started) return 0;
+  started = true;
+  RunStartupSteps(kAudioModuleSteps);
+  return 0;
+}
+
+int InitEngineSupportModule() {
+  static bool started = false;
+  if (started) return 0;
+  started = true;
+  RunStartupSteps(kSupportModuleSteps);
+  return 0;
+}
+
+int InitEngineModule() {
+  static bool started = false;
+  if (started) return 0;
+  started = true;
+  RegisterEmbeddedFiles(kEngineEmbeddedFiles);
+  RunStartupSteps(kImportedModules);
+  RunClassSteps(kEngineClasses);
+  RunStartupSteps(kAfterClassSteps);
+  return 0;
+}
+
+std::span<const ClassStep> EngineClassSteps() { return kEngineClasses; }
+
+std::vector<std::string> PendingStartupSteps() {
+  std::vector<std::string> pending;
+  AddPending(pending, "", kImportedModules);
+  AddPending(pending, "audio module: ", kAudioModuleSteps);
+  AddPending(pending, "engine support module: ", kSupportModuleSteps);
+  for (const ClassStep& c : kEngineClasses)
+    if (!c.classInfo) pending.push_back(std::string("class ") + c.name);
+  AddPending(pending, "", kAfterClassSteps);
+  return pending;
+}
+
+}  // namespace gh
