@@ -1,7 +1,8 @@
 #include "app/app_startup.h"
 
+#include "app/app_commands.h"
+#include "app/app_glue.h"
 #include "foundation/engine_globals.h"
-#include "foundation/log.h"
 #include "foundation/process_exit.h"
 #include "platform/app_info.h"
 #include "platform/engine_error.h"
@@ -10,8 +11,27 @@
 #include "render/framework_module.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "script/kit.h"
+#include "script/lua_state.h"
 
 namespace gh {
+
+namespace {
+
+void HandOverAppBinding() {
+  static Ref<LuGIInitFunction> registration;
+  if (registration) return;
+  registration = New<LuGIInitFunction>();
+  registration->PreInit(AppGluePreInit)->PostInit(AppGluePostInit);
+}
+
+void OpenWindow() {
+  if (Graphics(kAppWindowWidth, kAppWindowHeight, 0, kAppWindowHertz, 0)) return;
+  RuntimeError("Failed to open the graphics window (" + std::to_string(kAppWindowWidth) + " x " +
+               std::to_string(kAppWindowHeight) + ").");
+}
+
+}  // namespace
 
 int AppEntry() {
   static bool entered = false;
@@ -25,13 +45,41 @@ int AppStartup() {
   if (started) return 0;
   started = true;
   InitFrameworkModule();
+  HandOverAppBinding();
   SetAppTitle(kAppTitle);
-  if (!Graphics(kAppWindowWidth, kAppWindowHeight, 0, kAppWindowHertz, 0)) {
-    RuntimeError("Failed to open the graphics window (" + std::to_string(kAppWindowWidth) +
-                 " x " + std::to_string(kAppWindowHeight) + ").");
-  }
+  OpenWindow();
   CreateWorld();
+  // Without a world (a library failed to load and said so) there is no Lua state:
+  // nothing can run.
+  if (!GlobalLuaState) EndProgram(1);
   SetPhysicsQuality(0);
+  RegisterAppCommands();
+  RunStartScript("start.lua");
+  return 0;
+}
+
+int RunStartScript(const std::string& path) {
+  lua_State* L = GlobalLuaState->L;
+  // A plain file of the working folder, not an abstract path.
+  int status = luaL_loadfile(L, path.c_str());
+  if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+  if (status != 0) {
+    const char* message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    Notify(message, 0);
+    // A failure is never reported as success.
+    EndProgram(1);
+  }
+  return 0;
+}
+
+int RegisterAppCommands() {
+  TLuaState& s = *GlobalLuaState;
+  s.SetGlobalFunction("SetEntityCallback", lua_SetEntityCallback);
+  s.SetGlobalFunction("SetEntityLuaData", lua_SetEntityLuaData);
+  s.SetGlobalFunction("GetEntityLuaData", lua_GetEntityLuaData);
+  s.SetGlobalFunction("ExitApp", lua_ExitApp);
+  s.SetGlobalFunction("LightViewRange", lua_LightViewRange);
+  s.SetGlobalFunction("PaintVertices", lua_PaintVertices);
   return 0;
 }
 

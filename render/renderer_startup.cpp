@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/window.h"
 #include "render/gl_caps.h"
+#include "script/lua_state.h"
 
 namespace gh {
 
@@ -97,11 +98,12 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   // Making the back buffer current joins here with the render buffers.
-  (void)startFolder;  // the start-folder scripts run here once the Lua state exists
+  RunScriptFolder(GlobalLuaState.get(), startFolder);
   return 1;
 }
 
 int InitRender() {
+  if (!GlobalLuaState) InitScripting(0);
   if (RendererStarted) return 0;
   // The GL part needs the window's context; a world made before the window opens
   // (tests without a display) leaves it for a later world.

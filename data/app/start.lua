@@ -1,1 +1,37 @@
 -- The demo application. It grows with the engine.
+--
+-- A frame loop that clears the screen and flips until the window is closed or
+-- Escape is pressed. With the environment variable GEARHAVEN_DEMO_SECONDS set (as
+-- "make run" does on a machine without a display) it also ends by itself after that
+-- many seconds.
+
+local KEY_ESCAPE = 27
+
+local seconds = tonumber(os.getenv("GEARHAVEN_DEMO_SECONDS") or "")
+local started = Millisecs()
+
+Print("Demo: window " .. GraphicsWidth() .. " x " .. GraphicsHeight())
+if seconds then
+  Print("Demo: ending by itself after " .. seconds .. " seconds")
+end
+
+-- Clearing needs the render buffers; until they are there the loop only flips.
+local canClear = true
+local function ClearScreen()
+  if not canClear then return end
+  canClear = pcall(function()
+    SetColorf(0.1, 0.2, 0.3, 1)
+    ClearBuffer(2)
+  end)
+  if not canClear then Print("Demo: clearing is not available yet") end
+end
+
+local frames = 0
+while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
+  if seconds and Millisecs() - started >= seconds * 1000 then break end
+  ClearScreen()
+  Flip(1)
+  frames = frames + 1
+end
+
+Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")

@@ -10,13 +10,18 @@
 #include "platform/window.h"
 #include "render/gl_caps.h"
 #include "render/renderer_startup.h"
+#include "script/lua_state.h"
+#include "support/temp_dir.h"
 
 namespace gh {
 namespace {
 
 class RendererStartupTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(Graphics(320, 240), 1); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(Graphics(320, 240), 1);
+    InitScripting(0);
+  }
 };
 
 struct Driver {
@@ -24,14 +29,17 @@ struct Driver {
   int units, instancing, vendorClass;
   int expectResult;             // 1 complete, 0 stopped at the units, -1 GLSL error
   int expectBatch;
-  const char* lastLine;
+  const char* lastLine;         // the start of the last line logged
 };
 
 TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
+  // The start folder's script counts its runs; it runs only when the start-up completes.
+  test::TempDir folder;
+  folder.Write("a.lua", "runs = (runs or 0) + 1");
   const Driver drivers[] = {
-      {"1.20", 16, 0, 3, 1, 1, "Conditional render supported: 0"},
-      {"1.20 NVIDIA via Cg compiler", 16, 1, 1, 1, 64, "Conditional render supported: 0"},
-      {"4.50", 32, 1, 2, 1, 32, "Conditional render supported: 0"},
+      {"1.20", 16, 0, 3, 1, 1, "Invoking script \""},
+      {"1.20 NVIDIA via Cg compiler", 16, 1, 1, 1, 64, "Invoking script \""},
+      {"4.50", 32, 1, 2, 1, 32, "Invoking script \""},
       {"4.50", 15, 1, 1, 0, 1, "DrawBuffers2 supported: 1"},
       {"1.10", 32, 1, 3, -1, 1, "Error: GLSL 1.20 is not supported.  Please update your graphics "
                                 "drivers or replace your hardware."},
@@ -52,19 +60,21 @@ TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
     ::testing::internal::CaptureStdout();
     int result = -1;
     std::string error;
+    int runsBefore = GlobalLuaState->GetInt("runs");
     try {
-      result = StartRenderer(info, "/nonexistent");
+      result = StartRenderer(info, folder.path().string());
     } catch (const EngineError& e) {
       error = e.what();
     }
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, d.expectResult);
+    EXPECT_EQ(GlobalLuaState->GetInt("runs") - runsBefore, d.expectResult == 1 ? 1 : 0);
     EXPECT_EQ(out.rfind("Vexmoor Engine 2.5\nInitializing Renderer...\nOpenGL Version: 2.1 Test\n"
                         "GLSL Version: " + std::string(d.glsl) + "\nRender device: Test renderer\n"
                         "Vendor: Test vendor\n", 0), 0u);
     if (d.lastLine) {
       std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
-      EXPECT_EQ(last, std::string(d.lastLine) + "\n");
+      EXPECT_EQ(last.rfind(d.lastLine, 0), 0u) << last;
     }
     if (d.expectResult == -1) {
       EXPECT_EQ(error.rfind("Error: GLSL 1.20 is not supported.", 0), 0u);

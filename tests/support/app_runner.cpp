@@ -30,9 +30,10 @@ std::string StripCarriageReturns(std::string s) {
   return s;
 }
 
-// Files are hard-linked where possible (the executable is large); the copy's
-// /proc/self/exe then names the temporary folder, which is what makes it the
-// application folder.
+// The executable and the shared libraries are hard-linked where possible (they are
+// large; the copy's /proc/self/exe still names the temporary folder, which is what
+// makes it the application folder). Data files are copied, so that a test writing
+// into its folder never writes through a link into build/app.
 void CopyTree(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   for (const auto& entry : fs::directory_iterator(from)) {
@@ -41,9 +42,11 @@ void CopyTree(const fs::path& from, const fs::path& to) {
       CopyTree(entry.path(), target);
     } else if (entry.is_regular_file()) {
       if (entry.path().extension() == ".log") continue;
+      bool binary = entry.path().extension() == ".so" ||
+                    (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
       std::error_code ec;
-      fs::create_hard_link(entry.path(), target, ec);
-      if (ec) fs::copy_file(entry.path(), target);
+      if (binary) fs::create_hard_link(entry.path(), target, ec);
+      if (!binary || ec) fs::copy_file(entry.path(), target);
     }
   }
 }
@@ -76,6 +79,7 @@ std::ostream& operator<<(std::ostream& os, const AppResult& r) {
 AppFolder::AppFolder() : dir_("ghap") { CopyTree(GH_APP_DIR, dir_.path()); }
 
 void AppFolder::Write(const std::string& relative, const std::string& text) const {
+  fs::remove(path() / relative);  // never write through a link
   dir_.Write(relative, text);
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The application's six script functions, hand-written Lua C functions with their own
+// argument rules: integers truncate, an entity argument that is not an entity makes
+// the function do nothing.
+#include "script/lua.h"
+
+namespace gh {
+
+int lua_SetEntityCallback(lua_State* L);
+int lua_SetEntityLuaData(lua_State* L);
+int lua_GetEntityLuaData(lua_State* L);
+int lua_ExitApp(lua_State* L);
+int lua_LightViewRange(lua_State* L);
+int lua_PaintVertices(lua_State* L);
+
+}  // namespace gh
