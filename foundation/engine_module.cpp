@@ -99,16 +99,17 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"physics library records", nullptr},
 };
 
-// The platform tries image loaders newest first: BMP, then TGA, PNG and JPEG.
+// The image readers are built into the pixmap loader, which tries them newest first
+// as this order registers them: BMP, then TGA, PNG and JPEG.
 constexpr StartupStep kImportedModules[] = {
     {"platform core", NothingToStart},
     {"OpenGL graphics driver", NothingToStart},  // the window system starts with the window
-    {"JPEG loader", nullptr},
-    {"PNG loader", nullptr},
-    {"TGA loader", nullptr},
+    {"JPEG loader", NothingToStart},
+    {"PNG loader", NothingToStart},
+    {"TGA loader", NothingToStart},
     {"ENet", StartENet},
     {"reflection", NothingToStart},
-    {"BMP loader", nullptr},
+    {"BMP loader", NothingToStart},
     {"audio samples", nullptr},
     {"process launching", NothingToStart},
     {"GL extension loading", NothingToStart},  // bound by the renderer start-up once a context is current
