@@ -48,10 +48,9 @@ int AppStartup() {
   HandOverAppBinding();
   SetAppTitle(kAppTitle);
   OpenWindow();
-  CreateWorld();
-  // Without a world (a library failed to load and said so) there is no Lua state:
-  // nothing can run.
-  if (!GlobalLuaState) EndProgram(1);
+  // Without a world (a library failed to load and has said so) there is no Lua
+  // state: nothing can run, and the program ends as a failure.
+  if (!CreateWorld() || !GlobalLuaState) EndProgram(1);
   SetPhysicsQuality(0);
   RegisterAppCommands();
   RunStartScript("start.lua");

@@ -190,4 +190,6 @@ Object* TListEnum::NextObject() {
   return last_->Value();
 }
 
+Ref<TList> CreateList() { return New<TList>(); }
+
 }  // namespace gh

@@ -125,4 +125,7 @@ private:
   Ref<TLink> last_;  // the link handed out last (the sentinel before the first)
 };
 
+// The script command: a new empty list (for use with ListEnum).
+Ref<TList> CreateList();
+
 }  // namespace gh
