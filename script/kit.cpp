@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/string_object.h"
 #include "script/barrier.h"
 
 namespace gh {
@@ -95,8 +96,8 @@ void PushObject(lua_State* L, Object* o, int depth) {
     return;
   }
   const ClassInfo* cls = o->Class();
-  if (cls == StringObject::StaticClass()) {
-    const std::string& s = static_cast<StringObject*>(o)->value;
+  if (cls == TString::StaticClass()) {
+    const std::string& s = static_cast<TString*>(o)->text;
     lua_pushlstring(L, s.data(), s.size());
     return;
   }
@@ -150,7 +151,7 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
     case LUA_TSTRING: {
       size_t len;
       const char* s = lua_tolstring(L, index, &len);
-      *box = New<StringObject>(std::string(s, len));
+      *box = New<TString>(std::string(s, len));
       return box->get();
     }
     case LUA_TTABLE: {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/boxed.h"
+#include "platform/array_object.h"
 #include "platform/object.h"
 #include "script/lua.h"
 

@@ -38,7 +38,7 @@ void PrintLines(const std::string& text) {
 
 }  // namespace
 
-TLuaState::TLuaState() {
+TLuaState::TLuaState() : executedfiles(New<TMap>()), runscripts(New<TMap>()) {
   L = luaL_newstate();
   if (!L) RuntimeError("Failed to create a Lua state.");
   luaL_openlibs(L);
@@ -85,8 +85,10 @@ int TLuaState::Require(const std::string& name) {
     }
     return 0;
   }
-  if (executed_.count(path)) return 1;
-  executed_.insert(path);  // before running: a failing file is not tried again
+  // A script may have replaced the map through the field.
+  if (!executedfiles) executedfiles = New<TMap>();
+  if (executedfiles->Contains(path)) return 1;
+  executedfiles->InsertText(path, path);  // before running: a failing file is not tried again
   return DoFile(path, 0);
 }
 

@@ -8,9 +8,9 @@
 //   s->SetStackSize(top);
 // or, for a global function without arguments, s->CallGlobal("FlipHook").
 // Invoke returning 0 means the Lua error was recorded and printed; carry on.
-#include <set>
 #include <string>
 
+#include "platform/map.h"
 #include "platform/object.h"
 #include "script/lua.h"
 #include "script/lua_error.h"
@@ -30,6 +30,8 @@ public:
   std::string file;
   int lastcollectgarbagetime = 0;
   int autogc = 1;
+  Ref<TMap> executedfiles;  // resolved paths that Require has run (key and value alike)
+  Ref<TMap> runscripts;     // nothing fills it
 
   // Runs the script that name resolves to, once per state (1 when it ran or had run).
   int Require(const std::string& name);
@@ -37,7 +39,6 @@ public:
   static std::string ExtractProtocol(const std::string& path);
   // The script path name resolves to (".lua" first, then ".luac"), or "".
   std::string DeterminePath(const std::string& name);
-  bool HasExecuted(const std::string& resolvedPath) const { return executed_.count(resolvedPath) != 0; }
 
   int CollectGarbage();
   int Pop(int n);
@@ -80,7 +81,6 @@ public:
 private:
   // Records an error that did not come from Lua (bad stack use, unreadable file).
   void RecordError(const std::string& message, bool print);
-  std::set<std::string> executed_;
 };
 
 // The pending error: the last recorded one not yet reported by RunScriptFolder.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/engine_globals.h"
+#include "script/glue.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"
 
@@ -20,6 +21,8 @@ protected:
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     LuaError = nullptr;
+    RegisterEngineGlue();
+    RegisterAppGlue();
     state_ = New<TLuaState>();
     GlobalLuaState = state_;
   }

@@ -145,7 +145,6 @@ TEST_F(LuaState, InvokeAndScriptStackMisuseAreSafe) {
   state_->ClearStack();
 
   // Script-made states: many pushes and oversized pops do not corrupt anything.
-  Run("s = NewTLuaState and nil");  // the constructor global arrives with the glue
   Ref<TLuaState> other = New<TLuaState>();
   testing::internal::CaptureStdout();
   for (int i = 0; i < 10000; ++i) other->PushInt(i);

@@ -1,8 +1,7 @@
 #pragma once
-// Engine strings and arrays as objects, for values typed "any object": Object
-// parameters and fields, list elements, global objects. Scripts see a StringObject as
-// a Lua string and an ArrayObject as a table; elsewhere strings and arrays stay plain
-// C++ values.
+// Arrays as objects, for values typed "any object" (Object parameters and fields, list
+// elements, global objects); scripts see an ArrayObject as a table. Text is a TString
+// (platform/string_object.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,15 +9,6 @@
 #include "platform/object.h"
 
 namespace gh {
-
-class StringObject : public Object {
-  GH_OBJECT(StringObject, Object)
-public:
-  StringObject() = default;
-  explicit StringObject(std::string v) : value(std::move(v)) {}
-  std::string ToString() override { return value; }
-  std::string value;  // bytes, full length
-};
 
 // A typed array. The element tag says what the elements are:
 // 'b' byte, 's' short, 'i' int, 'l' long, 'f' float, 'd' double, '$' string,

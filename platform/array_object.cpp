@@ -1,4 +1,4 @@
-#include "platform/boxed.h"
+#include "platform/array_object.h"
 
 namespace gh {
 

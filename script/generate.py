@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Turns the declaration table (bindings.tsv) and the lists of what is built
+(bound/*.list) into the binding's C++: one wrapper per command and method, field
+accessors, class records, and the registration lists handed to the kit.
+
+Rows that no list marks as built still exist in Lua: their wrappers raise
+"not implemented: <name>". See README.md for the list format.
+"""
+import argparse
+import csv
+import glob
+import os
+import sys
+
+# Base classes as scripts see them (the table lists members, not the hierarchy).
+BASES = {
+    'TLuaStream': 'TStream', 'TJointCustom': 'TJoint', 'TJointCustomBall': 'TJointCustom',
+    'TJointCustomSlider': 'TJointCustom', 'TJointCustom6DOF': 'TJoint',
+    'TJointCustom6DOFHinge': 'TJointCustom6DOF', 'TVehicle': 'TJoint', 'TEmitter': 'TEntity',
+    'TBody': 'TEntity', 'TController': 'TBody', 'TTerrain': 'TBody', 'TModel': 'TBody',
+    'TCamera': 'TEntity', 'TLight': 'TCamera', 'TPointLight': 'TLight', 'TSpotLight': 'TLight',
+    'TDirectionalLight': 'TLight', 'TPivot': 'TEntity', 'TMesh': 'TEntity',
+}
+SCRIPT_NAMES = {'TVec3': 'Vec3', 'TListEnumWrapper': 'TListEnum'}
+HOLDERS = {'TLuaMethods', 'TFrameworkCommands', 'TListEnumClassless'}
+ENGINE_LAST_ROW = 1305      # the engine's pre-init list ends here
+ENGINE_LAST_CTOR = 1435     # and its constructor globals here
+CHUNKS = 8
+
+
+def fail(msg):
+    sys.stderr.write('generate.py: ' + msg + '\n')
+    sys.exit(1)
+
+
+def read_rows(path):
+    with open(path, newline='') as f:
+        rows = list(csv.DictReader(f, delimiter='\t'))
+    for r in rows:
+        r['order'] = int(r['order'])
+        r['params'] = [p for p in r['params'].split(',') if p] if r['params'] else []
+    return rows
+
+
+def read_lists(folder):
+    """[(file, line number, header, name, options)]"""
+    marks = []
+    for path in sorted(glob.glob(os.path.join(folder, '*.list'))):
+        with open(path) as f:
+            for n, line in enumerate(f, 1):
+                line = line.split('#', 1)[0].strip()
+                if not line:
+                    continue
+                parts = line.split()
+                if len(parts) < 2:
+                    fail('%s:%d: expected "<header> <name> [options]"' % (path, n))
+                opts = {}
+                for o in parts[2:]:
+                    if '=' not in o:
+                        fail('%s:%d: option %r is not key=value' % (path, n, o))
+                    k, v = o.split('=', 1)
+                    opts[k] = v
+                marks.append((path, n, parts[0], parts[1], opts))
+    return marks
+
+
+def script_name(cls):
+    return SCRIPT_NAMES.get(cls, cls)
+
+
+def cpp_class(cls):
+    return 'gh::' + cls
+
+
+class Model:
+    def __init__(self, rows, marks):
+        self.rows = rows
+        self.classes = []  # exposed classes in table order
+        for r in rows:
+            if r['kind'] in ('method', 'field', 'constructor') and r['class'] not in self.classes:
+                self.classes.append(r['class'])
+        commands = {r['lua_name']: r for r in rows if r['kind'] in ('command', 'framework', 'listenum')}
+        self.headers = []
+        self.known_classes = set()   # classes with a C++ type
+        self.whole = set()           # exposed classes marked as a whole
+        self.members = {}            # (class, name) -> options
+        self.commands = {}           # lua name -> options
+        self.class_opts = {}         # options given on a whole-class line
+        for path, n, header, name, opts in marks:
+            if header not in self.headers:
+                self.headers.append(header)
+            where = '%s:%d' % (path, n)
+            if '.' in name:
+                cls, member = name.split('.', 1)
+                if cls not in self.classes:
+                    fail('%s: %s is not an exposed class' % (where, cls))
+                hits = [r for r in rows if r['class'] == cls and r['kind'] in ('method', 'field')
+                        and member in (r['lua_name'], r['cpp_name']) and r['virtual'] == '0']
+                if not hits:
+                    fail('%s: %s has no member %s' % (where, cls, member))
+                self.known_classes.add(cls)
+                for r in hits:
+                    self.members[(cls, r['order'])] = opts
+            elif name in commands:
+                self.commands[name] = opts
+            else:
+                # A class: exposed ones are bound whole; others only say where they live.
+                self.known_classes.add(name)
+                if name in self.classes:
+                    self.whole.add(name)
+                    self.class_opts[name] = opts
+        self.by_order = {r['order']: r for r in rows}
+
+    def declaring_row(self, r):
+        """The row whose wrapper an override row shares."""
+        note = r['note']
+        assert note.startswith('override of '), r
+        cls = note[len('override of '):].split()[0]
+        for c in self.rows:
+            if c['class'] == cls and c['kind'] == 'method' and c['lua_name'] == r['lua_name'] and c['virtual'] == '0':
+                return c
+        fail('override %s.%s: no row in %s' % (r['class'], r['lua_name'], cls))
+
+    def options(self, r):
+        if r['kind'] in ('command', 'framework', 'listenum'):
+            return self.commands.get(r['lua_name'])
+        if r['class'] in self.whole:
+            return self.members.get((r['class'], r['order']), self.class_opts.get(r['class'], {}))
+        return self.members.get((r['class'], r['order']))
+
+    def built(self, r):
+        kind = r['kind']
+        if kind == 'method' and r['virtual'] == '1':
+            return self.built(self.declaring_row(r))
+        if kind == 'constructor':
+            return r['class'] in self.known_classes
+        if kind == 'field' and r['field_type'].startswith(('array2:', 'array3:')):
+            return True  # refused either way; needs nothing from C++
+        return self.options(r) is not None
+
+    def check_types(self, r):
+        """A built wrapper names its classes in C++: their headers must be listed."""
+        kinds = list(r['params']) + [r['result']]
+        if r['kind'] == 'method':
+            kinds.append('object:' + self.receiver(r))
+        for kind in kinds:
+            for prefix in ('array:object:', 'object:'):
+                if kind.startswith(prefix):
+                    cls = kind[len(prefix):]
+                    if cls not in self.known_classes:
+                        fail('%s is marked built but uses %s: add a line "<header> %s" to a list in bound/'
+                             % (display(r), cls, cls))
+                    break
+
+    def receiver(self, r):
+        """The class a method's receiver is downcast to: the first declarer."""
+        if 'overrides hidden TEntity member' in r['note']:
+            return 'TEntity'
+        if 'overrides TStream member' in r['note']:
+            return 'TStream'
+        return r['class']
+
+
+def display(r):
+    if r['kind'] in ('method',):
+        return '%s:%s' % (script_name(r['class']), r['lua_name'])
+    if r['kind'] == 'field':
+        return '%s.%s' % (script_name(r['class']), r['lua_name'])
+    if r['kind'] == 'constructor':
+        return 'New' + script_name(r['class'])
+    return r['lua_name']
+
+
+def c_string(s):
+    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def param_code(model, r, k, kind, pos, opts, fn):
+    """Lines that read parameter k (1-based) into p<k>, and the expression to pass."""
+    read = '%d <= count' % k
+    var = 'p%d' % k
+    nil_ok = opts.get('nil', '')
+    nullable = nil_ok == '*' or str(k) in nil_ok.split(',')
+    if kind == 'int':
+        return ['const int %s = ArgInt(L, %d, %s);' % (var, pos, read)], var
+    if kind == 'float':
+        return ['const float %s = ArgFloat(L, %d, %s);' % (var, pos, read)], var
+    if kind == 'double':
+        return ['const double %s = ArgDouble(L, %d, %s);' % (var, pos, read)], var
+    if kind == 'string':
+        return ['const std::string %s = ArgString(L, %d, %s);' % (var, pos, read)], var
+    if kind == 'Object':
+        return ['Ref<Object> b%d;' % k,
+                'Object* const %s = ArgAny(L, %d, %s, &b%d);' % (var, pos, read, k)], var
+    if kind.startswith('object:'):
+        cls = kind[len('object:'):]
+        if cls not in model.known_classes and cls not in model.classes:
+            pass
+        return ['%s* const %s = ArgObject<%s>(L, %d, %s, %s, %s, %d, %s);' % (
+            cpp_class(cls), var, cpp_class(cls), pos, read, 'false' if nullable else 'true',
+            c_string(fn), k, c_string(script_name(cls)))], var
+    if kind.startswith('array:'):
+        elem = kind[len('array:'):]
+        lines = []
+        if elem == 'int':
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'i');" % (k, pos, read))
+            return lines, 'ToIntVector(a%d.get())' % k
+        if elem == 'float':
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'd');" % (k, pos, read))
+            return lines, 'ToFloatVector(a%d.get())' % k
+        if elem == 'string':
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, '$');" % (k, pos, read))
+            return lines, 'ToStringVector(a%d.get())' % k
+        if elem.startswith('object:'):
+            cls = elem[len('object:'):]
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, ':');" % (k, pos, read))
+            return lines, 'ToObjectVector<%s>(a%d.get())' % (cpp_class(cls), k)
+    fail('row %d: unknown parameter kind %r' % (r['order'], kind))
+
+
+RESULTS = {'int': 'Result::Int', 'float': 'Result::Float', 'string': 'Result::String'}
+
+
+def result_kind(r):
+    res = r['result']
+    if res in RESULTS:
+        return RESULTS[res]
+    if res == 'Object' or res.startswith('object:'):
+        return 'Result::Object'
+    fail('row %d: unknown result %r' % (r['order'], res))
+
+
+def wrapper_body(model, r):
+    opts = model.options(r) or {}
+    method = r['kind'] == 'method'
+    fn = display(r)
+    n = len(r['params'])
+    out = ['static int gb_%d(lua_State* L) {' % r['order']]
+    if method:
+        recv = model.receiver(r)
+        out.append('  %s* const self = ArgSelf<%s>(L, %s);' % (cpp_class(recv), cpp_class(recv), c_string(fn)))
+    out.append('  const int count = ReadCount(L, %d, %s);' % (n, 'true' if method else 'false'))
+    if n == 0:
+        out.append('  (void)count;')
+    args = []
+    for k, kind in enumerate(r['params'], 1):
+        pos = k + 1 if method else k
+        lines, expr = param_code(model, r, k, kind, pos, opts, fn)
+        out += ['  ' + l for l in lines]
+        args.append(expr)
+    target = opts.get('call', r['cpp_name'])
+    if method:
+        call = 'self->%s(%s)' % (target, ', '.join(args))
+    else:
+        call = 'gh::%s(%s)' % (target, ', '.join(args))
+    out.append('  return CallAndPush<%s>(L, [&] { return %s; });' % (result_kind(r), call))
+    out.append('}')
+    out.append('int gw_%d(lua_State* L) { return Guarded<gb_%d>(L); }' % (r['order'], r['order']))
+    return out
+
+
+def field_code(model, r):
+    o = r['order']
+    ft = r['field_type']
+    if ft.startswith(('array2:', 'array3:')):
+        return ['extern const FieldAccess gf_%d = {&MultidimensionalGet, &MultidimensionalSet};' % o]
+    member = '&%s::%s' % (cpp_class(r['class']), r['cpp_name'])
+    return ['static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
+            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, &FieldOf<%s>::template Set<gn_%d>};' % (o, member, member, o)]
+
+
+def stub_code(r):
+    o = r['order']
+    what = c_string(display(r))
+    if r['kind'] == 'field':
+        return ['static void gsg_%d(lua_State* L, Object*) { RaiseNotImplemented(L, %s); }' % (o, what),
+                'static void gss_%d(lua_State* L, Object*, int) { RaiseNotImplemented(L, %s); }' % (o, what),
+                'extern const FieldAccess gf_%d = {&gsg_%d, &gss_%d};' % (o, o, o)]
+    return ['int gw_%d(lua_State* L) { return RaiseNotImplemented(L, %s); }' % (o, what)]
+
+
+def wrapper_name(model, r):
+    if r['kind'] == 'method' and r['virtual'] == '1':
+        return 'gw_%d' % model.declaring_row(r)['order']
+    return 'gw_%d' % r['order']
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
+    with open(path, 'w') as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--table', required=True)
+    ap.add_argument('--lists', required=True)
+    ap.add_argument('--out', required=True)
+    args = ap.parse_args()
+    rows = read_rows(args.table)
+    if len(rows) != 1444:
+        fail('expected 1444 rows, found %d' % len(rows))
+    model = Model(rows, read_lists(args.lists))
+    os.makedirs(args.out, exist_ok=True)
+
+    prelude = ['// Generated by script/generate.py from script/bindings.tsv and script/bound/*.list.',
+               '// Do not edit.',
+               '#include "script/glue_support.h"']
+    prelude += ['#include "%s"' % h for h in model.headers]
+    prelude += ['', 'namespace gh::glue {', 'using namespace gh::script;', '']
+
+    own = [r for r in rows if r['kind'] in ('method', 'field', 'command', 'framework', 'listenum')
+           and not (r['kind'] == 'method' and r['virtual'] == '1')]
+    chunks = [[] for _ in range(CHUNKS)]
+    for r in own:
+        if model.built(r) and r['kind'] != 'field':
+            model.check_types(r)
+    for i, r in enumerate(own):
+        body = (field_code(model, r) if r['kind'] == 'field' else wrapper_body(model, r)) \
+            if model.built(r) else stub_code(r)
+        chunks[i * CHUNKS // len(own)] += body
+    for i, body in enumerate(chunks):
+        write_if_changed(os.path.join(args.out, 'glue_%d.cpp' % i),
+                         '\n'.join(prelude + body + ['', '}  // namespace gh::glue', '']))
+
+    # Class records, registration lists and constructor globals.
+    t = ['// Generated by script/generate.py. Do not edit.', '#include "script/glue_support.h"']
+    t += ['#include "%s"' % h for h in model.headers]
+    t += ['', 'namespace gh::glue {', 'using namespace gh::script;', '']
+    for r in own:
+        if r['kind'] == 'field':
+            t.append('extern const FieldAccess gf_%d;' % r['order'])
+        else:
+            t.append('int gw_%d(lua_State* L);' % r['order'])
+    t.append('')
+    ordered = []  # classes with their bases first
+    def add(c):
+        if c in ordered:
+            return
+        b = BASES.get(c)
+        if b and b in model.classes:
+            add(b)
+        ordered.append(c)
+    for c in model.classes:
+        add(c)
+    for c in ordered:
+        if c in model.known_classes:
+            t.append('static const ClassInfo* gc_%s() { return %s::StaticClass(); }' % (c, cpp_class(c)))
+        else:
+            b = BASES.get(c, 'Object')
+            base = ('gc_%s()' % b) if b in model.classes else (
+                '%s::StaticClass()' % cpp_class(b) if b in model.known_classes or b == 'Object' else 'Object::StaticClass()')
+            t.append('static const ClassInfo* gc_%s() { static ClassInfo info = StubClass("%s", %s); return &info; }'
+                     % (c, c, base))
+    t.append('')
+    t.append('static void NameClasses() {')
+    for c in ordered:
+        t.append('  NameClass(gc_%s(), "%s", %s);' % (c, script_name(c), 'true' if c in model.known_classes else 'false'))
+    t.append('}')
+    t.append('')
+
+    def entry(r):
+        if r['kind'] == 'field':
+            code = {'int': 4, 'float': 8, 'string': 64}.get(r['field_type'])
+            if code is None:
+                code = 128 if (r['field_type'] == 'Object' or r['field_type'].startswith('object:')) else 256
+            return '  {GlueRow::kField, %s, &gc_%s, nullptr, &gf_%d, %d},' % (
+                c_string(r['lua_name']), r['class'], r['order'], code)
+        if r['kind'] == 'method':
+            return '  {GlueRow::kMethod, %s, &gc_%s, &%s, nullptr, 0},' % (
+                c_string(r['lua_name']), r['class'], wrapper_name(model, r))
+        return '  {GlueRow::kGlobal, %s, nullptr, &%s, nullptr, 0},' % (c_string(r['lua_name']), wrapper_name(model, r))
+
+    reg = [r for r in rows if r['kind'] in ('method', 'field', 'command', 'framework', 'listenum')]
+    t.append('static const GlueRow kRows[] = {')
+    t += [entry(r) for r in reg]
+    t.append('};')
+    t.append('static constexpr size_t kEngineRows = %d;' % sum(1 for r in reg if r['order'] <= ENGINE_LAST_ROW))
+    t.append('')
+    ctors = [r for r in rows if r['kind'] == 'constructor']
+    for r in ctors:
+        if not model.built(r):
+            t.append('static int gs_ctor_%d(lua_State* L) { return RaiseNotImplemented(L, %s); }' % (
+                r['order'], c_string(display(r))))
+    t.append('static const CtorRow kCtors[] = {')
+    for r in ctors:
+        stub = 'nullptr' if model.built(r) else '&gs_ctor_%d' % r['order']
+        t.append('  {&gc_%s, %s, %s},' % (r['class'], c_string(display(r)), stub))
+    t.append('};')
+    t.append('static constexpr size_t kEngineCtors = %d;' % sum(1 for r in ctors if r['order'] <= ENGINE_LAST_CTOR))
+    t.append('')
+    t.append('}  // namespace gh::glue')
+    t.append('')
+    t.append('namespace gh {')
+    t.append('int GluePreInit(lua_State* L, RegisterFieldFn f, RegisterMethodFn m) {')
+    t.append('  glue::NameClasses();')
+    t.append('  return glue::RegisterRows(L, f, m, glue::kRows, glue::kEngineRows);')
+    t.append('}')
+    t.append('int AppGluePreInit(lua_State* L, RegisterFieldFn f, RegisterMethodFn m) {')
+    t.append('  glue::NameClasses();')
+    t.append('  return glue::RegisterRows(L, f, m, glue::kRows, std::size(glue::kRows));')
+    t.append('}')
+    t.append('int GluePostInit(lua_State* L, lua_CFunction ctor) {')
+    t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, glue::kEngineCtors);')
+    t.append('}')
+    t.append('int AppGluePostInit(lua_State* L, lua_CFunction ctor) {')
+    t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, std::size(glue::kCtors));')
+    t.append('}')
+    t.append('}  // namespace gh')
+    t.append('')
+    write_if_changed(os.path.join(args.out, 'glue_tables.cpp'), '\n'.join(t))
+
+    built = sum(1 for r in rows if r['kind'] != 'app' and model.built(r))
+    write_if_changed(os.path.join(args.out, 'glue_status.txt'),
+                     'built %d of %d rows (application functions are hand-written)\n' % (built, len(rows) - 6))
+
+
+if __name__ == '__main__':
+    main()

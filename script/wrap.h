@@ -1,0 +1,252 @@
+#pragma once
+// The pieces the generated wrappers are made of (script/generate.py writes one small
+// function per command and method). A wrapper reads its arguments by the rule below,
+// calls exactly one engine function or member, and pushes exactly one result.
+//
+// Which parameters are read depends only on n (declared parameters) and g (given
+// arguments): n = 1 reads the one when given; n >= 2 reads the given ones when
+// 1 <= g <= n (methods, counting self) or 1 <= g <= n-1 (commands), and otherwise all
+// n, absent positions included (so a command called with nothing reports "Invalid
+// index (1)" for its first object parameter). Unread parameters keep zero values.
+//
+// The C++ side may vary: parameters may be taken by value or const reference, objects
+// as T* or Ref<T>; results may be int-like, float or double, std::string or const
+// char*, T* or Ref<T>, or void (pushed as 0).
+#include <array>
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/array_object.h"
+#include "platform/object.h"
+#include "platform/string_object.h"
+#include "script/barrier.h"
+#include "script/kit.h"
+#include "script/lua_convert.h"
+
+namespace gh::script {
+
+// How many of the n declared parameters a call reads.
+inline int ReadCount(lua_State* L, int n, bool method) {
+  int g = lua_gettop(L);
+  if (n == 0) return 0;
+  if (method) {
+    if (n == 1) return g >= 2 ? 1 : 0;
+    return (g >= 1 && g <= n) ? g - 1 : n;
+  }
+  if (n == 1) return g >= 1 ? 1 : 0;
+  return (g >= 1 && g <= n - 1) ? g : n;
+}
+
+// Readers: parameter k (1-based) at stack position pos, read when k <= count.
+inline int ArgInt(lua_State* L, int pos, bool read) { return read ? LuaToInt(L, pos) : 0; }
+inline float ArgFloat(lua_State* L, int pos, bool read) { return read ? LuaToFloat(L, pos) : 0.0f; }
+inline double ArgDouble(lua_State* L, int pos, bool read) { return read ? LuaToDouble(L, pos) : 0.0; }
+inline std::string ArgString(lua_State* L, int pos, bool read) { return read ? LuaToString(L, pos) : std::string(); }
+
+// Any object: strings and tables arrive boxed (kept alive by box).
+inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box) {
+  return read ? ReadObject(L, pos, box) : nullptr;
+}
+
+[[noreturn]] void RaiseNullArgument(lua_State* L, const char* function, int param, const char* cls);
+[[noreturn]] void RaiseNoInstance(lua_State* L, const char* function);
+[[noreturn]] int RaiseNotImplemented(lua_State* L, const char* what);
+
+// An object of class T (or derived); anything else gives nullptr. With required, a
+// nullptr result is a script error naming the function and the parameter.
+template <class T>
+T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
+             const char* cls) {
+  Ref<Object> box;
+  T* o = read ? DownCast<T>(ReadObject(L, pos, &box)) : nullptr;
+  if (!o && required) RaiseNullArgument(L, function, param, cls);
+  return o;
+}
+
+// The receiver of a method: position 1 downcast to the declaring class.
+template <class T>
+T* ArgSelf(lua_State* L, const char* function) {
+  Ref<Object> box;
+  T* self = DownCast<T>(ReadObject(L, 1, &box));
+  if (!self) RaiseNoInstance(L, function);
+  return self;
+}
+
+// An array parameter: the kit's table reader, accepted only with the element kind
+// wanted ('i' int, 'd' double, '$' string, ':' object); otherwise the empty array.
+Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind);
+
+// Array parameters reach C++ as std::vector of the element type.
+std::vector<int> ToIntVector(ArrayObject* a);
+std::vector<float> ToFloatVector(ArrayObject* a);
+std::vector<double> ToDoubleVector(ArrayObject* a);
+std::vector<std::string> ToStringVector(ArrayObject* a);
+template <class T>
+std::vector<T*> ToObjectVector(ArrayObject* a) {
+  std::vector<T*> out;
+  if (a->IsObjectArray())
+    for (const auto& o : a->objects) out.push_back(DownCast<T>(o.get()));
+  return out;
+}
+
+// Results ----------------------------------------------------------------------------
+
+template <class T> struct IsRef : std::false_type {};
+template <class T> struct IsRef<Ref<T>> : std::true_type {};
+
+template <class R>
+void PushInt(lua_State* L, const R& r) {
+  static_assert(std::is_arithmetic_v<R> || std::is_enum_v<R>, "an int result must be a number");
+  lua_pushinteger(L, static_cast<int32_t>(static_cast<int64_t>(r)));
+}
+template <class R>
+void PushFloat(lua_State* L, const R& r) {
+  static_assert(std::is_arithmetic_v<R>, "a float result must be a number");
+  lua_pushnumber(L, static_cast<double>(static_cast<float>(r)));
+}
+inline void PushString(lua_State* L, const std::string& s) { PushEngineString(L, s); }
+inline void PushString(lua_State* L, const char* s) { lua_pushstring(L, s ? s : ""); }
+template <class R>
+void PushObjectResult(lua_State* L, const R& r) {
+  if constexpr (IsRef<R>::value) {
+    lua_pushquorobject(L, r.get());
+  } else {
+    static_assert(std::is_pointer_v<R>, "an object result must be T* or Ref<T>");
+    lua_pushquorobject(L, r);
+  }
+}
+
+enum class Result { Int, Float, String, Object };
+
+// Calls f and pushes its result by the declared kind; a void call pushes 0.
+template <Result K, class F>
+int CallAndPush(lua_State* L, F&& f) {
+  using R = std::decay_t<decltype(f())>;
+  if constexpr (std::is_void_v<R>) {
+    f();
+    lua_pushinteger(L, 0);
+  } else if constexpr (K == Result::Int) {
+    PushInt(L, f());
+  } else if constexpr (K == Result::Float) {
+    PushFloat(L, f());
+  } else if constexpr (K == Result::String) {
+    PushString(L, f());
+  } else {
+    PushObjectResult(L, f());
+  }
+  return 1;
+}
+
+// Fields -----------------------------------------------------------------------------
+
+template <class M> struct MemberOf;
+template <class C, class V> struct MemberOf<V C::*> { using Class = C; using Value = V; };
+
+// Array fields: std::vector<E> (any length), std::array<E, N> or E[N] (exactly N).
+template <class T> struct ElementOf { using type = void; static constexpr bool fixed = false; };
+template <class E, class A> struct ElementOf<std::vector<E, A>> { using type = E; static constexpr bool fixed = false; };
+template <class E, size_t N> struct ElementOf<std::array<E, N>> { using type = E; static constexpr bool fixed = true; };
+template <class E, size_t N> struct ElementOf<E[N]> { using type = E; static constexpr bool fixed = true; };
+
+void PushFieldArray(lua_State* L, ArrayObject* a);
+[[noreturn]] void RaiseFieldType(lua_State* L, const char* field, const char* expected);
+[[noreturn]] void RaiseMultidimensional(lua_State* L);
+[[noreturn]] void RaiseFieldLength(lua_State* L, const char* field, size_t length);
+// Reads an array value for a field write; raises unless its elements suit `kind`.
+Ref<ArrayObject> FieldArrayValue(lua_State* L, int index, char kind, const char* field);
+
+template <class E> constexpr char ElementKind() {
+  if constexpr (std::is_same_v<E, std::string>) return '$';
+  else if constexpr (std::is_integral_v<E>) return 'i';
+  else if constexpr (std::is_floating_point_v<E>) return 'd';
+  else return ':';
+}
+
+template <class T> struct RefTarget { using type = void; };
+template <class T> struct RefTarget<Ref<T>> { using type = T; };
+template <class T> struct RefTarget<T*> { using type = T; };
+
+// Field access through a pointer to member: int-like, float/double, std::string,
+// Ref<T> and T* (objects), std::vector<E> (arrays).
+template <auto Member>
+struct FieldOf {
+  using Info = MemberOf<decltype(Member)>;
+  using C = typename Info::Class;
+  using V = typename Info::Value;
+
+  static void Get(lua_State* L, Object* o) {
+    const V& v = static_cast<C*>(o)->*Member;
+    if constexpr (std::is_same_v<V, bool>) lua_pushinteger(L, v ? 1 : 0);
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) lua_pushinteger(L, static_cast<int32_t>(v));
+    else if constexpr (std::is_floating_point_v<V>) lua_pushnumber(L, static_cast<double>(v));
+    else if constexpr (std::is_same_v<V, std::string>) lua_pushlstring(L, v.data(), v.size());
+    else if constexpr (IsRef<V>::value) lua_pushquorobject(L, v.get());
+    else if constexpr (std::is_pointer_v<V>) lua_pushquorobject(L, v);
+    else {
+      using E = typename ElementOf<V>::type;
+      static_assert(!std::is_void_v<E>, "unsupported field type");
+      const size_t n = std::size(v);
+      Ref<ArrayObject> a = New<ArrayObject>(ElementKind<E>(), n);
+      for (size_t i = 0; i < n; ++i) {
+        if constexpr (ElementKind<E>() == '$') a->strings[i] = v[i];
+        else if constexpr (ElementKind<E>() == 'i') a->ints[i] = static_cast<int64_t>(v[i]);
+        else if constexpr (ElementKind<E>() == 'd') a->reals[i] = static_cast<double>(v[i]);
+        else if constexpr (IsRef<E>::value) a->objects[i] = v[i];
+        else a->objects[i] = Ref<Object>(v[i]);
+      }
+      PushFieldArray(L, a.get());
+    }
+  }
+
+  // Writes check the value first, so a refused value leaves the field unchanged.
+  template <const char* Name>
+  static void Set(lua_State* L, Object* o, int index) {
+    V& field = static_cast<C*>(o)->*Member;
+    if constexpr (std::is_same_v<V, bool>) field = LuaToInt(L, index) != 0;
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) field = static_cast<V>(LuaToInt(L, index));
+    else if constexpr (std::is_floating_point_v<V>) field = static_cast<V>(static_cast<float>(lua_tonumber(L, index)));
+    else if constexpr (std::is_same_v<V, std::string>) field = std::string(LuaToString(L, index).c_str());
+    else if constexpr (IsRef<V>::value || std::is_pointer_v<V>) {
+      using T = typename RefTarget<V>::type;
+      static_assert(IsRef<V>::value, "object fields written from scripts must be Ref<T>");
+      Ref<Object> box;
+      Object* value = ReadObject(L, index, &box);
+      T* typed = DownCast<T>(value);
+      if (value && !typed) RaiseFieldType(L, Name, T::StaticClass()->scriptName.c_str());
+      field = typed;
+    } else {
+      using E = typename ElementOf<V>::type;
+      static_assert(!std::is_void_v<E>, "unsupported field type");
+      Ref<ArrayObject> a = FieldArrayValue(L, index, ElementKind<E>(), Name);
+      const size_t n = a->Length();
+      std::vector<E> out;
+      out.reserve(n);
+      for (size_t i = 0; i < n; ++i) {
+        if constexpr (ElementKind<E>() == '$') out.push_back(a->strings[i]);
+        else if constexpr (ElementKind<E>() == 'i') out.push_back(static_cast<E>(a->ints[i]));
+        else if constexpr (ElementKind<E>() == 'd') out.push_back(static_cast<E>(a->reals[i]));
+        else {
+          using T = typename RefTarget<E>::type;
+          static_assert(IsRef<E>::value, "object array fields written from scripts must hold Ref<T>");
+          T* typed = DownCast<T>(a->objects[i].get());
+          if (a->objects[i] && !typed) RaiseFieldType(L, Name, T::StaticClass()->scriptName.c_str());
+          out.push_back(E(typed));
+        }
+      }
+      if constexpr (ElementOf<V>::fixed) {
+        if (n != std::size(field)) RaiseFieldLength(L, Name, std::size(field));
+        for (size_t i = 0; i < n; ++i) field[i] = std::move(out[i]);
+      } else {
+        field = std::move(out);
+      }
+    }
+  }
+};
+
+// A field that holds a multi-dimensional array: scripts can neither read nor write it.
+void MultidimensionalGet(lua_State* L, Object* o);
+void MultidimensionalSet(lua_State* L, Object* o, int index);
+
+}  // namespace gh::script
