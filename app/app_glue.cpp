@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "script/barrier.h"
+#include "script/glue.h"
 
 namespace gh {
 
@@ -40,7 +41,8 @@ int IntArgCmd(lua_State* L) {
 
 }  // namespace
 
-int AppGluePreInit(lua_State*, RegisterFieldFn, RegisterMethodFn method) {
+int AppGluePreInit(lua_State* L, RegisterFieldFn field, RegisterMethodFn method) {
+  GeneratedAppGluePreInit(L, field, method);
   method(&script::Guarded<PrintCmd>, "Print", nullptr);
   method(&script::Guarded<IntArgCmd<Flip>>, "Flip", nullptr);
   method(&script::Guarded<NoArgCmd<GraphicsWidth>>, "GraphicsWidth", nullptr);
@@ -52,6 +54,8 @@ int AppGluePreInit(lua_State*, RegisterFieldFn, RegisterMethodFn method) {
   return 0;
 }
 
-int AppGluePostInit(lua_State*, lua_CFunction) { return 0; }
+int AppGluePostInit(lua_State* L, lua_CFunction constructor) {
+  return GeneratedAppGluePostInit(L, constructor);
+}
 
 }  // namespace gh

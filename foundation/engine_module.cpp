@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "scene/flip_hook.h"
 #include "scene/world.h"
+#include "script/glue.h"
 #include "script/lua_error.h"
 #include "script/lua_state.h"
 
@@ -215,8 +216,8 @@ constexpr ClassStep kEngineClasses[] = {
 
 constexpr StartupStep kAfterClassSteps[] = {
     {"command holders", nullptr},                  // TListEnumClassless and TLuaMethods instances
-    {"binding registrations, pre-init", nullptr},  // the engine's methods and fields
-    {"binding registrations, post-init", nullptr}, // the engine's constructor globals
+    {"binding registrations, pre-init", RegisterEngineGluePreInit},    // the engine's methods and fields
+    {"binding registrations, post-init", RegisterEngineGluePostInit},  // the engine's constructor globals
     {"2D drawing colour and scale", nullptr},      // (1, 1, 1, 1) and (1, 1)
     {"texture and mesh loaders", RegisterFormatLoaders},
     {"collision-response table", nullptr},         // 1000 x 1000, all zero

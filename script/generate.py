@@ -106,7 +106,7 @@ class Model:
             else:
                 # A class: exposed ones are bound whole; others only say where they live.
                 self.known_classes.add(name)
-                if name in self.classes:
+                if name in self.classes and opts.get('members') != 'none':
                     self.whole.add(name)
                     self.class_opts[name] = opts
         self.by_order = {r['order']: r for r in rows}
@@ -399,14 +399,14 @@ def main():
     t.append('  glue::NameClasses();')
     t.append('  return glue::RegisterRows(L, f, m, glue::kRows, glue::kEngineRows);')
     t.append('}')
-    t.append('int AppGluePreInit(lua_State* L, RegisterFieldFn f, RegisterMethodFn m) {')
+    t.append('int GeneratedAppGluePreInit(lua_State* L, RegisterFieldFn f, RegisterMethodFn m) {')
     t.append('  glue::NameClasses();')
     t.append('  return glue::RegisterRows(L, f, m, glue::kRows, std::size(glue::kRows));')
     t.append('}')
     t.append('int GluePostInit(lua_State* L, lua_CFunction ctor) {')
     t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, glue::kEngineCtors);')
     t.append('}')
-    t.append('int AppGluePostInit(lua_State* L, lua_CFunction ctor) {')
+    t.append('int GeneratedAppGluePostInit(lua_State* L, lua_CFunction ctor) {')
     t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, std::size(glue::kCtors));')
     t.append('}')
     t.append('}  // namespace gh')

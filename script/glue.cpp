@@ -2,20 +2,31 @@
 
 namespace gh {
 
-void RegisterEngineGlue() {
+void RegisterEngineGluePreInit() {
   static bool done = false;
   if (done) return;
   done = true;
   (new LuGIInitFunction())->PreInit(&GluePreInit);
+}
+
+void RegisterEngineGluePostInit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   (new LuGIInitFunction())->PostInit(&GluePostInit);
+}
+
+void RegisterEngineGlue() {
+  RegisterEngineGluePreInit();
+  RegisterEngineGluePostInit();
 }
 
 void RegisterAppGlue() {
   static bool done = false;
   if (done) return;
   done = true;
-  (new LuGIInitFunction())->PreInit(&AppGluePreInit);
-  (new LuGIInitFunction())->PostInit(&AppGluePostInit);
+  (new LuGIInitFunction())->PreInit(&GeneratedAppGluePreInit);
+  (new LuGIInitFunction())->PostInit(&GeneratedAppGluePostInit);
 }
 
 }  // namespace gh
