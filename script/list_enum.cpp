@@ -19,6 +19,4 @@ Ref<TListEnumWrapper> ListEnum(TList* list) {
   return e;
 }
 
-Ref<TList> CreateList() { return New<TList>(); }
-
 }  // namespace gh

@@ -22,7 +22,5 @@ public:
 
 // A new enumerator at the list's first element; Null for a Null list.
 Ref<TListEnumWrapper> ListEnum(TList* list);
-// A new empty list.
-Ref<TList> CreateList();
 
 }  // namespace gh
