@@ -406,6 +406,11 @@ def main():
     t.append('int GluePostInit(lua_State* L, lua_CFunction ctor) {')
     t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, glue::kEngineCtors);')
     t.append('}')
+    t.append('const ClassInfo* GlueClassForName(const std::string& name) {')
+    for c in ordered:
+        t.append('  if (name == "%s") return glue::gc_%s();' % (c, c))
+    t.append('  return nullptr;')
+    t.append('}')
     t.append('int GeneratedAppGluePostInit(lua_State* L, lua_CFunction ctor) {')
     t.append('  return glue::DefineConstructors(L, ctor, glue::kCtors, std::size(glue::kCtors));')
     t.append('}')

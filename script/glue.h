@@ -4,6 +4,8 @@
 // application hands over its own pair after it, whose callbacks run the generated
 // application lists (GeneratedAppGluePreInit / GeneratedAppGluePostInit). Every Lua
 // state made afterwards gets the whole binding. Each hand-over happens once.
+#include <string>
+
 #include "script/kit.h"
 
 namespace gh {
@@ -21,5 +23,8 @@ int GluePreInit(lua_State* L, RegisterFieldFn field, RegisterMethodFn method);
 int GluePostInit(lua_State* L, lua_CFunction constructor);
 int GeneratedAppGluePreInit(lua_State* L, RegisterFieldFn field, RegisterMethodFn method);
 int GeneratedAppGluePostInit(lua_State* L, lua_CFunction constructor);
+// The class record the binding uses for an exposed class (engine name); a stand-in
+// record while the class is not built. nullptr for other names.
+const ClassInfo* GlueClassForName(const std::string& name);
 
 }  // namespace gh
