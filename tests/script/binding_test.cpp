@@ -1,0 +1,361 @@
+// The binding kit and the wrapper rules, on toy classes registered the way the
+// generated glue registers engine classes.
+#include <gtest/gtest.h>
+
+#include "lua_fixture.h"
+#include "script/glue_support.h"
+
+namespace gh::test {
+namespace {
+
+using namespace gh::script;
+
+class Toy : public Object {
+  GH_OBJECT(Toy, Object)
+public:
+  virtual int Who() { return 1; }
+  int value = 0;
+  float f = 0;
+  std::string s;
+  Ref<Toy> other;
+  std::vector<float> floats;
+  std::vector<Ref<Toy>> kids;
+  int fixed[3] = {0, 0, 0};
+};
+
+class SubToy : public Toy {
+  GH_OBJECT(SubToy, Toy)
+public:
+  int Who() override { return 2; }
+  std::string ToString() override { return "SubToy!"; }
+  int extra = 7;
+};
+
+class Stranger : public Object {
+  GH_OBJECT(Stranger, Object)
+};
+
+// What the toy commands saw.
+struct Seen {
+  int calls = 0;
+  std::vector<int> ints;
+  std::string text;
+  Toy* a = nullptr;
+  Toy* b = nullptr;
+  Object* any = nullptr;
+} seen;
+
+// Wrappers written the way script/generate.py writes them.
+int TakeIntBody(lua_State* L) {
+  const int count = ReadCount(L, 1, false);
+  const int p1 = ArgInt(L, 1, 1 <= count);
+  return CallAndPush<Result::Int>(L, [&] { return p1; });
+}
+int TakeStringBody(lua_State* L) {
+  const int count = ReadCount(L, 1, false);
+  const std::string p1 = ArgString(L, 1, 1 <= count);
+  return CallAndPush<Result::Int>(L, [&] { seen.text = p1; return static_cast<int>(p1.size()); });
+}
+// Two objects, the first required (a command with n = 2).
+int TwoBody(lua_State* L) {
+  const int count = ReadCount(L, 2, false);
+  Toy* const p1 = ArgObject<Toy>(L, 1, 1 <= count, true, "Two", 1, "Toy");
+  Toy* const p2 = ArgObject<Toy>(L, 2, 2 <= count, false, "Two", 2, "Toy");
+  return CallAndPush<Result::Int>(L, [&] { ++seen.calls; seen.a = p1; seen.b = p2; });
+}
+// A command with three numbers: every one is read when none is given.
+int ThreeNumbersBody(lua_State* L) {
+  const int count = ReadCount(L, 3, false);
+  const float p1 = ArgFloat(L, 1, 1 <= count);
+  const int p2 = ArgInt(L, 2, 2 <= count);
+  const std::string p3 = ArgString(L, 3, 3 <= count);
+  return CallAndPush<Result::String>(L, [&] {
+    ++seen.calls;
+    return std::to_string(p1) + "/" + std::to_string(p2) + "/" + p3;
+  });
+}
+int AddFaceBody(lua_State* L) {
+  Toy* const self = ArgSelf<Toy>(L, "Toy:AddFace");
+  const int count = ReadCount(L, 1, true);
+  const Ref<ArrayObject> a1 = ArgArray(L, 2, 1 <= count, 'i');
+  return CallAndPush<Result::Object>(L, [&] { seen.ints = ToIntVector(a1.get()); return self; });
+}
+// A method with two parameters (object, int): the n >= 2 method rule.
+int SetBody(lua_State* L) {
+  Toy* const self = ArgSelf<Toy>(L, "Toy:Set");
+  const int count = ReadCount(L, 2, true);
+  Toy* const p1 = ArgObject<Toy>(L, 2, 1 <= count, false, "Toy:Set", 1, "Toy");
+  const int p2 = ArgInt(L, 3, 2 <= count);
+  return CallAndPush<Result::Int>(L, [&] { ++seen.calls; self->other = p1; self->value = p2; });
+}
+int WhoBody(lua_State* L) {
+  Toy* const self = ArgSelf<Toy>(L, "Toy:Who");
+  return CallAndPush<Result::Int>(L, [&] { return self->Who(); });
+}
+int AnyBody(lua_State* L) {
+  const int count = ReadCount(L, 1, false);
+  Ref<Object> b1;
+  Object* const p1 = ArgAny(L, 1, 1 <= count, &b1);
+  return CallAndPush<Result::Object>(L, [&] { return Ref<Object>(p1); });
+}
+int MakeSubBody(lua_State* L) {
+  return CallAndPush<Result::Object>(L, [] { return New<SubToy>(); });
+}
+int MakeStrangerBody(lua_State* L) {
+  return CallAndPush<Result::Object>(L, [] { return New<Stranger>(); });
+}
+int Grid(lua_State* L) {  // a 2-D array, which Lua cannot receive
+  Ref<ArrayObject> a = New<ArrayObject>('i', 4);
+  a->dimensions = {2, 2};
+  lua_pushquorarray(L, a.get());
+  return 1;
+}
+int Nested(lua_State* L) {  // an array of arrays becomes nested tables
+  Ref<ArrayObject> outer = New<ArrayObject>('[', 2);
+  for (int i = 0; i < 2; ++i) {
+    Ref<ArrayObject> inner = New<ArrayObject>('f', 2);
+    inner->reals = {i + 0.5, i + 1.5};
+    outer->objects[i] = inner;
+  }
+  lua_pushquorarray(L, outer.get());
+  return 1;
+}
+
+static constexpr char kValue[] = "Toy.value";
+static constexpr char kF[] = "Toy.f";
+static constexpr char kS[] = "Toy.s";
+static constexpr char kOther[] = "Toy.other";
+static constexpr char kFloats[] = "Toy.floats";
+static constexpr char kKids[] = "Toy.kids";
+static constexpr char kFixed[] = "Toy.fixed";
+static constexpr char kExtra[] = "SubToy.extra";
+const FieldAccess fValue = {&FieldOf<&Toy::value>::Get, &FieldOf<&Toy::value>::Set<kValue>};
+const FieldAccess fF = {&FieldOf<&Toy::f>::Get, &FieldOf<&Toy::f>::Set<kF>};
+const FieldAccess fS = {&FieldOf<&Toy::s>::Get, &FieldOf<&Toy::s>::Set<kS>};
+const FieldAccess fOther = {&FieldOf<&Toy::other>::Get, &FieldOf<&Toy::other>::Set<kOther>};
+const FieldAccess fFloats = {&FieldOf<&Toy::floats>::Get, &FieldOf<&Toy::floats>::Set<kFloats>};
+const FieldAccess fKids = {&FieldOf<&Toy::kids>::Get, &FieldOf<&Toy::kids>::Set<kKids>};
+const FieldAccess fFixed = {&FieldOf<&Toy::fixed>::Get, &FieldOf<&Toy::fixed>::Set<kFixed>};
+const FieldAccess fExtra = {&FieldOf<&SubToy::extra>::Get, &FieldOf<&SubToy::extra>::Set<kExtra>};
+const FieldAccess fGrid = {&MultidimensionalGet, &MultidimensionalSet};
+
+void RegisterToys() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const ClassInfo* toy = Toy::StaticClass();
+  const ClassInfo* sub = SubToy::StaticClass();
+  lugi_register_method(&Guarded<TakeIntBody>, "TakeInt", nullptr);
+  lugi_register_method(&Guarded<TakeStringBody>, "TakeString", nullptr);
+  lugi_register_method(&Guarded<TwoBody>, "Two", nullptr);
+  lugi_register_method(&Guarded<ThreeNumbersBody>, "ThreeNumbers", nullptr);
+  lugi_register_method(&Guarded<AnyBody>, "Any", nullptr);
+  lugi_register_method(&Guarded<MakeSubBody>, "MakeSub", nullptr);
+  lugi_register_method(&Guarded<MakeStrangerBody>, "MakeStranger", nullptr);
+  lugi_register_method(&Guarded<Grid>, "Grid", nullptr);
+  lugi_register_method(&Guarded<Nested>, "Nested", nullptr);
+  lugi_register_method(&Guarded<AddFaceBody>, "AddFace", toy);
+  lugi_register_method(&Guarded<SetBody>, "Set", toy);
+  lugi_register_method(&Guarded<WhoBody>, "Who", toy);
+  lugi_register_method(&Guarded<WhoBody>, "Who", sub);  // an override registered again
+  lugi_register_field(&fValue, kFieldInt, "value", toy);
+  lugi_register_field(&fF, kFieldFloat, "f", toy);
+  lugi_register_field(&fS, kFieldString, "s", toy);
+  lugi_register_field(&fOther, kFieldObject, "other", toy);
+  lugi_register_field(&fFloats, kFieldArray, "floats", toy);
+  lugi_register_field(&fKids, kFieldArray, "kids", toy);
+  lugi_register_field(&fFixed, kFieldArray, "fixed", toy);
+  lugi_register_field(&fGrid, kFieldArray, "grid", toy);
+  lugi_register_field(&fExtra, kFieldInt, "extra", sub);
+  lugi_register_field(&fValue, kFieldInt, "Who", toy);  // second use of a name: loses
+}
+
+class Binding : public LuaFixture {
+protected:
+  void SetUp() override {
+    RegisterToys();
+    LuaFixture::SetUp();
+    seen = Seen{};
+    Toy::StaticClass()->scriptName = "Toy";
+    SubToy::StaticClass()->scriptName = "SubToy";
+    lua_pushlightuserdata(state_->L, const_cast<ClassInfo*>(Toy::StaticClass()));
+    lua_pushcclosure(state_->L, &p_lugi_new_object, 1);
+    lua_setglobal(state_->L, "NewToy");
+  }
+};
+
+TEST_F(Binding, IntArgumentsRoundHalfToEvenAndWrap) {
+  struct Case { const char* lua; double want; };
+  const Case cases[] = {{"true", 1}, {"false", 0}, {"2.5", 2}, {"3.5", 4}, {"-0.5", 0}, {"-2.5", -2},
+                        {"'7'", 7}, {"'x'", 0}, {"nil", 0}, {"{}", 0}, {"4294967301", 5},
+                        {"2147483648", -2147483648.0}, {"1.4999", 1}, {"' 12 '", 12}};
+  for (const Case& c : cases) EXPECT_EQ(Number(std::string("TakeInt(") + c.lua + ")"), c.want) << c.lua;
+  EXPECT_EQ(Number("TakeInt()"), 0);
+}
+
+TEST_F(Binding, StringArgumentsAreBytesOrNumberText) {
+  EXPECT_EQ(Number("TakeString(12)"), 2);
+  EXPECT_EQ(seen.text, "12");
+  EXPECT_EQ(Number("TakeString(0.5)"), 3);
+  EXPECT_EQ(seen.text, "0.5");
+  EXPECT_EQ(Number("TakeString(true)"), 0);
+  EXPECT_EQ(Number("TakeString('a\\0b')"), 3) << "a zero byte keeps the full length";
+}
+
+TEST_F(Binding, ReadingRuleDependsOnDeclaredAndGivenCounts) {
+  // A command with two or more parameters called with nothing reads absent positions.
+  RunFails("Two()", "Invalid index (1)");
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_EQ(Text("ThreeNumbers()"), "0.000000/0/");
+  EXPECT_EQ(Text("ThreeNumbers(1.5)"), "1.500000/0/") << "only the given one is read";
+  EXPECT_EQ(Text("ThreeNumbers(1, 2.5, 'x', 99)"), "1.000000/2/x") << "extra arguments ignored";
+  Run("t = NewToy() u = NewToy()");
+  Run("Two(t)");
+  EXPECT_EQ(seen.b, nullptr);
+  // Methods count self: t:Set() with g = 1 reads nothing; g = 2 reads one.
+  Run("t.value = 5 t:Set() ");
+  EXPECT_EQ(Number("t.value"), 0);
+  EXPECT_TRUE(True("t.other == nil"));
+  Run("t:Set(u, true)");
+  EXPECT_TRUE(True("t.other == u and t.value == 1"));
+  Run("t:Set(u, 3, 99)");
+  EXPECT_EQ(Number("t.value"), 3);
+}
+
+TEST_F(Binding, ObjectArgumentsAndReceivers) {
+  Run("t = NewToy() s = MakeSub() x = MakeStranger()");
+  Run("Two(t, s)");
+  EXPECT_EQ(seen.calls, 1);
+  Run("Two(t, x)");
+  EXPECT_EQ(seen.b, nullptr) << "an object of an unrelated class arrives as Null";
+  RunFails("Two(x, t)", "Argument 1 is nil or not a Toy.");
+  RunFails("Two(nil, t)", "Argument 1 is nil or not a Toy.");
+  RunFails("Two(t, 5)", "Value at index (2) is not an object.");
+  RunFails("Two(t, print)", "Value at index (2) is not an object.");
+  EXPECT_EQ(seen.calls, 2) << "a reader's error leaves no partial effect";
+  // Receivers: absent, not an object, wrong class.
+  RunFails("t.Who()", "Invalid index (1)");
+  RunFails("t.Who(3)", "Value at index (1) is not an object.");
+  RunFails("t.Who(x)", "No instance for call to Toy:Who");
+  // The base wrapper dispatches to the override.
+  EXPECT_EQ(Number("s:Who()"), 2);
+  EXPECT_EQ(Number("t:Who()"), 1);
+  // Strings and tables given as any object arrive boxed and come back as they were.
+  EXPECT_EQ(Text("Any('abc')"), "abc");
+  EXPECT_EQ(Number("#Any({1, 2, 3})"), 3);
+  EXPECT_TRUE(True("Any(nil) == nil"));
+}
+
+TEST_F(Binding, ArrayArgumentsNeedTheirElementKind) {
+  Run("t = NewToy()");
+  Run("t:AddFace({true, false, true})");
+  EXPECT_EQ(seen.ints, (std::vector<int>{1, 0, 1}));
+  Run("t:AddFace({0, 1, 2})");
+  EXPECT_TRUE(seen.ints.empty()) << "numbers make a double array, not an int array";
+  Run("t:AddFace(nil)");
+  EXPECT_TRUE(seen.ints.empty());
+  Run("t:AddFace()");
+  RunFails("t:AddFace(5)", "Value at index (2) is not a table.");
+  RunFails("t:AddFace({print})", "Arrays of type function are not unsupported");
+  // Nested tables: a cycle or deep nesting is refused, not followed.
+  RunFails("c = {} c[1] = c Any(c)", "nested too deeply");
+  RunFails("d = {} for i = 1, 200 do d = {d} end Any(d)", "nested too deeply");
+}
+
+TEST_F(Binding, TableConversionFollowsTheFirstElement) {
+  lua_State* L = state_->L;
+  struct Case { const char* table; char tag; size_t n; };
+  const Case cases[] = {{"{true, 5}", 'i', 2}, {"{1.5, 'x'}", 'd', 2}, {"{'a', 2}", '$', 2}, {"{}", ':', 0}};
+  for (const Case& c : cases) {
+    luaL_dostring(L, (std::string("return ") + c.table).c_str());
+    Ref<ArrayObject> a = lua_toquorarray(L, -1);
+    lua_settop(L, 0);
+    EXPECT_EQ(a->Length(), c.n) << c.table;
+    if (c.n) { EXPECT_EQ(a->tag, c.tag) << c.table; }
+    if (c.tag == 'i' && c.n) { EXPECT_EQ(a->ints, (std::vector<int64_t>{1, 1})); }
+    if (c.tag == 'd' && c.n) { EXPECT_EQ(a->reals, (std::vector<double>{1.5, 0})); }
+    if (c.tag == '$' && c.n) { EXPECT_EQ(a->strings, (std::vector<std::string>{"a", "2"})); }
+    if (!c.n) { EXPECT_EQ(a.get(), ArrayObject::Empty()); }
+  }
+  RunFails("Grid()", "UNSUPPORTED: Attempt to push multidimension array");
+  EXPECT_EQ(Number("Nested()[2][1]"), 1.5);
+}
+
+TEST_F(Binding, OneUserdataPerObjectHoldingOneReference) {
+  Ref<Toy> toy = New<Toy>();
+  int before = toy->RefCount();
+  lua_State* L = state_->L;
+  lua_pushquorobject(L, toy.get());
+  lua_pushquorobject(L, toy.get());
+  EXPECT_TRUE(lua_rawequal(L, -1, -2));
+  EXPECT_EQ(toy->RefCount(), before + 1);
+  lua_settop(L, 0);
+  state_->CollectGarbage();
+  EXPECT_EQ(toy->RefCount(), before);
+  // A collected userdata's object is pushed as a new one.
+  lua_pushquorobject(L, toy.get());
+  EXPECT_EQ(toy->RefCount(), before + 1);
+  lua_settop(L, 0);
+}
+
+TEST_F(Binding, FieldAndMethodLookup) {
+  Run("t = NewToy() s = MakeSub()");
+  RunFails("return t.nothing", "Index for object is not a valid field or method.");
+  RunFails("return t[1]", "Index for object is not a valid field or method.");
+  RunFails("t.Who = 3", "Index for object is not a valid field or method.");
+  RunFails("t.newkey = 3", "Index for object is not a valid field or method.");
+  Run("s.value = 4 s.extra = 9");
+  EXPECT_EQ(Number("s.value + s.extra"), 13) << "fields of the super class are reached";
+  EXPECT_TRUE(True("type(t.Who) == 'function' and t.Who == NewToy().Who"));
+  EXPECT_EQ(Text("s:ToString()"), "SubToy!");
+  EXPECT_NE(Text("t:ToString()"), "SubToy!");
+  // Comparisons go through Compare: distinct objects never equal.
+  Run("t2 = NewToy()");
+  EXPECT_TRUE(True("t ~= t2 and t == t and (t < t2) ~= (t2 < t) and t <= t"));
+  EXPECT_EQ(Number("t:Compare(t)"), 0);
+  RunFails("t:SendMessage()", "Too few arguments (0 for 1) for Object#SendMessage");
+  RunFails("t:SendMessage(1, 2, 3)", "Too many arguments (3 for 2) for Object#SendMessage");
+  EXPECT_TRUE(True("t:SendMessage('hi') == nil and t:SendMessage('hi', t) == nil"));
+  RunFails("t.ToString()", "No instance for call to Object#ToString");
+  RunFails("t:ToString(1)", "Too many arguments (1 for 0) to Object#ToString");
+  RunFails("t.Compare()", "No instance for call to Object#Compare");
+  RunFails("t:Compare()", "Too few arguments (0 for 1) for Object#Compare");
+  // A foreign userdata dressed in the kit's metatable is still not an object.
+  RunFails("debug.setmetatable(io.stdout, getmetatable(t)) Any(io.stdout)", "is not an object.");
+}
+
+TEST_F(Binding, FieldWritesConvertAndCheckTheirValues) {
+  Run("t = NewToy() s = MakeSub() x = MakeStranger()");
+  Run("t.value = 2.5 a = t.value t.value = true b = t.value t.value = 'x' c = t.value");
+  EXPECT_EQ(Number("a * 100 + b * 10 + c"), 210);
+  Run("t.f = 0.1");
+  EXPECT_EQ(Number("t.f"), static_cast<double>(0.1f)) << "stored as a 32-bit float";
+  Run("t.s = 'ab\\0cd' ");
+  EXPECT_EQ(Text("t.s"), "ab") << "text up to the first zero byte";
+  Run("t.s = {} ");
+  EXPECT_EQ(Text("t.s"), "");
+  Run("t.other = s");
+  EXPECT_TRUE(True("t.other == s"));
+  RunFails("t.other = x", "is not a Toy.");
+  EXPECT_TRUE(True("t.other == s")) << "a refused write leaves the field";
+  Run("t.other = nil");
+  EXPECT_TRUE(True("t.other == nil"));
+  Run("t.floats = {1, 2.5}");
+  EXPECT_EQ(Number("t.floats[2]"), 2.5);
+  RunFails("t.floats = {'a'}", "is not an array of number");
+  Run("t.kids = {s, t}");
+  EXPECT_TRUE(True("t.kids[1] == s and t.kids[2] == t"));
+  RunFails("t.kids = {x}", "is not a Toy.");
+  Run("t.kids = {}");
+  EXPECT_EQ(Number("#t.kids"), 0);
+  Run("t.fixed = {1, 2, 3}");
+  EXPECT_EQ(Number("t.fixed[3]"), 3);
+  RunFails("t.fixed = {1, 2}", "must have 3 elements");
+  RunFails("return t.grid", "UNSUPPORTED: Attempt to push multidimension array");
+  RunFails("t.grid = {}", "multidimension");
+  // Strings stored in object-typed places come back as Lua strings.
+  EXPECT_EQ(Text("Any('zz')"), "zz");
+}
+
+}  // namespace
+}  // namespace gh::test
