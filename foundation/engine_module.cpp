@@ -14,8 +14,10 @@
 #include "scene/flip_hook.h"
 #include "scene/world.h"
 #include "script/glue.h"
+#include "script/list_enum.h"
 #include "script/lua_error.h"
 #include "script/lua_state.h"
+#include "script/lua_stream.h"
 
 namespace gh {
 
@@ -139,9 +141,9 @@ constexpr ClassStep kEngineClasses[] = {
     {"TGLFont", nullptr, nullptr},
     {"TLuaError", nullptr, &TLuaError::StaticClass},
     {"TLuaState", nullptr, &TLuaState::StaticClass},
-    {"TLuaStream", nullptr, nullptr},
+    {"TLuaStream", nullptr, &TLuaStream::StaticClass},
     {"TListEnumClassless", nullptr, nullptr},
-    {"TListEnumWrapper", nullptr, nullptr},
+    {"TListEnumWrapper", nullptr, &TListEnumWrapper::StaticClass},
     {"TLuaMethods", nullptr, nullptr},
     {"TJoint", nullptr, nullptr},
     {"TJointCustomBall", nullptr, nullptr},
