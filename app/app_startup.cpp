@@ -1,7 +1,6 @@
 #include "app/app_startup.h"
 
 #include "app/app_commands.h"
-#include "app/app_glue.h"
 #include "foundation/engine_globals.h"
 #include "foundation/process_exit.h"
 #include "platform/app_info.h"
@@ -11,19 +10,12 @@
 #include "render/framework_module.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "script/kit.h"
+#include "script/glue.h"
 #include "script/lua_state.h"
 
 namespace gh {
 
 namespace {
-
-void HandOverAppBinding() {
-  static Ref<LuGIInitFunction> registration;
-  if (registration) return;
-  registration = New<LuGIInitFunction>();
-  registration->PreInit(AppGluePreInit)->PostInit(AppGluePostInit);
-}
 
 void OpenWindow() {
   if (Graphics(kAppWindowWidth, kAppWindowHeight, 0, kAppWindowHertz, 0)) return;
@@ -45,7 +37,9 @@ int AppStartup() {
   if (started) return 0;
   started = true;
   InitFrameworkModule();
-  HandOverAppBinding();
+  // The application's binding registrations follow the engine's, so where both
+  // register a name the engine's stays.
+  RegisterAppGlue();
   SetAppTitle(kAppTitle);
   OpenWindow();
   // Without a world (a library failed to load and has said so) there is no Lua
