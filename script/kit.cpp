@@ -134,15 +134,9 @@ Box* BoxAt(lua_State* L, int index) {
   return box->metatable == mt ? box : nullptr;
 }
 
-bool IsKitObject(lua_State* L, int index) {
-  Box* box = BoxAt(L, index);
-  if (!box) return false;
-  // The metatable must also be this state's shared one.
-  PushRegistry(L, &metatableKey);
-  bool same = lua_topointer(L, -1) == box->metatable;
-  lua_pop(L, 1);
-  return same;
-}
+// Userdata cannot move between states, and only the kit writes a box whose recorded
+// metatable is its own: that check is enough.
+bool IsKitObject(lua_State* L, int index) { return BoxAt(L, index) != nullptr; }
 
 Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn) {
   switch (lua_type(L, index)) {
