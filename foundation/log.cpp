@@ -1,5 +1,7 @@
 #include "foundation/log.h"
 
+#include "foundation/zipe_stream.h"
+
 #include <cstdio>
 
 #include "platform/engine_error.h"
@@ -21,8 +23,10 @@ Ref<TLogStream> TLogStream::Install(const std::string& logFileName) {
   return log;
 }
 
-int TLogStream::WriteLine(const std::string& text) {
+int TLogStream::WriteLine(const std::string& line) {
   if (!logging) return 0;
+  // A "zipe::" path carries its archive's password: it never reaches the console or file.
+  const std::string text = RedactZipePasswords(line);
   if (oldstream) oldstream->WriteLine(text);
   if (!logstream) {
     if (writestreamopenfailed) return 0;

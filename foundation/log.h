@@ -19,7 +19,8 @@ public:
   // stream in its place. The file is created at the first line written.
   static Ref<TLogStream> Install(const std::string& logFileName);
 
-  // Echoes the line to the console stream and appends it to the log file.
+  // Echoes the line to the console stream and appends it to the log file, with the
+  // password of any "zipe::" path replaced by "***".
   int WriteLine(const std::string& text) override;
   // Flushes the console and the log file.
   int Flush() override;

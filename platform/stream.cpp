@@ -36,7 +36,7 @@ void StoreLittle(unsigned char* p, T value) {
 
 }  // namespace
 
-int TStream::Eof() { return 1; }
+int TStream::Eof() { return Pos() >= Size() ? 1 : 0; }
 int64_t TStream::Pos() { return -1; }
 int64_t TStream::Size() { return 0; }
 int64_t TStream::Seek(int64_t) { return -1; }

@@ -33,7 +33,7 @@ class TStream : public Object {
   GH_OBJECT(TStream, Object)
 
 public:
-  // 1 when no byte is left to read.
+  // 1 when no byte is left to read (by default: the position has reached the size).
   virtual int Eof();
   // The read/write position; -1 for a stream without one.
   virtual int64_t Pos();

@@ -84,6 +84,14 @@ TEST_F(LogFixture, LogModeZeroDropsEveryLine) {
   EXPECT_EQ(dir_.Read("mode.log"), "shown\r\n");
 }
 
+TEST_F(LogFixture, PasswordsInZipePathsNeverReachConsoleOrFile) {
+  Install(dir_ / "pw.log");
+  AppLog("Failed to load mesh \"zipe::data.pak::tree.gmf::hunter2\": Path not found.", kLogWarning);
+  std::string expected = "Warning: Failed to load mesh \"zipe::data.pak::tree.gmf::***\": Path not found.\r\n";
+  EXPECT_EQ(dir_.Read("pw.log"), expected);
+  EXPECT_EQ(Console(), expected);
+}
+
 TEST(LogFileName, CutAtTheFirstDotAfterTheExtension) {
   EXPECT_EQ(LogFileNameFor("c:/games/game.exe"), "game.log");
   EXPECT_EQ(LogFileNameFor("/opt/my.game.exe"), "my.log");

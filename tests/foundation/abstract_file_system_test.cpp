@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/abstract_file_system.h"
+#include "platform/filesystem.h"
+#include "platform/stream_factory.h"
+#include "platform/text.h"
+#include "zip_fixture.h"
+
+namespace gh {
+namespace {
+
+using tools::PakEntry;
+
+class AbstractFileSystemTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitAbstractFileSystemModule();
+    ClearAbstractPaths();
+  }
+  void TearDown() override { ClearAbstractPaths(); }
+  std::string Root() const { return dir_.path().string(); }
+  std::string Lower(const std::string& relative) const { return ToLower(Root() + "/" + relative); }
+  std::string Opened(const std::string& url) {
+    Ref<TStream> s = ReadStream(url);
+    return s ? s->ReadString(s->Size()) : "<null>";
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(AbstractFileSystemTest, BareNamesFindFilesInAnySubfolderAndInPaks) {
+  dir_.Write("Models/Trees/Oak.GMF", "oak");
+  dir_.Write("Sounds/Wind.WAV", "wind");
+  test::WriteArchive(dir_, "Data/Assets.PAK",
+                     {PakEntry("Textures/Bark.DDS", "bark", 0), PakEntry("Textures/", ""), PakEntry("README", "x"),
+                      PakEntry("Shaders/Mesh.Vert", "shader")});
+  RegisterAbstractPath(Root());
+  struct {
+    const char* name;
+    std::string path;
+    const char* bytes;
+  } cases[] = {
+      {"abstract::Oak.gmf", Lower("models/trees/oak.gmf"), "oak"},
+      {"ABSTRACT::wind.wav", Lower("sounds/wind.wav"), "wind"},
+      {"abstract::bark.dds", "zip::" + Lower("data/assets.pak") + "//textures/bark.dds", "bark"},
+      {"abstract::MESH.VERT", "zip::" + Lower("data/assets.pak") + "//shaders/mesh.vert", "shader"},
+      {"abstract::assets.pak", Lower("data/assets.pak"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AbstractPath(c.name), c.path);
+    if (!c.bytes) continue;
+    // Both the abstract name and the lower-cased path it stands for open.
+    EXPECT_EQ(Opened(c.name), c.bytes);
+    EXPECT_EQ(Opened(c.path), c.bytes);
+  }
+  // Keys are bare names: no folders, and no entries without an extension.
+  EXPECT_EQ(AbstractPath("abstract::trees/oak.gmf"), "");
+  EXPECT_EQ(AbstractPath("abstract::readme"), "");
+  EXPECT_EQ(AbstractPath("abstract::textures"), "");
+  EXPECT_FALSE(ReadStream("abstract::trees/oak.gmf"));
+  EXPECT_FALSE(ReadStream("abstract::"));
+}
+
+TEST_F(AbstractFileSystemTest, TheLaterOfTwoDuplicatesWins) {
+  // Listing order: a.txt, b.pak, m (folder, walked at once), z.txt
+  dir_.Write("a.txt", "root a");
+  dir_.Write("m/a.txt", "folder a");
+  dir_.Write("m/b.txt", "folder b");
+  dir_.Write("m/c.txt", "folder c");
+  dir_.Write("z.txt", "root z");
+  test::WriteArchive(dir_, "b.pak", {PakEntry("a.txt", "pak a"), PakEntry("x/b.txt", "pak b"),
+                                     PakEntry("Y/B.TXT", "pak B later"), PakEntry("c.txt", "pak c")});
+  test::WriteArchive(dir_, "m/n.pak", {PakEntry("z.txt", "pak z")});
+  RegisterAbstractPath(Root());
+  EXPECT_EQ(Opened("abstract::a.txt"), "folder a");     // the pak replaced the root file, the folder the pak
+  EXPECT_EQ(Opened("abstract::b.txt"), "folder b");     // folder m comes after b.pak
+  EXPECT_EQ(Opened("abstract::c.txt"), "folder c");
+  EXPECT_EQ(Opened("abstract::z.txt"), "root z");       // z.txt comes after m/n.pak
+  std::string before = AbstractPath("abstract::b.txt");
+  RegisterAbstractPath(Root() + "/");  // again: the same result
+  EXPECT_EQ(AbstractPath("abstract::b.txt"), before);
+  ClearAbstractPaths();
+  RegisterAbstractPath(Root() + "/b.pak/..");  // "." and ".." are resolved
+  EXPECT_EQ(Opened("abstract::a.txt"), "folder a");
+  ClearAbstractPaths();
+  EXPECT_FALSE(ReadStream("abstract::a.txt"));
+  EXPECT_EQ(AbstractPath("abstract::a.txt"), "");
+}
+
+TEST_F(AbstractFileSystemTest, LinksVanishedEntriesAndBadPaksDoNotStopTheWalk) {
+  dir_.Write("a/file1.txt", "1");
+  dir_.Write("a/sub/deep.txt", "deep");
+  dir_.Write("z/after.txt", "after");
+  dir_.Write("broken.pak", "PK\x03\x04 not really an archive");
+  std::string bytes;
+  test::WriteArchive(dir_, "cut.pak", {PakEntry("inside.txt", "in")});
+  bytes = dir_.Read("cut.pak");
+  dir_.Write("cut.pak", bytes.substr(0, bytes.size() - 30));
+  // A link back to the root, a link to a file, and a dangling link listed before the rest.
+  ASSERT_EQ(symlink(Root().c_str(), (Root() + "/a/loop").c_str()), 0);
+  ASSERT_EQ(symlink((Root() + "/a/file1.txt").c_str(), (Root() + "/a/linked.txt").c_str()), 0);
+  ASSERT_EQ(symlink((Root() + "/nowhere").c_str(), (Root() + "/a/dangling.txt").c_str()), 0);
+  RegisterAbstractPath(Root());
+  EXPECT_EQ(Opened("abstract::file1.txt"), "1");  // listed after the dangling link
+  EXPECT_EQ(Opened("abstract::deep.txt"), "deep");
+  EXPECT_EQ(Opened("abstract::after.txt"), "after");
+  EXPECT_EQ(Opened("abstract::linked.txt"), "1");
+  EXPECT_EQ(AbstractPath("abstract::dangling.txt"), "");
+  EXPECT_EQ(AbstractPath("abstract::broken.pak"), Lower("broken.pak"));
+  EXPECT_EQ(AbstractPath("abstract::cut.pak"), Lower("cut.pak"));
+  EXPECT_EQ(AbstractPath("abstract::inside.txt"), "");
+  RegisterAbstractPath(Root() + "/no/such/folder");  // nothing, no error
+}
+
+TEST_F(AbstractFileSystemTest, CanonicalFormsOfEveryProtocol) {
+  dir_.Write("Data/Game.PAK", "");
+  const std::string previous = CurrentDir();
+  ASSERT_TRUE(ChangeDir(Root()));
+  std::string cwd = ToLower(CurrentDir());
+  struct {
+    std::string path;
+    std::string canonical;
+  } cases[] = {
+      {"Data\\Game.PAK", cwd + "/data/game.pak"},
+      {"data/missing.pak", ""},
+      {"zip::Data/Game.PAK//Models/Tree.gmf", "zip::" + cwd + "/data/game.pak//models/tree.gmf"},
+      {"ZIP::data\\game.pak//a\\b.gmf//c", "zip::" + cwd + "/data/game.pak//a/b.gmf"},
+      {"zip::data.pak", ""},
+      {"incbin::Arial9.dds", "incbin::Arial9.dds"},
+      {"HTTP::Server\\Path", "http::server/path"},
+      {"abstract::nothing.gmf", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AbstractPath(c.path), c.canonical) << c.path;
+  ASSERT_TRUE(ChangeDir(previous));
+}
+
+}  // namespace
+}  // namespace gh
