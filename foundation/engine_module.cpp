@@ -7,7 +7,10 @@
 #include "assets/format_loaders.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
+#include "foundation/container.h"
+#include "foundation/global_variables.h"
 #include "foundation/log.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
@@ -78,7 +81,7 @@ constexpr StartupStep kAudioModuleSteps[] = {
     {"Ogg loader", nullptr},
     {"lists", NothingToStart},
     {"console stream", NothingToStart},  // the standard stream is made on first use
-    {"abstract file system", nullptr},  // starts the zip engine and zip streams first
+    {"abstract file system", [] { InitAbstractFileSystemModule(); }},  // starts the zip engine and zip streams first
     {"application timer", [] { InitAppTimeModule(); }},
     {"reverb presets", nullptr},
     {"audio library binding", nullptr},  // binds nothing until CreateWorld loads the library
@@ -97,7 +100,7 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"physics library support", nullptr},
     {"element arrays", nullptr},
     {"byte comparison", NothingToStart},
-    {"global variables", nullptr},
+    {"global variables", [] { InitGlobalVariablesModule(); }},
     {"joint library binding", nullptr},
     {"physics library records", nullptr},
 };
@@ -178,7 +181,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TUniform", nullptr, nullptr},
     {"TAttribute", nullptr, nullptr},
     {"TShaderReference", nullptr, nullptr},
-    {"TContainer", nullptr, nullptr},
+    {"TContainer", nullptr, &TContainer::StaticClass},
     {"TTerrainBatch", nullptr, nullptr},
     {"TGroup", nullptr, nullptr},
     {"TController", nullptr, nullptr},
