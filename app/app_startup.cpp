@@ -20,7 +20,7 @@ namespace {
 void OpenWindow() {
   if (Graphics(kAppWindowWidth, kAppWindowHeight, 0, kAppWindowHertz, 0)) return;
   RuntimeError("Failed to open the graphics window (" + std::to_string(kAppWindowWidth) + " x " +
-               std::to_string(kAppWindowHeight) + ").");
+               std::to_string(kAppWindowHeight) + "): " + GraphicsError());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct WindowState {
   bool minimized = false;
   std::chrono::steady_clock::time_point nextPacedFlip{};
   std::vector<HookEntry> hooks;
+  std::string error;
 };
 
 WindowState& state() {
@@ -79,9 +80,15 @@ void ApplyMode(SDL_Window* w, int width, int height, int depth, int hertz) {
   SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
 }
 
+// Remembers why no window could be made; returns 0 for the caller to pass on.
+int Failed(const char* what) {
+  state().error = std::string(what) + ": " + SDL_GetError();
+  return 0;
+}
+
 int CreateWindow(int width, int height, int depth, int hertz) {
   WindowState& s = state();
-  if (!StartVideo()) return 0;
+  if (!StartVideo()) return Failed("no video");
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -91,20 +98,24 @@ int CreateWindow(int width, int height, int depth, int hertz) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_Window* w = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
-  if (!w) return 0;
+  if (!w) return Failed("no window");
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
+    Failed("no GL context");
     SDL_DestroyWindow(w);
     return 0;
   }
   SDL_GL_MakeCurrent(w, ctx);
-  if (glewInit() != GLEW_OK) {
+  if (GLenum glew = glewInit(); glew != GLEW_OK) {
+    state().error = std::string("no GL entry points: ") +
+                    reinterpret_cast<const char*>(glewGetErrorString(glew));
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(w);
     return 0;
   }
   s.window = w;
   s.context = ctx;
+  s.error.clear();
   s.swapInterval = -2;
   if (depth != 0) ApplyMode(w, width, height, depth, hertz);
   SDL_StartTextInput();
@@ -138,7 +149,10 @@ void PaceFrame() {
 
 int Graphics(int width, int height, int depth, int hertz, int /*flags*/) {
   WindowState& s = state();
-  if (width <= 0 || height <= 0) return 0;
+  if (width <= 0 || height <= 0) {
+    s.error = "no window of size " + std::to_string(width) + " x " + std::to_string(height);
+    return 0;
+  }
   s.hertz = hertz > 0 ? hertz : 60;
   if (s.window) {
     ApplyMode(s.window, width, height, depth, hertz);
@@ -163,6 +177,8 @@ int GraphicsHeight() {
   if (state().window) SDL_GL_GetDrawableSize(state().window, &w, &h);
   return h;
 }
+
+std::string GraphicsError() { return state().error; }
 
 bool GraphicsOpen() { return state().context != nullptr; }
 

@@ -17,6 +17,8 @@ int GraphicsModeExists(int width, int height, int depth = 0, int hertz = 0);
 // The window's drawable size in pixels; 0 while no window is open.
 int GraphicsWidth();
 int GraphicsHeight();
+// Why the last Graphics call made no window; "" after a success.
+std::string GraphicsError();
 // True while a window with a current GL context exists.
 bool GraphicsOpen();
 // Closes the window and its GL context.

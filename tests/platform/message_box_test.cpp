@@ -42,6 +42,8 @@ TEST(WindowWithoutDisplay, QueriesAnswerZeroAndFlipStillRuns) {
   EXPECT_EQ(Flip(0), 0);
   EXPECT_EQ(flips, 1);
   EXPECT_EQ(Chr(65 + 256), "A");
+  EXPECT_EQ(Graphics(0, 768), 0);
+  EXPECT_NE(GraphicsError(), "");
 }
 
 }  // namespace
