@@ -16,7 +16,8 @@ Vec3f TransformVector(const Vec3f& v, const Mat4f* from, const Mat4f* to) {
 }
 
 Vec3f TransformNormal(const Vec3f& n, const Mat4f* from, const Mat4f* to) {
-  return TransformVector(n, from, to).Normalized();
+  Vec3f r = TransformVector(n, from, to);
+  return r.CanNormalize() ? r.Normalized() : r;
 }
 
 Quatf TransformQuat(const Quatf& q, const Mat4f* from, const Mat4f* to) {

@@ -14,7 +14,7 @@ namespace gh {
 Vec3f TransformPoint(const Vec3f& p, const Mat4f* from, const Mat4f* to);
 // Translations never apply.
 Vec3f TransformVector(const Vec3f& v, const Mat4f* from, const Mat4f* to);
-// TransformVector, then normalised (a zero result stays zero).
+// TransformVector, then normalised (a zero or NaN result is returned as it is).
 Vec3f TransformNormal(const Vec3f& n, const Mat4f* from, const Mat4f* to);
 Quatf TransformQuat(const Quatf& q, const Mat4f* from, const Mat4f* to);
 // 1 when p is on no plane's positive side (an empty list gives 1).

@@ -1,0 +1,58 @@
+#pragma once
+// TAABB: script-visible axis-aligned box over AABBf of math/box.h. The corners are the
+// data; centre, size and radius are derived and only brought up to date by Update()
+// (and by TForm and FromCloud, which end with it).
+#include <string>
+
+#include "math/box.h"
+#include "platform/object.h"
+
+namespace gh {
+
+class TMat4;
+class TPlane;
+class TVec3;
+
+class TAABB : public Object {
+  GH_OBJECT(TAABB, Object)
+public:
+  float x0 = 0, y0 = 0, z0 = 0;
+  float x1 = 0, y1 = 0, z1 = 0;
+  float cx = 0, cy = 0, cz = 0;
+  float w = 0, h = 0, d = 0;
+  float radius = 0;
+
+  TAABB() = default;
+  explicit TAABB(const AABBf& b) { Set(b); }
+  AABBf Value() const;
+  void Set(const AABBf& b);
+
+  // "Min: x0, y0, z0\r\nMax: …\r\nCenter: …\r\nSize: w, h, d\nRadius: r".
+  std::string ToString() override;
+  // Zeroes the twelve fields x0 to d; the radius stays.
+  virtual int Reset();
+  virtual float DistanceToPoint(TVec3* p, float r);
+  virtual int Add(TAABB* b);
+  // This box carried from the space of `from` to that of `to` (Null = world space),
+  // bounded again and updated, into result (new when Null; may be this box).
+  virtual Ref<TAABB> TForm(TMat4* from, TMat4* to, TAABB* result = nullptr);
+  virtual int Update();
+  virtual int IsOnEdge(TAABB* b);
+  virtual int IntersectsPoint(TVec3* p, float r);
+  virtual int Contains(TAABB* b);
+  // Overlap with this box grown by t (Intersects instead needs an overlap of t).
+  virtual int IntersectsAABB(TAABB* b, float t);
+  virtual int Intersects(TAABB* b, float t);
+  // count points of three contiguous floats.
+  static Ref<TAABB> FromCloud(int count, const float* points);
+  virtual int UpdateRadius();
+  virtual Ref<TVec3> MinExtent();
+  virtual Ref<TVec3> MaxExtent();
+  virtual Ref<TVec3> Center();
+  virtual Ref<TAABB> Copy();
+  // 1 wholly on the positive side, -1 wholly negative, 0 straddling.
+  virtual int IntersectsPlane(TPlane* p);
+  virtual int IntersectsRay(TVec3* p0, TVec3* p1);
+};
+
+}  // namespace gh
