@@ -12,6 +12,7 @@
 #include "foundation/container.h"
 #include "foundation/global_variables.h"
 #include "foundation/log.h"
+#include "math/math_module.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "scene/flip_hook.h"
@@ -91,7 +92,7 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"platform core", NothingToStart},
     {"noise texture", RegisterNoiseTexture},
     {"GL utility functions", NothingToStart},  // capabilities are read once a context exists
-    {"solid primitives", nullptr},
+    {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
     {"collision shapes", nullptr},
     {"occlusion queries", nullptr},
     {"TGA writer", nullptr},
