@@ -1,0 +1,104 @@
+#pragma once
+// A body: a Bullet rigid body on a shared collision, with the engine's user data and
+// callbacks. A body is static (mass 0) until it gets a positive mass; bodies on a tree,
+// height field or scene collision stay static whatever mass they are given.
+//
+// The body's matrix is its origin frame. Bullet keeps a body's frame at its centre of
+// mass, so a body whose centre of mass or collision offset is not zero gets a compound
+// of its own with the collision placed at -com * offset.
+#include <memory>
+#include <vector>
+
+#include "physics/layer/layer_common.h"
+
+namespace gh::phys {
+
+class Collision;
+class Joint;
+
+class Body : public TNewtonBody {
+public:
+  Body(World* world, Collision* collision);
+  ~Body();
+  Body(const Body&) = delete;
+  Body& operator=(const Body&) = delete;
+
+  static Body* FromHandle(const TNewtonBody* handle) {
+    return static_cast<Body*>(const_cast<TNewtonBody*>(handle));
+  }
+  // Whether a handle from the engine is a body that has not been destroyed.
+  static Body* LiveFromHandle(const TNewtonBody* handle);
+  static Body* FromObject(const btCollisionObject* object) {
+    return static_cast<Body*>(object->getUserPointer());
+  }
+
+  World* GetWorld() const { return world_; }
+  Collision* GetCollision() const { return collision_; }
+  btRigidBody& Rigid() { return *rigid_; }
+  const btRigidBody& Rigid() const { return *rigid_; }
+
+  // Origin frame.
+  btTransform Matrix() const;
+  void SetMatrix(const btTransform& t);
+
+  void SetMassMatrix(btScalar mass, const btVector3& inertia);
+  btScalar Mass() const { return mass_; }
+  const btVector3& Inertia() const { return inertia_; }
+  bool IsDynamic() const { return mass_ > 0; }
+  void SetCentreOfMass(const btVector3& com);
+  btVector3 CentreOfMass() const { return pendingCom_ ? *pendingCom_ : com_; }
+  btVector3 CentreOfMassInWorld() const { return rigid_->getWorldTransform().getOrigin(); }
+
+  void SetVelocity(const btVector3& v);
+  void SetOmega(const btVector3& w);
+  void SetLinearDamping(btScalar d);
+  void SetAngularDamping(btScalar d);
+
+  void SetAutoSleep(bool on);
+  bool Asleep() const;
+  void SetFrozen(bool frozen);
+  bool Frozen() const;
+  void Wake();
+  void SetContinuousMode(int mode);
+  int ContinuousMode() const { return ccdMode_; }
+  void GetAabb(btVector3& lo, btVector3& hi) const;
+
+  // Told by the collision.
+  void CollisionShapeChanged();
+  void CollisionBoundsChanged();
+  // Applies a shape change that had to wait for the world to be idle.
+  void ApplyShape();
+
+  void* userData = nullptr;
+  NewtonForceAndTorqueCallback forceCallback = nullptr;
+  NewtonTransformCallback transformCallback = nullptr;
+  int materialGroup = 0;
+
+  // The world's bookkeeping.
+  Body* prev = nullptr;
+  Body* next = nullptr;
+  int dynamicIndex = -1;   // index in the world's dynamic bodies, -1 for static
+  bool inBullet = false;   // added to the Bullet world
+  bool dead = false;       // destroyed, waiting to be freed
+  bool queued = false;     // waits for the world to be idle (added, re-added or reshaped)
+  bool shapeStale = false;
+  std::vector<Joint*> joints;
+
+private:
+  btCollisionShape* BuildShape();
+  void ApplyActivation();
+
+  World* world_;
+  Collision* collision_;
+  std::unique_ptr<btRigidBody> rigid_;
+  std::unique_ptr<btCompoundShape> placed_;  // when com or offset is not zero
+  btVector3 com_ = btVector3(0, 0, 0);
+  std::unique_ptr<btVector3> pendingCom_;
+  btScalar mass_ = 0;
+  btVector3 inertia_ = btVector3(0, 0, 0);
+  bool autoSleep_ = true;
+  bool frozen_ = false;
+  int ccdMode_ = 0;
+};
+
+}  // namespace gh::phys

@@ -1,0 +1,63 @@
+#pragma once
+// Shared helpers of the physics library's implementation: the export marker, matrix and
+// vector conversion between the interface's float arrays and Bullet, and input checks.
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+#include "physics/layer/physics_api.h"
+
+// The handles are the library's own objects; the engine sees them only as pointers.
+struct TNewtonWorld {};
+struct TNewtonBody {};
+struct TNewtonCollision {};
+struct TNewtonJoint {};
+struct TNewtonMaterial {};
+struct TNewtonSceneProxy {};
+
+// Entry points keep C linkage and are the only symbols the library shows.
+#define GH_PHYSICS_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Declared from the one list, so that every definition must match its signature.
+#define GH_PHYSICS_DECLARE(result, name, parameters) GH_PHYSICS_EXPORT result name parameters;
+GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_DECLARE)
+GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_DECLARE)
+#undef GH_PHYSICS_DECLARE
+
+namespace gh::phys {
+
+class Body;
+class Collision;
+class World;
+
+// Sizes are kept above this so that no shape degenerates.
+constexpr float kMinSize = 0.001f;
+
+inline bool Finite(float v) { return std::isfinite(v); }
+bool FiniteArray(const float* v, int n);
+
+inline btVector3 ToVector(const float* v) { return btVector3(v[0], v[1], v[2]); }
+inline void FromVector(const btVector3& v, float* out) {
+  out[0] = v.x();
+  out[1] = v.y();
+  out[2] = v.z();
+}
+
+// A rigid transform from 16 floats: the basis is orthonormalised (scale and shear
+// dropped, a degenerate basis becomes the identity rotation).
+btTransform ToTransform(const float* m);
+void FromTransform(const btTransform& t, float* out);
+// The full affine placement (basis may carry scale), for scene proxies and polygons.
+btTransform ToAffine(const float* m);
+
+// The nearest rotation to a basis (Gram-Schmidt on its first two axes); a degenerate
+// basis gives the identity.
+btMatrix3x3 Orthonormalized(const btMatrix3x3& basis);
+// Splits an affine placement into a rigid one and the scale along its own axes (each
+// at least kMinSize).
+void Decompose(const btTransform& affine, btTransform& rigid, btVector3& scale);
+
+// |v| kept at or above kMinSize; NaN becomes kMinSize.
+float SanitizeSize(float v);
+
+}  // namespace gh::phys

@@ -1,0 +1,389 @@
+#include "physics/layer/world.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "physics/layer/body.h"
+#include "physics/layer/collision.h"
+#include "physics/layer/joint.h"
+
+namespace gh::phys {
+namespace {
+
+std::unordered_set<const TNewtonWorld*>& LiveWorlds() {
+  static std::unordered_set<const TNewtonWorld*> live;
+  return live;
+}
+
+// The dispatcher knows its world, for the near callback.
+class Dispatcher : public btCollisionDispatcher {
+public:
+  Dispatcher(btCollisionConfiguration* configuration, World* world)
+      : btCollisionDispatcher(configuration), world(world) {}
+  World* world;
+};
+
+// Solver iterations per solver model: 0 is the most exact.
+int Iterations(int model) {
+  if (model == 0) return 20;
+  if (model == 1) return 10;
+  return std::clamp(model, 2, 100);
+}
+
+}  // namespace
+
+World::World() {
+  configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
+  dispatcher_->setNearCallback(&World::NearCallback);
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                        configuration_.get());
+  // Gravity is the engine's: it arrives as a force.
+  dynamics_->setGravity(btVector3(0, 0, 0));
+  // Static bodies that move update their own bounds (BodyBoundsChanged).
+  dynamics_->setForceUpdateAllAabbs(false);
+  dynamics_->setInternalTickCallback(&World::PreTick, this, true);
+  dynamics_->setInternalTickCallback(&World::PostTick, this, false);
+  SetSolverModel(0);
+  LiveWorlds().insert(this);
+}
+
+World::~World() {
+  LiveWorlds().erase(this);
+  for (auto& constraint : deadConstraints_) dynamics_->removeConstraint(constraint.get());
+  deadConstraints_.clear();
+  for (Joint* joint : joints_) {
+    RemoveConstraint(joint);
+    delete joint;
+  }
+  for (Joint* joint : deadJoints_) delete joint;
+  while (first_) {
+    Body* body = first_;
+    Unlink(body);
+    RemoveFromBullet(body);
+    delete body;
+  }
+  for (Body* body : deadBodies_) {
+    RemoveFromBullet(body);
+    delete body;
+  }
+}
+
+World* World::LiveFromHandle(const TNewtonWorld* handle) {
+  if (!handle || !LiveWorlds().count(handle)) return nullptr;
+  return FromHandle(handle);
+}
+
+// ---- Bodies ----------------------------------------------------------------------
+
+Body* World::CreateBody(Collision* collision) {
+  Body* body = new Body(this, collision);
+  body->prev = last_;
+  (last_ ? last_->next : first_) = body;
+  last_ = body;
+  if (Busy()) {
+    Enqueue(body);
+  } else {
+    AddToBullet(body);
+  }
+  return body;
+}
+
+void World::DestroyBody(Body* body) {
+  if (body->dead) return;
+  body->dead = true;
+  for (Joint* joint : std::vector<Joint*>(body->joints)) DetachJoint(joint);
+  Unlink(body);
+  if (Busy()) {
+    // The step may be walking the dynamic bodies: the body leaves them when idle.
+    deadBodies_.push_back(body);
+    return;
+  }
+  SetDynamic(body, false);
+  RemoveFromBullet(body);
+  delete body;
+}
+
+void World::Unlink(Body* body) {
+  (body->prev ? body->prev->next : first_) = body->next;
+  (body->next ? body->next->prev : last_) = body->prev;
+  body->prev = body->next = nullptr;
+}
+
+void World::SetDynamic(Body* body, bool dynamic) {
+  if (dynamic && body->dynamicIndex < 0) {
+    body->dynamicIndex = static_cast<int>(dynamicBodies_.size());
+    dynamicBodies_.push_back(body);
+  } else if (!dynamic && body->dynamicIndex >= 0) {
+    Body* moved = dynamicBodies_.back();
+    dynamicBodies_[body->dynamicIndex] = moved;
+    moved->dynamicIndex = body->dynamicIndex;
+    dynamicBodies_.pop_back();
+    body->dynamicIndex = -1;
+  }
+}
+
+void World::AddToBullet(Body* body) {
+  if (body->inBullet || body->dead) return;
+  dynamics_->addRigidBody(&body->Rigid());
+  body->inBullet = true;
+  SetDynamic(body, body->IsDynamic());
+}
+
+void World::RemoveFromBullet(Body* body) {
+  if (!body->inBullet) return;
+  dynamics_->removeRigidBody(&body->Rigid());
+  body->inBullet = false;
+}
+
+void World::Enqueue(Body* body) {
+  if (body->queued) return;
+  body->queued = true;
+  queuedBodies_.push_back(body);
+}
+
+void World::BodyClassChanged(Body* body) {
+  if (body->dead) return;
+  // Bullet sorts bodies into static and dynamic when they are added: add it again.
+  if (Busy()) {
+    body->shapeStale = true;  // re-added with its shape when idle
+    Enqueue(body);
+    return;
+  }
+  RemoveFromBullet(body);
+  AddToBullet(body);
+  SetDynamic(body, body->IsDynamic());
+}
+
+void World::BodyShapeChanged(Body* body) {
+  if (body->dead) return;
+  if (Busy()) {
+    body->shapeStale = true;
+    Enqueue(body);
+    return;
+  }
+  body->ApplyShape();
+  if (body->inBullet) {
+    // Collision algorithms cached for the old shape must go.
+    broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(body->Rigid().getBroadphaseHandle(),
+                                                                dispatcher_.get());
+    dynamics_->updateSingleAabb(&body->Rigid());
+  }
+}
+
+void World::BodyBoundsChanged(Body* body) {
+  if (body->dead || !body->inBullet) return;
+  if (Busy()) {
+    Enqueue(body);
+    return;
+  }
+  dynamics_->updateSingleAabb(&body->Rigid());
+}
+
+void World::Flush() {
+  ++busy_;  // what the flush itself does is not deferred again
+  // Constraints first: they point at the bodies.
+  for (auto& constraint : deadConstraints_) dynamics_->removeConstraint(constraint.get());
+  deadConstraints_.clear();
+  for (Joint* joint : deadJoints_) delete joint;
+  deadJoints_.clear();
+  for (Body* body : deadBodies_) {
+    SetDynamic(body, false);
+    RemoveFromBullet(body);
+    delete body;
+  }
+  deadBodies_.clear();
+  --busy_;
+  std::vector<Body*> bodies;
+  bodies.swap(queuedBodies_);
+  for (Body* body : bodies) {
+    body->queued = false;
+    if (body->dead) continue;
+    if (body->shapeStale) {
+      body->shapeStale = false;
+      RemoveFromBullet(body);
+      body->ApplyShape();
+    }
+    if (body->inBullet) {
+      dynamics_->updateSingleAabb(&body->Rigid());
+    } else {
+      AddToBullet(body);
+    }
+    SetDynamic(body, body->IsDynamic());
+  }
+  std::vector<Joint*> joints;
+  joints.swap(queuedJoints_);
+  for (Joint* joint : joints) {
+    joint->queued = false;
+    if (!joint->dead) RefreshJoint(joint);
+  }
+}
+
+// ---- Joints ----------------------------------------------------------------------
+
+void World::AddJoint(Joint* joint) {
+  joints_.push_back(joint);
+  for (Body* body : {joint->body0, joint->body1}) {
+    if (body) body->joints.push_back(joint);
+  }
+  RefreshJoint(joint);
+}
+
+void World::AddConstraint(Joint* joint) {
+  if (joint->inBullet || !joint->Constraint()) return;
+  dynamics_->addConstraint(joint->Constraint(), !joint->collide);
+  joint->inBullet = true;
+}
+
+void World::RemoveConstraint(Joint* joint) {
+  if (!joint->inBullet) return;
+  dynamics_->removeConstraint(joint->Constraint());
+  joint->inBullet = false;
+}
+
+void World::RefreshJoint(Joint* joint) {
+  if (joint->dead) return;
+  if (Busy()) {
+    if (!joint->queued) {
+      joint->queued = true;
+      queuedJoints_.push_back(joint);
+    }
+    return;
+  }
+  RemoveConstraint(joint);
+  joint->Rebuild();
+  AddConstraint(joint);
+}
+
+void World::DetachJoint(Joint* joint) {
+  if (joint->dead) return;
+  for (Body* body : {joint->body0, joint->body1}) {
+    if (!body) continue;
+    auto& list = body->joints;
+    list.erase(std::remove(list.begin(), list.end(), joint), list.end());
+  }
+  joint->body0 = joint->body1 = nullptr;
+  joint->dead = true;
+  if (!joint->Constraint()) return;
+  // The constraint points at the bodies: it goes before they do.
+  if (Busy()) {
+    joint->Constraint()->setEnabled(false);
+    deadConstraints_.push_back(joint->TakeConstraint());
+  } else {
+    RemoveConstraint(joint);
+    joint->TakeConstraint().reset();
+  }
+}
+
+void World::DestroyJoint(Joint* joint) {
+  DetachJoint(joint);
+  joints_.erase(std::remove(joints_.begin(), joints_.end(), joint), joints_.end());
+  if (Busy()) {
+    deadJoints_.push_back(joint);
+  } else {
+    delete joint;
+  }
+}
+
+// ---- Stepping --------------------------------------------------------------------
+
+void World::Update(float timestep) {
+  if (inStep_ || !std::isfinite(timestep) || timestep <= 0) return;
+  BusyScope busy(*this);
+  inStep_ = true;
+  timestep_ = timestep;
+  struct StepEnd {
+    World& w;
+    ~StepEnd() { w.inStep_ = false; }
+  } end{*this};
+  dynamics_->stepSimulation(timestep, 0, timestep);
+}
+
+void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
+  World* w = static_cast<World*>(dynamics->getWorldUserInfo());
+  // The list does not change during a step: additions and removals wait.
+  for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
+    Body* body = w->dynamicBodies_[i];
+    if (body->forceCallback && !body->dead && body->Rigid().isActive()) body->forceCallback(body, timestep, 0);
+  }
+}
+
+void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
+  World* w = static_cast<World*>(dynamics->getWorldUserInfo());
+  float m[16];
+  for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
+    Body* body = w->dynamicBodies_[i];
+    if (body->dead || !body->Rigid().isActive()) continue;
+    if (w->hasSize_) w->FreezeIfOutside(body);
+    if (body->transformCallback) {
+      FromTransform(body->Matrix(), m);
+      body->transformCallback(body, m, 0);
+    }
+  }
+}
+
+void World::FreezeIfOutside(Body* body) {
+  btVector3 lo, hi;
+  body->GetAabb(lo, hi);
+  if (TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_)) return;
+  // A body that left the world stops there instead of falling forever.
+  body->Rigid().setLinearVelocity(btVector3(0, 0, 0));
+  body->Rigid().setAngularVelocity(btVector3(0, 0, 0));
+  body->SetFrozen(true);
+}
+
+void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Both asleep or static, or bodies joined without collision: nothing to do.
+  if (!dispatcher.needsCollision(a, b)) return;
+  World* w = static_cast<Dispatcher&>(dispatcher).world;
+  Body* b0 = Body::FromObject(a);
+  Body* b1 = Body::FromObject(b);
+  if (b0->dead || b1->dead ||
+      (w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0))) {
+    // Bullet keeps contacts between steps; a skipped pair must leave none to push with.
+    w->ClearManifolds(pair);
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (!w->contactsProcess || !pair.m_algorithm) return;
+  btManifoldArray& manifolds = w->manifolds_;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  ContactJoint& joint = w->contacts_;
+  joint.Begin(b0, b1, w->timestep_);
+  for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
+  if (joint.Empty()) return;
+  w->contactsProcess(&joint, w->timestep_, 0);
+  joint.RemoveMarked();
+}
+
+void World::ClearManifolds(btBroadphasePair& pair) {
+  if (!pair.m_algorithm) return;
+  manifolds_.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds_);
+  for (int i = 0; i < manifolds_.size(); ++i) manifolds_[i]->clearManifold();
+}
+
+void World::InvalidateCache() {
+  btOverlappingPairCache* pairs = broadphase_->getOverlappingPairCache();
+  for (Body* body = first_; body; body = body->next) {
+    if (body->inBullet) pairs->cleanProxyFromPairs(body->Rigid().getBroadphaseHandle(), dispatcher_.get());
+  }
+  solver_->reset();
+}
+
+void World::SetSolverModel(int model) { dynamics_->getSolverInfo().m_numIterations = Iterations(model); }
+
+void World::SetWorldSize(const btVector3& lo, const btVector3& hi) {
+  sizeMin_ = lo;
+  sizeMin_.setMin(hi);
+  sizeMax_ = hi;
+  sizeMax_.setMax(lo);
+  hasSize_ = true;
+}
+
+}  // namespace gh::phys

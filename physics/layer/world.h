@@ -1,0 +1,132 @@
+#pragma once
+// A simulating world: a Bullet dynamics world without gravity, stepped once per update
+// call. Around each step it calls the engine's force-and-torque callback (before) and
+// transform callback (after, for bodies that are awake). Its collision dispatcher asks
+// the engine's pair filter for every overlapping pair and hands the contacts to the
+// engine's contacts callback (contact_joint.h).
+//
+// While a step or a query runs, the world is "busy": bodies and joints that are added,
+// removed or reshaped then wait until it is idle, so Bullet never sees its lists change
+// under its feet.
+#include <memory>
+#include <vector>
+
+#include "physics/layer/contact_joint.h"
+#include "physics/layer/layer_common.h"
+
+namespace gh::phys {
+
+class Joint;
+
+class World : public TNewtonWorld {
+public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World* FromHandle(const TNewtonWorld* handle) {
+    return static_cast<World*>(const_cast<TNewtonWorld*>(handle));
+  }
+  static World* LiveFromHandle(const TNewtonWorld* handle);
+
+  btDiscreteDynamicsWorld& Dynamics() { return *dynamics_; }
+
+  // Bodies.
+  Body* CreateBody(Collision* collision);
+  void DestroyBody(Body* body);
+  Body* FirstBody() const { return first_; }
+  // Called by a body whose mass moved it between static and dynamic.
+  void BodyClassChanged(Body* body);
+  // Called by a body whose Bullet shape or bounds changed.
+  void BodyShapeChanged(Body* body);
+  void BodyBoundsChanged(Body* body);
+
+  // Joints (constraints; the world owns them).
+  void AddJoint(Joint* joint);
+  void DestroyJoint(Joint* joint);
+  // Takes a joint's constraint out (the joint stays, inert) when one of its bodies goes.
+  void DetachJoint(Joint* joint);
+  // Puts a joint's constraint in again after it changed (collision state, limits).
+  void RefreshJoint(Joint* joint);
+
+  void Update(float timestep);
+  void InvalidateCache();
+  void SetSolverModel(int model);
+  void SetWorldSize(const btVector3& lo, const btVector3& hi);
+
+  // Re-entrant critical section: a depth counter (single-threaded library).
+  void Lock() { ++lockDepth_; }
+  void Unlock() {
+    if (lockDepth_ > 0) --lockDepth_;
+  }
+  int LockDepth() const { return lockDepth_; }
+
+  float Timestep() const { return timestep_; }
+  bool InStep() const { return inStep_; }
+
+  // Busy while a step or a query runs.
+  class BusyScope {
+  public:
+    explicit BusyScope(World& world) : world_(world) { ++world_.busy_; }
+    ~BusyScope() {
+      if (--world_.busy_ == 0) world_.Flush();
+    }
+
+  private:
+    World& world_;
+  };
+  bool Busy() const { return busy_ > 0; }
+
+  // The pair material handed to the pair filter, and the collision callbacks.
+  ContactEntry pairMaterial;
+  NewtonAABBOverlapCallback aabbOverlap = nullptr;
+  NewtonContactsProcessCallback contactsProcess = nullptr;
+  int frictionModel = 0, platformArchitecture = 0, threadsCount = 1;
+
+private:
+  friend class ContactDispatch;
+  static void PreTick(btDynamicsWorld* dynamics, btScalar timestep);
+  static void PostTick(btDynamicsWorld* dynamics, btScalar timestep);
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  void Enqueue(Body* body);
+  void Flush();
+  void AddToBullet(Body* body);
+  void RemoveFromBullet(Body* body);
+  void Unlink(Body* body);
+  void SetDynamic(Body* body, bool dynamic);
+  void FreezeIfOutside(Body* body);
+  void AddConstraint(Joint* joint);
+  void RemoveConstraint(Joint* joint);
+  void ClearManifolds(btBroadphasePair& pair);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+  Body* first_ = nullptr;
+  Body* last_ = nullptr;
+  std::vector<Body*> dynamicBodies_;
+  std::vector<Joint*> joints_;
+  int lockDepth_ = 0;
+  int busy_ = 0;
+  bool inStep_ = false;
+  float timestep_ = 1.0f / 60.0f;
+  bool hasSize_ = false;
+  btVector3 sizeMin_, sizeMax_;
+
+  // Waiting for the world to be idle.
+  std::vector<Body*> queuedBodies_;
+  std::vector<Body*> deadBodies_;
+  std::vector<Joint*> queuedJoints_;
+  std::vector<Joint*> deadJoints_;
+  std::vector<std::unique_ptr<btTypedConstraint>> deadConstraints_;
+
+  btManifoldArray manifolds_;  // scratch of the near callback
+
+  ContactJoint contacts_;
+};
+
+}  // namespace gh::phys

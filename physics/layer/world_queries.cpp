@@ -1,0 +1,224 @@
+// World queries: ray casts with prefilter and filter, convex casts that keep every hit,
+// and the walk over the bodies in a box. Their callbacks run synchronously; bodies that
+// the callbacks add, remove or move wait until the query returns.
+#include <algorithm>
+
+#include "physics/layer/body.h"
+#include "physics/layer/collision.h"
+#include "physics/layer/compound_collision.h"
+#include "physics/layer/height_field_collision.h"
+#include "physics/layer/world.h"
+
+namespace gh::phys {
+namespace {
+
+btVector3 WorldNormal(const btCollisionObject* object, const btVector3& n, bool inWorld) {
+  return inWorld ? n : object->getWorldTransform().getBasis() * n;
+}
+
+int HitIdOf(const Body& body, const btCollisionWorld::LocalShapeInfo* info) {
+  return body.GetCollision()->HitId(info ? info->m_shapePart : -1, info ? info->m_triangleIndex : -1);
+}
+
+class WorldRay : public btBroadphaseRayCallback {
+public:
+  WorldRay(const btVector3& from, const btVector3& to, NewtonRayFilterCallback filter, void* userData,
+           NewtonRayPrefilterCallback prefilter)
+      : from_(from), to_(to), filter_(filter), userData_(userData), prefilter_(prefilter) {
+    const btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (limit_ <= 0) return false;
+    Body* body = Body::FromObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!body || body->dead) return true;
+    if (prefilter_ && !prefilter_(body, body->GetCollision(), userData_)) return true;
+    Test(*body);
+    return true;
+  }
+
+  // Hands one hit to the filter and takes its answer as the new bound.
+  btScalar Report(Body& body, const btVector3& normal, int id, btScalar t) {
+    float n[3];
+    FromVector(normal, n);
+    btScalar bound = filter_ ? filter_(&body, n, id, userData_, t) : t;
+    if (!std::isfinite(bound)) bound = t;
+    limit_ = std::clamp(bound, btScalar(0), btScalar(1));
+    return limit_;
+  }
+
+private:
+  class Result : public btCollisionWorld::RayResultCallback {
+  public:
+    Result(WorldRay& ray, Body& body) : ray_(ray), body_(body) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      const btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
+      m_closestHitFraction = ray_.Report(body_, n, HitIdOf(body_, r.m_localShapeInfo), r.m_hitFraction);
+      return m_closestHitFraction;
+    }
+
+  private:
+    WorldRay& ray_;
+    Body& body_;
+  };
+
+  void Test(Body& body) {
+    btCollisionObject& object = body.Rigid();
+    Collision* c = body.GetCollision();
+    if (c->Kind() == kNewtonHeightField && object.getCollisionShape() == c->Shape()) {
+      // Height fields walk their cells along the ray instead of testing the ray's box.
+      const btTransform& t = object.getWorldTransform();
+      const btTransform inv = t.inverse();
+      auto* field = static_cast<HeightFieldCollision*>(c);
+      field->RayWalk(inv(from_), inv(to_), limit_, [&](btScalar hit, const btVector3& n, int cell) {
+        return Report(body, t.getBasis() * n, field->CellAttribute(cell), hit);
+      });
+      return;
+    }
+    Result result(*this, body);
+    result.m_closestHitFraction = limit_;
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from_),
+                                    btTransform(btMatrix3x3::getIdentity(), to_), &object,
+                                    object.getCollisionShape(), object.getWorldTransform(), result);
+  }
+
+  btVector3 from_, to_;
+  NewtonRayFilterCallback filter_;
+  void* userData_;
+  NewtonRayPrefilterCallback prefilter_;
+  btScalar limit_ = 1;
+};
+
+struct CastHit {
+  btScalar fraction;
+  btVector3 point, normal;
+  Body* body;
+  int id;
+};
+
+class CastResult : public btCollisionWorld::ConvexResultCallback {
+public:
+  CastResult(std::vector<CastHit>& hits, NewtonRayPrefilterCallback prefilter, void* userData)
+      : hits_(hits), prefilter_(prefilter), userData_(userData) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ConvexResultCallback::needsCollision(proxy)) return false;
+    Body* body = Body::FromObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!body || body->dead) return false;
+    return !prefilter_ || prefilter_(body, body->GetCollision(), userData_);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    Body* body = Body::FromObject(r.m_hitCollisionObject);
+    const btVector3 n = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
+    hits_.push_back(CastHit{r.m_hitFraction, r.m_hitPointLocal, n, body, HitIdOf(*body, r.m_localShapeInfo)});
+    // Every hit is kept, not only the nearest: leave the bound where it is.
+    return m_closestHitFraction;
+  }
+
+private:
+  std::vector<CastHit>& hits_;
+  NewtonRayPrefilterCallback prefilter_;
+  void* userData_;
+};
+
+class BoxCollector : public btBroadphaseAabbCallback {
+public:
+  explicit BoxCollector(std::vector<Body*>& out) : out_(out) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    Body* body = Body::FromObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (body && !body->dead) out_.push_back(body);
+    return true;
+  }
+
+private:
+  std::vector<Body*>& out_;
+};
+
+// The convex shape a collision is cast with, and where it sits in collision space.
+const btConvexShape* CastShape(Collision* c, btTransform& offset) {
+  if (c->Kind() == kNewtonCompound) {
+    c = static_cast<CompoundCollision*>(c)->SingleConvexMember();
+    if (!c) return nullptr;
+  }
+  if (!c->IsConvex()) return nullptr;
+  offset = c->Offset();
+  return static_cast<const btConvexShape*>(c->Shape());
+}
+
+}  // namespace
+}  // namespace gh::phys
+
+using namespace gh::phys;
+
+GH_PHYSICS_EXPORT void NewtonWorldRayCast(const TNewtonWorld* world, const float* p0, const float* p1,
+                                          NewtonRayFilterCallback filter, void* userData,
+                                          NewtonRayPrefilterCallback prefilter) {
+  if (!world || !FiniteArray(p0, 3) || !FiniteArray(p1, 3)) return;
+  const btVector3 from = ToVector(p0), to = ToVector(p1);
+  if ((to - from).length2() < SIMD_EPSILON * SIMD_EPSILON) return;
+  World* w = World::FromHandle(world);
+  World::BusyScope busy(*w);
+  WorldRay ray(from, to, filter, userData, prefilter);
+  w->Dynamics().getBroadphase()->rayTest(from, to, ray);
+}
+
+GH_PHYSICS_EXPORT int NewtonWorldConvexCast(const TNewtonWorld* world, const float* matrix, const float* target,
+                                            const TNewtonCollision* shape, float* hitParam, void* userData,
+                                            NewtonRayPrefilterCallback prefilter, NewtonConvexCastHit* hits,
+                                            int maxHits, int) {
+  Collision* c = Collision::FromHandle(shape);
+  if (!world || !c || !FiniteArray(matrix, 16) || !FiniteArray(target, 3) || maxHits <= 0 || !hits) return 0;
+  btTransform offset;
+  const btConvexShape* cast = CastShape(c, offset);
+  if (!cast) return 0;
+  const btTransform start = ToTransform(matrix);
+  const btTransform from = start * offset;
+  const btTransform to = btTransform(start.getBasis(), ToVector(target)) * offset;
+  World* w = World::FromHandle(world);
+  std::vector<CastHit> found;
+  {
+    World::BusyScope busy(*w);
+    CastResult result(found, prefilter, userData);
+    w->Dynamics().convexSweepTest(cast, from, to, result);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const CastHit& a, const CastHit& b) { return a.fraction < b.fraction; });
+  const int count = std::min(static_cast<int>(found.size()), maxHits);
+  for (int i = 0; i < count; ++i) {
+    NewtonConvexCastHit& h = hits[i];
+    h = NewtonConvexCastHit();
+    FromVector(found[i].point, h.point);
+    FromVector(found[i].normal, h.normal);
+    FromVector(found[i].normal, h.normalOnHitPoint);
+    h.contactID = found[i].id;
+    h.hitBody = found[i].body;
+  }
+  if (count > 0 && hitParam) *hitParam = found[0].fraction;
+  return count;
+}
+
+GH_PHYSICS_EXPORT void NewtonWorldForEachBodyInAABBDo(const TNewtonWorld* world, const float* p0, const float* p1,
+                                                      NewtonBodyIteratorCallback callback, void* userData) {
+  if (!world || !callback || !FiniteArray(p0, 3) || !FiniteArray(p1, 3)) return;
+  btVector3 lo = ToVector(p0), hi = ToVector(p0);
+  lo.setMin(ToVector(p1));
+  hi.setMax(ToVector(p1));
+  World* w = World::FromHandle(world);
+  World::BusyScope busy(*w);
+  std::vector<Body*> found;
+  BoxCollector collector(found);
+  w->Dynamics().getBroadphase()->aabbTest(lo, hi, collector);
+  for (Body* body : found) {
+    if (body->dead) continue;
+    // The broadphase keeps padded boxes: test the body's own.
+    btVector3 blo, bhi;
+    body->GetAabb(blo, bhi);
+    if (TestAabbAgainstAabb2(blo, bhi, lo, hi)) callback(body, userData);
+  }
+}

@@ -1,0 +1,119 @@
+#include "physics/physics_library.h"
+
+#include <memory>
+
+#include "physics/dynamic_library.h"
+#include "platform/engine_error.h"
+
+namespace gh {
+namespace {
+
+// A stub with the entry point's own signature.
+template <class F>
+struct Uninitialized;
+template <class R, class... A>
+struct Uninitialized<R (*)(A...)> {
+  static R Call(A...) { RuntimeError(kUninitializedFunction); }
+};
+
+struct Entry {
+  const char* name;
+  void** slot;
+  void* stub;
+};
+
+#define GH_PHYSICS_ENTRY(result, name, parameters) \
+  Entry{#name, reinterpret_cast<void**>(&name), reinterpret_cast<void*>(&Uninitialized<name##Fn>::Call)},
+
+// One library as the engine binds it: a file, a table of entry points, the handle and the
+// memory of a failed load.
+class Binding {
+public:
+  Binding(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+  void* Load() {
+    if (failed_) return nullptr;
+    if (library_) return library_->Handle();
+    ++attempts_;
+    library_ = DynamicLibrary::Open(Path());
+    if (!library_) {
+      failed_ = true;
+      return nullptr;
+    }
+    for (const Entry& e : entries_) {
+      void* symbol = library_->Symbol(e.name);
+      *e.slot = symbol ? symbol : e.stub;
+    }
+    return library_->Handle();
+  }
+
+  void Unload() {
+    for (const Entry& e : entries_) *e.slot = e.stub;
+    library_.reset();
+    failed_ = false;
+  }
+
+  std::string Path() const { return path_.empty() ? ExecutableFolder() + "/libghphysics.so" : path_; }
+  void SetPath(const std::string& path) { path_ = path; }
+  int Attempts() const { return attempts_; }
+
+private:
+  std::vector<Entry> entries_;
+  std::unique_ptr<DynamicLibrary> library_;
+  bool failed_ = false;
+  int attempts_ = 0;
+  std::string path_;
+};
+
+}  // namespace
+
+#define GH_PHYSICS_DEFINE(result, name, parameters) name##Fn name = &Uninitialized<name##Fn>::Call;
+GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_DEFINE)
+GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_DEFINE)
+#undef GH_PHYSICS_DEFINE
+
+namespace {
+
+Binding& Physics() {
+  static Binding binding{GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_ENTRY)};
+  return binding;
+}
+
+Binding& Joints() {
+  static Binding binding{GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_ENTRY)};
+  return binding;
+}
+
+}  // namespace
+
+void* LoadNewton() { return Physics().Load(); }
+void UnloadNewton() { Physics().Unload(); }
+void* LoadJointLibrary() { return Joints().Load(); }
+void UnloadJointLibrary() { Joints().Unload(); }
+
+void SetPhysicsLibraryPath(const std::string& path) { Physics().SetPath(path); }
+void SetJointLibraryPath(const std::string& path) { Joints().SetPath(path); }
+std::string PhysicsLibraryPath() { return Physics().Path(); }
+std::string JointLibraryPath() { return Joints().Path(); }
+int PhysicsLibraryLoadAttempts() { return Physics().Attempts(); }
+int JointLibraryLoadAttempts() { return Joints().Attempts(); }
+
+Object* GetBodyObject(const TNewtonBody* body) {
+  return body ? static_cast<Object*>(NewtonBodyGetUserData(body)) : nullptr;
+}
+
+Object* GetJointObject(const TNewtonJoint* joint) {
+  return joint ? static_cast<Object*>(NewtonJointGetUserData(joint)) : nullptr;
+}
+
+void ForEachWorldBody(const TNewtonWorld* world, const std::function<void(TNewtonBody*)>& function) {
+  if (!world) return;
+  // The next body is taken first, so the function may destroy the one it is given.
+  for (TNewtonBody* body = NewtonWorldGetFirstBody(world); body;) {
+    TNewtonBody* next = NewtonWorldGetNextBody(world, body);
+    function(body);
+    body = next;
+  }
+}
+
+}  // namespace gh

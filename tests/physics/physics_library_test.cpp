@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "physics/dynamic_library.h"
+#include "physics/physics_library.h"
+#include "physics_test_support.h"
+#include "support/temp_dir.h"
+
+namespace gh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBuiltLibrary = std::string(GH_APP_DIR) + "/libghphysics.so";
+
+// Each test starts unloaded and leaves the binding pointing at the build's library.
+class PhysicsLibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UnloadNewton();
+    UnloadJointLibrary();
+  }
+  void TearDown() override {
+    UnloadNewton();
+    UnloadJointLibrary();
+    SetPhysicsLibraryPath(kBuiltLibrary);
+    SetJointLibraryPath(kBuiltLibrary);
+  }
+};
+
+void ExpectUninitialized(const std::function<void()>& call) {
+  try {
+    call();
+    ADD_FAILURE() << "the stub did not raise";
+  } catch (const EngineError& e) {
+    EXPECT_STREQ(e.what(), "Attempt to call uninitialized function pointer");
+  }
+}
+
+TEST_F(PhysicsLibraryTest, DefaultPathIsBesideTheExecutable) {
+  SetPhysicsLibraryPath("");
+  EXPECT_EQ(PhysicsLibraryPath(), ExecutableFolder() + "/libghphysics.so");
+}
+
+TEST_F(PhysicsLibraryTest, LoadBindsEntryPointsAndUnloadPutsStubsBack) {
+  SetPhysicsLibraryPath(kBuiltLibrary);
+  ExpectUninitialized([] { NewtonCreate(); });
+  void* handle = LoadNewton();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(LoadNewton(), handle);  // loaded once
+  TNewtonWorld* world = NewtonCreate();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(NewtonGetThreadsCount(world), 1);
+  NewtonDestroy(world);
+  // The joint library has its own binding.
+  ExpectUninitialized([] { CustomDestroyJoint(nullptr); });
+  SetJointLibraryPath(kBuiltLibrary);
+  ASSERT_NE(LoadJointLibrary(), nullptr);
+  CustomDestroyJoint(nullptr);  // bound: a null joint is ignored
+  UnloadNewton();
+  ExpectUninitialized([] { NewtonCreate(); });
+}
+
+TEST_F(PhysicsLibraryTest, MovedAwayLibraryFailsOnceAndIsNotRetried) {
+  TempDir dir("ghphys");
+  const std::string copy = dir / "libghphysics.so";
+  fs::copy_file(kBuiltLibrary, copy);
+  SetPhysicsLibraryPath(copy);
+  ASSERT_NE(LoadNewton(), nullptr);
+  UnloadNewton();
+
+  fs::rename(copy, dir / "elsewhere.so");
+  const int before = PhysicsLibraryLoadAttempts();
+  EXPECT_EQ(LoadNewton(), nullptr);
+  EXPECT_EQ(LoadNewton(), nullptr);
+  // Back in place: the failure is remembered all the same.
+  fs::rename(dir / "elsewhere.so", copy);
+  EXPECT_EQ(LoadNewton(), nullptr);
+  EXPECT_EQ(PhysicsLibraryLoadAttempts(), before + 1);
+  ExpectUninitialized([] { NewtonCreate(); });
+}
+
+TEST_F(PhysicsLibraryTest, FileThatIsNoLibraryFails) {
+  TempDir dir("ghphys");
+  SetPhysicsLibraryPath(dir.Write("libghphysics.so", "not a shared object"));
+  EXPECT_EQ(LoadNewton(), nullptr);
+}
+
+TEST_F(PhysicsLibraryTest, FailedJointLibraryIsNotRetried) {
+  TempDir dir("ghphys");
+  SetJointLibraryPath(dir / "missing.so");
+  const int before = JointLibraryLoadAttempts();
+  EXPECT_EQ(LoadJointLibrary(), nullptr);
+  EXPECT_EQ(LoadJointLibrary(), nullptr);
+  EXPECT_EQ(JointLibraryLoadAttempts(), before + 1);
+  // The physics library itself is unaffected.
+  SetPhysicsLibraryPath(kBuiltLibrary);
+  EXPECT_NE(LoadNewton(), nullptr);
+}
+
+TEST_F(PhysicsLibraryTest, BodyAndJointObjectsComeFromUserData) {
+  LoadPhysicsLayer();
+  EXPECT_EQ(GetBodyObject(nullptr), nullptr);
+  EXPECT_EQ(GetJointObject(nullptr), nullptr);
+  TNewtonWorld* world = NewtonCreate();
+  TNewtonCollision* box = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  Ref<Object> owner = New<Object>();
+  TNewtonBody* a = NewtonCreateBody(world, box);
+  TNewtonBody* b = NewtonCreateBody(world, box);
+  NewtonBodySetUserData(a, owner.get());
+  EXPECT_EQ(GetBodyObject(a), owner.get());
+  EXPECT_EQ(GetBodyObject(b), nullptr);
+  // The walk may destroy the body it is given.
+  int visited = 0;
+  ForEachWorldBody(world, [&](TNewtonBody* body) {
+    ++visited;
+    NewtonDestroyBody(world, body);
+  });
+  EXPECT_EQ(visited, 2);
+  EXPECT_EQ(NewtonWorldGetFirstBody(world), nullptr);
+  NewtonReleaseCollision(world, box);
+  NewtonDestroy(world);
+}
+
+}  // namespace
+}  // namespace gh::test

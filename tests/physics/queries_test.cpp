@@ -1,0 +1,367 @@
+// World ray casts, convex casts and box walks; ray casts, contacts, polygons, inertia
+// and face queries of collisions alone.
+#include <algorithm>
+#include <vector>
+
+#include "physics_test_support.h"
+
+namespace gh::test {
+namespace {
+
+using QueriesTest = PhysicsTest;
+
+struct RayHit {
+  const TNewtonBody* body;
+  float t;
+  int id;
+  float normal[3];
+};
+
+struct RayProbe {
+  static inline std::vector<RayHit> hits;
+  static inline const TNewtonBody* skip = nullptr;
+  static inline bool keepAll = false;
+  static float Filter(const TNewtonBody* body, const float* normal, int id, void*, float t) {
+    hits.push_back({body, t, id, {normal[0], normal[1], normal[2]}});
+    return keepAll ? 1.0f : t;
+  }
+  static int Prefilter(const TNewtonBody* body, const TNewtonCollision*, void*) { return body != skip; }
+};
+
+TEST_F(QueriesTest, WorldRayCastFilterBoundsLaterHitsAndPrefilterSkips) {
+  // Three boxes in a row along x, shape ids 1, 2, 3.
+  TNewtonBody* boxes[3];
+  for (int i = 0; i < 3; ++i) {
+    boxes[i] = MakeBody(NewtonCreateBox(world, 1, 1, 1, i + 1, nullptr), Mat::At(2.0f + 2 * i, 0, 0), 0);
+  }
+  const float from[3] = {0, 0, 0}, to[3] = {10, 0, 0};
+  RayProbe::hits.clear();
+  RayProbe::keepAll = true;
+  RayProbe::skip = nullptr;
+  NewtonWorldRayCast(world, from, to, RayProbe::Filter, nullptr, RayProbe::Prefilter);
+  EXPECT_EQ(RayProbe::hits.size(), 3u);
+
+  // Returning t: whatever comes after a hit is nearer; the nearest is among them.
+  RayProbe::hits.clear();
+  RayProbe::keepAll = false;
+  NewtonWorldRayCast(world, from, to, RayProbe::Filter, nullptr, RayProbe::Prefilter);
+  ASSERT_FALSE(RayProbe::hits.empty());
+  for (size_t i = 1; i < RayProbe::hits.size(); ++i) EXPECT_LT(RayProbe::hits[i].t, RayProbe::hits[i - 1].t);
+  const RayHit& nearest = RayProbe::hits.back();
+  EXPECT_EQ(nearest.body, boxes[0]);
+  EXPECT_NEAR(nearest.t, 0.15f, 1e-3);
+  EXPECT_EQ(nearest.id, 1);
+  EXPECT_NEAR(nearest.normal[0], -1, 1e-3);
+
+  RayProbe::hits.clear();
+  RayProbe::skip = boxes[0];
+  NewtonWorldRayCast(world, from, to, RayProbe::Filter, nullptr, RayProbe::Prefilter);
+  ASSERT_FALSE(RayProbe::hits.empty());
+  EXPECT_EQ(RayProbe::hits.back().body, boxes[1]);
+  for (const RayHit& h : RayProbe::hits) EXPECT_NE(h.body, boxes[0]);
+}
+
+TEST_F(QueriesTest, WorldRayCastReportsFaceAttributesOfMeshesAndFields) {
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  NewtonTreeCollisionBeginBuild(tree);
+  const float quad[12] = {-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1};
+  NewtonTreeCollisionAddFace(tree, 4, quad, 12, 42);
+  NewtonTreeCollisionEndBuild(tree, 0);
+  MakeBody(tree, Mat::At(0, 0, 0), 0);
+  std::vector<unsigned short> samples(4 * 4, 0);
+  std::vector<unsigned char> attributes(16, 255);
+  attributes[1 * 4 + 2] = 9;  // cell (2, 1)
+  MakeBody(NewtonCreateHeightFieldCollision(world, 4, 4, 0, samples.data(), attributes.data(), 1, 1, 0),
+           Mat::At(10, 0, 0), 0);
+  RayProbe::skip = nullptr;
+  RayProbe::keepAll = false;
+  struct Case {
+    float x, z;
+    int id;
+  };
+  for (const Case& c : {Case{0.2f, 0.5f, 42}, Case{12.5f, 1.5f, 9}}) {
+    const int id = c.id;
+    RayProbe::hits.clear();
+    const float from[3] = {c.x, 5, c.z}, to[3] = {c.x, -5, c.z};
+    NewtonWorldRayCast(world, from, to, RayProbe::Filter, nullptr, nullptr);
+    ASSERT_FALSE(RayProbe::hits.empty());
+    EXPECT_EQ(RayProbe::hits.back().id, id);
+    EXPECT_NEAR(RayProbe::hits.back().t, 0.5f, 1e-4);
+    EXPECT_NEAR(RayProbe::hits.back().normal[1], 1, 1e-4);
+  }
+}
+
+struct CastProbe {
+  static inline const TNewtonBody* skip = nullptr;
+  static int Prefilter(const TNewtonBody* body, const TNewtonCollision*, void*) { return body != skip; }
+};
+
+TEST_F(QueriesTest, ConvexCastKeepsEveryHitSortedAndHonoursPrefilterAndMax) {
+  TNewtonBody* ground = MakeBox(20, 1, 20, Mat::At(0, -0.5f, 0), 0);
+  TNewtonBody* shelf = MakeBody(NewtonCreateBox(world, 2, 0.2f, 2, 5, nullptr), Mat::At(0, 2, 0), 0);
+  TNewtonCollision* sphere = NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr);
+  const Mat from = Mat::At(0, 5, 0);
+  const float target[3] = {0, -3, 0};
+  NewtonConvexCastHit hits[10];
+  float param = -1;
+  CastProbe::skip = nullptr;
+  int n = NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 10, 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(hits[0].hitBody, shelf);
+  EXPECT_EQ(hits[1].hitBody, ground);
+  // The shelf's top at 2.1 is met when the centre is at 2.6: (5 - 2.6) / 8.
+  EXPECT_NEAR(param, 0.3f, 0.01);
+  EXPECT_NEAR(hits[0].point[1], 2.1f, 0.02);
+  EXPECT_NEAR(hits[0].normal[1], 1, 0.01);
+  EXPECT_NEAR(hits[1].point[1], 0, 0.02);
+  EXPECT_EQ(hits[0].contactID, 5);
+
+  EXPECT_EQ(NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 1, 0), 1);
+  CastProbe::skip = shelf;
+  n = NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 10, 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(hits[0].hitBody, ground);
+  EXPECT_NEAR(param, 4.5f / 8, 0.01);
+
+  // A shape that cannot be swept gives nothing.
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  EXPECT_EQ(NewtonWorldConvexCast(world, from.m, target, tree, &param, nullptr, nullptr, hits, 10, 0), 0);
+  NewtonReleaseCollision(world, tree);
+  NewtonReleaseCollision(world, sphere);
+}
+
+TEST_F(QueriesTest, BoxWalkFindsStaticSleepingAndJustMovedBodies) {
+  TNewtonBody* fixed = MakeBox(1, 1, 1, Mat::At(0, 0, 0), 0);
+  TNewtonBody* sleeping = MakeBox(1, 1, 1, Mat::At(2, 0, 0), 1);
+  NewtonBodySetFreezeState(sleeping, 1);
+  TNewtonBody* far = MakeBox(1, 1, 1, Mat::At(50, 0, 0), 0);
+  static std::vector<const TNewtonBody*> found;
+  auto walk = [&](float x0, float x1) {
+    found.clear();
+    const float lo[3] = {x0, -1, -1}, hi[3] = {x1, 1, 1};
+    NewtonWorldForEachBodyInAABBDo(world, lo, hi, [](const TNewtonBody* b, void*) { found.push_back(b); }, nullptr);
+    std::sort(found.begin(), found.end());
+  };
+  walk(-1, 3);
+  std::vector<const TNewtonBody*> expected = {fixed, sleeping};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  // Moved between steps: found at its new place at once.
+  const Mat there = Mat::At(1, 0, 0);
+  NewtonBodySetMatrix(far, there.m);
+  walk(0.9f, 1.1f);
+  EXPECT_EQ(std::count(found.begin(), found.end(), far), 1);
+  // Boxes that touch only the broadphase's padding are not reported.
+  walk(5, 6);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(QueriesTest, CollisionRayCastOnEveryKind) {
+  struct Case {
+    const char* name;
+    TNewtonCollision* c;
+    float from[3], to[3];
+    float t;
+    int id;
+  };
+  const Mat upright = [] {
+    Mat m;  // the engine's upright matrix: the shape's x axis onto y, then raised by 1
+    m.m[0] = 0, m.m[1] = 1, m.m[4] = -1, m.m[5] = 0, m.m[13] = 1;
+    return m;
+  }();
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  NewtonTreeCollisionBeginBuild(tree);
+  const float tri[9] = {-1, 0, -1, 0, 0, 1, 1, 0, -1};
+  NewtonTreeCollisionAddFace(tree, 3, tri, 12, 17);
+  NewtonTreeCollisionEndBuild(tree, 0);
+  const float cloud[24] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1, -1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1};
+  std::vector<unsigned short> samples(9, 0);
+  samples[4] = 100;  // a bump in the middle
+  std::vector<unsigned char> cells(9, 200);
+  TNewtonCollision* scene = NewtonCreateSceneCollision(world, 0);
+  TNewtonCollision* member = NewtonCreateBox(world, 1, 1, 1, 3, nullptr);
+  TNewtonSceneProxy* proxy = NewtonSceneCollisionCreateProxy(scene, member);
+  Mat scaled = Mat::At(5, 0, 0);
+  scaled.m[0] = scaled.m[5] = scaled.m[10] = 2;  // a box of 2 x 2 x 2 at x = 5
+  NewtonSceneProxySetMatrix(proxy, scaled.m);
+  NewtonSceneCollisionOptimize(scene);
+  std::vector<Case> cases = {
+      {"box", NewtonCreateBox(world, 2, 2, 2, 4, nullptr), {0, 5, 0}, {0, -5, 0}, 0.4f, 4},
+      {"sphere", NewtonCreateSphere(world, 1, 1, 1, 0, nullptr), {-5, 0, 0}, {5, 0, 0}, 0.4f, 0},
+      {"upright cylinder", NewtonCreateCylinder(world, 0.5f, 2, 0, upright.m), {0, -1, 0}, {0, 1, 0}, 0.5f, 0},
+      {"cone", NewtonCreateCone(world, 1, 2, 0, nullptr), {5, 0, 0}, {-5, 0, 0}, 0.4f, 0},
+      {"capsule", NewtonCreateCapsule(world, 0.5f, 3, 0, nullptr), {-5, 0, 0}, {5, 0, 0}, 0.35f, 0},
+      {"hull", NewtonCreateConvexHull(world, 8, cloud, 12, 0.002f, 6, nullptr), {0, 0, -5}, {0, 0, 5}, 0.4f, 6},
+      {"tree", tree, {0, 1, 0}, {0, -1, 0}, 0.5f, 17},
+      {"height field", NewtonCreateHeightFieldCollision(world, 3, 3, 0, samples.data(), cells.data(), 1, 0.01f, 0),
+       {1, 2, 1}, {1, -2, 1}, 0.25f, 200},
+      {"scene", scene, {0, 0, 0}, {10, 0, 0}, 0.4f, 0},
+      {"miss", NewtonCreateBox(world, 1, 1, 1, 0, nullptr), {5, 5, 5}, {6, 6, 6}, 1.2f, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float normal[3] = {9, 9, 9};
+    int id = -1;
+    const float t = NewtonCollisionRayCast(c.c, c.from, c.to, normal, &id);
+    EXPECT_NEAR(t, c.t, 0.005f);
+    EXPECT_EQ(id, c.id);
+    if (t <= 1) {
+      EXPECT_NEAR(std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]), 1, 1e-3);
+    } else {
+      EXPECT_EQ(normal[0], 9);  // untouched without a hit
+    }
+    NewtonReleaseCollision(world, c.c);
+  }
+  NewtonReleaseCollision(world, member);
+}
+
+TEST_F(QueriesTest, HeightFieldSampleEditIsSeenByTheNextRay) {
+  std::vector<unsigned short> samples(4, 0);
+  samples[0] = 1000;  // sets the bounds, as the terrain does
+  TNewtonCollision* field = NewtonCreateHeightFieldCollision(world, 2, 2, 0, samples.data(), nullptr, 1, 0.01f, 0);
+  NewtonCollisionInfo info;
+  NewtonCollisionGetInfo(field, &info);
+  EXPECT_EQ(info.heightField.width, 2);
+  EXPECT_EQ(info.heightField.attributes[0], 255);  // no attributes given: all visible
+  for (int i = 0; i < 4; ++i) info.heightField.elevation[i] = 500;
+  float normal[3];
+  int id;
+  const float from[3] = {0.5f, 10, 0.5f}, to[3] = {0.5f, 0, 0.5f};
+  EXPECT_NEAR(NewtonCollisionRayCast(field, from, to, normal, &id), 0.5f, 1e-5);
+  NewtonReleaseCollision(world, field);
+}
+
+TEST_F(QueriesTest, CollideReportsPenetrationAndNoTouchingEdges) {
+  std::vector<unsigned short> flat(25, 0);
+  TNewtonCollision* field = NewtonCreateHeightFieldCollision(world, 5, 5, 0, flat.data(), nullptr, 1, 1, 0);
+  Mat upright;
+  upright.m[0] = 0, upright.m[1] = 1, upright.m[4] = -1, upright.m[5] = 0;
+  TNewtonCollision* cylinder = NewtonCreateCylinder(world, 0.4f, 1, 0, upright.m);
+  float points[3 * 16], normals[3 * 16], depths[16];
+  const Mat ground = Mat::At(-2, 0, -2);
+  const Mat sunk = Mat::At(0.3f, 0.45f, 0.3f);  // its base 0.05 below the surface
+  const int n = NewtonCollisionCollide(world, 16, cylinder, sunk.m, field, ground.m, points, normals, depths, 0);
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(depths[i], 0.05f, 0.01f);
+    EXPECT_NEAR(std::fabs(normals[3 * i + 1]), 1, 1e-3);
+  }
+  const Mat above = Mat::At(0.3f, 0.6f, 0.3f);
+  EXPECT_EQ(NewtonCollisionCollide(world, 16, cylinder, above.m, field, ground.m, points, normals, depths, 0), 0);
+  // Convex shapes moving toward each other: the contacts at the time of impact.
+  TNewtonCollision* slab = NewtonCreateBox(world, 4, 1, 4, 0, nullptr);
+  const Mat below = Mat::At(0, -0.5f, 0);
+  const float down[3] = {0, -10, 0}, still[3] = {0, 0, 0};
+  float toi = -1;
+  const int m = NewtonCollisionCollideContinue(world, 16, 0.1f, cylinder, above.m, down, still, slab, below.m,
+                                               still, still, &toi, points, normals, depths, 0);
+  EXPECT_GT(m, 0);
+  EXPECT_NEAR(toi, 0.01f, 0.003f);
+  NewtonReleaseCollision(world, slab);
+  NewtonReleaseCollision(world, cylinder);
+  NewtonReleaseCollision(world, field);
+}
+
+struct PolygonCount {
+  int polygons = 0;
+  float area = 0;
+  float minY = 1e9f, maxY = -1e9f;
+  static void Add(void* self, int n, const float* v, int) {
+    auto* p = static_cast<PolygonCount*>(self);
+    ++p->polygons;
+    for (int i = 1; i + 1 < n; ++i) {
+      const float a[3] = {v[3 * i] - v[0], v[3 * i + 1] - v[1], v[3 * i + 2] - v[2]};
+      const float b[3] = {v[3 * i + 3] - v[0], v[3 * i + 4] - v[1], v[3 * i + 5] - v[2]};
+      const float c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      p->area += 0.5f * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    for (int i = 0; i < n; ++i) {
+      p->minY = std::min(p->minY, v[3 * i + 1]);
+      p->maxY = std::max(p->maxY, v[3 * i + 1]);
+    }
+  }
+};
+
+TEST_F(QueriesTest, PolygonsCoverTheShapePlacedByTheMatrix) {
+  TNewtonCollision* box = NewtonCreateBox(world, 1, 2, 3, 0, nullptr);
+  PolygonCount boxFaces;
+  const Mat raised = Mat::At(0, 10, 0);
+  NewtonCollisionForEachPolygonDo(box, raised.m, PolygonCount::Add, &boxFaces);
+  EXPECT_EQ(boxFaces.polygons, 6);
+  EXPECT_NEAR(boxFaces.area, 2 * (2 + 3 + 6), 1e-3);
+  EXPECT_NEAR(boxFaces.minY, 9, 1e-5);
+  TNewtonCollision* sphere = NewtonCreateSphere(world, 1, 1, 1, 0, nullptr);
+  PolygonCount ball;
+  NewtonCollisionForEachPolygonDo(sphere, Mat().m, PolygonCount::Add, &ball);
+  EXPECT_NEAR(ball.area, 4 * M_PI, 0.1 * 4 * M_PI);
+  PolygonCount none;
+  TNewtonCollision* null = NewtonCreateNull(world);
+  NewtonCollisionForEachPolygonDo(null, Mat().m, PolygonCount::Add, &none);
+  EXPECT_EQ(none.polygons, 0);
+  for (TNewtonCollision* c : {box, sphere, null}) NewtonReleaseCollision(world, c);
+}
+
+TEST_F(QueriesTest, UnitInertiaAndOrigin) {
+  float inertia[3], origin[3];
+  TNewtonCollision* box = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  NewtonConvexCollisionCalculateInertialMatrix(box, inertia, origin);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(inertia[i], 1.0f / 6, 1e-5);
+  Mat upright;
+  upright.m[0] = 0, upright.m[1] = 1, upright.m[4] = -1, upright.m[5] = 0, upright.m[13] = 1;
+  TNewtonCollision* cylinder = NewtonCreateCylinder(world, 0.5f, 2, 0, upright.m);
+  NewtonConvexCollisionCalculateInertialMatrix(cylinder, inertia, origin);
+  EXPECT_NEAR(origin[1], 1, 1e-5);
+  EXPECT_NEAR(inertia[1], 0.125f, 1e-4);                     // about its own axis, now y: r^2 / 2
+  EXPECT_NEAR(inertia[0], (3 * 0.25f + 4) / 12.0f, 1e-4);  // across it
+  // A hull of a box's corners matches the box; a flat cloud makes no hull.
+  const float cloud[24] = {0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 2, 0, 0, 0, 2, 2, 0, 2, 0, 2, 2, 2, 2, 2};
+  TNewtonCollision* hull = NewtonCreateConvexHull(world, 8, cloud, 12, 0.002f, 0, nullptr);
+  NewtonConvexCollisionCalculateInertialMatrix(hull, inertia, origin);
+  EXPECT_NEAR(origin[0], 1, 1e-4);
+  EXPECT_NEAR(inertia[2], 8.0f / 12, 1e-3);
+  const float flat[12] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+  EXPECT_EQ(NewtonCreateConvexHull(world, 4, flat, 12, 0.002f, 0, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 3, cloud, 12, 0.002f, 0, nullptr), nullptr);
+  // Meshes give nothing to move.
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  NewtonConvexCollisionCalculateInertialMatrix(tree, inertia, origin);
+  EXPECT_EQ(inertia[0], 0);
+  for (TNewtonCollision* c : {box, cylinder, hull, tree}) NewtonReleaseCollision(world, c);
+}
+
+TEST_F(QueriesTest, TreeFacesInABox) {
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  NewtonTreeCollisionBeginBuild(tree);
+  for (int i = 0; i < 10; ++i) {  // a strip of unit triangles along x, attribute = index
+    const float x = float(i);
+    const float t[9] = {x, 0, 0, x + 1, 0, 0, x, 0, 1};
+    NewtonTreeCollisionAddFace(tree, 3, t, 12, i);
+  }
+  NewtonTreeCollisionEndBuild(tree, 0);
+  const float lo[3] = {2.5f, -1, -1}, hi[3] = {4.5f, 1, 2};
+  const float* vertices = nullptr;
+  int count = 0, stride = 0, indices[30], attributes[10];
+  int n = NewtonTreeCollisionGetVertexListIndexListInAABB(tree, lo, hi, &vertices, &count, &stride, indices, 10,
+                                                          attributes);
+  ASSERT_EQ(n, 3);  // triangles 2, 3 and 4 reach into x 2.5..4.5
+  EXPECT_EQ(stride, 12);
+  EXPECT_EQ(std::vector<int>(attributes, attributes + 3), (std::vector<int>{2, 3, 4}));
+  for (int i = 0; i < 9; ++i) EXPECT_LT(indices[i], count);
+  EXPECT_EQ(NewtonTreeCollisionGetVertexListIndexListInAABB(tree, lo, hi, &vertices, &count, &stride, indices, 2,
+                                                            attributes),
+            2);
+  // An empty tree is hit by nothing.
+  TNewtonCollision* empty = NewtonCreateTreeCollision(world, 0);
+  NewtonTreeCollisionBeginBuild(empty);
+  NewtonTreeCollisionEndBuild(empty, 0);
+  float normal[3];
+  int id;
+  const float from[3] = {0, 1, 0}, to[3] = {0, -1, 0};
+  EXPECT_GT(NewtonCollisionRayCast(empty, from, to, normal, &id), 1);
+  MakeBody(empty, Mat(), 0);
+  Step();
+  NewtonReleaseCollision(world, tree);
+}
+
+}  // namespace
+}  // namespace gh::test

@@ -1,0 +1,216 @@
+// Serialized collisions: every kind survives a round trip, records are self-delimiting,
+// and damaged, truncated or foreign records give no collision.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "physics_test_support.h"
+
+namespace gh::test {
+namespace {
+
+struct Bytes {
+  std::vector<unsigned char> data;
+  size_t read = 0;
+  static int Write(void* self, const void* buffer, int size) {
+    auto* b = static_cast<Bytes*>(self);
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    b->data.insert(b->data.end(), p, p + size);
+    return 1;
+  }
+  // Like a stream: fails when it runs out.
+  static int Read(void* self, void* buffer, int size) {
+    auto* b = static_cast<Bytes*>(self);
+    if (b->data.size() - b->read < size_t(size)) {
+      b->read = b->data.size();
+      return 0;
+    }
+    std::memcpy(buffer, b->data.data() + b->read, size);
+    b->read += size;
+    return 1;
+  }
+};
+
+class SerializationTest : public PhysicsTest {
+protected:
+  void TearDown() override {
+    for (TNewtonCollision* c : made_) NewtonReleaseCollision(world, c);
+    PhysicsTest::TearDown();
+  }
+  TNewtonCollision* Keep(TNewtonCollision* c) {
+    made_.push_back(c);
+    return c;
+  }
+  Bytes Save(const TNewtonCollision* c) {
+    Bytes b;
+    NewtonCollisionSerialize(world, c, Bytes::Write, &b);
+    return b;
+  }
+  TNewtonCollision* Load(Bytes& b) {
+    TNewtonCollision* c = NewtonCreateCollisionFromSerialization(world, Bytes::Read, &b);
+    if (c) Keep(c);
+    return c;
+  }
+
+  // Every kind, with offsets, attributes and edits that a round trip must keep.
+  std::vector<std::pair<std::string, TNewtonCollision*>> EveryKind() {
+    const Mat turned = Mat::Yaw(30, 0.5f, 0.25f, -1);
+    const float cloud[30] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0.5f, 2, 0.5f, -1, 0.2f, 0.3f,
+                             0.3f, -0.5f, 0.8f, 0.2f, 0.2f, 0.2f, 0.7f, 0.1f, -0.6f};
+    TNewtonCollision* box = Keep(NewtonCreateBox(world, 1, 2, 3, 11, turned.m));
+    TNewtonCollision* ball = Keep(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 12, nullptr));
+    TNewtonCollision* tree = Keep(NewtonCreateTreeCollision(world, 13));
+    NewtonTreeCollisionBeginBuild(tree);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-2, 2);
+    for (int i = 0; i < 40; ++i) {
+      const float face[12] = {u(rng), u(rng), u(rng), u(rng), u(rng), u(rng),
+                              u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)};
+      NewtonTreeCollisionAddFace(tree, i % 2 ? 4 : 3, face, 12, 1000 + i);
+    }
+    NewtonTreeCollisionEndBuild(tree, 0);
+    std::vector<unsigned short> samples(9 * 7);
+    std::vector<unsigned char> cells(9 * 7);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<unsigned short>(rng() % 2000);
+      cells[i] = static_cast<unsigned char>(rng() % 3 ? 255 : 0);
+    }
+    TNewtonCollision* field =
+        Keep(NewtonCreateHeightFieldCollision(world, 9, 7, 0, samples.data(), cells.data(), 0.5f, 0.001f, 14));
+    NewtonCollisionInfo info;
+    NewtonCollisionGetInfo(field, &info);
+    info.heightField.elevation[10] = 5;  // an edit after creation
+    TNewtonCollision* members[2] = {box, ball};
+    TNewtonCollision* scene = Keep(NewtonCreateSceneCollision(world, 15));
+    for (int i = 0; i < 4; ++i) {
+      TNewtonSceneProxy* proxy = NewtonSceneCollisionCreateProxy(scene, i % 2 ? box : tree);
+      Mat m = Mat::Yaw(40.0f * i, 3.0f * i, 0, 1);
+      if (i == 1) m.m[0] *= 2, m.m[1] *= 2, m.m[2] *= 2;  // scaled along its own x
+      NewtonSceneProxySetMatrix(proxy, m.m);
+      if (i == 2) NewtonSceneCollisionDestroyProxy(scene, proxy);
+    }
+    NewtonSceneCollisionOptimize(scene);
+    return {
+        {"null", Keep(NewtonCreateNull(world))},
+        {"box", box},
+        {"ellipsoid", Keep(NewtonCreateSphere(world, 1, 0.5f, 0.75f, 2, nullptr))},
+        {"cone", Keep(NewtonCreateCone(world, 0.5f, 1.5f, 3, turned.m))},
+        {"capsule", Keep(NewtonCreateCapsule(world, 0.3f, 2, 4, nullptr))},
+        {"cylinder", Keep(NewtonCreateCylinder(world, 0.5f, 2, 5, turned.m))},
+        {"chamfer cylinder", Keep(NewtonCreateChamferCylinder(world, 1, 0.4f, 6, nullptr))},
+        {"hull", Keep(NewtonCreateConvexHull(world, 10, cloud, 12, 0.002f, 7, turned.m))},
+        {"compound", Keep(NewtonCreateCompoundCollision(world, 2, members, 8))},
+        {"tree", tree},
+        {"height field", field},
+        {"scene", scene},
+    };
+  }
+
+ private:
+  std::vector<TNewtonCollision*> made_;
+};
+
+struct Cast {
+  float t, normal[3];
+  int id;
+};
+
+std::vector<Cast> Rays(const TNewtonCollision* c) {
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<float> u(-6, 6), near(-1.5f, 1.5f);
+  std::vector<Cast> out;
+  for (int i = 0; i < 200; ++i) {
+    const float from[3] = {u(rng), u(rng), u(rng)}, to[3] = {near(rng), near(rng), near(rng)};
+    Cast cast{0, {0, 0, 0}, 0};
+    cast.t = NewtonCollisionRayCast(c, from, to, cast.normal, &cast.id);
+    out.push_back(cast);
+  }
+  return out;
+}
+
+TEST_F(SerializationTest, EveryKindSurvivesARoundTrip) {
+  for (auto& [name, original] : EveryKind()) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(original, nullptr);
+    Bytes saved = Save(original);
+    TNewtonCollision* loaded = Load(saved);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(saved.read, saved.data.size());
+    NewtonCollisionInfo a, b;
+    NewtonCollisionGetInfo(original, &a);
+    NewtonCollisionGetInfo(loaded, &b);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.shapeId, b.shapeId);
+    EXPECT_EQ(0, std::memcmp(a.offset, b.offset, sizeof a.offset));
+    EXPECT_EQ(0, std::memcmp(a.size, b.size, sizeof a.size));
+    EXPECT_EQ(a.count[0], b.count[0]);
+    EXPECT_EQ(a.count[1], b.count[1]);
+    const std::vector<Cast> ra = Rays(original), rb = Rays(loaded);
+    int hits = 0;
+    for (size_t i = 0; i < ra.size(); ++i) {
+      ASSERT_NEAR(ra[i].t, rb[i].t, 1e-5) << "ray " << i;
+      if (ra[i].t > 1) continue;
+      ++hits;
+      EXPECT_EQ(ra[i].id, rb[i].id) << "ray " << i;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(ra[i].normal[k], rb[i].normal[k], 1e-4);
+    }
+    if (a.kind != kNewtonNull) {
+      EXPECT_GT(hits, 5);
+    }
+    // Saving the copy gives the same bytes.
+    EXPECT_EQ(Save(loaded).data, saved.data);
+  }
+}
+
+TEST_F(SerializationTest, RecordEndsExactlyWhereItWasWritten) {
+  TNewtonCollision* box = Keep(NewtonCreateBox(world, 1, 1, 1, 0, nullptr));
+  Bytes b = Save(box);
+  const size_t length = b.data.size();
+  Save(box);  // a second record after the first
+  Bytes both = Save(box);
+  both.data.insert(both.data.end(), b.data.begin(), b.data.end());
+  both.data.push_back(0xAB);
+  ASSERT_NE(Load(both), nullptr);
+  EXPECT_EQ(both.read, length);
+  ASSERT_NE(Load(both), nullptr);
+  EXPECT_EQ(both.read, 2 * length);
+  EXPECT_EQ(both.data[both.read], 0xAB);
+}
+
+TEST_F(SerializationTest, DamagedTruncatedOrForeignRecordsGiveNothing) {
+  TNewtonCollision* tree = EveryKind()[9].second;
+  const Bytes good = Save(tree);
+  // Every single flipped bit is caught.
+  for (size_t i = 0; i < good.data.size(); i += 7) {
+    Bytes bad = good;
+    bad.data[i] ^= 0x10;
+    EXPECT_EQ(Load(bad), nullptr) << "byte " << i;
+  }
+  // Every shortened record fails without reading past its end.
+  for (size_t n = 0; n < good.data.size(); n += 13) {
+    Bytes cut;
+    cut.data.assign(good.data.begin(), good.data.begin() + n);
+    EXPECT_EQ(Load(cut), nullptr) << "length " << n;
+    EXPECT_LE(cut.read, n);
+  }
+  Bytes foreign;
+  foreign.data.assign(64, 0xDC);
+  EXPECT_EQ(Load(foreign), nullptr);
+  // A header claiming a huge payload over a short stream fails at once.
+  Bytes huge = good;
+  huge.data[8] = huge.data[9] = 0xFF;
+  huge.data[10] = 0x0F;
+  EXPECT_EQ(Load(huge), nullptr);
+}
+
+TEST_F(SerializationTest, FailingWriterStopsTheRecord) {
+  TNewtonCollision* box = Keep(NewtonCreateBox(world, 1, 1, 1, 0, nullptr));
+  static int calls;
+  calls = 0;
+  NewtonCollisionSerialize(world, box, [](void*, const void*, int) { return ++calls, 0; }, nullptr);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace gh::test

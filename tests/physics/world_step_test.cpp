@@ -1,0 +1,234 @@
+// Stepping and bodies: callbacks around each step, poses, mass, centre of mass, sleep,
+// freezing and the world's bounds.
+#include <vector>
+
+#include "physics_test_support.h"
+
+namespace gh::test {
+namespace {
+
+using WorldStepTest = PhysicsTest;
+
+struct TransformLog {
+  static inline std::vector<std::pair<const TNewtonBody*, Mat>> calls;
+  static void Record(const TNewtonBody* body, const float* matrix, int thread) {
+    EXPECT_EQ(thread, 0);
+    Mat m;
+    std::copy(matrix, matrix + 16, m.m);
+    calls.push_back({body, m});
+  }
+};
+
+TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 100, 0), 2);
+  NewtonBodySetLinearDamping(box, 0);
+  for (int n = 1; n <= 60; ++n) {
+    Step();
+    // Semi-implicit Euler: v_n = g dt n, y_n = y0 + g dt^2 n (n + 1) / 2.
+    const double expected = 100 + kGravity * double(kStep) * kStep * n * (n + 1) / 2;
+    ASSERT_NEAR(MatrixOf(box).y(), expected, 1e-4) << "step " << n;
+  }
+  EXPECT_NEAR(VelocityOf(box).y(), kGravity * 60 * kStep, 1e-4);
+}
+
+TEST_F(WorldStepTest, TransformCallbackReportsTheOriginFrameOfMovingBodiesOnly) {
+  TNewtonBody* turned = MakeBox(1, 1, 1, Mat::Yaw(90, 5, 10, 0), 1);
+  TNewtonBody* fixed = MakeBox(1, 1, 1, Mat::At(0, 0, 0), 0);
+  TNewtonBody* asleep = MakeBox(1, 1, 1, Mat::At(9, 10, 0), 1);
+  for (TNewtonBody* body : {turned, fixed, asleep}) NewtonBodySetTransformCallback(body, TransformLog::Record);
+  NewtonBodySetFreezeState(asleep, 1);
+  TransformLog::calls.clear();
+  Step();
+  ASSERT_EQ(TransformLog::calls.size(), 1u);
+  EXPECT_EQ(TransformLog::calls[0].first, turned);
+  const Mat& m = TransformLog::calls[0].second;
+  // Yaw 90: the i row points along -z; the translation is the origin, not the centre.
+  EXPECT_NEAR(m.m[0], 0, 1e-6);
+  EXPECT_NEAR(m.m[2], -1, 1e-6);
+  EXPECT_NEAR(m.x(), 5, 1e-6);
+  EXPECT_LT(m.y(), 10);
+}
+
+TEST_F(WorldStepTest, MassSwitchesBetweenStaticAndDynamic) {
+  int forces = 0;
+  static int* counter;
+  counter = &forces;
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 0);
+  NewtonBodySetForceAndTorqueCallback(box, [](const TNewtonBody* b, float dt, int t) {
+    ++*counter;
+    GravityCallback(b, dt, t);
+  });
+  Step(10);
+  EXPECT_EQ(forces, 0);  // static bodies get no callbacks
+  EXPECT_FLOAT_EQ(MatrixOf(box).y(), 10);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 1);
+
+  NewtonBodySetMassMatrix(box, 1, 1.0f / 6, 1.0f / 6, 1.0f / 6);
+  Step(10);
+  EXPECT_EQ(forces, 10);
+  EXPECT_LT(MatrixOf(box).y(), 9.9f);
+
+  NewtonBodySetMassMatrix(box, 0, 0, 0, 0);
+  const float y = MatrixOf(box).y();
+  Step(10);
+  EXPECT_FLOAT_EQ(MatrixOf(box).y(), y);
+  float mass = -1, ix, iy, iz;
+  NewtonBodyGetMassMatrix(box, &mass, &ix, &iy, &iz);
+  EXPECT_EQ(mass, 0);
+}
+
+TEST_F(WorldStepTest, CentreOfMassOffsetKeepsTheOriginFrame) {
+  TNewtonBody* bar = MakeBox(2, 0.2f, 0.2f, Mat::At(0, 10, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(bar, nullptr);
+  const float none[3] = {0, 0, 0};
+  NewtonBodySetAngularDamping(bar, none);
+  const float com[3] = {1, 0, 0};
+  NewtonBodySetCentreOfMass(bar, com);
+  float read[3];
+  NewtonBodyGetCentreOfMass(bar, read);
+  EXPECT_FLOAT_EQ(read[0], 1);
+  EXPECT_FLOAT_EQ(MatrixOf(bar).x(), 0);  // the reported matrix stays the origin frame
+  // Spinning about the centre of mass moves the origin around it.
+  const float omega[3] = {0, float(M_PI), 0};
+  NewtonBodySetOmega(bar, omega);
+  Step(60);
+  const Mat m = MatrixOf(bar);
+  EXPECT_NEAR(m.x(), 2, 0.05);
+  EXPECT_NEAR(m.z(), 0, 0.05);
+  EXPECT_NEAR(m.m[0], -1, 0.01);
+}
+
+TEST_F(WorldStepTest, RestingBodyFallsAsleepAndWakesWhenTouched) {
+  MakeBox(20, 1, 20, Mat::At(0, -0.5f, 0), 0);
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 0.5f, 0), 1);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 0);
+  int steps = 0;
+  while (NewtonBodyGetSleepState(box) == 0 && steps < 600) {
+    Step();
+    ++steps;
+  }
+  EXPECT_LT(steps, 600);
+  EXPECT_NEAR(MatrixOf(box).y(), 0.5f, 0.02);
+
+  const float up[3] = {0, 3, 0};
+  NewtonBodySetVelocity(box, up);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 0);
+  Step();
+  EXPECT_GT(MatrixOf(box).y(), 0.5f);
+}
+
+TEST_F(WorldStepTest, AutoSleepOffKeepsTheBodyAwake) {
+  MakeBox(20, 1, 20, Mat::At(0, -0.5f, 0), 0);
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 0.5f, 0), 1);
+  NewtonBodySetAutoSleep(box, 0);
+  Step(600);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 0);
+}
+
+TEST_F(WorldStepTest, FrozenBodyStaysUntilUnfrozen) {
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 1);
+  NewtonBodySetFreezeState(box, 1);
+  EXPECT_EQ(NewtonBodyGetFreezeState(box), 1);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 1);
+  Step(30);
+  EXPECT_FLOAT_EQ(MatrixOf(box).y(), 10);
+  NewtonBodySetFreezeState(box, 0);
+  EXPECT_EQ(NewtonBodyGetFreezeState(box), 0);
+  Step(30);
+  EXPECT_LT(MatrixOf(box).y(), 9);
+}
+
+TEST_F(WorldStepTest, AabbOfATurnedBoxAndTheRejectedInput) {
+  TNewtonBody* box = MakeBox(2, 2, 2, Mat::Yaw(45, 1, 0, 0), 0);
+  float lo[3], hi[3];
+  NewtonBodyGetAABB(box, lo, hi);
+  EXPECT_NEAR(hi[0] - lo[0], 2 * std::sqrt(2.0f), 0.02);
+  EXPECT_NEAR(hi[1] - lo[1], 2, 0.02);
+  EXPECT_NEAR((hi[0] + lo[0]) / 2, 1, 1e-5);
+  // A matrix with NaN leaves the pose alone; a scaled one gives a pure rotation.
+  Mat bad = Mat::At(0, NAN, 0);
+  NewtonBodySetMatrix(box, bad.m);
+  EXPECT_NEAR(MatrixOf(box).x(), 1, 1e-6);
+  Mat scaled = Mat::At(3, 0, 0);
+  scaled.m[0] = scaled.m[5] = scaled.m[10] = 4;
+  NewtonBodySetMatrix(box, scaled.m);
+  EXPECT_FLOAT_EQ(MatrixOf(box).m[0], 1);
+  EXPECT_FLOAT_EQ(MatrixOf(box).x(), 3);
+}
+
+TEST_F(WorldStepTest, CriticalSectionIsAReentrantCounter) {
+  NewtonWorldCriticalSectionLock(world);
+  NewtonWorldCriticalSectionLock(world);
+  NewtonWorldCriticalSectionUnlock(world);
+  NewtonWorldCriticalSectionUnlock(world);
+  NewtonWorldCriticalSectionUnlock(world);  // unbalanced unlock is ignored
+  NewtonWorldCriticalSectionLock(world);
+  NewtonWorldCriticalSectionUnlock(world);
+}
+
+TEST_F(WorldStepTest, BodyLeavingTheWorldStops) {
+  const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
+  NewtonSetWorldSize(world, lo, hi);
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, -45, 0), 1);
+  Step(240);
+  EXPECT_GT(MatrixOf(box).y(), -60);
+  EXPECT_EQ(NewtonBodyGetSleepState(box), 1);
+}
+
+TEST_F(WorldStepTest, BodiesDestroyedOrMadeInsideTheStepWaitForItsEnd) {
+  static TNewtonWorld* current;
+  static TNewtonBody* victim;
+  static TNewtonBody* made;
+  current = world;
+  made = nullptr;
+  TNewtonBody* killer = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 1);
+  victim = MakeBox(1, 1, 1, Mat::At(5, 10, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(killer, [](const TNewtonBody* self, float, int) {
+    if (victim) {
+      NewtonDestroyBody(current, victim);
+      victim = nullptr;
+      TNewtonCollision* c = NewtonCreateSphere(current, 1, 1, 1, 0, nullptr);
+      made = NewtonCreateBody(current, c);
+      NewtonReleaseCollision(current, c);
+    }
+    GravityCallback(self, 0, 0);
+  });
+  Step(3);
+  int bodies = 0;
+  for (TNewtonBody* b = NewtonWorldGetFirstBody(world); b; b = NewtonWorldGetNextBody(world, b)) ++bodies;
+  EXPECT_EQ(bodies, 2);
+  ASSERT_NE(made, nullptr);
+  // The body made during the step takes part once the step is over.
+  float lo[3], hi[3];
+  NewtonBodyGetAABB(made, lo, hi);
+  int found = 0;
+  NewtonWorldForEachBodyInAABBDo(world, lo, hi, [](const TNewtonBody* b, void* n) {
+    if (b == made) ++*static_cast<int*>(n);
+  }, &found);
+  EXPECT_EQ(found, 1);
+}
+
+TEST_F(WorldStepTest, NonFiniteInputIsIgnored) {
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 1);
+  const float nan3[3] = {NAN, 0, 0};
+  NewtonBodySetVelocity(box, nan3);
+  NewtonBodySetOmega(box, nan3);
+  NewtonBodyAddForce(box, nan3);
+  NewtonBodySetMassMatrix(box, NAN, 1, 1, 1);
+  NewtonUpdate(world, NAN);
+  NewtonUpdate(world, -1);
+  Step(10);
+  const Mat m = MatrixOf(box);
+  for (float f : m.m) EXPECT_TRUE(std::isfinite(f));
+  // Zero and negative sizes make tiny, valid shapes.
+  TNewtonCollision* flat = NewtonCreateBox(world, 0, -1, NAN, 0, nullptr);
+  NewtonCollisionInfo info;
+  NewtonCollisionGetInfo(flat, &info);
+  EXPECT_EQ(info.kind, kNewtonBox);
+  EXPECT_GT(info.size[0], 0);
+  EXPECT_FLOAT_EQ(info.size[1], 1);
+  NewtonReleaseCollision(world, flat);
+}
+
+}  // namespace
+}  // namespace gh::test
