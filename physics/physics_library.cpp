@@ -1,9 +1,8 @@
 #include "physics/physics_library.h"
 
-#include <memory>
-
-#include "physics/dynamic_library.h"
+#include "platform/dynamic_library.h"
 #include "platform/engine_error.h"
+#include "platform/filesystem.h"
 
 namespace gh {
 namespace {
@@ -33,33 +32,34 @@ public:
 
   void* Load() {
     if (failed_) return nullptr;
-    if (library_) return library_->Handle();
+    if (library_) return library_;
     ++attempts_;
-    library_ = DynamicLibrary::Open(Path());
+    library_ = LoadDynamicLibrary(Path());
     if (!library_) {
       failed_ = true;
       return nullptr;
     }
     for (const Entry& e : entries_) {
-      void* symbol = library_->Symbol(e.name);
+      void* symbol = DynamicSymbol(library_, e.name);
       *e.slot = symbol ? symbol : e.stub;
     }
-    return library_->Handle();
+    return library_;
   }
 
   void Unload() {
     for (const Entry& e : entries_) *e.slot = e.stub;
-    library_.reset();
+    if (library_) CloseDynamicLibrary(library_);
+    library_ = nullptr;
     failed_ = false;
   }
 
-  std::string Path() const { return path_.empty() ? ExecutableFolder() + "/libghphysics.so" : path_; }
+  std::string Path() const { return path_.empty() ? AppDir() + "/libghphysics.so" : path_; }
   void SetPath(const std::string& path) { path_ = path; }
   int Attempts() const { return attempts_; }
 
 private:
   std::vector<Entry> entries_;
-  std::unique_ptr<DynamicLibrary> library_;
+  void* library_ = nullptr;
   bool failed_ = false;
   int attempts_ = 0;
   std::string path_;

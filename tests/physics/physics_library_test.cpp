@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "physics/dynamic_library.h"
+#include "platform/filesystem.h"
 #include "physics/physics_library.h"
 #include "physics_test_support.h"
 #include "support/temp_dir.h"
@@ -40,7 +40,7 @@ void ExpectUninitialized(const std::function<void()>& call) {
 
 TEST_F(PhysicsLibraryTest, DefaultPathIsBesideTheExecutable) {
   SetPhysicsLibraryPath("");
-  EXPECT_EQ(PhysicsLibraryPath(), ExecutableFolder() + "/libghphysics.so");
+  EXPECT_EQ(PhysicsLibraryPath(), AppDir() + "/libghphysics.so");
 }
 
 TEST_F(PhysicsLibraryTest, LoadBindsEntryPointsAndUnloadPutsStubsBack) {
