@@ -244,3 +244,23 @@ TEST_F(LuaState, StartFolderRunsLuaFilesInListingOrderAndReportsFailures) {
 
 }  // namespace
 }  // namespace gh::test
+
+namespace gh::test {
+namespace {
+
+// Engine hooks run on the state's main thread, also while a script's coroutine is the
+// running one (a frame loop inside a coroutine calling Flip or UpdateWorld).
+TEST_F(LuaState, HooksCalledFromInsideACoroutine) {
+  state_->SetGlobalFunction("FireHook", [](lua_State*) -> int {
+    GlobalLuaState->CallGlobal("Hook");
+    return 0;
+  });
+  Run("hits = 0 function Hook() hits = hits + 1 end "
+      "co = coroutine.wrap(function() for i = 1, 3 do FireHook() coroutine.yield() end end) "
+      "co() co() co()");
+  EXPECT_EQ(state_->GetInt("hits"), 3);
+  EXPECT_EQ(state_->StackSize(), 0);
+}
+
+}  // namespace
+}  // namespace gh::test
