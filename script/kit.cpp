@@ -16,6 +16,7 @@ namespace {
 // Registry keys: the addresses of two private words.
 char cacheKey;
 char metatableKey;
+char flatKey;  // per class: every name its chain answers, the nearest class first
 
 // Nested tables deeper than this are refused: a cyclic table would recurse for ever.
 constexpr int kMaxNesting = 64;
@@ -90,6 +91,49 @@ void PushArray(lua_State* L, ArrayObject* a, int depth) {
   }
 }
 
+// The class tables never change once a state is set up, so each class's lookup can be
+// flattened into one table: the class's own names, then its ancestors' not yet there,
+// the root table's last. Every object userdata carries its class's table as its
+// environment, which __index reads in one step.
+void PushFlatTable(lua_State* L, const ClassInfo* cls) {
+  PushRegistry(L, &flatKey);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, &flatKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+  lua_rawget(L, -2);  // flats, flat?
+  if (lua_istable(L, -1)) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_newtable(L);  // flats, flat
+  for (const ClassInfo* c = cls; c; c = c->super) {
+    PushRegistry(L, c);  // flats, flat, classtable?
+    if (lua_istable(L, -1)) {
+      for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -5);
+        bool taken = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (taken) continue;
+        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -6);  // flat[key] = value
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);  // flats, flat
+  lua_remove(L, -2);
+}
+
 void PushObject(lua_State* L, Object* o, int depth) {
   if (!o) {
     lua_pushnil(L);
@@ -118,6 +162,8 @@ void PushObject(lua_State* L, Object* o, int depth) {
   PushRegistry(L, &metatableKey);             // cache, ud, mt
   box->metatable = lua_topointer(L, -1);
   lua_setmetatable(L, -2);                    // cache, ud
+  PushFlatTable(L, o->Class());
+  lua_setfenv(L, -2);
   o->Retain();
   lua_pushlightuserdata(L, o);
   lua_pushvalue(L, -2);
@@ -252,12 +298,26 @@ const FieldAccess* Descriptor(lua_State* L, const char* fn) {
   return glue().accessors[index];
 }
 
+// The object of a kit userdata at index 1, raising the kit's errors for other values.
+Object* Receiver(lua_State* L, const char* fn) {
+  if (Box* box = BoxAt(L, 1)) {
+    if (!box->object) KIT_ERROR(L, fn, kNotAField);
+    return box->object;
+  }
+  Ref<Object> keep;
+  ToObjectOrRaise(L, 1, &keep, 0, "lua_toquorobject");
+  KIT_ERROR(L, fn, kNotAField);  // nil, a string or a table has no fields
+}
+
 int IndexObject(lua_State* L) {
   if (lua_type(L, 2) != LUA_TSTRING) KIT_ERROR(L, "lugi_index_object", kNotAField);
-  Ref<Object> keep;
-  Object* o = ToObjectOrRaise(L, 1, &keep, 0, "lua_toquorobject");
-  if (!o || !LookUp(L, o, false)) KIT_ERROR(L, "lugi_index_object", kNotAField);
-  if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+  Object* o = Receiver(L, "lugi_index_object");
+  lua_getfenv(L, 1);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  int t = lua_type(L, -1);
+  if (t == LUA_TFUNCTION) return 1;
+  if (t != LUA_TNUMBER) KIT_ERROR(L, "lugi_index_object", kNotAField);
   const FieldAccess* f = Descriptor(L, "lugi_index_object");
   f->get(L, o);
   return 1;
@@ -265,9 +325,15 @@ int IndexObject(lua_State* L) {
 
 int NewIndexObject(lua_State* L) {
   if (lua_type(L, 2) != LUA_TSTRING) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
-  Ref<Object> keep;
-  Object* o = ToObjectOrRaise(L, 1, &keep, 0, "lua_toquorobject");
-  if (!o || !LookUp(L, o, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
+  Object* o = Receiver(L, "lugi_newindex_object");
+  lua_getfenv(L, 1);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  // A method found first may hide a field of an ancestor: only fields count here.
+  if (lua_type(L, -1) != LUA_TNUMBER) {
+    lua_pop(L, 2);
+    if (!LookUp(L, o, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
+  }
   const FieldAccess* f = Descriptor(L, "lugi_newindex_object");
   f->set(L, o, 3);
   return 0;
