@@ -340,8 +340,9 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcObject(lua_State* L) {
-  auto* box = static_cast<Box*>(lua_touserdata(L, 1));
-  if (box && lua_objlen(L, 1) == sizeof(Box) && box->object) {
+  // A foreign userdata given the kit's metatable by a script is left alone.
+  Box* box = BoxAt(L, 1);
+  if (box && box->object) {
     Object* o = box->object;
     box->object = nullptr;
     o->Release();
