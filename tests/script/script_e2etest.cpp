@@ -72,3 +72,64 @@ TEST(ScriptRuns, ScriptsAreNeverFetchedOverTheNetwork) {
 
 }  // namespace
 }  // namespace gh
+
+namespace gh {
+namespace {
+
+// The math classes reached from start.lua, with worked values of the math library.
+TEST(ScriptRuns, MathClassesFromAScript) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.WriteStart(R"(
+local failures = 0
+local function check(name, ok)
+  if not ok then failures = failures + 1 Print('FAIL ' .. name) end
+end
+local function near(a, b) return math.abs(a - b) < 1e-5 end
+local function vec(v, x, y, z) return near(v.x, x) and near(v.y, y) and near(v.z, z) end
+
+check('Vec3() is zero', vec(Vec3(), 0, 0, 0))
+check('script Vec3(1) passes 0 for the rest', vec(Vec3(1), 1, 0, 0))
+check('NewVec3 fields', vec(NewVec3(), 0, 0, 0))
+local v = NewVec3() v.x = 2
+check('field write', v.x == 2)
+check('Dot', Dot(Vec3(1, 2, 3), Vec3(4, 5, 6)) == 32)
+check('Cross', vec(Cross(Vec3(1, 0, 0), Vec3(0, 1, 0)), 0, 0, 1))
+check('PointDistance', near(PointDistance(Vec3(0, 0, 0), Vec3(3, 4, 0)), 5))
+check('TVec2 Length', near(Vec2(3, 4):Length(), 5))
+check('Vec3 equal by components', Vec3(1, 2, 3) == Vec3(1, 2, 3))
+check('Vec3 not total: both below', Vec3(1, 0, 0) < Vec3(0, 1, 0) and Vec3(0, 1, 0) < Vec3(1, 0, 0))
+check('Vec3 above', not (Vec3(2, 2, 2) <= Vec3(1, 2, 2)))
+check('Vec3 against another class is unequal', Vec3(0, 0, 0) ~= Quat(0, 0, 0, 0))
+local m = NewTMat4()
+check('NewTMat4 is zero', m.ix == 0 and m.tw == 0)
+check('GetRow outside 0..3 is nil', m:GetRow(5) == nil)
+check('TMat4 has no I', not pcall(function() return m.I end))
+check('TMat4 has J', type(m.J) == 'function')
+check('TQuat has no ToAngleAxis', not pcall(function() return Quat(0, 0, 0, 1).ToAngleAxis end))
+local a, b = NewTAABB(), NewTAABB()
+a.x0, a.y0, a.z0, a.x1, a.y1, a.z1 = 0, 0, 0, 1, 1, 1
+b.x0, b.y0, b.z0, b.x1, b.y1, b.z1 = -1, 0, 0, 0, 1, 1
+a:Update()
+local oldw = a.w
+a:Add(b)
+check('AABB Add corners', a.x0 == -1 and a.x1 == 1 and a.z1 == 1)
+check('AABB Add keeps sizes until Update', a.w == oldw)
+local unit = NewTAABB()
+unit.x1, unit.y1, unit.z1 = 1, 1, 1
+check('IntersectsRay through', unit:IntersectsRay(Vec3(-1, 0.5, 0.5), Vec3(2, 0.5, 0.5)) == 1)
+check('IntersectsRay beside', unit:IntersectsRay(Vec3(2, 0.5, 0.5), Vec3(3, 0.5, 0.5)) == 0)
+local solid = NewTSolid()
+check('AddFace with numbers gets the empty array', pcall(solid.AddFace, solid, {0, 1, 2}))
+check('AddFace with a number raises', not pcall(solid.AddFace, solid, 5))
+check('a nil receiver raises', not pcall(Vec3(1, 2, 3).Length, nil))
+check('an object of another class as receiver raises', not pcall(Vec3(1, 2, 3).Length, Quat(0, 0, 0, 1)))
+Print('failures ' .. failures)
+)");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHas("failures 0")) << r;
+}
+
+}  // namespace
+}  // namespace gh
