@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/format_loaders.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
 #include "foundation/engine_module.h"
@@ -13,6 +14,7 @@
 #include "platform/stream_factory.h"
 #include "platform/window.h"
 #include "script/lua_state.h"
+#include "zip_fixture.h"
 
 namespace gh {
 namespace {
@@ -65,6 +67,23 @@ TEST_F(EngineModule, EmbeddedFilesOpenThroughIncbinBeforeAnyWorld) {
   EXPECT_EQ(ini.rfind("[Header]", 0), 0u);
   // Embedded files are read-only.
   EXPECT_FALSE(WriteStream("incbin::Arial9.ini"));
+}
+
+// Nothing but the start-up has run: no world, no window.
+TEST_F(EngineModule, FileProtocolsWorkBeforeAnyWorld) {
+  ASSERT_EQ(currentworld, nullptr);
+  test::TempDir dir;
+  dir.Write("Readme.txt", "plain");
+  const std::string pak = test::WriteArchive(dir, "data.pak",
+                                             {{"Sub/Entry.txt", "zipped"}, {"secret.txt", "hidden", 0, "pw"}});
+  ASSERT_EQ(RegisterAbstractPath(dir.path().string()), 0);
+
+  EXPECT_TRUE(test::ReadsAs("abstract::readme.txt", "plain"));
+  EXPECT_TRUE(test::ReadsAs("abstract::entry.txt", "zipped"));  // found inside the pak
+  EXPECT_TRUE(test::ReadsAs("zip::" + pak + "//Sub/Entry.txt", "zipped"));
+  EXPECT_TRUE(test::ReadsAs("buf::" + (dir / "Readme.txt"), "plain"));
+  EXPECT_TRUE(test::ReadsAs("zipe::" + pak + "::secret.txt::pw", "hidden"));
+  ClearAbstractPaths();
 }
 
 TEST_F(EngineModule, LoadersAreRegisteredByExtension) {
