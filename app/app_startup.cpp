@@ -1,10 +1,12 @@
 #include "app/app_startup.h"
 
 #include "app/app_commands.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "foundation/process_exit.h"
 #include "platform/app_info.h"
 #include "platform/engine_error.h"
+#include "platform/filesystem.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "render/framework_module.h"
@@ -40,6 +42,7 @@ int AppStartup() {
   // The application's binding registrations follow the engine's, so where both
   // register a name the engine's stays.
   RegisterAppGlue();
+  RegisterAbstractPath(AppDir());
   SetAppTitle(kAppTitle);
   OpenWindow();
   // Without a world (a library failed to load and has said so) there is no Lua

@@ -51,6 +51,16 @@ TEST(Startup, StartFolderScriptsRunFirstInListingOrder) {
   EXPECT_EQ(r.log.find("d must not run"), std::string::npos) << r;
 }
 
+TEST(Startup, FilesOfTheApplicationFolderHaveAbstractNames) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.Write("Scripts/lib/Helper.lua", "Print('helper ran')");
+  app.WriteStart("Print('require gave ' .. require('abstract::helper'))");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"helper ran", "require gave 1"})) << r;
+}
+
 struct FailingStart {
   const char* name;
   const char* script;  // nullptr: no start.lua at all
