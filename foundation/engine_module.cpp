@@ -5,14 +5,15 @@
 #include <cstdlib>
 
 #include "assets/format_loaders.h"
-#include "foundation/embedded_files.h"
-#include "foundation/engine_globals.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
 #include "foundation/container.h"
+#include "foundation/embedded_files.h"
+#include "foundation/engine_globals.h"
 #include "foundation/global_variables.h"
 #include "foundation/log.h"
 #include "math/math_module.h"
+#include "physics/collision_types.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "scene/flip_hook.h"
@@ -226,7 +227,7 @@ constexpr StartupStep kAfterClassSteps[] = {
     {"binding registrations, post-init", RegisterEngineGluePostInit},  // the engine's constructor globals
     {"2D drawing colour and scale", nullptr},      // (1, 1, 1, 1) and (1, 1)
     {"texture and mesh loaders", RegisterFormatLoaders},
-    {"collision-response table", nullptr},         // 1000 x 1000, all zero
+    {"collision-response table", [] { ClearCollisions(); }},  // nothing collides until a script says so
     {"back buffer", nullptr},                      // the TBuffer of the window's frame buffer
     {"material loader", RegisterMaterialLoader},
     {"render-buffer texture slots", nullptr},      // 4 x 32

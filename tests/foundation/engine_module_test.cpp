@@ -10,6 +10,7 @@
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
 #include "foundation/engine_module.h"
+#include "physics/collision_types.h"
 #include "platform/incbin.h"
 #include "platform/stream_factory.h"
 #include "platform/window.h"
@@ -31,6 +32,7 @@ TEST_F(EngineModule, SecondCallLeavesEverythingAsItIs) {
   Ref<TTextureLoader> dds = TextureLoaders().Find("dds");
   TextureLoaders().Register("dds", New<TTextureLoader>());
   stipplemask[0][0] = 0;
+  Collisions(1, 2, 1);
 
   EXPECT_EQ(InitEngineModule(), 0);
   EXPECT_EQ(InitAudioModule(), 0);
@@ -40,6 +42,7 @@ TEST_F(EngineModule, SecondCallLeavesEverythingAsItIs) {
   EXPECT_EQ(IncbinLen("noise.dds"), replacement.size());
   EXPECT_NE(TextureLoaders().Find("dds"), dds);
   EXPECT_EQ(stipplemask[0][0], 0);
+  EXPECT_EQ(CollisionResponse(1, 2), 1);
 
   // Put the start-up's state back for the other tests of this process.
   for (const EmbeddedFileList* list : {&kEngineEmbeddedFiles, &kNoiseTextureFiles})
@@ -47,6 +50,7 @@ TEST_F(EngineModule, SecondCallLeavesEverythingAsItIs) {
       RegisterIncbin(list->files[i].name, list->files[i].data, list->files[i].size);
   TextureLoaders().Register("dds", dds);
   stipplemask[0][0] = 0x55;
+  ClearCollisions();
 }
 
 TEST_F(EngineModule, EmbeddedFilesOpenThroughIncbinBeforeAnyWorld) {
