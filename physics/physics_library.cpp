@@ -53,6 +53,7 @@ public:
     failed_ = false;
   }
 
+  bool Loaded() const { return library_ != nullptr; }
   std::string Path() const { return path_.empty() ? AppDir() + "/libghphysics.so" : path_; }
   void SetPath(const std::string& path) { path_ = path; }
   int Attempts() const { return attempts_; }
@@ -88,6 +89,7 @@ Binding& Joints() {
 
 void* LoadNewton() { return Physics().Load(); }
 void UnloadNewton() { Physics().Unload(); }
+int NewtonLoaded() { return Physics().Loaded() ? 1 : 0; }
 void* LoadJointLibrary() { return Joints().Load(); }
 void UnloadJointLibrary() { Joints().Unload(); }
 

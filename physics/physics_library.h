@@ -34,6 +34,8 @@ inline constexpr const char* kUninitializedFunction = "Attempt to call uninitial
 void* LoadNewton();
 // Frees the library and puts the stubs back; the next LoadNewton tries again.
 void UnloadNewton();
+// 1 while the library is loaded; loads nothing.
+int NewtonLoaded();
 
 // The joint library: the same rules, its own handle and memory of failure.
 void* LoadJointLibrary();

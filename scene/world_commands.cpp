@@ -1,6 +1,10 @@
 #include "scene/world_commands.h"
 
+#include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
+#include "foundation/log.h"
+#include "physics/physics_library.h"
+#include "platform/message_box.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -9,8 +13,15 @@ Ref<TWorld> currentworld;
 int physicsquality = 1;
 
 Ref<TWorld> CreateWorld() {
-  // The physics and audio libraries are loaded here once they exist; a failed load
-  // gives Null without a world.
+  if (!LoadNewton()) {
+    AppLog("Failed to initialize Newton.", kLogWarning);
+    return nullptr;
+  }
+  if (!LoadOpenAL()) {
+    AppLog("Failed to initialize OpenAL.", kLogWarning);
+    Notify("OpenAL is not installed.", 1);
+    return nullptr;
+  }
   return New<TWorld>();
 }
 

@@ -6,8 +6,9 @@ namespace gh {
 
 class TWorld;
 
-// A new world, which becomes the current world; Null when the physics or audio
-// library cannot be loaded (reported by the libraries' loaders).
+// A new world, which becomes the current world. Loads the physics and the audio
+// library first (each once per process); when one cannot be loaded the failure is
+// logged (and, for audio, shown to the user) and there is no world: Null.
 Ref<TWorld> CreateWorld();
 // The current world, or Null.
 TWorld* CurrentWorld();
