@@ -11,6 +11,21 @@ class TWorld;
 extern Ref<TWorld> currentworld;  // the world commands act on; Null when none
 extern int physicsquality;        // solver model of new worlds and of every update
 
+// Scene graph (scene/scene_globals.cpp).
+// 1 while a world update synchronises bodies and runs its scripts: matrix setters then
+// write nothing back to the physics bodies.
+extern int worldupdating;
+// While 0, entity cull tests skip their frustum tests: the group walk clears it inside
+// a group that lies wholly in the frustum.
+extern int frustumtestflag;
+// Render-pass counter: each camera pass and each shadow pass adds 1; entity cull
+// results are cached for one value. Advanced by the renderer.
+extern int CullTick;
+// The occlusion-culling switch (OcclusionCulling); 0 turns queries and occlusion off.
+extern int occlusioncullingenabled;
+// The scene-graph debug switch (DebugSceneGraph): the octree draws the nodes it enters.
+extern int debugscenegraph;
+
 // Renderer capabilities, set once by the renderer start-up (render/renderer_startup.cpp).
 extern int RendererStarted;
 extern int ShaderModel4Supported;

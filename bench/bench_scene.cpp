@@ -1,0 +1,275 @@
+// Scene-graph hot paths: the transform setters (with their heap allocations counted),
+// moving a root with 0, 10 and 100 descendants against the bare matrix and box work of
+// the same entities, and octree upkeep and visibility walks over 10,000 and 100,000
+// entities against testing every entity one by one.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/engine_globals.h"
+#include "math/convex_solid.h"
+#include "math/matrix.h"
+#include "scene/octree.h"
+#include "scene/world.h"
+#include "scene/world_commands.h"
+#include "tests/scene/scene_test_objects.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+// The counting allocator pairs malloc with free; GCC cannot see that new and delete
+// are both replaced here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace gh;
+using gh::test::BoxCamera;
+using gh::test::MakeBox;
+using gh::test::TestEntity;
+
+// Counts allocations over the timed loop and reports them per operation.
+class AllocationCount {
+public:
+  explicit AllocationCount(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
+  ~AllocationCount() {
+    double ops = double(state_.iterations());
+    state_.counters["allocs/op"] = ops > 0 ? double(g_allocations.load() - start_) / ops : 0;
+  }
+
+private:
+  benchmark::State& state_;
+  long long start_;
+};
+
+// A current world for one benchmark, emptied afterwards.
+class BenchWorld {
+public:
+  BenchWorld() : world(CreateWorld()) {}
+  ~BenchWorld() {
+    world->Clear();
+    world = nullptr;
+    currentworld = nullptr;
+    GCCollect();
+  }
+  Ref<TWorld> world;
+};
+
+// A root with `count` renderable children, each with its own box.
+std::vector<Ref<TEntity>> MakeFamily(int count) {
+  std::vector<Ref<TEntity>> family{MakeBox({0, 0, 0})};
+  for (int n = 0; n < count; ++n) {
+    Ref<TestEntity> kid = MakeBox({float(n % 7), float(n % 5), float(n % 3)}, 0.25f);
+    kid->SetRotationf(float(n), float(2 * n), 0, 0);
+    kid->SetParent(family[0].get(), 0);
+    family.push_back(kid);
+  }
+  return family;
+}
+
+void BM_MoveRoot(benchmark::State& state) {
+  BenchWorld w;
+  std::vector<Ref<TEntity>> family = MakeFamily(int(state.range(0)));
+  TEntity& root = *family[0];
+  float x = 0;
+  root.SetPositionf(x, 0, 0, 0);  // queued for the octree once, as during a frame
+  AllocationCount allocations(state);
+  for (auto _ : state) {
+    x += 0.001f;
+    root.SetPositionf(x, 1, 2, 0);
+  }
+}
+BENCHMARK(BM_MoveRoot)->Arg(0)->Arg(10)->Arg(100);
+
+// The baseline: the same matrices composed and boxes carried as plain values.
+void BM_MoveRootBareMatrices(benchmark::State& state) {
+  int count = int(state.range(0)) + 1;
+  std::vector<Mat4f> world(static_cast<size_t>(count)), local(static_cast<size_t>(count));
+  for (int n = 0; n < count; ++n)
+    local[size_t(n)].MakeTransRotScale({float(n % 7), 1, 2}, Quatf::FromEuler({float(n), float(2 * n), 0}), {1, 1, 1});
+  AABBf box;
+  box.x0 = box.y0 = box.z0 = -0.5f;
+  box.x1 = box.y1 = box.z1 = 0.5f;
+  float x = 0;
+  for (auto _ : state) {
+    x += 0.001f;
+    local[0].tx = x;
+    world[0] = local[0];
+    AABBf b = box.Transformed(&world[0], nullptr);
+    benchmark::DoNotOptimize(b);
+    for (int n = 1; n < count; ++n) {
+      MultiplyAffine(world[0], local[size_t(n)], world[size_t(n)]);
+      b = box.Transformed(&world[size_t(n)], nullptr);
+      benchmark::DoNotOptimize(b);
+    }
+  }
+}
+BENCHMARK(BM_MoveRootBareMatrices)->Arg(0)->Arg(10)->Arg(100);
+
+// Every setter kind on a child under a turned and scaled parent: none may allocate.
+void BM_Setter(benchmark::State& state) {
+  BenchWorld w;
+  Ref<TPivot> parent = CreatePivot(nullptr);
+  parent->SetRotationf(0, 90, 0, 0);
+  parent->SetScalef(2, 2, 2);
+  Ref<TestEntity> e = MakeBox({1, 0, 0});
+  e->SetParent(parent.get(), 0);
+  const int kind = int(state.range(0));
+  static const char* const kNames[] = {"SetPosition local", "SetPosition global", "SetRotation local",
+                                       "SetRotation global", "SetScale", "Move", "Turn local", "Turn global",
+                                       "Translate global", "AlignToVector"};
+  state.SetLabel(kNames[kind]);
+  float t = 0;
+  AllocationCount allocations(state);
+  for (auto _ : state) {
+    t += 0.01f;
+    switch (kind) {
+      case 0: e->SetPositionf(t, 1, 2, 0); break;
+      case 1: e->SetPositionf(t, 1, 2, 1); break;
+      case 2: e->SetRotationf(t, 20, 30, 0); break;
+      case 3: e->SetRotationf(t, 20, 30, 1); break;
+      case 4: e->SetScalef(1, 1 + t, 1); break;
+      case 5: e->Movef(0, 0, 0.01f, 0); break;
+      case 6: e->Turnf(0.1f, 0.2f, 0, 0); break;
+      case 7: e->Turnf(0.1f, 0.2f, 0, 1); break;
+      case 8: e->Translatef_(0.01f, 0, 0, 1); break;
+      case 9: e->AlignToVectorf(1, t, 2, 1, 1, 0); break;
+    }
+  }
+}
+BENCHMARK(BM_Setter)->DenseRange(0, 9);
+
+// A world of `count` boxes in 200 clusters (towns, forests) spread over the default
+// extent, as a level is populated: dense in places, empty in between.
+std::vector<Ref<TEntity>> Populate(int count, std::mt19937& rng) {
+  std::uniform_real_distribution<float> place(-900, 900), size(0.2f, 4);
+  std::normal_distribution<float> spread(0, 40), height(0, 10);
+  std::vector<Vec3f> centres(200);
+  for (Vec3f& c : centres) c = {place(rng), 0, place(rng)};
+  std::vector<Ref<TEntity>> roots;
+  roots.reserve(size_t(count));
+  for (int n = 0; n < count; ++n) {
+    const Vec3f& c = centres[size_t(n) % centres.size()];
+    Ref<TestEntity> e = MakeBox({c.x + spread(rng), height(rng), c.z + spread(rng)}, size(rng));
+    e->viewdistance = n % 4;
+    roots.push_back(e);
+  }
+  currentworld->UpdateOctree();
+  return roots;
+}
+
+// One frame's upkeep after a tenth of the entities moved.
+void BM_OctreeUpkeep(benchmark::State& state) {
+  BenchWorld w;
+  std::mt19937 rng(7);
+  std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
+  std::uniform_real_distribution<float> step(-3, 3);
+  size_t moved = roots.size() / 10;
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t n = 0; n < moved; ++n) {
+      TEntity& e = *roots[(next + n * 10) % roots.size()];
+      Vec3f p = e.WorldPosition();
+      e.SetPositionf(p.x + step(rng), p.y, p.z + step(rng), 0);
+    }
+    next = (next + 1) % 10;
+    state.ResumeTiming();
+    w.world->UpdateOctree();
+  }
+  state.counters["moved"] = double(moved);
+  state.counters["ns/moved"] =
+      benchmark::Counter(double(moved) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+int g_offered = 0;
+int CountVisible(TEntity*, CullCamera*, Object*) { return ++g_offered; }
+
+// A perspective camera at the centre: a 90-degree frustum solid from 1 to 1000 units,
+// whose tests cost what the renderer's frustum tests cost.
+class FrustumCamera : public BoxCamera {
+public:
+  FrustumCamera() : frustum(MakeSolidBox(2, 2, 2)) {
+    // Box vertices 0-3 are the bottom (y = -1), 4-7 the top; y becomes the depth axis.
+    const float n = 1, f = 1000;
+    const float xy[8][3] = {{-n, n, -n}, {n, n, -n}, {n, n, n}, {-n, n, n},
+                            {-f, f, -f}, {f, f, -f}, {f, f, f}, {-f, f, f}};
+    for (int v = 0; v < 8; ++v) frustum.SetVertex(v, xy[v][0], xy[v][1], xy[v][2], false);
+    frustum.Update();
+    frustum.Rotate(-90, 30, 0);
+  }
+  int CullsSphere(const Vec3f& c, float r) override { return frustum.IntersectsPoint(c, r) ? 0 : 1; }
+  int CullsBox(const AABBf& b) override { return frustum.IntersectsAABB(b) ? 0 : 1; }
+  int FrustumContainsBox(const AABBf& b) override { return frustum.ContainsAABB(b) ? 1 : 0; }
+  ConvexSolid frustum;
+};
+
+// The view as a box over a quarter of the world (tests as cheap as they get), or a
+// frustum solid.
+Ref<BoxCamera> MakeCamera(int kind) {
+  if (kind == 1) return New<FrustumCamera>();
+  Ref<BoxCamera> camera = New<BoxCamera>();
+  camera->view.x0 = 0, camera->view.y0 = -100, camera->view.z0 = -1000;
+  camera->view.x1 = 1000, camera->view.y1 = 100, camera->view.z1 = 0;
+  camera->view.Update();
+  return camera;
+}
+
+const char* CameraLabel(int kind) { return kind == 1 ? "frustum solid" : "view box"; }
+
+void BM_VisibilityWalkOctree(benchmark::State& state) {
+  BenchWorld w;
+  std::mt19937 rng(11);
+  std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
+  Ref<BoxCamera> camera = MakeCamera(int(state.range(1)));
+  state.SetLabel(CameraLabel(int(state.range(1))));
+  for (auto _ : state) {
+    ++CullTick;
+    g_offered = 0;
+    w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);
+  }
+  state.counters["offered"] = g_offered;
+}
+BENCHMARK(BM_VisibilityWalkOctree)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same cull test on every entity, in the order they were made (their
+// memory order) or shuffled (as a world's entities end up after a while).
+void BM_VisibilityEveryEntity(benchmark::State& state) {
+  BenchWorld w;
+  std::mt19937 rng(11);
+  std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
+  if (state.range(2)) std::shuffle(roots.begin(), roots.end(), rng);
+  Ref<BoxCamera> camera = MakeCamera(int(state.range(1)));
+  state.SetLabel(std::string(CameraLabel(int(state.range(1)))) + (state.range(2) ? ", shuffled" : ", in order"));
+  for (auto _ : state) {
+    ++CullTick;
+    g_offered = 0;
+    for (const Ref<TEntity>& e : roots)
+      if (e->Culled(camera.get()) == 0) CountVisible(e.get(), camera.get(), nullptr);
+  }
+  state.counters["offered"] = g_offered;
+}
+BENCHMARK(BM_VisibilityEveryEntity)->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,472 @@
+// TEntity core: construction, the world-matrix chain, boxes, octree bookkeeping,
+// hiding, groups, the physics body, sound sources, messages and Free.
+#include "scene/entity.h"
+
+#include "assets/material.h"
+#include "audio/sound.h"
+#include "foundation/app_time.h"
+#include "foundation/engine_globals.h"
+#include "math/scalar.h"
+#include "math/space_transform.h"
+#include "scene/body_hooks.h"
+#include "scene/entity_message.h"
+#include "scene/group.h"
+#include "scene/octree.h"
+#include "scene/world.h"
+
+namespace gh {
+
+namespace {
+
+Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
+
+}  // namespace
+
+TEntity::TEntity() {
+  TWorld* w = currentworld.get();
+  if (!w) RuntimeError("No current world.");
+  position = New<TVec3>();
+  rotation = New<TVec3>();
+  scale = New<TVec3>(Vec3f{1, 1, 1});
+  mat = New<TMat4>();
+  mat->Set(Mat4f::Identity());
+  kids = New<TList>();
+  aabb = New<TAABB>();
+  recursiveaabb = New<TAABB>();
+  color = New<TVec4>(Vec4f{1, 1, 1, 1});
+
+  world = w;
+  link = w->entities->AddFirst(this);
+  octreenodeupdatelink = w->octreeupdatelist->AddLast(this);
+  InvalidateRecursiveAABB();
+}
+
+TEntity::~TEntity() = default;
+
+void TEntity::RequireWorld(const char* operation) const {
+  if (!world) RuntimeError(std::string(operation) + ": the entity has been freed");
+}
+
+void TEntity::DropLink(Ref<TLink>& l) {
+  if (l) {
+    l->Remove();
+    l = nullptr;
+  }
+}
+
+int TEntity::GetClass() { return 0; }
+
+// ---- Boxes and octree bookkeeping ---------------------------------------------------
+
+int TEntity::InvalidateRecursiveAABB() {
+  // The first stale entity on the way up has already queued the root.
+  if (recursiveaabbinvalidated == 1) return 0;
+  recursiveaabbinvalidated = 1;
+  if (parent) {
+    parent->InvalidateRecursiveAABB();
+  } else {
+    UpdateOctreeNode();
+  }
+  return 0;
+}
+
+int TEntity::RemoveFromOctree() {
+  DropLink(octreenodelink);
+  if (octreenode) {
+    octreenode->DecrementEntityCount(octreeviewclass);
+    octreenode = nullptr;
+  }
+  return 0;
+}
+
+int TEntity::UpdateOctreeNode() {
+  if (parent || _hidden != 0) {
+    RemoveFromOctree();
+    DropLink(octreenodeupdatelink);
+  } else if (!octreenodeupdatelink) {
+    RequireWorld("UpdateOctreeNode");
+    octreenodeupdatelink = world->octreeupdatelist->AddLast(this);
+  }
+  return 0;
+}
+
+int TEntity::UpdateLocalAABB() { return 0; }
+
+int TEntity::UpdateAABB() {
+  if (!localaabb) {
+    Vec3f t = WorldPosition();
+    AABBf b;
+    b.x0 = b.x1 = b.cx = t.x;
+    b.y0 = b.y1 = b.cy = t.y;
+    b.z0 = b.z1 = b.cz = t.z;
+    aabb->Set(b);
+  } else {
+    Mat4f m = Matrix();
+    aabb->Set(localaabb->Value().Transformed(&m, nullptr));
+  }
+  UpdateOctreeNode();
+  InvalidateRecursiveAABB();
+  return 0;
+}
+
+int TEntity::UpdateRecursiveAABB(int force) {
+  if (recursiveaabbinvalidated == 1 || force == 1) {
+    recursiveaabbinvalidated = 0;
+    AABBf box = aabb->Value();
+    recursiveaabb->Set(box);
+    for (Object* o : *kids) {
+      auto* child = static_cast<TEntity*>(o);
+      if (child->countrenderableentities != 0) child->UpdateRecursiveAABB(force);
+    }
+    box = recursiveaabb->Value();
+    box.Update();
+    recursiveaabb->Set(box);
+  }
+  if (countrenderableentities != 0 && parent) {
+    AABBf sum = parent->recursiveaabb->Value();
+    sum.Add(recursiveaabb->Value());
+    parent->recursiveaabb->Set(sum);
+  }
+  return 0;
+}
+
+// ---- Getters ------------------------------------------------------------------------
+
+Ref<TVec3> TEntity::GetPosition(int global) {
+  return NewVec3(global ? WorldPosition() : position->Value());
+}
+
+Ref<TVec3> TEntity::GetRotation(int global) {
+  return NewVec3(global ? Matrix().Rotation().ToEuler() : rotation->Value());
+}
+
+Ref<TVec3> TEntity::GetScale(int global) { return NewVec3(global ? Matrix().Scale() : scale->Value()); }
+
+// ---- The world-matrix chain ---------------------------------------------------------
+
+int TEntity::UpdateMatrix(int recursive) {
+  networkmatrixreset = 1;
+  Mat4f local;
+  local.MakeTransRotScale(position->Value(), quaternion, scale->Value());
+  if (!parent) {
+    mat->Set(local);
+  } else {
+    Mat4f m = Matrix();  // the product leaves the w entries of rows i, j, k as they were
+    MultiplyAffine(parent->Matrix(), local, m);
+    mat->Set(m);
+  }
+  if (recursive) UpdateChildren();
+  DoUpdateMatrixStuff();
+  return 0;
+}
+
+int TEntity::DoUpdateMatrixStuff() {
+  SetNewtonBodyMatrix();
+  bool touchedEdge = false;
+  if (group) touchedEdge = aabb->Value().IsOnEdge(group->aabb->Value());
+  UpdateAABB();
+  if (group) {
+    AABBf b = aabb->Value();
+    AABBf g = group->aabb->Value();
+    if (touchedEdge || b.x0 < g.x0 || b.y0 < g.y0 || b.z0 < g.z0 || b.x1 > g.x1 || b.y1 > g.y1 || b.z1 > g.z1)
+      group->altered = 1;
+  }
+  if (UpdateMatrixCallback) UpdateMatrixCallback(this);
+  if (sources) {
+    Vec3f t = WorldPosition();
+    for (Object* o : *sources) static_cast<TSource*>(o)->SetPosition(t.data());
+  }
+  return 0;
+}
+
+int TEntity::UpdateChildren() {
+  for (Object* o : *kids) static_cast<TEntity*>(o)->UpdateMatrix(1);
+  return 0;
+}
+
+int TEntity::SetNewtonBodyMatrix() {
+  BodyHooks& hooks = SceneBodyHooks();
+  if (worldupdating == 0 && newtonBody && hooks.setMatrix) {
+    Mat4f m = Matrix();
+    hooks.setMatrix(newtonBody, m.data());
+  }
+  return 0;
+}
+
+int TEntity::GetNewtonBodyMatrix() {
+  BodyHooks& hooks = SceneBodyHooks();
+  if (newtonBody && hooks.getMatrix) {
+    Mat4f m;
+    hooks.getMatrix(newtonBody, &m.ix);
+    mat->Set(m);
+  }
+  return 0;
+}
+
+void TEntity::SetLocalFromWorldMatrix() {
+  Mat4f m = Matrix();
+  const Mat4f* parentMat = nullptr;
+  Mat4f pm;
+  if (parent) {
+    pm = parent->Matrix();
+    parentMat = &pm;
+  }
+  position->Set(TransformPoint(m.Translation(), nullptr, parentMat));
+  quaternion = TransformQuat(m.Rotation(), nullptr, parentMat);
+  rotation->Set(quaternion.ToEuler());
+  scale->Set(m.Scale());
+}
+
+int TEntity::UpdateLocalOrientation() {
+  SetLocalFromWorldMatrix();
+  localOrientationChanged = 0;
+  return 0;
+}
+
+int TEntity::SetMatrix(TMat4* m) {
+  if (!m) RuntimeError("SetMatrix: the matrix is Null");
+  RequireWorld("SetMatrix");
+  mat->Set(m->Value());
+  localOrientationChanged = 1;
+  UpdateLocalOrientation();
+  DoUpdateMatrixStuff();
+  UpdateChildren();
+  if (world->usescenegraph != 0 && useSceneGraph != 0 && !Hidden()) RefreshNode(0);
+  UpdateOctreeNode();
+  return 0;
+}
+
+// ---- Hiding and showing ---------------------------------------------------------------
+
+int TEntity::Hide() {
+  if (_hidden == 0) {
+    _hidden = 1;
+    HideUpdate();
+  }
+  return 0;
+}
+
+int TEntity::Show() {
+  if (_hidden != 0) {
+    RequireWorld("Show");
+    _hidden = 0;
+    UpdateOctreeNode();
+    ShowUpdate();
+  }
+  return 0;
+}
+
+int TEntity::Hidden() {
+  if (_hidden != 0) return 1;
+  for (TEntity* a = parent.get(); a; a = a->parent.get()) {
+    if (a->_hidden == 1) return 1;
+  }
+  return 0;
+}
+
+int TEntity::HideUpdate() {
+  RemoveFromOctree();
+  DropLink(octreenodeupdatelink);
+  if (HideCallback) HideCallback(this);
+  for (Object* o : *kids) static_cast<TEntity*>(o)->HideUpdate();
+  return 0;
+}
+
+int TEntity::ShowUpdate() {
+  if (ShowCallback) ShowCallback(this);
+  hierarchalhidestate = 0.0f;
+  RefreshNode(0);
+  for (Object* o : *kids) {
+    auto* child = static_cast<TEntity*>(o);
+    if (child->_hidden == 0) child->ShowUpdate();
+  }
+  ClearQueries(nullptr);
+  if (group) {
+    if (!grouplink) grouplink = AddToGroup(group.get());
+    if (!group->aabb->Value().Contains(aabb->Value())) group->altered = 1;
+  }
+  UpdateOctreeNode();
+  return 0;
+}
+
+int TEntity::RemoveNode(int recursive) {
+  if (recursive) {
+    for (Object* o : *kids) static_cast<TEntity*>(o)->RemoveNode(recursive);
+  }
+  return 0;
+}
+
+int TEntity::RemoveNodeRefresh(int recursive) {
+  DropLink(nodeupdatelink);
+  if (recursive) {
+    for (Object* o : *kids) static_cast<TEntity*>(o)->RemoveNodeRefresh(recursive);
+  }
+  return 0;
+}
+
+int TEntity::RefreshNode(int) { return 0; }
+
+// ---- Groups -----------------------------------------------------------------------------
+
+int TEntity::SetGroup(TGroup* newGroup, int recursive) {
+  if (!newGroup) RemoveFromGroup();
+  if (newGroup == group.get()) return 0;
+  RemoveFromGroup();
+  TGroup* old = group.get();
+  if (old && !(world && world->root.get() == old) && aabb->Value().IsOnEdge(old->aabb->Value()))
+    old->altered = 1;
+  group = newGroup;
+  if (newGroup && !Hidden()) {
+    grouplink = AddToGroup(newGroup);
+    if (!newGroup->aabb->Value().Contains(aabb->Value())) newGroup->altered = 1;
+  }
+  if (recursive) {
+    for (Object* o : *kids) static_cast<TEntity*>(o)->SetGroup(newGroup, 1);
+  }
+  return 0;
+}
+
+int TEntity::RemoveFromGroup() {
+  DropLink(grouplink);
+  return 0;
+}
+
+Ref<TLink> TEntity::AddToGroup(TGroup*) {
+  RuntimeError("Attempt to call abstract method TEntity.AddToGroup");
+}
+
+// ---- Physics body ---------------------------------------------------------------------
+
+int TEntity::FreeNewtonBody() {
+  if (newtonBody) {
+    BodyHooks& hooks = SceneBodyHooks();
+    if (hooks.destroyBody) hooks.destroyBody(world.get(), newtonBody);
+    newtonBody = nullptr;
+  }
+  return 0;
+}
+
+// ---- Sound sources ----------------------------------------------------------------------
+
+Ref<TSource> TEntity::EmitSound(TSound* sound, float range, float volume, int loop) {
+  if (!sound) RuntimeError("EmitSound: the sound is Null");
+  RequireWorld("EmitSound");
+  Ref<TSource> source = sound->Cue(loop);
+  if (source) {
+    source->SetVolume(volume);
+    source->SetRange(range);
+    Vec3f t = WorldPosition();
+    source->SetPosition(t.data());
+    if (!sources) sources = New<TList>();
+    source->Play();
+    sources->AddLast(source.get());
+  }
+  if (!emitsoundlistlink) emitsoundlistlink = world->emitsoundlist->AddFirst(this);
+  return source;
+}
+
+int TEntity::Updatesources() {
+  if (sources) {
+    for (TLink* l = sources->FirstLink(); l;) {
+      Ref<TLink> current(l);
+      l = l->NextLink();
+      if (static_cast<TSource*>(current->Value())->GetState() == 0) current->Remove();
+    }
+    if (sources->IsEmpty()) {
+      DropLink(emitsoundlistlink);
+      sources = nullptr;
+    }
+  } else {
+    DropLink(emitsoundlistlink);
+  }
+  return 0;
+}
+
+int TEntity::Stopsources() {
+  if (sources) {
+    for (Object* o : *sources) static_cast<TSource*>(o)->Stop();
+    sources = nullptr;
+  }
+  return 0;
+}
+
+// ---- Messages ---------------------------------------------------------------------------
+
+int TEntity::SendMessage_(const std::string& message, Object* extra, int delay) {
+  if (delay != 0) {
+    RequireWorld("SendMessage");
+    // Due times are kept wide: an int of milliseconds would overflow in a long run.
+    double due = static_cast<double>(AppTime()) + delay;
+    TEntityMessage::Create(this, message, extra, static_cast<int64_t>(due));
+  } else if (MessageReceiveCallback) {
+    MessageReceiveCallback(this, message, extra);
+  }
+  return 0;
+}
+
+// ---- Free -------------------------------------------------------------------------------
+
+int TEntity::Free() {
+  Ref<TEntity> keep(this);  // the lists may hold the last references
+  RemoveFromOctree();
+  DropLink(octreenodeupdatelink);
+  // Callbacks are unset before they run, so one that frees the entity again cannot
+  // recurse into itself.
+  if (auto networkCallback = freefromnetworkcallback) {
+    freefromnetworkcallback = nullptr;
+    networkCallback(this);
+  }
+  terminal = nullptr;
+  client = nullptr;
+  if (auto freeCallback = FreeCallback) {
+    FreeCallback = nullptr;
+    freeCallback(this);
+  }
+  material = nullptr;
+  valid = 0;
+  model = nullptr;
+  if (world) SetGroup(nullptr, 0);
+  DropLink(grouplink);
+  group = nullptr;
+  objects.reset();
+  DropLink(updatephysicslink);
+  DropLink(updatelink);
+  FreeNewtonBody();
+  UpdateMatrixCallback = nullptr;
+  HideCallback = nullptr;
+  ShowCallback = nullptr;
+  MessageReceiveCallback = nullptr;
+  ContactProcessCallback = nullptr;
+  userdata = userdata1 = userdata2 = userdata3 = nullptr;
+  Stopsources();
+  DropLink(emitsoundlistlink);
+  if (targetingentities) {
+    Ref<TList> holders = targetingentities;
+    for (Object* o : *holders) {
+      if (o) static_cast<TEntity*>(o)->RemoveTarget(this);
+    }
+    targetingentities = nullptr;
+  }
+  if (!target.empty()) {
+    for (int i = 0; i < kTargetSlots; ++i) ClearTarget(i);
+    target.clear();
+    targetlink.clear();
+  }
+  DropLink(parentLink);
+  if (parent) {
+    for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
+    parent = nullptr;
+  }
+  DropLink(link);
+  world = nullptr;
+  if (!kids->IsEmpty()) {
+    for (Object* o : *kids) static_cast<TEntity*>(o)->Free();
+  }
+  queries.Clear(nullptr);
+  RemoveNode(0);
+  RemoveNodeRefresh(0);
+  DisableQueries();
+  return 0;
+}
+
+}  // namespace gh

@@ -1,0 +1,360 @@
+#pragma once
+// TEntity: the base of every scene object (pivots, bones, meshes, models, bodies,
+// terrains, cameras, lights, emitters...). It holds the local transform and the world
+// matrix, the hierarchy, the boxes, visibility, keys, targets and callbacks, and its
+// membership in the world's lists, its group and the octree.
+//
+// Every transform setter ends with UpdateMatrix(1); UpdateMatrix recomposes the children
+// before its own DoUpdateMatrixStuff, SetMatrix does its follow-up work before the
+// children. Many operations come in three forms: floats (SetPositionf), a script vector
+// (SetPosition_) and the pointer form taking consecutive floats (SetPosition), which
+// does the work and is what subclasses override.
+//
+// Operations that reach the entity's world (the transform setters, Show, SetParent,
+// EmitSound, SetCallback with ids 8 and 10) raise the runtime error on a freed entity.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/sound.h"
+#include "math/box.h"
+#include "math/matrix.h"
+#include "math/quat.h"
+#include "math/vector.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "scene/camera_queries.h"
+#include "scene/entity_callbacks.h"
+#include "math/taabb.h"
+#include "math/tmat.h"
+#include "math/tplane.h"
+#include "math/tquat.h"
+#include "math/tvec.h"
+
+namespace gh {
+
+class CullCamera;
+class ElevationSource;
+class OcclusionQuery;
+class TGroup;
+class TMaterial;
+class TOctreeNode;
+class TWorld;
+
+// Class codes returned by GetClass.
+enum EntityClassCode {
+  kClassMesh = 0x1,
+  kClassEmitter = 0x2,
+  kClassModel = 0x4,
+  kClassBody = 0x8,
+  kClassTerrain = 0x10,
+  kClassBone = 0x40,
+  kClassCamera = 0x80,
+  kClassCorona = 0x100,
+  kClassSpotLight = 0x200,
+  kClassListener = 0x400,
+  kClassPivot = 0x800,
+  kClassPointLight = 0x2000,
+  kClassDirectionalLight = 0x4000,
+  kClassController = 0x10000,
+};
+
+// View-range classes: 0 to 3 choose a camera cull range; 4 is found by line picks only.
+inline constexpr int kViewRangeClasses = 5;
+// The stored class as the octree and the cull test use it: clamped to 0..4.
+inline int ViewRangeClass(int viewdistance) {
+  return viewdistance < 0 ? 0 : (viewdistance >= kViewRangeClasses ? kViewRangeClasses - 1 : viewdistance);
+}
+
+inline constexpr int kTargetSlots = 16;
+
+class TEntity : public Object {
+  GH_OBJECT(TEntity, Object)
+
+public:
+  // Joins the current world (front of its entities, back of its octree queue); raises
+  // the runtime error "No current world." when there is none.
+  TEntity();
+  ~TEntity() override;
+
+  // ---- Read by every cull test and octree walk: kept together, first --------------------
+  int _hidden = 0;
+  int viewdistance = 1;  // the view-range class
+  int cullticks = 0;     // the pass of the cached cull result
+  int cullstate = 0;
+  int cullaabb = 0;
+  int recursiveaabbinvalidated = 1;
+  int countrenderableentities = 0;  // renderable entities in the subtree headed here
+  float shadowdistance = 0.0f;      // shadow range; 0 means unlimited
+  Ref<TEntity> parent;
+  Ref<TAABB> recursiveaabb;  // the world box of the entity and its renderable descendants
+
+  // ---- Transform -------------------------------------------------------------------
+  Ref<TVec3> position;  // relative to the parent (world space for a root)
+  Ref<TVec3> rotation;  // Euler angles (pitch, yaw, roll) in degrees, kept beside the quaternion
+  Quatf quaternion;     // the rotation the matrix is built from
+  Ref<TVec3> scale;
+  Ref<TMat4> mat;  // the world matrix
+  int localOrientationChanged = 1;
+  Ref<TMat4> lastRenderMatrix;  // where the shadow was last rendered (renderer)
+  int fastAABBTForm = 1;
+
+  // ---- Hierarchy (parent and countrenderableentities above) ---------------------------------
+  Ref<TLink> parentLink;
+  Ref<TList> kids;
+  int order = 0;
+  Ref<TEntity> model;  // the model that owns this entity
+
+  // ---- World membership --------------------------------------------------------------
+  Ref<TWorld> world;
+  Ref<TLink> link;  // in world.entities
+  Ref<TOctreeNode> octreenode;
+  Ref<TLink> octreenodelink;
+  int octreeviewclass = 0;  // the view-range class of the list it is filed in there
+  Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
+  Ref<TLink> nodeupdatelink;
+  Ref<TLink> updatelink;         // in world.updateentities (callback id 8)
+  Ref<TLink> updatephysicslink;  // in world.updatephysicsentities (callback id 10)
+  Ref<TLink> emitsoundlistlink;  // in world.emitsoundlist while sources are attached
+  Ref<TGroup> group;
+  Ref<TLink> grouplink;
+  int groupindex = -1;
+  int autogroup = 1;
+  Ref<TLink> autogrouplink;
+  int useSceneGraph = 0;
+  int sceneGraphID = 0;
+  Ref<TLink> querylink;
+  int addedToUpdateList = 0;
+  int valid = 1;
+
+  // ---- Visibility and culling -----------------------------------------------------------
+  float hierarchalhidestate = 0.0f;
+  float viewDistance1 = 0.0f;
+  float viewDistance2 = 0.0f;
+  int castshadows = 1;
+  int rendercallbackticks = -64534;
+  int queriesenabled = 0;
+  CameraQueries queries;  // the query and activequery maps
+  int ispickable = 0;
+
+  // ---- Bounds -----------------------------------------------------------------------
+  Ref<TAABB> localaabb;  // Null for entities without geometry
+  Ref<TAABB> aabb;
+
+  // ---- Appearance -------------------------------------------------------------------
+  Ref<TVec4> color;
+  Vec4f specular{1, 1, 1, 1};
+  Vec4f ambient{0, 0, 0, 0};
+  Ref<TMaterial> material;
+
+  // ---- Physics ----------------------------------------------------------------------
+  void* newtonBody = nullptr;  // the physics library's body handle
+  float collisiontype = 0.0f;
+  float usegravity = 1.0f;
+  float mass = 0.0f;
+  int (*collisionfilter)(TEntity* a, TEntity* b) = nullptr;
+  int (*ContactProcessCallback)(void* contact, TEntity* a, TEntity* b, TVec3* position, TVec3* normal) = nullptr;
+
+  // ---- Keys and user data ---------------------------------------------------------------
+  std::map<std::string, std::string> keys;  // lower-cased keys, non-empty values
+  std::unique_ptr<std::map<std::string, Ref<Object>>> objects;  // made by the first SetObject
+  Ref<Object> userdata, userdata1, userdata2, userdata3;
+
+  // ---- Targets --------------------------------------------------------------------------
+  std::vector<Ref<TEntity>> target;    // 16 slots once the first SetTarget made them
+  std::vector<Ref<TLink>> targetlink;  // this entity's link in each target's targetingentities
+  Ref<TList> targetingentities;        // the entities whose slots hold this one
+
+  // ---- Callbacks (SetCallback ids in entity_callbacks.h) -----------------------------------
+  EntityCollisionCallback CollisionCallback = nullptr;
+  AnyEntityCallback Callback = nullptr;
+  EntityCallback UpdateMatrixCallback = nullptr;
+  EntityCallback HideCallback = nullptr;
+  EntityCallback ShowCallback = nullptr;
+  EntityCallback FreeCallback = nullptr;
+  EntityCallback UpdateCallback = nullptr;
+  EntityMessageCallback MessageReceiveCallback = nullptr;
+  EntityCallback UpdatePhysicsCallback = nullptr;
+  EntityDrawCallback DrawCallback = nullptr;
+  EntityDrawCallback DrawEachCallback = nullptr;
+
+  // ---- Sound --------------------------------------------------------------------------
+  Ref<TList> sources;  // sources started by EmitSound that have not stopped yet
+
+  // ---- Animation (the animation and bone code adds the rest of its state here) ------------
+  int animMatrixIndex = 0;
+  int bonecount = 0;
+
+  // ---- Network synchronisation (owned by the networking code) --------------------------------
+  Ref<TVec3> networkprevposition, networknextposition;
+  Ref<TQuat> networkprevquat, networknextquat;
+  int networkprevtime = 0, networknexttime = 0;
+  int networkmatrixreset = 0;  // set to 1 by every UpdateMatrix
+  int networked = 0, syncpriority = 0, sleepframesent = 0;
+  Ref<Object> client, owner, terminal;
+  int localnetworkid = 0, remotenetworkid = 0;
+  int (*freefromnetworkcallback)(TEntity* entity) = nullptr;  // called once by Free
+
+  // ==== Operations ========================================================================
+
+  // Bounds and octree bookkeeping.
+  virtual int InvalidateRecursiveAABB();
+  virtual int RemoveFromOctree();
+  // Queues a visible root for octree placement; takes a child or hidden entity out.
+  virtual int UpdateOctreeNode();
+  virtual int UpdateLocalAABB();
+  virtual int UpdateAABB();
+  virtual int UpdateRecursiveAABB(int force);
+
+  // Getters: new vectors, world values when global.
+  virtual Ref<TVec3> GetPosition(int global);
+  virtual Ref<TVec3> GetRotation(int global);
+  virtual Ref<TVec3> GetScale(int global);
+
+  virtual int Free();
+  virtual int RemoveFromGroup();
+  virtual int FreeNewtonBody();
+  virtual int GetClass();
+  // Delivers now (delay 0) to the message callback, or queues it for the world update.
+  virtual int SendMessage_(const std::string& message, Object* extra, int delay);
+
+  // Transform setters (entity_transform.cpp).
+  int SetPositionf(float x, float y, float z, int global);
+  int SetPosition_(TVec3* v, int global);
+  virtual int SetPosition(const float* p, int global);
+  virtual int SetQuat(const Quatf& q, int global);
+  int SetRotationf(float pitch, float yaw, float roll, int global);
+  int SetRotation_(TVec3* v, int global);
+  virtual int SetRotation(const float* p, int global);
+  int SetScalef(float x, float y, float z);
+  int SetScale_(TVec3* v);
+  virtual int SetScale(const float* p);
+  int Movef(float x, float y, float z, int unscaled);
+  int Move_(TVec3* v, int unscaled);
+  virtual int Move(const float* p, int unscaled);
+  int Turnf(float pitch, float yaw, float roll, int global);
+  virtual int SetOrder(int order, int recursive);
+  int Turn_(TVec3* v, int global);
+  virtual int Turn(const float* p, int global);
+  int Translate_(TVec3* v, int global);
+  int Translatef_(float x, float y, float z, int global);
+  virtual int Translate(const float* p, int global);
+  virtual int Point(TEntity* target, int axis, float rate, float roll);
+  int AlignToVector_(TVec3* v, int axis, float rate, float roll);
+  int AlignToVectorf(float x, float y, float z, int axis, float rate, float roll);
+  virtual int AlignToVector(const float* p, int axis, float rate, float roll);
+  // Copies the transform and matrix; no update follows (the caller finishes the copy).
+  virtual int CopyOrientation(TEntity* source);
+  virtual int AlignToTerrain(ElevationSource* terrain);
+
+  // Groups. AddToGroup is each class's own: TEntity itself has none.
+  virtual int SetGroup(TGroup* group, int recursive);
+  virtual Ref<TLink> AddToGroup(TGroup* group);
+
+  // Hiding and showing.
+  virtual int Hide();
+  virtual int Show();
+  virtual int ShowUpdate();
+  virtual int HideUpdate();
+  // 1 when the entity or an ancestor is hidden.
+  virtual int Hidden();
+
+  // Scene-graph node hooks (the scene-graph mode's bookkeeping).
+  virtual int RemoveNode(int recursive);
+  virtual int RemoveNodeRefresh(int recursive);
+  virtual int RefreshNode(int flag);
+
+  // Sound sources attached to the entity.
+  virtual Ref<TSource> EmitSound(TSound* sound, float range, float volume, int loop);
+  virtual int Updatesources();
+  virtual int Stopsources();
+
+  // The world-matrix chain.
+  virtual int UpdateMatrix(int recursive);
+  virtual int DoUpdateMatrixStuff();
+  virtual int UpdateChildren();
+  virtual int SetNewtonBodyMatrix();
+  virtual int GetNewtonBodyMatrix();
+  virtual int UpdateLocalOrientation();
+  virtual int SetMatrix(TMat4* m);
+
+  // Keys and named objects (keys are lower-cased; values keep their case).
+  virtual int SetKey(const std::string& key, const std::string& value);
+  virtual std::string GetKey(const std::string& key, const std::string& defaultValue);
+  virtual int SetObject(const std::string& key, Object* object);
+  virtual Object* GetObject(const std::string& key, Object* defaultValue);
+
+  // Occlusion queries (entity_culling.cpp).
+  virtual OcclusionQuery* GetQuery(CullCamera* camera, int which);
+  virtual int SetQuery(CullCamera* camera, OcclusionQuery* query, int which);
+  virtual int QueryVolumeContainsPoint(TVec3* point, float radius);
+  virtual int PerformQuery(CullCamera* camera);
+  virtual int DrawQueryGeometry();
+  virtual int ClearQueries(CullCamera* camera);
+  virtual int EnableQueries();
+  virtual int DisableQueries();
+  virtual int OcclusionCulled(CullCamera* camera);
+
+  // Culling and drawing.
+  // Culled, else OcclusionCulled (the script's Culled).
+  int Culled_(CullCamera* camera);
+  virtual int Culled(CullCamera* camera);
+  virtual int Draw(CullCamera* camera, int drawkids);
+  virtual int DrawKids(CullCamera* camera);
+  virtual int DrawBegin();
+  virtual int DrawEnd();
+
+  // Hierarchy (entity_hierarchy.cpp).
+  virtual int IncrementRenderableEntities(int n);
+  // Raises the runtime error, changing nothing, for the entity itself or a descendant.
+  virtual int SetParent(TEntity* newparent, int keepglobal);
+  virtual TEntity* FindChild(const std::string& name);
+  virtual int CountChildren();
+  // 1-based; raises "List index out of range" outside 1..CountChildren().
+  virtual TEntity* GetChild(int index);
+
+  // Copying. Copy is each class's own: TEntity itself has none.
+  virtual Ref<TEntity> Copy(int recursive);
+  virtual int CopyTo(TEntity* target, int recursive);
+
+  // Properties (entity_properties.cpp): recursive ones reach every descendant in kids
+  // order, through each child's own override.
+  virtual int SetWorld(TWorld* world);
+  virtual int SetShadowRange(float range, int recursive);
+  virtual int Paint(TMaterial* material, int recursive);
+  virtual int GetShadowMode();
+  virtual int SetShadowMode(int mode, int recursive);
+  int SetColorf(float r, float g, float b, float a, int recursive);
+  int SetColor_(TVec4* v, int recursive);
+  virtual int SetColor(const float* p, int recursive);
+  virtual int SetCollisionType(int type, int recursive);
+  virtual int SetViewDistance(int viewClass, int recursive);
+  virtual int SetOcclusionMode(int mode, int recursive);
+  virtual int RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
+
+  // Targets: slots 0 to 15; other indices do nothing (GetTarget gives Null).
+  virtual int SetTarget(TEntity* target, int index);
+  virtual int ClearTarget(int index);
+  virtual TEntity* GetTarget(int index);
+  virtual int RemoveTarget(TEntity* entity);
+  virtual int SetCallback(AnyEntityCallback function, int id);
+
+  // Value reads of the fields above, for engine code.
+  Mat4f Matrix() const { return mat->Value(); }
+  Vec3f WorldPosition() const { return Vec3f{mat->tx, mat->ty, mat->tz}; }
+  bool IsFreed() const { return !world; }
+
+protected:
+  // Raises the runtime error when the entity has been freed (it has no world).
+  void RequireWorld(const char* operation) const;
+  // Re-derives the local values from mat: position and rotation in the parent's
+  // space, scale from the matrix rows.
+  void SetLocalFromWorldMatrix();
+
+private:
+  void DropLink(Ref<TLink>& l);
+  void QueueForOctree();
+};
+
+}  // namespace gh

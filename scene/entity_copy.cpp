@@ -1,0 +1,62 @@
+// Copying an entity: each class's Copy makes a fresh entity of its own class and hands it
+// to CopyTo, which carries this entity's state (and, when recursive, a copy of its
+// subtree) onto it. Classes override CopyTo for their own fields and call this one.
+#include "assets/material.h"
+#include "scene/entity.h"
+#include "scene/world.h"
+
+namespace gh {
+
+Ref<TEntity> TEntity::Copy(int) { RuntimeError("Attempt to call abstract method TEntity.Copy"); }
+
+int TEntity::CopyTo(TEntity* t, int recursive) {
+  if (!t) RuntimeError("CopyTo: the target entity is Null");
+  t->CopyOrientation(this);
+  t->_hidden = _hidden;
+  t->bonecount = bonecount;
+  if (queriesenabled) t->EnableQueries();
+  t->material = material;
+  t->viewDistance1 = viewDistance1;
+  t->viewDistance2 = viewDistance2;
+  t->keys = keys;
+  t->color = New<TVec4>(color->Value());
+  if (localaabb) {
+    t->localaabb = New<TAABB>();
+    t->localaabb->Set(localaabb->Value());
+  }
+  t->aabb = New<TAABB>();
+  t->aabb->Set(aabb->Value());
+  t->recursiveaabbinvalidated = 1;
+  // The animation code shares its sequences with the copy here.
+  t->animMatrixIndex = animMatrixIndex;
+  t->collisiontype = collisiontype;
+  if (recursive) {
+    for (Object* o : *kids) {
+      Ref<TEntity> c = static_cast<TEntity*>(o)->Copy(1);
+      c->SetParent(t, 0);
+    }
+  }
+  if (world && world == t->world) t->SetGroup(group.get(), 0);
+  t->InvalidateRecursiveAABB();
+  t->CollisionCallback = CollisionCallback;
+  t->FreeCallback = FreeCallback;
+  t->UpdateMatrixCallback = UpdateMatrixCallback;
+  t->HideCallback = HideCallback;
+  t->ShowCallback = ShowCallback;
+  t->DrawCallback = DrawCallback;
+  t->MessageReceiveCallback = MessageReceiveCallback;
+  t->UpdateCallback = UpdateCallback;
+  t->UpdatePhysicsCallback = UpdatePhysicsCallback;
+  // The copy takes part in the same per-update and per-physics-step calls.
+  if (UpdateCallback && t->world) {
+    DropLink(t->updatelink);
+    t->updatelink = t->world->updateentities->AddFirst(t);
+  }
+  if (UpdatePhysicsCallback && t->world) {
+    DropLink(t->updatephysicslink);
+    t->updatephysicslink = t->world->updatephysicsentities->AddFirst(t);
+  }
+  return 0;
+}
+
+}  // namespace gh

@@ -1,0 +1,130 @@
+// TEntity keys, named objects and hierarchy: re-parenting with or without keeping the
+// world pose, the renderable count that tells the octree which subtrees draw anything,
+// and finding, counting and indexing children.
+#include "math/space_transform.h"
+#include "platform/text.h"
+#include "scene/entity.h"
+
+namespace gh {
+
+// ---- Keys and named objects ----------------------------------------------------------------
+
+int TEntity::SetKey(const std::string& key, const std::string& value) {
+  std::string k = ToLower(key);
+  if (!value.empty()) {
+    keys[k] = value;
+  } else {
+    keys.erase(k);
+  }
+  return 0;
+}
+
+std::string TEntity::GetKey(const std::string& key, const std::string& defaultValue) {
+  auto it = keys.find(ToLower(key));
+  if (it == keys.end() || it->second.empty()) return defaultValue;
+  return it->second;
+}
+
+int TEntity::SetObject(const std::string& key, Object* object) {
+  std::string k = ToLower(key);
+  if (!object) {
+    if (objects) objects->erase(k);
+    return 0;
+  }
+  if (!objects) objects = std::make_unique<std::map<std::string, Ref<Object>>>();
+  (*objects)[k] = object;
+  return 0;
+}
+
+Object* TEntity::GetObject(const std::string& key, Object* defaultValue) {
+  if (!objects) return defaultValue;
+  auto it = objects->find(ToLower(key));
+  return it == objects->end() ? defaultValue : it->second.get();
+}
+
+// ---- Hierarchy ------------------------------------------------------------------------------
+
+int TEntity::IncrementRenderableEntities(int n) {
+  if (n == 0) return 0;
+  int old = countrenderableentities;
+  countrenderableentities += n;
+  if (parent) {
+    parent->IncrementRenderableEntities(n);
+  } else if ((n > 0 && old == 0) || (n < 0 && countrenderableentities == 0)) {
+    // The root's subtree started or stopped having something to draw.
+    UpdateOctreeNode();
+  }
+  return 0;
+}
+
+int TEntity::SetParent(TEntity* newparent, int keepglobal) {
+  RequireWorld("SetParent");
+  if (newparent) {
+    if (newparent->IsFreed()) RuntimeError("SetParent: the new parent has been freed");
+    for (TEntity* a = newparent; a; a = a->parent.get()) {
+      if (a == this) RuntimeError("SetParent: an entity cannot become a child of itself or of its descendants");
+    }
+  }
+  Ref<TEntity> keep(this);  // leaving the old parent's kids may release the last reference
+
+  if (parent) {
+    parent->IncrementRenderableEntities(-countrenderableentities);
+    if (countrenderableentities != 0) parent->InvalidateRecursiveAABB();
+    DropLink(parentLink);
+    if (keepglobal) {
+      // The local values become the world values.
+      Mat4f m = Matrix();
+      quaternion = m.Rotation();
+      rotation->Set(quaternion.ToEuler());
+      position->Set(m.Translation());
+      scale->Set(m.Scale());
+    }
+  }
+  model = nullptr;
+  if (!newparent) {
+    parent = nullptr;
+  } else {
+    if (keepglobal) {
+      Mat4f m = newparent->Matrix().Inverse().Times(Matrix());
+      position->Set(m.Translation());
+      quaternion = m.Rotation();
+      scale->Set(m.Scale());
+      rotation->Set(quaternion.ToEuler());
+      // Recomposed once with the parent field still naming the old parent.
+      Vec3f p = position->Value();
+      SetPosition(p.data(), 0);
+    }
+    parent = newparent;
+    parentLink = newparent->kids->AddLast(this);
+  }
+  UpdateMatrix(1);
+  if (parent && parent->Hidden()) {
+    hierarchalhidestate = 1.0f;
+    HideUpdate();
+  }
+  InvalidateRecursiveAABB();
+  if (parent) {
+    parent->InvalidateRecursiveAABB();
+    if (countrenderableentities != 0) parent->IncrementRenderableEntities(countrenderableentities);
+  }
+  // A detached entity is queued for the octree, an attached one leaves it.
+  UpdateOctreeNode();
+  return 0;
+}
+
+TEntity* TEntity::FindChild(const std::string& name) {
+  if (GetKey("name", "") == name) return this;
+  for (Object* o : *kids) {
+    if (TEntity* found = static_cast<TEntity*>(o)->FindChild(name)) return found;
+  }
+  return nullptr;
+}
+
+int TEntity::CountChildren() { return kids->Count(); }
+
+TEntity* TEntity::GetChild(int index) {
+  if (index < 1 || index > kids->Count()) RuntimeError("List index out of range");
+  return static_cast<TEntity*>(kids->ValueAtIndex(index - 1));
+}
+
+}  // namespace gh

@@ -1,0 +1,28 @@
+#pragma once
+// A timed entity message (SendMessage with a delay): queued at the front of the world's
+// message list and delivered by the world update once its time has come.
+#include <cstdint>
+#include <string>
+
+#include "platform/list.h"
+#include "platform/object.h"
+
+namespace gh {
+
+class TEntity;
+
+class TEntityMessage : public Object {
+  GH_OBJECT(TEntityMessage, Object)
+
+public:
+  Ref<TLink> link;  // in the world's queuedmessages
+  Ref<TEntity> entity;
+  std::string name;
+  Ref<Object> extra;
+  int64_t time = 0;  // application time (milliseconds) at which it is due
+
+  // Queues a message for the entity in the entity's world.
+  static Ref<TEntityMessage> Create(TEntity* entity, const std::string& name, Object* extra, int64_t time);
+};
+
+}  // namespace gh

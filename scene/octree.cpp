@@ -1,0 +1,239 @@
+#include "scene/octree.h"
+
+#include <GL/gl.h>
+
+#include "foundation/engine_globals.h"
+#include "math/scalar.h"
+#include "scene/cull_camera.h"
+#include "scene/draw_box.h"
+#include "scene/entity.h"
+#include "scene/render_hooks.h"
+
+namespace gh {
+
+namespace {
+
+bool IsClass(int c) { return c >= 0 && c < kViewRangeClasses; }
+
+TEntity* AsEntity(Object* o) { return static_cast<TEntity*>(o); }
+
+}  // namespace
+
+TOctreeNode::TOctreeNode()
+    : aabb(New<TAABB>()),
+      entities(kViewRangeClasses),
+      countentities(kViewRangeClasses, 0),
+      center(New<TVec3>()),
+      ranges(kViewRangeClasses, 1) {}
+
+TOctreeNode::~TOctreeNode() = default;
+
+Ref<TOctreeNode> TOctreeNode::Create(float size, float minsize) {
+  Ref<TOctreeNode> node = New<TOctreeNode>();
+  AABBf cube;
+  cube.x0 = cube.y0 = cube.z0 = -size / 2;
+  cube.x1 = cube.y1 = cube.z1 = size / 2;
+  cube.Update();
+  node->aabb->Set(cube);
+  node->center->Set(cube.Center());
+  node->iterations = TruncToInt(Log2(RoundFloat(size / minsize)) - 1);
+  node->level = 0;
+  node->isleaf = node->level + 1 >= node->iterations ? 1 : 0;
+  return node;
+}
+
+int TOctreeNode::CreateNode(int i, int j, int k) {
+  if (i < 0 || i > 1 || j < 0 || j > 1 || k < 0 || k > 1) RuntimeError("CreateNode: child index out of range");
+  Ref<TOctreeNode> node = New<TOctreeNode>();
+  node->parent = this;
+  node->level = level + 1;
+  node->iterations = iterations;
+  node->isleaf = node->level + 1 >= iterations ? 1 : 0;
+  AABBf p = Cube();
+  float hw = p.w / 2, hh = p.h / 2, hd = p.d / 2;
+  AABBf c;
+  c.x0 = p.x0 + i * hw;
+  c.x1 = p.cx + i * hw;
+  c.y0 = p.y0 + j * hh;
+  c.y1 = p.cy + j * hh;
+  c.z0 = p.z0 + k * hd;
+  c.z1 = p.cz + k * hd;
+  c.Update();
+  node->aabb->Set(c);
+  node->center->Set(c.Center());
+  child[i][j][k] = node;
+  return 0;
+}
+
+int TOctreeNode::Populate(int depth) {
+  if (depth <= 0 || IsLeaf()) return 0;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) {
+        CreateNode(i, j, k);
+        child[i][j][k]->Populate(depth - 1);
+      }
+  return 0;
+}
+
+int TOctreeNode::IncrementEntityCount(int c) {
+  if (!IsClass(c)) return 0;
+  for (TOctreeNode* n = this; n; n = n->parent.get()) {
+    n->countentities[c] += 1;
+    n->totalentities += 1;
+  }
+  return 0;
+}
+
+int TOctreeNode::DecrementEntityCount(int c) {
+  if (!IsClass(c)) return 0;
+  for (TOctreeNode* n = this; n; n = n->parent.get()) {
+    n->countentities[c] -= 1;
+    n->totalentities -= 1;
+    if (n->countentities[c] == 0) n->entities[c] = nullptr;
+  }
+  return 0;
+}
+
+int TOctreeNode::InsertEntity(TEntity* entity) {
+  if (!entity) RuntimeError("InsertEntity: the entity is Null");
+  AABBf box = entity->recursiveaabb->Value();
+  if (!IsLeaf()) {
+    // Children are made as they are visited: a box that fits none leaves all eight.
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+          if (!child[i][j][k]) CreateNode(i, j, k);
+          if (child[i][j][k]->Cube().Contains(box)) return child[i][j][k]->InsertEntity(entity);
+        }
+  }
+  if (entity->octreenode.get() == this) return 0;
+  entity->RemoveFromOctree();
+  int c = ViewRangeClass(entity->viewdistance);
+  if (!entities[c]) entities[c] = New<TList>();
+  entity->octreenodelink = entities[c]->AddLast(entity);
+  entity->octreenode = this;
+  entity->octreeviewclass = c;
+  IncrementEntityCount(c);
+  return 0;
+}
+
+int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
+  if (!camera) RuntimeError("DetermineVisibleRanges: the camera is Null");
+  bool light = camera->IsLight() != 0;
+  Vec3f p = light ? camera->LODPosition() : camera->CameraEntity()->WorldPosition();
+  AABBf cube = Cube();
+  float d = cube.DistanceToPoint(p, 0);
+  bool everything = !light && camera->ProjectionMode() == 2;
+  for (int c = 0; c <= 3; ++c) {
+    if (countentities[c] != 0 && (everything || d < camera->CullRange(c) + cube.radius)) return 1;
+  }
+  return 0;
+}
+
+int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest) {
+  if (!camera) RuntimeError("ForEachVisibleEntityDo: the camera is Null");
+  bool light = camera->IsLight() != 0;
+  bool debug = !light && debugscenegraph != 0;
+  if (level == 0 && debug) Debug();
+  for (int c = 0; c <= 3; ++c) {
+    Ref<TList> list = entities[c];
+    if (!list) continue;
+    for (Object* o : *list) {
+      TEntity* e = AsEntity(o);
+      if (e->_hidden == 0 && e->Culled(camera) == 0 && callback) callback(e, camera, extra);
+    }
+  }
+  if (IsLeaf()) return 0;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) {
+        Ref<TOctreeNode> node = child[i][j][k];
+        if (!node || node->totalentities <= 0 || !node->DetermineVisibleRanges(camera)) continue;
+        int test = frustumTest;
+        if (test) {
+          AABBf cube = node->Cube();
+          if (camera->CullsBox(cube)) continue;
+          // Nothing below a cube wholly inside the frustum needs the test again.
+          if (camera->FrustumContainsBox(cube)) test = 0;
+        }
+        if (debug) node->Debug();
+        node->ForEachVisibleEntityDo(camera, callback, extra, test);
+      }
+  return 0;
+}
+
+int TOctreeNode::ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* extra) {
+  if (!box) RuntimeError("ForEachEntityInAABBDo: the box is Null");
+  return ForEachEntityInAABBDo(box->Value(), callback, extra);
+}
+
+int TOctreeNode::ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback, Object* extra) {
+  for (int c = 0; c <= 3; ++c) {
+    Ref<TList> list = entities[c];
+    if (!list) continue;
+    for (Object* o : *list) {
+      TEntity* e = AsEntity(o);
+      if (e->recursiveaabb->Value().IntersectsAABB(box, 0) && callback) callback(e, extra);
+    }
+  }
+  if (IsLeaf()) return 0;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) {
+        Ref<TOctreeNode> node = child[i][j][k];
+        if (node && node->totalentities > 0 && node->Cube().Intersects(box, 0))
+          node->ForEachEntityInAABBDo(box, callback, extra);
+      }
+  return 0;
+}
+
+int TOctreeNode::Raycast(const Vec3f& p0, const Vec3f& p1, float radius, int closest, RayFilterFn filter,
+                         EntityRayTestFn test) {
+  if (!test) RuntimeError("Raycast: no entity test");
+  for (int c = 0; c < kViewRangeClasses; ++c) {
+    Ref<TList> list = entities[c];
+    if (!list) continue;
+    for (Object* o : *list) {
+      TEntity* e = AsEntity(o);
+      if (e->_hidden == 0 && test(e, p0, p1, radius, closest, filter) == 0) return 0;
+    }
+  }
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) {
+        Ref<TOctreeNode> node = child[i][j][k];
+        if (node && node->totalentities > 0 && node->Cube().IntersectsRay(p0, p1) &&
+            node->Raycast(p0, p1, radius, closest, filter, test) == 0)
+          return 0;
+      }
+  return 1;
+}
+
+int TOctreeNode::Free() {
+  Ref<TOctreeNode> keep(this);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k)
+        if (child[i][j][k]) child[i][j][k]->Free();
+  // All five classes: a class-4 entity must not keep pointing into a discarded tree.
+  for (int c = 0; c < kViewRangeClasses; ++c) {
+    Ref<TList> list = entities[c];
+    if (!list) continue;
+    for (Object* o : *list) AsEntity(o)->RemoveFromOctree();
+  }
+  parent = nullptr;
+  return 0;
+}
+
+int TOctreeNode::Debug() {
+  RenderHooks& hooks = SceneRenderHooks();
+  if (hooks.useGuideShader) hooks.useGuideShader(true);
+  glColor3f(1, 0, 1);
+  DrawAABB(Cube(), 0);
+  if (hooks.useGuideShader) hooks.useGuideShader(false);
+  glColor4f(1, 1, 1, 1);
+  return 0;
+}
+
+}  // namespace gh

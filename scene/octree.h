@@ -1,0 +1,87 @@
+#pragma once
+// TOctreeNode: the world's octree over a cube centred on the origin. It holds the
+// world's top-level entities, each in the deepest node whose cube contains its whole
+// recursive box, in one of five lists chosen by its view-range class (0 to 3 are culled
+// at the camera's cull ranges; 4 is found by line picks only). Nodes are made as
+// entities descend; a class list is dropped when its subtree count falls to 0.
+#include <vector>
+
+#include "math/box.h"
+#include "math/vector.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "math/taabb.h"
+#include "math/tmat.h"
+#include "math/tplane.h"
+#include "math/tquat.h"
+#include "math/tvec.h"
+
+namespace gh {
+
+class CullCamera;
+class TEntity;
+
+class TOctreeNode : public Object {
+  GH_OBJECT(TOctreeNode, Object)
+
+public:
+  using VisibleEntityFn = int (*)(TEntity* entity, CullCamera* camera, Object* extra);
+  using EntityInBoxFn = int (*)(TEntity* entity, Object* extra);
+  using RayFilterFn = int (*)(TEntity* entity);
+  // The per-entity test of a line pick: 0 ends the walk (the pick is complete).
+  using EntityRayTestFn = int (*)(TEntity* entity, const Vec3f& p0, const Vec3f& p1, float radius, int closest,
+                                  RayFilterFn filter);
+
+  TOctreeNode();
+  ~TOctreeNode() override;
+
+  Ref<TOctreeNode> child[2][2][2];  // [i][j][k]: x, y, z half (0 lower, 1 upper); Null until made
+  Ref<TAABB> aabb;                  // the node's cube
+  std::vector<Ref<TList>> entities;  // one list per view-range class, Null while empty
+  int isleaf = 0;
+  std::vector<int> countentities;  // per class, this node and below
+  int totalentities = 0;
+  Ref<TOctreeNode> parent;
+  int iterations = 0;  // the depth setting of the whole tree
+  int level = 0;
+  float maxviewdistance = 0;
+  Ref<TVec3> center;
+  std::vector<int> ranges;
+
+  // A node at level iterations - 1 or deeper has no children (the root when the tree
+  // is too shallow for any).
+  bool IsLeaf() const { return isleaf != 0 || level + 1 >= iterations; }
+
+  virtual int IncrementEntityCount(int viewClass);
+  virtual int DecrementEntityCount(int viewClass);
+  // The ray walk of a line pick over classes 0 to 4; 1 when it completed, 0 when the
+  // test ended it. p0 and p1 are read afresh at every node, so a test that moves the end
+  // point narrows the rest of the walk.
+  virtual int Raycast(const Vec3f& p0, const Vec3f& p1, float radius, int closest, RayFilterFn filter,
+                      EntityRayTestFn test);
+  // Draws the node's cube with the guide shader.
+  virtual int Debug();
+  // 1 when some class holding entities in this subtree is within the camera's reach.
+  virtual int DetermineVisibleRanges(CullCamera* camera);
+  // The visible, not culled entities of classes 0 to 3; frustumTest 0 skips the frustum
+  // tests of the children.
+  virtual int ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest);
+  // Every entity of classes 0 to 3 whose recursive box meets the box (hidden included).
+  virtual int ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* extra);
+  int ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback, Object* extra);
+  // Places the entity in the deepest node containing its recursive box, or moves it.
+  virtual int InsertEntity(TEntity* entity);
+  // Takes every entity out of the tree and detaches the node.
+  virtual int Free();
+  // Makes the child in slot [i][j][k] (each 0 or 1), replacing any there.
+  virtual int CreateNode(int i, int j, int k);
+  // Makes all children down to the given depth (never below the leaf level).
+  virtual int Populate(int depth);
+
+  // A root over the cube from -size/2 to size/2, leaves about minsize wide.
+  static Ref<TOctreeNode> Create(float size, float minsize);
+
+  AABBf Cube() const { return aabb->Value(); }
+};
+
+}  // namespace gh

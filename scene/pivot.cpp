@@ -1,0 +1,28 @@
+#include "scene/pivot.h"
+
+#include "scene/group.h"
+
+namespace gh {
+
+TPivot::TPivot() { SetKey("class", "Pivot"); }
+
+int TPivot::GetClass() { return kClassPivot; }
+
+Ref<TLink> TPivot::AddToGroup(TGroup* g) {
+  if (!g) RuntimeError("AddToGroup: the group is Null");
+  return g->pivots->AddFirst(this);
+}
+
+Ref<TEntity> TPivot::Copy(int recursive) {
+  Ref<TPivot> copy = New<TPivot>();
+  CopyTo(copy.get(), recursive);
+  return copy;
+}
+
+Ref<TPivot> CreatePivot(TEntity* parent) {
+  Ref<TPivot> pivot = New<TPivot>();
+  if (parent) pivot->SetParent(parent, 0);
+  return pivot;
+}
+
+}  // namespace gh

@@ -1,0 +1,260 @@
+// Keys, named objects, re-parenting and children; the recursive properties, targets,
+// callbacks and moving an entity between worlds.
+#include <string>
+
+#include "scene/entity_commands.h"
+#include "scene/octree.h"
+#include "tests/scene/scene_fixtures.h"
+
+namespace gh::test {
+namespace {
+
+using EntityHierarchy = SceneTest;
+
+TEST_F(EntityHierarchy, KeysAreCaseFoldedAndEmptyValuesRemoveThem) {
+  Ref<TPivot> e = CreatePivot(nullptr);
+  e->SetKey("Name", "Door");
+  EXPECT_EQ(e->GetKey("NAME", "x"), "Door");
+  e->SetKey("name", "");
+  EXPECT_EQ(e->GetKey("name", "fallback"), "fallback");
+  EXPECT_EQ(e->keys.count("name"), 0u);
+
+  EXPECT_EQ(e->GetObject("thing", e.get()), e.get());  // no map yet
+  EXPECT_FALSE(e->objects);
+  Ref<TPivot> other = CreatePivot(nullptr);
+  e->SetObject("Thing", other.get());
+  EXPECT_EQ(e->GetObject("THING", nullptr), other.get());
+  e->SetObject("thing", nullptr);
+  EXPECT_EQ(e->GetObject("thing", nullptr), nullptr);
+
+  // Copying keys keeps the target's own class key.
+  Ref<TestEntity> mesh = MakeBox({0, 0, 0});
+  mesh->SetKey("class", "Mesh");
+  mesh->SetKey("door", "Front");
+  CopyEntityKeys(mesh.get(), e.get());
+  EXPECT_EQ(e->GetKey("class", ""), "Pivot");
+  EXPECT_EQ(e->GetKey("door", ""), "Front");
+}
+
+TEST_F(EntityHierarchy, ReparentingKeepsTheWorldPoseOrTheLocalValues) {
+  Ref<TPivot> parent = CreatePivot(nullptr);
+  parent->SetPositionf(5, 1, -2, 0);
+  parent->SetRotationf(20, 70, -10, 0);
+  parent->SetScalef(2, 2, 2);
+  Ref<TPivot> e = CreatePivot(nullptr);
+  e->SetPositionf(1, 2, 3, 0);
+  e->SetRotationf(0, 45, 0, 0);
+  Mat4f before = e->Matrix();
+
+  e->SetParent(parent.get(), 1);
+  ExpectMatNear(e->Matrix(), before, 1e-5f);
+  EXPECT_EQ(parent->GetChild(1), e.get());
+  e->SetParent(nullptr, 1);
+  ExpectMatNear(e->Matrix(), before, 1e-5f);
+  ExpectNear(e->position->Value(), {1, 2, 3});  // the world values became the local ones
+  EXPECT_EQ(world->octreeupdatelist->Last(), e.get());
+
+  e->SetParent(parent.get(), 0);
+  ExpectNear(e->position->Value(), {1, 2, 3});  // local values kept: the entity jumps
+  ExpectMatNear(e->Matrix(), parent->Matrix().Times(before), 1e-4f);
+  EXPECT_FALSE(e->octreenodeupdatelink);  // children leave the octree queue
+}
+
+TEST_F(EntityHierarchy, CyclesAreRefusedAndChangeNothing) {
+  Ref<TPivot> a = CreatePivot(nullptr);
+  Ref<TPivot> b = CreatePivot(a.get());
+  Ref<TPivot> c = CreatePivot(b.get());
+  for (TEntity* newParent : {static_cast<TEntity*>(a.get()), static_cast<TEntity*>(c.get())}) {
+    EXPECT_THROW(a->SetParent(newParent, 1), EngineError);
+    EXPECT_FALSE(a->parent);
+    EXPECT_EQ(b->parent.get(), a.get());
+    EXPECT_EQ(a->CountChildren(), 1);
+  }
+}
+
+TEST_F(EntityHierarchy, AttachingSomethingRenderableQueuesTheRootOnce) {
+  Ref<TPivot> pivot = CreatePivot(nullptr);
+  world->UpdateOctree();
+  EXPECT_EQ(pivot->countrenderableentities, 0);
+  EXPECT_FALSE(pivot->octreenode);  // nothing to draw: not placed
+
+  Ref<TestEntity> mesh = MakeBox({0, 0, 0});
+  world->UpdateOctree();
+  mesh->SetParent(pivot.get(), 0);
+  EXPECT_EQ(pivot->countrenderableentities, 1);
+  EXPECT_EQ(world->octreeupdatelist->Count(), 1);
+  EXPECT_EQ(world->octreeupdatelist->First(), pivot.get());
+  EXPECT_FALSE(mesh->octreenode);  // the child left the tree
+  world->UpdateOctree();
+  EXPECT_TRUE(pivot->octreenode);
+}
+
+TEST_F(EntityHierarchy, ChildrenAreFoundCountedAndIndexedFromOne) {
+  Ref<TPivot> root = CreatePivot(nullptr);
+  Ref<TPivot> a = CreatePivot(root.get());
+  Ref<TPivot> b = CreatePivot(root.get());
+  Ref<TPivot> deep = CreatePivot(a.get());
+  root->SetKey("name", "root");
+  deep->SetKey("name", "wheel");
+  b->SetKey("name", "wheel");
+  EXPECT_EQ(root->FindChild("root"), root.get());
+  EXPECT_EQ(root->FindChild("wheel"), deep.get());  // depth first
+  EXPECT_EQ(root->FindChild("Wheel"), nullptr);     // values compare exactly
+  EXPECT_EQ(root->CountChildren(), 2);
+  EXPECT_EQ(root->GetChild(1), a.get());
+  EXPECT_EQ(root->GetChild(2), b.get());
+  for (int bad : {0, 3, -1}) {
+    try {
+      root->GetChild(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.Message(), "List index out of range");
+    }
+  }
+}
+
+TEST_F(EntityHierarchy, RecursiveSettersReachEveryDescendant) {
+  Ref<TPivot> root = CreatePivot(nullptr);
+  Ref<TPivot> a = CreatePivot(root.get());
+  Ref<TPivot> b = CreatePivot(a.get());
+  root->SetColorf(1, 0, 0, 0.5f, 1);
+  root->SetShadowMode(0, 1);
+  root->SetCollisionType(7, 1);
+  root->SetShadowRange(12, 1);
+  root->SetOrder(3, 1);
+  root->SetOcclusionMode(1, 1);
+  for (TEntity* e : {static_cast<TEntity*>(root.get()), static_cast<TEntity*>(a.get()), static_cast<TEntity*>(b.get())}) {
+    EXPECT_EQ(e->color->Value(), (Vec4f{1, 0, 0, 0.5f}));
+    EXPECT_EQ(e->castshadows, 0);
+    EXPECT_EQ(e->collisiontype, 7.0f);
+    EXPECT_EQ(e->shadowdistance, 12.0f);
+    EXPECT_EQ(e->order, 3);
+    EXPECT_EQ(e->queriesenabled, 1);
+  }
+  a->SetColorf(0, 1, 0, 1, 0);
+  EXPECT_EQ(b->color->Value(), (Vec4f{1, 0, 0, 0.5f}));
+  // The command takes all four components.
+  Ref<TVec4> c = New<TVec4>(Vec4f{0.1f, 0.2f, 0.3f, 0.4f});
+  EntityColor(b.get(), c.get());
+  EXPECT_EQ(b->color->Value(), (Vec4f{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+TEST_F(EntityHierarchy, ViewDistanceChangesRefileTheEntity) {
+  Ref<TestEntity> e = MakeBox({0, 0, 0});
+  world->UpdateOctree();
+  TOctreeNode* node = e->octreenode.get();
+  ASSERT_TRUE(node);
+  e->SetViewDistance(1, 0);  // the current class: nothing moves
+  EXPECT_EQ(e->octreenode.get(), node);
+  EXPECT_FALSE(e->octreenodeupdatelink);
+
+  e->SetViewDistance(3, 0);
+  EXPECT_FALSE(e->octreenode);
+  EXPECT_EQ(node->countentities[1], 0);
+  EXPECT_TRUE(e->octreenodeupdatelink);
+  world->UpdateOctree();
+  EXPECT_EQ(e->octreenode->countentities[3], 1);
+
+  // Out of range classes are stored as given and filed clamped.
+  e->SetViewDistance(9, 0);
+  world->UpdateOctree();
+  EXPECT_EQ(e->viewdistance, 9);
+  EXPECT_EQ(e->octreenode->countentities[4], 1);
+  e->SetViewDistance(-3, 0);
+  world->UpdateOctree();
+  EXPECT_EQ(e->octreenode->countentities[0], 1);
+  EXPECT_EQ(world->octree->totalentities, 1);
+}
+
+TEST_F(EntityHierarchy, TargetSlotsAreLinkedBothWays) {
+  Ref<TPivot> a = CreatePivot(nullptr);
+  Ref<TPivot> b = CreatePivot(nullptr);
+  Ref<TPivot> c = CreatePivot(nullptr);
+  a->SetTarget(nullptr, 3);
+  EXPECT_TRUE(a->target.empty());  // no table made
+  a->SetTarget(b.get(), 0);
+  a->SetTarget(c.get(), 0);
+  EXPECT_EQ(a->GetTarget(0), c.get());
+  EXPECT_EQ(b->targetingentities->Count(), 0);
+  EXPECT_EQ(c->targetingentities->Count(), 1);
+  // Indices outside the sixteen slots do nothing.
+  for (int bad : {-1, 16, 1000}) {
+    a->SetTarget(b.get(), bad);
+    EXPECT_EQ(a->GetTarget(bad), nullptr);
+    a->ClearTarget(bad);
+  }
+  EXPECT_EQ(b->targetingentities->Count(), 0);
+
+  a->SetTarget(b.get(), 5);
+  b->Free();
+  EXPECT_EQ(a->GetTarget(5), nullptr);
+  EXPECT_EQ(a->GetTarget(0), c.get());
+  a->Free();
+  EXPECT_EQ(c->targetingentities->Count(), 0);
+}
+
+TEST_F(EntityHierarchy, UpdateCallbacksJoinTheFrontOfTheirWorldLists) {
+  auto f = [](TEntity*) { return 0; };
+  Ref<TPivot> a = CreatePivot(nullptr);
+  Ref<TPivot> b = CreatePivot(nullptr);
+  for (int id : {kUpdateCallback, kUpdatePhysicsCallback}) {
+    SCOPED_TRACE(id);
+    TList& list = *(id == kUpdateCallback ? world->updateentities : world->updatephysicsentities);
+    a->SetCallback(AsEntityCallback(+f), id);
+    b->SetCallback(AsEntityCallback(+f), id);
+    a->SetCallback(AsEntityCallback(+f), id);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.First(), a.get());
+    a->SetCallback(nullptr, id);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.First(), b.get());
+  }
+  // An id without a callback of its own changes nothing.
+  a->SetCallback(AsEntityCallback(+f), 4);
+  EXPECT_EQ(world->updateentities->Count(), 1);
+  EXPECT_FALSE(a->FreeCallback);
+}
+
+TEST_F(EntityHierarchy, CopiesKeepOrderLocalTransformsAndListMembership) {
+  auto f = [](TEntity*) { return 0; };
+  Ref<TPivot> root = CreatePivot(nullptr);
+  root->SetKey("name", "root");
+  Ref<TPivot> a = CreatePivot(root.get());
+  a->SetPositionf(1, 2, 3, 0);
+  Ref<TPivot> b = CreatePivot(root.get());
+  b->SetRotationf(0, 30, 0, 0);
+  root->SetCallback(AsEntityCallback(+f), kUpdateCallback);
+  root->DrawEachCallback = [](TEntity*, CullCamera*) { return 0; };
+
+  Ref<TEntity> copy = root->Copy(1);
+  EXPECT_EQ(copy->GetClass(), kClassPivot);
+  EXPECT_EQ(copy->GetKey("name", ""), "root");
+  ASSERT_EQ(copy->CountChildren(), 2);
+  ExpectNear((copy->GetChild(1)->position)->Value(), {1, 2, 3});
+  ExpectNear((copy->GetChild(2)->rotation)->Value(), {0, 30, 0});
+  EXPECT_EQ(world->updateentities->First(), copy.get());
+  EXPECT_FALSE(copy->DrawEachCallback);
+}
+
+TEST_F(EntityHierarchy, MovingToAnotherWorldMovesTheEntitysOwnMemberships) {
+  auto f = [](TEntity*) { return 0; };
+  Ref<TestEntity> e = MakeBox({0, 0, 0});
+  e->SetCallback(AsEntityCallback(+f), kUpdateCallback);
+  world->UpdateOctree();
+  ASSERT_TRUE(e->octreenode);
+  Ref<TWorld> first = world;
+  Ref<TWorld> other = CreateWorld();
+  e->SetWorld(other.get());
+  EXPECT_FALSE(first->entities->Contains(e.get()));
+  EXPECT_EQ(other->entities->First(), e.get());
+  EXPECT_EQ(first->updateentities->Count(), 0);
+  EXPECT_EQ(other->updateentities->First(), e.get());
+  EXPECT_EQ(first->octree->totalentities, 0);
+  EXPECT_EQ(e->group.get(), other->root.get());
+  other->UpdateOctree();
+  EXPECT_EQ(other->octree->totalentities, 1);
+  other->Clear();
+}
+
+}  // namespace
+}  // namespace gh::test
