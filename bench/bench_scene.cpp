@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <algorithm>
@@ -176,7 +177,8 @@ std::vector<Ref<TEntity>> Populate(int count, std::mt19937& rng) {
   return roots;
 }
 
-// One frame's upkeep after a tenth of the entities moved.
+// One frame's upkeep after a tenth of the entities moved. The moves themselves are
+// timed apart (the baseline: the transform work that made the upkeep necessary).
 void BM_OctreeUpkeep(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(7);
@@ -184,20 +186,27 @@ void BM_OctreeUpkeep(benchmark::State& state) {
   std::uniform_real_distribution<float> step(-3, 3);
   size_t moved = roots.size() / 10;
   size_t next = 0;
+  double moveSeconds = 0;
+  long long allocationsBefore = g_allocations.load();
   for (auto _ : state) {
     state.PauseTiming();
+    auto start = std::chrono::steady_clock::now();
     for (size_t n = 0; n < moved; ++n) {
       TEntity& e = *roots[(next + n * 10) % roots.size()];
       Vec3f p = e.WorldPosition();
       e.SetPositionf(p.x + step(rng), p.y, p.z + step(rng), 0);
     }
+    moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     next = (next + 1) % 10;
     state.ResumeTiming();
     w.world->UpdateOctree();
   }
+  double count = double(moved) * double(state.iterations());
   state.counters["moved"] = double(moved);
-  state.counters["ns/moved"] =
-      benchmark::Counter(double(moved) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["upkeep ns/moved"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["move ns/moved"] = moveSeconds * 1e9 / count;
+  // Each moved root is queued again (one list link) and usually changes node (another).
+  state.counters["allocs/moved"] = double(g_allocations.load() - allocationsBefore) / count;
 }
 BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
