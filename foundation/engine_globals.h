@@ -3,6 +3,8 @@
 // these defines it in its own source file; everything else reads it through here.
 #include "platform/object.h"
 
+struct TNewtonWorld;
+
 namespace gh {
 
 class TWorld;
@@ -34,6 +36,10 @@ extern int DrawBuffers2Supported;
 extern int ConditionalRenderSupported;  // nothing sets it; reads 0
 extern int InstancingMode;              // 0, or 2 with hardware instancing
 extern int MaxBatchSize;                // instances per batched draw
+
+// Physics (physics/shape.cpp): the physics-library world that owns every collision
+// shape; null until the first TShape or TSurface makes it (EnsureShapeWorld).
+extern TNewtonWorld* shapeworld;
 
 // The engine's Lua state (script/lua_state.h); Null until InitScripting has run.
 class TLuaState;

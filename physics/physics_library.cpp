@@ -1,5 +1,7 @@
 #include "physics/physics_library.h"
 
+#include "foundation/engine_globals.h"
+
 #include "platform/dynamic_library.h"
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
@@ -88,7 +90,11 @@ Binding& Joints() {
 }  // namespace
 
 void* LoadNewton() { return Physics().Load(); }
-void UnloadNewton() { Physics().Unload(); }
+void UnloadNewton() {
+  Physics().Unload();
+  // The shape world lived in the library.
+  shapeworld = nullptr;
+}
 int NewtonLoaded() { return Physics().Loaded() ? 1 : 0; }
 void* LoadJointLibrary() { return Joints().Load(); }
 void UnloadJointLibrary() { Joints().Unload(); }
