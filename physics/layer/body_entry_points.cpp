@@ -41,7 +41,8 @@ GH_PHYSICS_EXPORT void NewtonBodySetMatrix(const TNewtonBody* body, const float*
   Body* b = B(body);
   if (!b || !FiniteArray(matrix, 16)) return;
   b->SetMatrix(ToTransform(matrix));
-  b->Wake();
+  // A moved body wakes up, unless it was frozen on purpose.
+  if (!b->Frozen()) b->Wake();
 }
 
 GH_PHYSICS_EXPORT void NewtonBodyGetMatrix(const TNewtonBody* body, float* matrix) {

@@ -12,6 +12,29 @@
 namespace gh::phys {
 namespace {
 
+// A buffer that queries reuse, so that the per-step queries of controllers and tires do
+// not allocate; a query made from another query's callback gets a buffer of its own.
+template <class T>
+class Scratch {
+public:
+  Scratch() : shared_(!inUse_) {
+    if (shared_) {
+      inUse_ = true;
+      buffer_.clear();
+    }
+  }
+  ~Scratch() {
+    if (shared_) inUse_ = false;
+  }
+  std::vector<T>& operator*() { return shared_ ? buffer_ : own_; }
+
+private:
+  static inline std::vector<T> buffer_;
+  static inline bool inUse_ = false;
+  bool shared_;
+  std::vector<T> own_;
+};
+
 btVector3 WorldNormal(const btCollisionObject* object, const btVector3& n, bool inWorld) {
   return inWorld ? n : object->getWorldTransform().getBasis() * n;
 }
@@ -181,7 +204,8 @@ GH_PHYSICS_EXPORT int NewtonWorldConvexCast(const TNewtonWorld* world, const flo
   const btTransform from = start * offset;
   const btTransform to = btTransform(start.getBasis(), ToVector(target)) * offset;
   World* w = World::FromHandle(world);
-  std::vector<CastHit> found;
+  Scratch<CastHit> scratch;
+  std::vector<CastHit>& found = *scratch;
   {
     World::BusyScope busy(*w);
     CastResult result(found, prefilter, userData);
@@ -211,7 +235,8 @@ GH_PHYSICS_EXPORT void NewtonWorldForEachBodyInAABBDo(const TNewtonWorld* world,
   hi.setMax(ToVector(p1));
   World* w = World::FromHandle(world);
   World::BusyScope busy(*w);
-  std::vector<Body*> found;
+  Scratch<Body*> scratch;
+  std::vector<Body*>& found = *scratch;
   BoxCollector collector(found);
   w->Dynamics().getBroadphase()->aabbTest(lo, hi, collector);
   for (Body* body : found) {

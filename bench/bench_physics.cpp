@@ -1,0 +1,224 @@
+// Boxes falling onto a plane, stepped through the physics library (loaded at run time,
+// with the callbacks the engine registers) and through Bullet directly, in one run.
+// Each iteration builds the scene (untimed), then times 120 steps: the fall, the
+// landing and two seconds of resting contact. The ratio of the two is printed at the
+// end (fastest runs, and medians; use --benchmark_repetitions for several runs); the
+// goal is a layer that adds under 10 % to Bullet's own step.
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "physics/physics_library.h"
+
+namespace {
+
+constexpr int kSteps = 120;
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kGravity = -9.81f;
+constexpr int kIterations = 20;  // the layer's solver model 0
+constexpr float kSleep = 0.15f;  // the layer's sleeping thresholds
+
+std::vector<float> poses;  // what the transform callback copies, as the engine does
+
+struct Timing {
+  std::vector<double> msPerStep;  // one per run
+  double restingHeight = 0;       // mean height of the boxes after the last run: the same scene?
+  // The fastest run: the one least disturbed by the rest of the machine.
+  double Best() const { return *std::min_element(msPerStep.begin(), msPerStep.end()); }
+  double Median() const {
+    std::vector<double> v = msPerStep;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+std::map<std::pair<std::string, int>, Timing> timings;
+
+void Record(const char* variant, int boxes, double seconds, double restingHeight) {
+  Timing& t = timings[{variant, boxes}];
+  t.msPerStep.push_back(seconds / kSteps * 1e3);
+  t.restingHeight = restingHeight;
+}
+
+// Mean height of the boxes in the copied poses.
+double MeanHeight(int boxes) {
+  double sum = 0;
+  for (int b = 0; b < boxes; ++b) sum += poses[size_t(b) * 16 + 13];
+  return sum / boxes;
+}
+
+// Box centres: a square grid, 1.5 m apart, 2 m up.
+std::vector<btVector3> Grid(int boxes) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(boxes))));
+  std::vector<btVector3> out;
+  for (int i = 0; i < boxes; ++i) {
+    out.emplace_back((i % side - side / 2) * 1.5f, 2.0f + 0.25f * (i % 3), (i / side - side / 2) * 1.5f);
+  }
+  return out;
+}
+
+float GroundSize(int boxes) { return std::ceil(std::sqrt(double(boxes))) * 1.5f + 10; }
+
+// ---- Through the library ---------------------------------------------------------
+
+
+void ForceCallback(const TNewtonBody* body, float, int) {
+  const float force[3] = {0, kGravity, 0};  // every box weighs 1 kg
+  gh::NewtonBodyAddForce(body, force);
+}
+
+void TransformCallback(const TNewtonBody* body, const float* matrix, int) {
+  const size_t slot = reinterpret_cast<size_t>(gh::NewtonBodyGetUserData(body));
+  std::copy(matrix, matrix + 16, &poses[slot * 16]);
+}
+
+int PairFilter(const TNewtonMaterial*, const TNewtonBody* a, const TNewtonBody* b, int) {
+  return gh::NewtonBodyGetUserData(a) != gh::NewtonBodyGetUserData(b);
+}
+
+int ContactsProcess(const TNewtonJoint* joint, float, int) {
+  // What the engine's contact processor asks of every contact.
+  for (void* c = gh::NewtonContactJointGetFirstContact(joint); c;) {
+    void* next = gh::NewtonContactJointGetNextContact(joint, c);
+    TNewtonMaterial* m = gh::NewtonContactGetMaterial(c);
+    gh::NewtonMaterialSetContactElasticity(m, 0.09f);
+    gh::NewtonMaterialSetContactSoftness(m, 0.25f);
+    gh::NewtonMaterialSetContactFrictionCoef(m, 0.25f, 0.25f, 0);
+    gh::NewtonMaterialSetContactFrictionCoef(m, 0.25f, 0.25f, 1);
+    float position[3], normal[3], force[3];
+    gh::NewtonMaterialGetContactPositionAndNormal(m, position, normal);
+    gh::NewtonMaterialGetContactForce(m, force);
+    benchmark::DoNotOptimize(gh::NewtonMaterialGetContactNormalSpeed(m));
+    c = next;
+  }
+  return 1;
+}
+
+void StepThroughLibrary(benchmark::State& state, const char* variant, bool engineCallbacks) {
+  if (!gh::LoadNewton()) {
+    state.SkipWithError("the physics library cannot be loaded");
+    return;
+  }
+  const int boxes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TNewtonWorld* world = gh::NewtonCreate();
+    gh::NewtonSetSolverModel(world, 0);
+    if (engineCallbacks) gh::NewtonMaterialSetCollisionCallback(world, 0, 0, nullptr, PairFilter, ContactsProcess);
+    const float size = GroundSize(boxes);
+    TNewtonCollision* ground = gh::NewtonCreateBox(world, size, 1, size, 0, nullptr);
+    TNewtonBody* plane = gh::NewtonCreateBody(world, ground);
+    const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    gh::NewtonBodySetMatrix(plane, down);
+    gh::NewtonBodySetUserData(plane, reinterpret_cast<void*>(size_t(boxes)));
+    TNewtonCollision* box = gh::NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    poses.assign(size_t(boxes + 1) * 16, 0);
+    size_t slot = 0;
+    for (const btVector3& at : Grid(boxes)) {
+      TNewtonBody* body = gh::NewtonCreateBody(world, box);
+      float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x(), at.y(), at.z(), 1};
+      gh::NewtonBodySetMatrix(body, m);
+      gh::NewtonBodySetMassMatrix(body, 1, 1.0f / 6, 1.0f / 6, 1.0f / 6);
+      gh::NewtonBodySetUserData(body, reinterpret_cast<void*>(slot++));
+      gh::NewtonBodySetForceAndTorqueCallback(body, ForceCallback);
+      gh::NewtonBodySetTransformCallback(body, TransformCallback);
+    }
+    gh::NewtonReleaseCollision(world, box);
+    gh::NewtonReleaseCollision(world, ground);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) gh::NewtonUpdate(world, kStep);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Record(variant, boxes, seconds, MeanHeight(boxes));
+    state.PauseTiming();
+    gh::NewtonDestroy(world);
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Layer(benchmark::State& state) { StepThroughLibrary(state, "layer", false); }
+void BM_LayerWithContactCallbacks(benchmark::State& state) { StepThroughLibrary(state, "layer+contacts", true); }
+
+// ---- Bullet directly --------------------------------------------------------------
+
+void BM_Bullet(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                           configuration.get());
+    world->setGravity(btVector3(0, kGravity, 0));
+    world->getSolverInfo().m_numIterations = kIterations;
+    const float size = GroundSize(boxes);
+    btBoxShape groundShape(btVector3(size / 2, 0.5f, size / 2));
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    btRigidBody plane(0, nullptr, &groundShape);
+    plane.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(0, -0.5f, 0)));
+    world->addRigidBody(&plane);
+    for (const btVector3& at : Grid(boxes)) {
+      btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &boxShape, btVector3(1, 1, 1) / 6);
+      bodies.push_back(std::make_unique<btRigidBody>(info));
+      bodies.back()->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), at));
+      bodies.back()->setSleepingThresholds(kSleep, kSleep);
+      world->addRigidBody(bodies.back().get());
+    }
+    poses.assign(size_t(boxes + 1) * 16, 0);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      world->stepSimulation(kStep, 0, kStep);
+      // The same copy of the poses of moving bodies as the layer's transform callback.
+      for (size_t b = 0; b < bodies.size(); ++b) {
+        if (bodies[b]->isActive()) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
+      }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (size_t b = 0; b < bodies.size(); ++b) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
+    Record("bullet", boxes, seconds, MeanHeight(boxes));
+    state.PauseTiming();
+    for (auto& body : bodies) world->removeRigidBody(body.get());
+    world->removeRigidBody(&plane);
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Bullet)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerWithContactCallbacks)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nms per step (fastest and median run) and ratio to Bullet directly:\n");
+  for (int boxes : {1000, 5000}) {
+    const Timing& bullet = timings[{"bullet", boxes}];
+    if (bullet.msPerStep.empty()) continue;
+    std::printf("  %5d boxes  %-14s best %8.3f  median %8.3f               resting at %.3f m\n", boxes, "bullet",
+                bullet.Best(), bullet.Median(), bullet.restingHeight);
+    for (const char* variant : {"layer", "layer+contacts"}) {
+      const Timing& t = timings[{variant, boxes}];
+      if (t.msPerStep.empty()) continue;
+      std::printf("  %5d boxes  %-14s best %8.3f  median %8.3f  ratio %.3f / %.3f  resting at %.3f m\n", boxes,
+                  variant, t.Best(), t.Median(), t.Best() / bullet.Best(), t.Median() / bullet.Median(),
+                  t.restingHeight);
+    }
+  }
+  return 0;
+}
