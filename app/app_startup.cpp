@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 
 #include "app/app_commands.h"
+#include "app/game_object.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "foundation/process_exit.h"
@@ -39,6 +40,7 @@ int AppStartup() {
   if (started) return 0;
   started = true;
   InitFrameworkModule();
+  RegisterClass(GameObject::StaticClass());
   // The application's binding registrations follow the engine's, so where both
   // register a name the engine's stays.
   RegisterAppGlue();

@@ -86,6 +86,17 @@ TEST(Startup, StartScriptFailuresShowTheirMessageAndEndWithOne) {
   }
 }
 
+TEST(Startup, WithoutThePhysicsLibraryThereIsNoWorldAndTheProgramEnds) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.Remove("libghphysics.so");
+  app.WriteStart("Print('must not run')");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_TRUE(r.LogHas("Warning: Failed to initialize Newton.")) << r;
+  EXPECT_EQ(r.log.find("must not run"), std::string::npos) << r;
+}
+
 TEST(Startup, ExitAppEndsAtOnceWithTheLogComplete) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
