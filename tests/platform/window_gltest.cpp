@@ -57,6 +57,14 @@ TEST_F(WindowTest, OpensTheRequestedWindowWithACurrentContext) {
   EXPECT_EQ(GraphicsWidth(), 1360);
 }
 
+TEST_F(WindowTest, GraphicsModesOfTheDisplay) {
+  SDL_DisplayMode desktop;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  EXPECT_EQ(GraphicsModeExists(desktop.w, desktop.h), 1);
+  EXPECT_EQ(GraphicsModeExists(desktop.w, desktop.h, int(SDL_BITSPERPIXEL(desktop.format))), 1);
+  EXPECT_EQ(GraphicsModeExists(1234, 567), 0);
+}
+
 TEST_F(WindowTest, TitleChangesFollowTheApplicationTitle) {
   SetAppTitle("Other");
   EXPECT_EQ(WindowTitle(), "Other");
