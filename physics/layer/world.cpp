@@ -183,19 +183,10 @@ void World::BodyBoundsChanged(Body* body) {
 }
 
 void World::Flush() {
-  ++busy_;  // what the flush itself does is not deferred again
-  // Constraints first: they point at the bodies.
+  // Constraints first: they point at bodies about to go.
   for (auto& constraint : deadConstraints_) dynamics_->removeConstraint(constraint.get());
   deadConstraints_.clear();
-  for (Joint* joint : deadJoints_) delete joint;
-  deadJoints_.clear();
-  for (Body* body : deadBodies_) {
-    SetDynamic(body, false);
-    RemoveFromBullet(body);
-    delete body;
-  }
-  deadBodies_.clear();
-  --busy_;
+  // Bodies and joints that waited, skipping those destroyed meanwhile (freed below).
   std::vector<Body*> bodies;
   bodies.swap(queuedBodies_);
   for (Body* body : bodies) {
@@ -219,6 +210,14 @@ void World::Flush() {
     joint->queued = false;
     if (!joint->dead) RefreshJoint(joint);
   }
+  for (Joint* joint : deadJoints_) delete joint;
+  deadJoints_.clear();
+  for (Body* body : deadBodies_) {
+    SetDynamic(body, false);
+    RemoveFromBullet(body);
+    delete body;
+  }
+  deadBodies_.clear();
 }
 
 // ---- Joints ----------------------------------------------------------------------
@@ -290,7 +289,8 @@ void World::DestroyJoint(Joint* joint) {
 // ---- Stepping --------------------------------------------------------------------
 
 void World::Update(float timestep) {
-  if (inStep_ || !std::isfinite(timestep) || timestep <= 0) return;
+  // Not from inside a step or a query: Bullet would see its lists change under it.
+  if (Busy() || !std::isfinite(timestep) || timestep <= 0) return;
   BusyScope busy(*this);
   inStep_ = true;
   timestep_ = timestep;

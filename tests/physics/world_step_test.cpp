@@ -208,6 +208,37 @@ TEST_F(WorldStepTest, BodiesDestroyedOrMadeInsideTheStepWaitForItsEnd) {
   EXPECT_EQ(found, 1);
 }
 
+TEST_F(WorldStepTest, BodiesAndJointsMadeAndDestroyedInOneStep) {
+  static TNewtonWorld* current;
+  static TNewtonBody* anchor;
+  current = world;
+  anchor = MakeBox(1, 1, 1, Mat::At(0, 20, 0), 0);
+  TNewtonBody* driver = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(driver, [](const TNewtonBody* self, float, int) {
+    TNewtonCollision* c = NewtonCreateBox(current, 1, 1, 1, 0, nullptr);
+    TNewtonBody* b = NewtonCreateBody(current, c);
+    NewtonReleaseCollision(current, c);
+    NewtonBodySetMassMatrix(b, 1, 1, 1, 1);
+    const float com[3] = {0.1f, 0, 0};
+    NewtonBodySetCentreOfMass(b, com);
+    const Mat frame = Mat::At(0, 15, 0);
+    TNewtonJoint* j = CreateCustomHinge(frame.m, b, anchor);
+    BallAndSocketSetConeAngle(j, 1);  // not a ball: ignored
+    HingeEnableLimits(j, 1);
+    NewtonDestroyBody(current, b);
+    CustomDestroyJoint(j);
+    TNewtonJoint* k = CreateCustomSlider(frame.m, const_cast<TNewtonBody*>(self), anchor);
+    NewtonJointSetCollisionState(k, 1);
+    CustomDestroyJoint(k);
+    GravityCallback(self, 0, 0);
+  });
+  Step(5);
+  int bodies = 0;
+  for (TNewtonBody* b = NewtonWorldGetFirstBody(world); b; b = NewtonWorldGetNextBody(world, b)) ++bodies;
+  EXPECT_EQ(bodies, 2);
+  EXPECT_LT(MatrixOf(driver).y(), 10);
+}
+
 TEST_F(WorldStepTest, NonFiniteInputIsIgnored) {
   TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 10, 0), 1);
   const float nan3[3] = {NAN, 0, 0};
