@@ -18,6 +18,22 @@
 //   world runs are taken out at once and freed when that call returns.
 // - Arguments that are not finite (NaN, infinity) make setters do nothing; sizes are
 //   taken by magnitude and kept above 1 mm.
+//
+// Behaviour worth knowing
+// - A new body is static (mass 0) at the identity, awake when it gets a mass, with no
+//   linear damping and an angular drag of 0.05. Damping d is a drag coefficient: speed
+//   decays as exp(-d t). Bodies fall asleep after 2 s below 0.15 m/s and 0.15 rad/s.
+// - Solver model 0 runs 20 solver iterations, 1 runs 10, n >= 2 runs n (at most 100).
+// - Bodies on tree, height-field and scene collisions stay static whatever their mass.
+// - A body whose box leaves the world size (NewtonSetWorldSize) stops and freezes.
+// - Contacts: the normal points from body1 toward body0; the force is the one on body0
+//   from the last solve. Bullet has one friction coefficient per contact: the static one
+//   is used. Elasticity is the contact's restitution; softness lowers the rate at which
+//   penetration is corrected.
+// - Rays hit triangles from both sides; the normal faces the ray's start. A collision ray
+//   cast that hits nothing returns 1.2.
+// - Height fields split each cell along the diagonal from sample (x, z) to (x+1, z+1).
+// - Joints: linked bodies do not collide unless the collision state is set to 1.
 
 // Handles. They are never dereferenced by the engine.
 struct TNewtonWorld;

@@ -81,6 +81,14 @@ TEST_F(PhysicsLibraryTest, MovedAwayLibraryFailsOnceAndIsNotRetried) {
   ExpectUninitialized([] { NewtonCreate(); });
 }
 
+TEST_F(PhysicsLibraryTest, NameTheLibraryLacksGetsTheStub) {
+  // zlib is a library, but has none of these names.
+  SetJointLibraryPath("libz.so.1");
+  ASSERT_NE(LoadJointLibrary(), nullptr);
+  ExpectUninitialized([] { CustomDestroyJoint(nullptr); });
+  ExpectUninitialized([] { HingeEnableLimits(nullptr, 1); });
+}
+
 TEST_F(PhysicsLibraryTest, FileThatIsNoLibraryFails) {
   TempDir dir("ghphys");
   SetPhysicsLibraryPath(dir.Write("libghphysics.so", "not a shared object"));
