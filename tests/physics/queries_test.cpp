@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "physics/height_field_tag.h"
 #include "physics_test_support.h"
 
 namespace gh::test {
@@ -228,6 +229,28 @@ TEST_F(QueriesTest, HeightFieldSampleEditIsSeenByTheNextRay) {
   int id;
   const float from[3] = {0.5f, 10, 0.5f}, to[3] = {0.5f, 0, 0.5f};
   EXPECT_NEAR(NewtonCollisionRayCast(field, from, to, normal, &id), 0.5f, 1e-5);
+  NewtonReleaseCollision(world, field);
+}
+
+TEST_F(QueriesTest, HeightFieldTagPointsAtTheLiveArrays) {
+  std::vector<unsigned short> samples(12, 7);
+  TNewtonCollision* field = NewtonCreateHeightFieldCollision(world, 4, 3, 0, samples.data(), nullptr, 2, 0.5f, 0);
+  Ref<TNewtonHeightFieldCollisionTag> tag = New<TNewtonHeightFieldCollisionTag>();
+  ASSERT_TRUE(tag->Fill(field));
+  EXPECT_EQ(tag->m_width, 4);
+  EXPECT_EQ(tag->m_height, 3);
+  EXPECT_FLOAT_EQ(tag->m_horizonalScale, 2);
+  EXPECT_FLOAT_EQ(tag->m_verticalScale, 0.5f);
+  tag->m_attributes[0] = 0;  // hides cell (0, 0) in the collision itself
+  float normal[3];
+  int id = -1;
+  const float from[3] = {1, 10, 1}, to[3] = {1, -10, 1};
+  NewtonCollisionRayCast(field, from, to, normal, &id);
+  EXPECT_EQ(id, 0);
+  TNewtonCollision* box = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  EXPECT_FALSE(tag->Fill(box));
+  EXPECT_EQ(tag->m_elevation, nullptr);
+  NewtonReleaseCollision(world, box);
   NewtonReleaseCollision(world, field);
 }
 
