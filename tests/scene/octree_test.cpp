@@ -83,6 +83,9 @@ TEST(OctreeDepth, FollowsTheSizeAndIsClampedForSmallTrees) {
   EXPECT_EQ(n->level, 6);
   EXPECT_FLOAT_EQ(n->Cube().w, 32);
   EXPECT_EQ(n->Cube().MinExtent(), (Vec3f{-1024, -1024, -1024}));
+  // Children and parents hold each other until the tree is freed.
+  shallow->Free();
+  root->Free();
 }
 
 TEST_F(Octree, ScriptMadeNodesHoldEntitiesAtTheirOwnLevel) {
