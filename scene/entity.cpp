@@ -171,7 +171,10 @@ int TEntity::DoUpdateMatrixStuff() {
     if (touchedEdge || b.x0 < g.x0 || b.y0 < g.y0 || b.z0 < g.z0 || b.x1 > g.x1 || b.y1 > g.y1 || b.z1 > g.z1)
       group->altered = 1;
   }
-  if (UpdateMatrixCallback) UpdateMatrixCallback(this);
+  if (UpdateMatrixCallback) {
+    Ref<TEntity> keep(this);  // the callback may free the entity and collect
+    UpdateMatrixCallback(this);
+  }
   if (sources) {
     Vec3f t = WorldPosition();
     for (Object* o : *sources) static_cast<TSource*>(o)->SetPosition(t.data());
@@ -265,6 +268,7 @@ int TEntity::Hidden() {
 }
 
 int TEntity::HideUpdate() {
+  Ref<TEntity> keep(this);  // the callback may free the entity and collect
   RemoveFromOctree();
   DropLink(octreenodeupdatelink);
   if (HideCallback) HideCallback(this);
@@ -273,6 +277,7 @@ int TEntity::HideUpdate() {
 }
 
 int TEntity::ShowUpdate() {
+  Ref<TEntity> keep(this);  // the callback may free the entity and collect
   if (ShowCallback) ShowCallback(this);
   hierarchalhidestate = 0.0f;
   RefreshNode(0);

@@ -137,6 +137,7 @@ int TEntity::Culled(CullCamera* camera) {
 
 int TEntity::Draw(CullCamera* camera, int drawkids) {
   if (!camera) RuntimeError("Draw: the camera is Null");
+  Ref<TEntity> keep(this);  // the draw callbacks may free the entity and collect
   bool light = camera->IsLight() == 1;
   if (light && castshadows == 0) return 0;
   int cls = GetClass();

@@ -150,6 +150,7 @@ int TGroup::Draw(CullCamera* camera) {
 }
 
 int TGroup::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, CullCamera* extra, int flags) {
+  Ref<TGroup> keep(this);  // a callback may free the group and collect
   if (!camera) RuntimeError("ForEachVisibleEntityDo: the camera is Null");
   bool testing = frustumtestflag == 1;
   if (Hidden()) return 0;
@@ -241,6 +242,7 @@ int TGroup::ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* ex
 }
 
 int TGroup::ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback, Object* extra, int flags) {
+  Ref<TGroup> keep(this);  // a callback may free the group and collect
   if (Hidden()) return 0;
   const std::pair<int, TList*> order[] = {
       {kClassModel, models.get()},           {kClassMesh, meshes.get()},

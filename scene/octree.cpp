@@ -132,6 +132,7 @@ int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
 }
 
 int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest) {
+  Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
   if (!camera) RuntimeError("ForEachVisibleEntityDo: the camera is Null");
   bool light = camera->IsLight() != 0;
   bool debug = !light && debugscenegraph != 0;
@@ -169,6 +170,7 @@ int TOctreeNode::ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Objec
 }
 
 int TOctreeNode::ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback, Object* extra) {
+  Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
   for (int c = 0; c <= 3; ++c) {
     Ref<TList> list = entities[c];
     if (!list) continue;
@@ -190,6 +192,7 @@ int TOctreeNode::ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback,
 
 int TOctreeNode::Raycast(const Vec3f& p0, const Vec3f& p1, float radius, int closest, RayFilterFn filter,
                          EntityRayTestFn test) {
+  Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
   if (!test) RuntimeError("Raycast: no entity test");
   for (int c = 0; c < kViewRangeClasses; ++c) {
     Ref<TList> list = entities[c];

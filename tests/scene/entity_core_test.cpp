@@ -335,5 +335,22 @@ TEST_F(EntityCore, AFreeCallbackThatFreesAgainDoesNotRecurse) {
   EXPECT_EQ(e->valid, 0);
 }
 
+TEST_F(EntityCore, CallbacksMayFreeTheirEntityAndCollect) {
+  auto freeAndCollect = [](TEntity* e) {
+    e->Free();
+    GCCollect();
+    return 0;
+  };
+  TEntity* moved = CreatePivot(nullptr).get();  // only the world holds it
+  moved->UpdateMatrixCallback = +freeAndCollect;
+  TEntity* hidden = CreatePivot(nullptr).get();
+  hidden->HideCallback = +freeAndCollect;
+  Ref<TPivot> kid = CreatePivot(hidden);
+  moved->SetPositionf(1, 2, 3, 0);
+  hidden->Hide();
+  EXPECT_EQ(kid->valid, 0);
+  EXPECT_EQ(world->entities->Count(), 0);
+}
+
 }  // namespace
 }  // namespace gh::test
