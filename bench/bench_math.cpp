@@ -1,15 +1,13 @@
 // Math hot paths in both forms: the script-visible classes (heap objects, results
 // allocated per call and collected) against the value types (no allocation). Each
 // benchmark reports the heap allocations per operation, counted by the replaced global
-// operator new below; the class forms include their share of the collection.
+// operator new (allocation_count.h); the class forms include their share of the collection.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "allocation_count.h"
 #include "math/convex_solid.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
@@ -18,43 +16,10 @@
 #include "math/tvec.h"
 
 namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// The counting allocator pairs malloc with free; GCC cannot see that new and delete
-// are both replaced here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace gh;
 
-// Counts allocations over the timed loop and reports them per operation.
-class AllocationCount {
-public:
-  explicit AllocationCount(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCount() {
-    double ops = double(state_.iterations()) * per_iteration_;
-    state_.counters["allocs/op"] = ops > 0 ? double(g_allocations.load() - start_) / ops : 0;
-  }
-  void OperationsPerIteration(double n) { per_iteration_ = n; }
-
-private:
-  benchmark::State& state_;
-  long long start_;
-  double per_iteration_ = 1;
-};
+using bench::AllocationCount;
 
 // The class forms leave their results to the collector, as scripts do; collect as often
 // as a frame would.

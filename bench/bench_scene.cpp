@@ -4,15 +4,13 @@
 // entities against testing every entity one by one.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <new>
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "foundation/engine_globals.h"
 #include "math/convex_solid.h"
 #include "math/matrix.h"
@@ -21,24 +19,6 @@
 #include "scene/world_commands.h"
 #include "tests/scene/scene_test_objects.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// The counting allocator pairs malloc with free; GCC cannot see that new and delete
-// are both replaced here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,19 +27,7 @@ using gh::test::BoxCamera;
 using gh::test::MakeBox;
 using gh::test::TestEntity;
 
-// Counts allocations over the timed loop and reports them per operation.
-class AllocationCount {
-public:
-  explicit AllocationCount(benchmark::State& state) : state_(state), start_(g_allocations.load()) {}
-  ~AllocationCount() {
-    double ops = double(state_.iterations());
-    state_.counters["allocs/op"] = ops > 0 ? double(g_allocations.load() - start_) / ops : 0;
-  }
-
-private:
-  benchmark::State& state_;
-  long long start_;
-};
+using bench::AllocationCount;
 
 // A current world for one benchmark, emptied afterwards.
 class BenchWorld {
@@ -187,7 +155,7 @@ void BM_OctreeUpkeep(benchmark::State& state) {
   size_t moved = roots.size() / 10;
   size_t next = 0;
   double moveSeconds = 0;
-  long long allocationsBefore = g_allocations.load();
+  long long allocationsBefore = bench::g_allocations.load();
   for (auto _ : state) {
     state.PauseTiming();
     auto start = std::chrono::steady_clock::now();
@@ -206,7 +174,7 @@ void BM_OctreeUpkeep(benchmark::State& state) {
   state.counters["upkeep ns/moved"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["move ns/moved"] = moveSeconds * 1e9 / count;
   // Each moved root is queued again (one list link) and usually changes node (another).
-  state.counters["allocs/moved"] = double(g_allocations.load() - allocationsBefore) / count;
+  state.counters["allocs/moved"] = double(bench::g_allocations.load() - allocationsBefore) / count;
 }
 BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
