@@ -12,6 +12,13 @@ class TWorld;
 // World module (scene/world_commands.cpp).
 extern Ref<TWorld> currentworld;  // the world commands act on; Null when none
 extern int physicsquality;        // solver model of new worlds and of every update
+extern float worldtimescale;      // factor of every world update's step (1.0)
+extern int modeldetail;           // the models' level-of-detail bias (ModelDetail)
+// Vertices or indices drawn outside shadow-map passes and into shadow maps; the draws
+// add to them, TrisRendered reads and resets them.
+extern int trisrendered, shadowtrisrendered;
+// The shadow-quality setting latched by each world render for the deferred light pass.
+extern int frameshadowquality;
 
 // Scene graph (scene/scene_globals.cpp).
 // 1 while a world update synchronises bodies and runs its scripts: matrix setters then

@@ -10,6 +10,7 @@
 namespace gh {
 
 class TEntity;
+class TWorld;
 
 class TEntityMessage : public Object {
   GH_OBJECT(TEntityMessage, Object)
@@ -21,6 +22,11 @@ public:
   Ref<Object> extra;
   int64_t time = 0;  // application time (milliseconds) at which it is due
 
+  // Drops the receiver and leaves the queue.
+  virtual int Free();
+  // Delivers the world's messages whose time has come (newest first) and drops those
+  // whose receiver was freed; the others stay queued. Once per world update.
+  static int Update(TWorld* world);
   // Queues a message for the entity in the entity's world.
   static Ref<TEntityMessage> Create(TEntity* entity, const std::string& name, Object* extra, int64_t time);
 };

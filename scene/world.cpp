@@ -1,18 +1,28 @@
 #include "scene/world.h"
 
 #include "foundation/engine_globals.h"
+#include "math/tvec.h"
+#include "physics/body.h"
+#include "physics/physics_library.h"
 #include "render/renderer_startup.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/world_hooks.h"
 
 namespace gh {
 
+WorldHooks& TheWorldHooks() {
+  static WorldHooks hooks;
+  return hooks;
+}
+
 TWorld::TWorld() {
   CreateSceneLists();
+  gravity = New<TVec3>(Vec3f{0.0f, -9.81f, 0.0f});
+  AmbientLight = New<TVec3>(Vec3f{0.5f, 0.5f, 0.5f});
   Ref<TWorld> previous = currentworld;
   currentworld = this;
-  // A first octree over the default extent; the physics world gets the same size.
-  SetSize(Vec3f{2048, 2048, 2048});
+  CreatePhysicsWorld();
   try {
     initRender();
   } catch (...) {
@@ -23,6 +33,7 @@ TWorld::TWorld() {
     currentworld = previous;
     throw;
   }
+  if (WorldHooks& hooks = TheWorldHooks(); hooks.initQuerySurfaces) hooks.initQuerySurfaces();
   // A start-folder script may have created a world of its own; the world being
   // constructed is the current one when construction ends.
   currentworld = this;
@@ -30,14 +41,94 @@ TWorld::TWorld() {
   // world's root in reach.
   root = New<TGroup>();
   root->isRoot = 1;
+  if (octree) octree->Free();
   octree = TOctreeNode::Create(2048, 8);
+}
+
+void TWorld::CreatePhysicsWorld() {
+  // A world made without the physics library (a script's NewTWorld before any
+  // CreateWorld) has no physics world; its bodies get no library bodies.
+  if (NewtonLoaded()) {
+    newtonWorld = NewtonCreate();
+    NewtonSetSolverModel(newtonWorld, physicsquality);
+    NewtonSetFrictionModel(newtonWorld, 2);
+  }
+  // A first octree over the default extent; the physics world takes the same box.
+  SetSize(Vec3f{2048, 2048, 2048});
+  if (!newtonWorld) return;
+  InstallBodyHooks();
+  NewtonDefaultGroupID = NewtonMaterialGetDefaultGroupID(newtonWorld);
+  NewtonMaterialSetCollisionCallback(newtonWorld, NewtonDefaultGroupID, NewtonDefaultGroupID, nullptr,
+                                     NewtonOnAABBOverlap, NewtonContactsProcess);
+  NewtonSetPlatformArchitecture(newtonWorld, physicsquality);
+  NewtonSetThreadsCount(newtonWorld, 1);
 }
 
 TWorld::~TWorld() {
   // The octree's nodes and entries point at each other; take it apart.
   if (octree) octree->Free();
+  if (newtonWorld && NewtonLoaded()) NewtonDestroy(newtonWorld);
+  newtonWorld = nullptr;
 }
 
 int TWorld::initRender() { return InitRender(); }
+
+int TWorld::Free() {
+  // Inside this world's own update the lists it walks must stay: the update frees the
+  // world when it ends.
+  if (updating_) {
+    freeRequested_ = true;
+    return 0;
+  }
+  Ref<TWorld> keep(this);
+  Clear();
+  if (currentworld.get() == this) currentworld = nullptr;
+  return 0;
+}
+
+void TWorld::RunDeferredRequests() {
+  const bool freeIt = freeRequested_, clearIt = clearRequested_;
+  freeRequested_ = clearRequested_ = false;
+  if (freeIt) {
+    Free();
+  } else if (clearIt) {
+    Clear();
+  }
+}
+
+int TWorld::GetRenderTicks() { return renderticks; }
+
+int TWorld::SetGravity(TVec3* v) {
+  if (!v) RuntimeError("SetGravity: the vector is Null");
+  return SetGravityf(v->x, v->y, v->z);
+}
+
+int TWorld::SetGravityf(float x, float y, float z) {
+  gravity->Set(Vec3f{x, y, z});
+  return 0;
+}
+
+int TWorld::ResetPhysics() {
+  for (Object* o : *bodies) {
+    if (TBody* b = DownCast<TBody>(o)) b->Reset();
+  }
+  if (newtonWorld) NewtonInvalidateCache(newtonWorld);
+  return 0;
+}
+
+int TWorld::PausePhysics(int flag) {
+  physicsPaused = flag;
+  return 0;
+}
+
+int TWorld::ResumePhysics() {
+  physicsPaused = 0;
+  return 0;
+}
+
+int TWorld::RenderLights(Object* buffer) {
+  WorldHooks& hooks = TheWorldHooks();
+  return hooks.renderLights ? hooks.renderLights(this, buffer) : 0;
+}
 
 }  // namespace gh

@@ -3,10 +3,14 @@
 // world; the first construction in a process brings the renderer up (and with it the
 // global Lua state and the start-folder scripts).
 //
-// This holds the world's start-up core and its scene-graph part (entity lists, octree,
-// root group; scene/world_entities.cpp). The physics world, Update and Render join it
-// with the world and physics subsystems.
+// Its parts: construction and the physics world (scene/world.cpp), the entity lists,
+// octree and root group (scene/world_entities.cpp), the world update
+// (scene/world_update.cpp), the render pass (scene/world_render.cpp) and the contact
+// callbacks of the physics library (physics/world_contacts.cpp).
+#include <vector>
+
 #include "math/vector.h"
+#include "physics/collision_events.h"
 #include "platform/list.h"
 #include "platform/object.h"
 #include "math/taabb.h"
@@ -15,10 +19,26 @@
 #include "math/tquat.h"
 #include "math/tvec.h"
 
+// The physics library's handles (physics/layer/physics_api.h).
+struct TNewtonBody;
+struct TNewtonJoint;
+struct TNewtonMaterial;
+struct TNewtonWorld;
+
 namespace gh {
 
+class TBody;
 class TGroup;
 class TOctreeNode;
+class TPlane;
+
+inline constexpr int kMaxActiveBodies = 100000;  // per physics thread slot and update
+
+// The number of physics steps an update of the given step takes, with the fraction of
+// a step carried in the accumulator. A step of exactly 1 is one step and leaves the
+// accumulator alone; a step that is not finite counts as 0; a count beyond the int
+// range is clamped and only the fraction is carried.
+int PhysicsStepsFor(float& step, float& accumulator);
 
 class TWorld : public Object {
   GH_OBJECT(TWorld, Object)
@@ -66,8 +86,82 @@ public:
   // Cull ranges of view-distance classes 0 to 2; a change rebuilds the octree.
   virtual int SetCullRange(float nearRange, float mediumRange, float farRange);
 
+  // ---- Physics and the world update (scene/world_update.cpp) ---------------------------
+  TNewtonWorld* newtonWorld = nullptr;  // the physics world; null without the library
+  int NewtonDefaultGroupID = 0;
+  Ref<TVec3> gravity;  // (0, -9.81, 0)
+  int physicsPaused = 0;
+  // Optional buoyancy provider: the fluid plane at a point. Nothing sets it.
+  int (*SetBuoyancyHeight)(TVec3* point, TPlane* plane) = nullptr;
+  float fluiddensity = 50;
+  Ref<TPlane> fluidplane;  // the fluid surface, Null for none
+  float fluidwaveamplitude = 0, fluidLinearViscosity = 0, fluidAngularViscosity = 0;
+  // The bodies the library reported moving, per thread slot, from the first physics
+  // step of one update to the first of the next: rows grow as needed up to
+  // kMaxActiveBodies.
+  std::vector<Ref<TBody>> activebodiesarray[kPhysicsThreadSlots];
+  int countActiveBodies[kPhysicsThreadSlots] = {};
+  int LastUpdateActiveBodiesCount = 0;
+  int updateticks = 0, updatePhysicsTicks = 0;
+  int updatetime = 0, physicsTime = 0, physicscallbacktime = 0;  // milliseconds
+  float lastUpdateWorldTime = 0, lastAccumulatedPhysicsSteps = 0;
+  float accumulatedPhysicsSteps = 0;  // the fraction of a step carried between updates
+
+  // ---- Render pass (scene/world_render.cpp) -----------------------------------------------
+  int renderTime = 0, renderelements = 0;
+  float stats_entitydrawtime = 0, stats_entityculltime = 0, stats_vegetationdrawtime = 0,
+        stats_terraindrawtime = 0, stats_rendertime = 0, stats_octreeupdatetime = 0, stats_meshdrawtime = 0,
+        stats_batchdrawtime = 0;
+  int stats_batchesdrawn = 0, stats_lightsdrawn = 0;
+  int BatchesDrawn = 0, MeshesDrawn = 0, BatchPassesDrawn = 0, TerrainSectorsDrawn = 0, LightsDrawn = 0,
+      ShadowsDrawn = 0;
+  // Meshes moved since the last render, re-associated with their lights by it.
+  std::vector<Ref<TEntity>> meshupdatemap;
+  int meshupdatecount = 0;
+  Ref<TVec3> AmbientLight;  // (0.5, 0.5, 0.5)
+  int ScenegraphTime = 0;
+
+  virtual int Free();
+  // The number of bodies recorded active, over all thread slots.
+  virtual int ActiveBodies();
+  virtual int GetRenderTicks();
+  virtual int Render(int elements);
+  virtual int SetGravity(TVec3* gravity);
+  virtual int SetGravityf(float x, float y, float z);
+  virtual int ResetPhysics();
+  virtual int PausePhysics(int flag);
+  // One world update; a step of 0 takes no physics step. Refused (a script error) while
+  // this world's update runs already.
+  virtual int Update(float step);
+  virtual int ResumePhysics();
+  virtual int RenderLights(Object* buffer);
+
+  // The library's contact callbacks for every pair of bodies (physics/world_contacts.cpp).
+  static int NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0,
+                                 const TNewtonBody* body1, int threadIndex);
+  static int NewtonContactsProcess(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
+  static int NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0,
+                                  const TNewtonBody* body1, float timestep, int threadIndex);
+  static int NewtonContactEnd(const TNewtonMaterial* material, const TNewtonBody* body0,
+                              const TNewtonBody* body1, int threadIndex);
+  // The world whose physics step runs, for the callbacks; null between steps.
+  static TWorld* steppingworld;
+
+  // Records a body that moved in a physics step; 0 when the thread's row is full.
+  int RecordActiveBody(int thread, TBody* body);
+  // 1 while an update of this world runs.
+  bool Updating() const { return updating_; }
+
 private:
   void CreateSceneLists();
+  void CreatePhysicsWorld();
+  void SynchroniseBodies(float step, int threads);
+  void DispatchCollisions(int threads);
+  void RunDeferredRequests();
+
+  bool updating_ = false;
+  // Free or Clear asked for from inside this world's update, done when it ends.
+  bool freeRequested_ = false, clearRequested_ = false;
 };
 
 }  // namespace gh

@@ -26,12 +26,33 @@ local function ClearScreen()
   if not canClear then Print("Demo: clearing is not available yet") end
 end
 
+-- A few boxes fall onto a floor and come to rest; the world steps with application time.
+Collisions(1, 1, 1)
+local floor = CreateBodyBox(20, 1, 20)
+PositionEntity(floor, Vec3(0, -0.5, 0), 1)
+EntityType(floor, 1, 0)
+local boxes = {}
+for i = 1, 5 do
+  local box = CreateBodyBox(1, 1, 1)
+  PositionEntity(box, Vec3((i - 3) * 0.4, 2 + i * 1.5, 0), 1)
+  RotateEntity(box, Vec3(i * 17, i * 29, 0), 1)
+  EntityType(box, 1, 0)
+  SetBodyMass(box, 1)
+  boxes[i] = box
+end
+
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
+  UpdateAppTime()
+  UpdateWorld(AppSpeed())
   ClearScreen()
   Flip(1)
   frames = frames + 1
 end
+
+local heights = {}
+for i, box in ipairs(boxes) do heights[i] = string.format("%.2f", EntityPosition(box, 1).y) end
+Print("Demo: boxes at heights " .. table.concat(heights, ", "))
 
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")

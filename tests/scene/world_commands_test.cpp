@@ -5,6 +5,7 @@
 #include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
 #include "physics/physics_library.h"
+#include "math/tvec.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "support/temp_dir.h"
@@ -37,6 +38,61 @@ TEST(CreateWorld, WithoutTheAudioLibraryThereIsNoWorldAndNoSecondTry) {
   ForgetOpenALLoad();
   EXPECT_TRUE(CreateWorld());
   currentworld = nullptr;
+}
+
+TEST(WorldCommands, ActOnTheCurrentWorldAndDoNothingWithoutOne) {
+  Ref<TWorld> a = CreateWorld();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->gravity->Value(), (Vec3f{0, -9.81f, 0}));
+  EXPECT_EQ(a->fluiddensity, 50);
+  EXPECT_EQ(a->AmbientLight->Value(), (Vec3f{0.5f, 0.5f, 0.5f}));
+  EXPECT_NE(a->newtonWorld, nullptr);
+
+  struct Viscosity { float linear, angular, expectedAngular; };
+  for (Viscosity v : {Viscosity{2, -1, 2}, {2, 0, 0}, {3, 0.5f, 0.5f}}) {
+    SetFluidViscosity(v.linear, v.angular);
+    EXPECT_EQ(a->fluidLinearViscosity, v.linear);
+    EXPECT_EQ(a->fluidAngularViscosity, v.expectedAngular);
+  }
+  Ref<TVec3> g = New<TVec3>(Vec3f{0, -1, 0});
+  SetWorldGravity(g.get());
+  g->y = -5;  // the world keeps a copy
+  EXPECT_EQ(a->gravity->y, -1);
+  SetFluidDensity(7);
+  PausePhysics(1);
+  EXPECT_EQ(a->fluiddensity, 7);
+  EXPECT_EQ(PhysicsPaused(), 1);
+
+  // A world that is not current is freed without changing the current one.
+  Ref<TWorld> b = CreateWorld();
+  FreeWorld(a.get());
+  EXPECT_EQ(CurrentWorld(), b.get());
+  SetWorld(a.get());
+  EXPECT_EQ(CurrentWorld(), a.get());
+  FreeWorld(a.get());
+  EXPECT_EQ(CurrentWorld(), nullptr);
+
+  // No current world: the commands do nothing and read zero.
+  EXPECT_EQ(UpdateWorld(1), 0);
+  EXPECT_EQ(ClearWorld(), 0);
+  EXPECT_EQ(RenderWorld(0), 0);
+  EXPECT_EQ(PhysicsPaused(), 0);
+  EXPECT_EQ(SetFluidViscosity(1, 1), 0);
+  EXPECT_EQ(ResetPhysics(), 0);
+  SetWorld(nullptr);
+  EXPECT_EQ(CurrentWorld(), nullptr);
+  b->Free();
+}
+
+TEST(WorldCommands, TrisRenderedReadsAndResetsItsCounter) {
+  trisrendered = 10;
+  shadowtrisrendered = 7;
+  EXPECT_EQ(TrisRendered(2), 0);
+  EXPECT_EQ(TrisRendered(0), 3);
+  EXPECT_EQ(TrisRendered(0), 0);
+  EXPECT_EQ(shadowtrisrendered, 7);
+  EXPECT_EQ(TrisRendered(1), 2);
+  EXPECT_EQ(TrisRendered(1), 0);
 }
 
 }  // namespace

@@ -32,5 +32,33 @@ TEST(WorldApp, WithoutThePhysicsLibraryThereIsNoWorldAndTheProgramEndsInOrder) {
   EXPECT_EQ(r.log.find("OpenAL"), std::string::npos) << r;
 }
 
+TEST(WorldApp, ScriptsDropBodiesThatLandAndComeToRest) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.WriteStart(R"(
+    Collisions(1, 1, 1)
+    local floor = CreateBodyBox(20, 1, 20)
+    PositionEntity(floor, Vec3(0, -0.5, 0), 1)
+    EntityType(floor, 1, 0)
+    local box = CreateBodyBox(1, 1, 1)
+    PositionEntity(box, Vec3(0, 10.5, 0), 1)
+    EntityType(box, 1, 0)
+    SetBodyMass(box, 1)
+    local landed
+    for i = 1, 300 do
+      UpdateWorld(1)
+      if not landed and EntityPosition(box, 1).y < 0.52 then landed = i end
+    end
+    Print("landed at step " .. tostring(landed))
+    local p, v = EntityPosition(box, 1), GetBodyVelocity(box, 1)
+    Print(string.format("resting at %.2f, speed %.2f", p.y, math.abs(v.y)))
+  )");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  // Free fall over 10 m: 1.43 s, step 86.
+  EXPECT_TRUE(r.LogHas("landed at step 85") || r.LogHas("landed at step 86") || r.LogHas("landed at step 87")) << r;
+  EXPECT_TRUE(r.LogHas("resting at 0.50, speed 0.00")) << r;
+}
+
 }  // namespace
 }  // namespace gh

@@ -1,0 +1,172 @@
+#pragma once
+// TBody: an entity that owns one body of the physics library, built from a collision
+// shape. During the physics steps of a world update the library moves it: the body
+// hands over its gravity, gathered forces and buoyancy in the force callback and
+// receives each new pose in the transform callback. Between steps the world update
+// shows a pose blended between the last two physics ticks (Tween).
+//
+// Angles are degrees at every interface of the class (angular velocity in degrees per
+// second, gathered torque in degree-based units); the library gets radians.
+// Vector setters take a `global` flag: 0 means the vector is in the body's own space.
+#include <string>
+
+#include "math/matrix.h"
+#include "math/quat.h"
+#include "math/vector.h"
+#include "physics/layer/physics_api.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "scene/entity.h"
+
+namespace gh {
+
+class TBodyRef;
+class TGroup;
+class TShape;
+class TVec3;
+
+// Gives the entity code the library's body calls (matrices, destruction); done when a
+// world makes its physics world.
+void InstallBodyHooks();
+
+// What the joints code does for the bodies it joins: the body frees its joints when it
+// goes and tells them when its matrix changes. Unset until joints exist.
+struct BodyJointHooks {
+  int (*freeJoint)(Object* joint) = nullptr;
+  int (*matrixChanged)(Object* joint) = nullptr;
+};
+BodyJointHooks& JointHooksOfBodies();
+
+class TBody : public TEntity {
+  GH_OBJECT(TBody, TEntity)
+
+public:
+  // Joins the current world's bodies (at the front) and its root group; no library
+  // body yet (Create or CreateNewtonBody makes one).
+  TBody();
+  ~TBody() override;
+
+  Ref<TLink> bodylink;   // in world.bodies
+  int updateTicks = 0;   // the world's updatePhysicsTicks at the last transform callback
+  Mat4f prevmat, nextmat = Mat4f::Identity();  // library poses at the last two ticks
+  Ref<TLink> activelink;
+  Mat4f resetmatrix = Mat4f::Identity();  // stored by Fix, restored by Reset
+  std::string path;                       // the shape file the body was made from
+  Ref<TShape> shape;
+  Ref<TBodyRef> reference;
+  int isactive = 0;  // 1 while recorded in an active-body row of the current update
+  int localOrientationUpdateRequired = 0;
+  Quatf prevquat, nextquat;
+  float buoyancyoffset = 0;  // phase of the water wave for this body, degrees
+  Ref<TVec3> velocity, omega;  // as last read from the library; omega in degrees/s
+  Ref<TVec3> force, torque;    // gathered for the next physics step
+  Ref<TVec3> centerofmass;
+  Ref<TList> joints;
+  int pushable = 0;
+  int stepmode = 1;  // 0: the character controller's ground probe ignores the body
+  int buoyant = 1;
+  float elasticity = 0.3f, softness = 0.5f, staticfriction = 0.5f, kineticfriction = 0.5f;
+
+  // ---- Overrides of TEntity ----------------------------------------------------------
+  int Free() override;
+  int GetClass() override;
+  Ref<TLink> AddToGroup(TGroup* group) override;
+  int Show() override;
+  int UpdateMatrix(int recursive) override;
+  int DoUpdateMatrixStuff() override;
+  int SetNewtonBodyMatrix() override;
+  int SetMatrix(TMat4* m) override;
+  int UpdateAABB() override;
+  Ref<TEntity> Copy(int recursive) override;
+  int CopyTo(TEntity* target, int recursive) override;
+  int RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest) override;
+  int SetCallback(AnyEntityCallback function, int id) override;
+
+  // ---- Creation and lifetime -----------------------------------------------------------
+  virtual int ClearJoints();
+  // A new body in the current world with a library body made from the shape.
+  static Ref<TBody> Create(TShape* shape);
+  // Replaces the library body by one made from the shape. 0, and nothing changes, when
+  // the shape has no collision or the body's world has no physics world.
+  virtual int CreateNewtonBody(TShape* shape);
+
+  // ---- Mass ----------------------------------------------------------------------------
+  virtual float GetMass();
+  virtual int SetMass(float mass);
+  int SetMassCenter_(TVec3* point);
+  virtual int SetMassCenter(const float* point);
+
+  // ---- Pose ----------------------------------------------------------------------------
+  virtual int Reset();
+  virtual int Fix();
+  virtual int AddToActiveList(int thread);
+  virtual int Tween();
+
+  // ---- Settings --------------------------------------------------------------------------
+  virtual int SetFriction(float staticFriction, float kineticFriction);
+  virtual int SetDamping(float linear, float angular);
+  virtual int SetAutoSleepMode(int mode);
+  virtual int Freeze();
+  virtual int Unfreeze();
+  virtual int Frozen();
+  virtual int Active();
+  virtual int SetGravityMode(int mode);
+  virtual int SetSweptCollisionMode(int mode);
+  virtual int GetSweptCollisionMode();
+  virtual int SetElasticity(float e);
+  virtual int SetSoftness(float s);
+  virtual int SetBuoyancyMode(int mode);
+
+  // ---- Motion: vector forms forward to the pointer forms -------------------------------
+  int SetVelocity_(TVec3* v, int global);
+  virtual int SetVelocity(const float* v, int global);
+  int SetOmega_(TVec3* v, int global);
+  virtual int SetOmega(const float* v, int global);
+  int SetForce_(TVec3* v, int global);
+  virtual int SetForce(const float* v, int global);
+  int SetTorque_(TVec3* v, int global);
+  virtual int SetTorque(const float* v, int global);
+  int AddForcef(float x, float y, float z, int global);
+  int luaAddForce(TVec3* v, int global);
+  virtual int AddForce(const float* v, int global);
+  int luaAddTorque(TVec3* v, int global);
+  virtual int AddTorque(const float* v, int global);
+  // Both in world space; the lever arm is taken from the latest physics position.
+  virtual int AddForceAtPoint(TVec3* force, TVec3* point);
+
+  // ---- Queries ---------------------------------------------------------------------------
+  virtual Ref<TVec3> GetVelocityAtPoint(TVec3* point);
+  virtual Ref<TVec3> GetVelocity(int global);
+  virtual Ref<TVec3> GetOmega(int global);
+  // The angular velocity (degrees per second) that turns the body toward the Euler
+  // rotation, scaled by factor; the velocity that moves it to the position likewise.
+  virtual Ref<TVec3> CalcOmega(TVec3* rotation, float factor);
+  virtual Ref<TVec3> CalcVelocity(TVec3* position, float factor);
+
+  // ---- Library callbacks -------------------------------------------------------------------
+  static void NewtonApplyForceAndTorque(const TNewtonBody* body, float timestep, int threadIndex);
+  static void NewtonSetTransform(const TNewtonBody* body, const float* matrix, int threadIndex);
+  static int NewtonGetBuoyancyPlane2(int collisionID, void* context, const float* globalSpaceMatrix,
+                                     float* globalSpacePlane);
+  static int NewtonGetBuoyancyPlane(int collisionID, void* context, const float* globalSpaceMatrix,
+                                    float* globalSpacePlane);
+  static float GetBuoyancyPlaneHeight(TVec3* point);
+  static Ref<TQuat> QuatToNewtonQuat(TQuat* q);
+  static Ref<TQuat> NewtonQuatToQuat(TQuat* q);
+  // The callbacks a new library body of this class gets; a subclass may give others.
+  virtual NewtonForceAndTorqueCallback ForceAndTorqueCallback() const { return NewtonApplyForceAndTorque; }
+  virtual NewtonTransformCallback TransformCallback() const { return NewtonSetTransform; }
+
+  TNewtonBody* LibraryBody() const { return static_cast<TNewtonBody*>(newtonBody); }
+
+private:
+  Vec3f ToWorldVector(const float* v, int global);
+  void ApplyForceAndTorque();
+  void ReceiveTransform(const float* matrix, int threadIndex);
+};
+
+// The engine object a library body carries, Null for none (or for no body).
+TBody* BodyOfLibraryBody(const TNewtonBody* body);
+TEntity* EntityOfLibraryBody(const TNewtonBody* body);
+
+}  // namespace gh

@@ -1,0 +1,90 @@
+// TWorld::Render: refreshes the octree, re-associates moved meshes with their lights,
+// lets every rendering camera render, and leaves GL ready for 2D drawing.
+#include <GL/glew.h>
+
+#include "foundation/engine_globals.h"
+#include "math/tmat.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "scene/entity.h"
+#include "scene/world.h"
+#include "scene/world_hooks.h"
+
+namespace gh {
+
+namespace {
+
+constexpr int kDefaultRenderElements = 0xB313;
+
+// The twelve x, y, z elements of rows i, j, k and t; the fourth column is not compared.
+bool MovedSince(const TMat4& a, const TMat4& b) {
+  return a.ix != b.ix || a.iy != b.iy || a.iz != b.iz || a.jx != b.jx || a.jy != b.jy || a.jz != b.jz ||
+         a.kx != b.kx || a.ky != b.ky || a.kz != b.kz || a.tx != b.tx || a.ty != b.ty || a.tz != b.tz;
+}
+
+void Enter2D() {
+  WorldHooks& hooks = TheWorldHooks();
+  int width = GraphicsWidth(), height = GraphicsHeight();
+  if (hooks.currentBufferSize) hooks.currentBufferSize(&width, &height);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+}  // namespace
+
+int TWorld::Render(int elements) {
+  WorldHooks& hooks = TheWorldHooks();
+  stats_batchdrawtime = stats_entitydrawtime = stats_entityculltime = 0;
+  stats_vegetationdrawtime = stats_terraindrawtime = stats_meshdrawtime = 0;
+  stats_entitiesdrawn = stats_batchesdrawn = stats_lightsdrawn = 0;
+  if (elements == 0) elements = kDefaultRenderElements;
+
+  const int t0 = Millisecs();
+  UpdateOctree();
+  stats_octreeupdatetime = static_cast<float>(Millisecs() - t0);
+  UpdatedGroups = 0;
+  renderelements = elements;
+  renderTime = Millisecs();
+  frameshadowquality = hooks.shadowQuality ? hooks.shadowQuality() : 0;
+  BatchesDrawn = MeshesDrawn = groupsrendered = BatchPassesDrawn = TerrainSectorsDrawn = LightsDrawn = 0;
+  ShadowsDrawn = queriesperformed = 0;
+
+  for (int k = 0; k < meshupdatecount && k < static_cast<int>(meshupdatemap.size()); ++k) {
+    TEntity* mesh = meshupdatemap[k].get();
+    if (!mesh) continue;
+    mesh->addedToUpdateList = 0;
+    if (mesh->valid == 0) continue;
+    if (!mesh->lastRenderMatrix) {
+      if (hooks.updateAffectedLights) hooks.updateAffectedLights(mesh);
+      mesh->lastRenderMatrix = New<TMat4>();
+    } else if (MovedSince(*mesh->mat, *mesh->lastRenderMatrix) && hooks.updateAffectedLights) {
+      hooks.updateAffectedLights(mesh);
+    }
+    *mesh->lastRenderMatrix = *mesh->mat;
+  }
+  meshupdatecount = 0;
+  meshupdatemap.clear();
+
+  if (hooks.cameraRenders && hooks.renderCamera) {
+    for (Object* o : *cameras) {
+      TEntity* camera = DownCast<TEntity>(o);
+      if (!camera || !hooks.cameraRenders(camera)) continue;
+      ++renderticks;
+      hooks.renderCamera(camera);
+    }
+  }
+
+  // Without a GL context (a world made before the window) there is no state to set.
+  if (RendererStarted) Enter2D();
+  stats_rendertime = static_cast<float>(Millisecs() - t0);
+  renderTime = Millisecs() - renderTime;
+  return 0;
+}
+
+}  // namespace gh
