@@ -17,6 +17,15 @@ private:
   std::string message_;
 };
 
+// A bad script argument or receiver found by engine code (a nil entity, an object of
+// the wrong class, a freed entity). It is an engine runtime error for C++ callers, but
+// the script binding turns it into a Lua error instead of ending the program, so the
+// script call fails with "Lua error: " and the engine goes on.
+class ScriptError : public EngineError {
+public:
+  explicit ScriptError(std::string message) : EngineError(std::move(message)) {}
+};
+
 // Raises the engine's runtime error with the given text.
 [[noreturn]] void RuntimeError(const std::string& message);
 

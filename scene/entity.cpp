@@ -44,7 +44,7 @@ TEntity::TEntity() {
 TEntity::~TEntity() = default;
 
 void TEntity::RequireWorld(const char* operation) const {
-  if (!world) RuntimeError(std::string(operation) + ": the entity has been freed");
+  if (!world) throw ScriptError(std::string(operation) + ": the entity has been freed");
 }
 
 void TEntity::DropLink(Ref<TLink>& l) {

@@ -45,5 +45,12 @@ TEST_F(SceneScript, GroupsAndNilArguments) {
   RunFails("PositionEntity(CreatePivot(nil), nil, 0)", "Argument 2 is nil or not a Vec3.");
 }
 
+TEST_F(SceneScript, AFreedEntityIsAScriptErrorAndTheScriptGoesOn) {
+  Run("p = CreatePivot(nil) FreeEntity(p)");
+  RunFails("PositionEntity(p, Vec3(1, 1, 1), 0)", "the entity has been freed");
+  RunFails("p:SetParent(CreatePivot(nil), 0)", "the entity has been freed");
+  EXPECT_TRUE(True("EntityExists(p) == 0"));
+}
+
 }  // namespace
 }  // namespace gh::test
