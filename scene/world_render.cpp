@@ -66,7 +66,7 @@ int TWorld::Render(int elements) {
     } else if (MovedSince(*mesh->mat, *mesh->lastRenderMatrix) && hooks.updateAffectedLights) {
       hooks.updateAffectedLights(mesh);
     }
-    *mesh->lastRenderMatrix = *mesh->mat;
+    mesh->lastRenderMatrix->Set(mesh->mat->Value());
   }
   meshupdatecount = 0;
   meshupdatemap.clear();

@@ -119,6 +119,23 @@ TEST_F(BodyTest, AHiddenBodyKeepsItsForceAndGetsNoGravityUntilShown) {
   EXPECT_NEAR(v.y, -kG / 60, 1e-3f);
 }
 
+TEST_F(BodyTest, BuoyantBodiesFloatInTheWorldsFluidAndOthersSink) {
+  Ref<TBody> floats = Box({1, 1, 1}, {0, 2, 0}, 1);
+  Ref<TBody> sinks = Box({1, 1, 1}, {5, 2, 0}, 1);
+  SetBodyBuoyancyMode(sinks.get(), 0);
+  for (int i = 0; i < 60; ++i) UpdateWorld(1);
+  EXPECT_LT(floats->WorldPosition().y, -2) << "no fluid plane: no buoyancy";
+  floats->SetPositionf(0, 2, 0, 1);
+  sinks->SetPositionf(5, 2, 0, 1);
+  const float water[4] = {0, 1, 0, 0};  // the fluid lies below y = 0
+  SetWorldWaterPlane(water, 0);
+  SetFluidDensity(2);  // twice the boxes' density: they float half submerged
+  SetFluidViscosity(2, -1);
+  for (int i = 0; i < 600; ++i) UpdateWorld(1);
+  EXPECT_NEAR(floats->WorldPosition().y, 0, 0.1f);
+  EXPECT_LT(sinks->WorldPosition().y, -10);
+}
+
 TEST_F(BodyTest, BetweenStepsThePoseIsBlendedBetweenTheLastTwoTicks) {
   Ref<TBody> b = Box({1, 1, 1}, {0, 0, 0}, 1);
   for (float a : {0.0f, 0.25f, 1.0f}) {

@@ -1,0 +1,82 @@
+// The world's render pass as far as the world decides it: the default element mask,
+// which cameras render and count, and which moved meshes are re-associated with their
+// lights. The renderer's side is stood in for by the world hooks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "math/tmat.h"
+#include "scene/pivot.h"
+#include "scene/world_hooks.h"
+#include "tests/scene/scene_fixtures.h"
+
+namespace gh {
+namespace {
+
+std::vector<TEntity*> rendered, relit;
+
+class WorldRender : public test::SceneTest {
+protected:
+  void SetUp() override {
+    test::SceneTest::SetUp();
+    rendered.clear();
+    relit.clear();
+    WorldHooks& hooks = TheWorldHooks();
+    // A "camera" renders unless hidden.
+    hooks.cameraRenders = [](TEntity* camera) { return camera->_hidden == 0 ? 1 : 0; };
+    hooks.renderCamera = [](TEntity* camera) {
+      rendered.push_back(camera);
+      return 0;
+    };
+    hooks.updateAffectedLights = [](TEntity* mesh) {
+      relit.push_back(mesh);
+      return 0;
+    };
+  }
+  void TearDown() override {
+    TheWorldHooks() = WorldHooks{};
+    test::SceneTest::TearDown();
+  }
+  void Moved(TEntity* mesh) {
+    world->meshupdatemap.push_back(mesh);
+    world->meshupdatecount = static_cast<int>(world->meshupdatemap.size());
+    mesh->addedToUpdateList = 1;
+  }
+};
+
+TEST_F(WorldRender, RendersEveryCameraThatRendersAndCountsIt) {
+  Ref<TEntity> a = CreatePivot(nullptr), hidden = CreatePivot(nullptr), b = CreatePivot(nullptr);
+  hidden->Hide();
+  for (TEntity* c : {a.get(), hidden.get(), b.get()}) world->cameras->AddLast(c);
+  world->Render(0);
+  EXPECT_EQ(world->renderelements, 0xB313);
+  EXPECT_EQ(rendered, (std::vector<TEntity*>{a.get(), b.get()}));
+  EXPECT_EQ(world->GetRenderTicks(), 2);
+  world->Render(0x10);
+  EXPECT_EQ(world->renderelements, 0x10);
+  EXPECT_EQ(world->renderticks, 4);
+}
+
+TEST_F(WorldRender, OnlyMeshesThatMovedSinceTheLastRenderAreRelit) {
+  Ref<TEntity> fresh = CreatePivot(nullptr), still = CreatePivot(nullptr), turned = CreatePivot(nullptr),
+               freed = CreatePivot(nullptr);
+  for (TEntity* m : {fresh.get(), still.get(), turned.get(), freed.get()}) Moved(m);
+  world->Render(0);  // never rendered before: every living mesh is relit
+  EXPECT_EQ(relit.size(), 4u);
+  relit.clear();
+
+  for (TEntity* m : {still.get(), turned.get(), freed.get()}) Moved(m);
+  turned->SetRotationf(0, 45, 0, 1);
+  freed->SetPositionf(1, 0, 0, 1);
+  freed->Free();
+  still->mat->iw = 5;  // the fourth column is not compared
+  world->Render(0);
+  EXPECT_EQ(relit, std::vector<TEntity*>{turned.get()});
+  EXPECT_EQ(world->meshupdatecount, 0);
+  EXPECT_TRUE(world->meshupdatemap.empty());
+  EXPECT_EQ(still->addedToUpdateList, 0);
+  EXPECT_EQ(still->lastRenderMatrix->iw, 5) << "the whole matrix is remembered";
+}
+
+}  // namespace
+}  // namespace gh
