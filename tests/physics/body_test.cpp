@@ -162,6 +162,17 @@ TEST_F(BodyTest, BetweenStepsThePoseIsBlendedBetweenTheLastTwoTicks) {
   EXPECT_NEAR(b->WorldPosition().x, 0.15f, 1e-4f);
 }
 
+TEST_F(BodyTest, ANewWorldSizeKeepsBodiesWhereTheyAre) {
+  Floor();
+  Ref<TBody> resting = Box({1, 1, 1}, {3, 0.5f, 5}, 1);
+  Ref<TBody> fixed = Box({1, 1, 1}, {-3, 4, 5}, 0);
+  Ref<TVec3> size = New<TVec3>(Vec3f{100, 50, 100});
+  SetWorldSize(size.get());
+  for (int i = 0; i < 30; ++i) UpdateWorld(1);
+  test::ExpectNear(resting->WorldPosition(), {3, 0.5f, 5}, 0.02f);
+  test::ExpectNear(fixed->WorldPosition(), {-3, 4, 5}, 1e-5f);
+}
+
 TEST_F(BodyTest, ResetAfterFixReturnsToTheFixedPoseAtRest) {
   Ref<TBody> b = Box({1, 1, 1}, {1, 2, 3}, 1);
   b->Fix();

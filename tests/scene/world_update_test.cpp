@@ -109,7 +109,8 @@ int TraceMessage(TEntity*, const std::string& message, Object*) {
   return 0;
 }
 int TraceCollision(TEntity* self, TEntity* other, TVec3*, TVec3*, TVec3*, float) {
-  Trace(std::string("collision ") + (self && other ? "with both entities" : "missing an entity"));
+  Trace(std::string("collision ") + (self && other ? "with both entities" : "missing an entity") +
+        ", worldupdating " + std::to_string(worldupdating));
   return 0;
 }
 
@@ -144,7 +145,7 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   UpdateWorld(1);
   const std::vector<std::string> expected = {
       "sound sources collected", "update-physics callback", "controller, last 1", "UpdatePhysicsHook",
-      "model UpdatePhysics",     "model Update",            "UpdateWorldHook",    "collision with both entities",
+      "model UpdatePhysics",     "model Update",            "UpdateWorldHook",    "collision with both entities, worldupdating 1",
       "particles",               "message due",             "update callback, worldupdating 0"};
   EXPECT_EQ(trace, expected);
 
