@@ -70,12 +70,16 @@ TEST_F(PhysicsLibraryTest, MovedAwayLibraryFailsOnceAndIsNotRetried) {
   ASSERT_NE(LoadNewton(), nullptr);
   UnloadNewton();
 
-  fs::rename(copy, dir / "elsewhere.so");
+  // The library now lies somewhere else. A path that was never loaded is used, since
+  // a sanitizer runtime keeps unloaded libraries mapped under their old path.
+  fs::create_directory(dir / "app");
+  const std::string moved = dir / "app/libghphysics.so";
+  SetPhysicsLibraryPath(moved);
   const int before = PhysicsLibraryLoadAttempts();
   EXPECT_EQ(LoadNewton(), nullptr);
   EXPECT_EQ(LoadNewton(), nullptr);
   // Back in place: the failure is remembered all the same.
-  fs::rename(dir / "elsewhere.so", copy);
+  fs::copy_file(copy, moved);
   EXPECT_EQ(LoadNewton(), nullptr);
   EXPECT_EQ(PhysicsLibraryLoadAttempts(), before + 1);
   ExpectUninitialized([] { NewtonCreate(); });
