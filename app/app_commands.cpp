@@ -84,9 +84,34 @@ int lua_LightViewRange(lua_State* L) {
   return 0;
 }
 
+bool WithinPaintRadius(const Vec3f& vertex, const Vec3f& centre, int radius) {
+  double dx = double(vertex.x) - centre.x, dy = double(vertex.y) - centre.y, dz = double(vertex.z) - centre.z;
+  double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  // For a distance d >= 0 and a whole radius, trunc(d) < radius exactly when d < radius;
+  // comparing the double keeps huge and NaN distances out of an int conversion.
+  return d < double(radius);
+}
+
+namespace {
+
+// Paints the entity's own mesh surfaces, then its children in order, recursively.
+// An entity without surfaces of its own passes the paint on to its children.
+void PaintEntityVertices(TEntity* entity, const Vec3f& centre, const Vec4f& colour, int radius) {
+  // The vertices of a mesh's surfaces are painted here once meshes exist
+  // (WithinPaintRadius per vertex, SetVertexColor with the colour).
+  int children = entity->CountChildren();
+  for (int i = 1; i <= children; ++i) PaintEntityVertices(entity->GetChild(i), centre, colour, radius);
+}
+
+}  // namespace
+
 int lua_PaintVertices(lua_State* L) {
-  for (int i = 2; i <= 9; ++i) luaL_checknumber(L, i);
-  // Painting reaches mesh surfaces; it joins with the mesh and surface classes.
+  float n[8];
+  for (int i = 0; i < 8; ++i) n[i] = static_cast<float>(luaL_checknumber(L, i + 2));
+  int radius = TruncatedInt(L, 9);
+  if (TEntity* entity = EntityArg(L)) {
+    PaintEntityVertices(entity, Vec3f{n[0], n[1], n[2]}, Vec4f{n[3], n[4], n[5], n[6]}, radius);
+  }
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // kept as Lua values, the entity callbacks that call script functions, view ranges.
 #include <gtest/gtest.h>
 
+#include "app/app_commands.h"
 #include "app/app_startup.h"
 #include "app/game_object.h"
 #include "foundation/engine_globals.h"
@@ -154,6 +155,16 @@ TEST_F(AppCommandsTest, LightViewRangeReachesEveryDescendant) {
     LightViewRange(root, 3.7)
   )");
   for (const char* name : {"root", "child", "grandchild"}) EXPECT_EQ(Global(name)->viewdistance, 3) << name;
+}
+
+TEST(PaintVertices, TheTruncatedDistanceMustBeBelowTheRadius) {
+  const Vec3f centre{1, 1, 1};
+  EXPECT_TRUE(WithinPaintRadius({1, 1, 3.9f}, centre, 3));    // 2.9 truncates to 2
+  EXPECT_FALSE(WithinPaintRadius({1, 1, 4.0f}, centre, 3));   // 3.0 is not below 3
+  EXPECT_TRUE(WithinPaintRadius({1, 1, 1}, centre, 1));
+  EXPECT_FALSE(WithinPaintRadius({1, 1, 1}, centre, 0));      // radius 0 paints nothing
+  EXPECT_FALSE(WithinPaintRadius({1, 1, 1}, centre, -5));
+  EXPECT_FALSE(WithinPaintRadius({3e38f, 0, 0}, {-3e38f, 0, 0}, 2147483647));
 }
 
 TEST_F(AppCommandsTest, PaintVerticesNeedsItsNumbers) {
