@@ -38,6 +38,9 @@ void CopyTree(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   for (const auto& entry : fs::directory_iterator(from)) {
     fs::path target = to / entry.path().filename();
+    // build/app is also CMake's build folder of app/: its bookkeeping is not application data.
+    std::string name = entry.path().filename().string();
+    if (name == "CMakeFiles" || entry.path().extension() == ".cmake") continue;
     if (entry.is_directory()) {
       CopyTree(entry.path(), target);
     } else if (entry.is_regular_file()) {
