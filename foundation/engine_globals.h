@@ -1,6 +1,8 @@
 #pragma once
 // Globals shared between subsystems, one spelling each. A subsystem that owns one of
 // these defines it in its own source file; everything else reads it through here.
+#include <string>
+
 #include "platform/object.h"
 
 struct TNewtonWorld;
@@ -43,6 +45,19 @@ extern int DrawBuffers2Supported;
 extern int ConditionalRenderSupported;  // nothing sets it; reads 0
 extern int InstancingMode;              // 0, or 2 with hardware instancing
 extern int MaxBatchSize;                // instances per batched draw
+
+// Render buffers (render/buffer.cpp).
+class TBuffer;
+extern Ref<TBuffer> currentbuffer;   // the buffer drawing goes to; Null before the first buffer
+extern Ref<TBuffer> backbuffer;      // the window's back buffer, made by the engine start-up
+extern std::string lastbuffererror;  // why CheckStatus last found a framebuffer incomplete
+extern int wireframe;                // non-zero: the camera pass draws polygons as lines
+
+// 2D drawing (render/draw2d.cpp), made by the engine start-up.
+class TVec2;
+class TVec4;
+extern Ref<TVec4> drawcolor;       // colour of every 2D primitive and of buffer clears
+extern Ref<TVec2> texcoordextent;  // texture coordinates at the far corner of DrawRect
 
 // Physics (physics/shape.cpp): the physics-library world that owns every collision
 // shape; null until the first TShape or TSurface makes it (EnsureShapeWorld).

@@ -16,6 +16,8 @@
 #include "physics/collision_types.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
+#include "render/buffer.h"
+#include "render/draw2d.h"
 #include "scene/flip_hook.h"
 #include "scene/world.h"
 #include "script/glue.h"
@@ -165,7 +167,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TJointCustomSlider", nullptr, nullptr},
     {"TVehicle", nullptr, nullptr},
     {"TTire", nullptr, nullptr},
-    {"TBuffer", nullptr, nullptr},
+    {"TBuffer", nullptr, &TBuffer::StaticClass},
     {"TMeshReference", nullptr, nullptr},
     {"TModelRef", nullptr, nullptr},
     {"TMeshLoader", [] { MeshLoaders(); }, &TMeshLoader::StaticClass},
@@ -225,10 +227,10 @@ constexpr StartupStep kAfterClassSteps[] = {
     {"command holders", nullptr},                  // TListEnumClassless and TLuaMethods instances
     {"binding registrations, pre-init", RegisterEngineGluePreInit},    // the engine's methods and fields
     {"binding registrations, post-init", RegisterEngineGluePostInit},  // the engine's constructor globals
-    {"2D drawing colour and scale", nullptr},      // (1, 1, 1, 1) and (1, 1)
+    {"2D drawing colour and scale", CreateDrawingState},  // (1, 1, 1, 1) and (1, 1)
     {"texture and mesh loaders", RegisterFormatLoaders},
     {"collision-response table", [] { ClearCollisions(); }},  // nothing collides until a script says so
-    {"back buffer", nullptr},                      // the TBuffer of the window's frame buffer
+    {"back buffer", CreateBackBuffer},  // the TBuffer of the window's frame buffer; it becomes current
     {"material loader", RegisterMaterialLoader},
     {"render-buffer texture slots", nullptr},      // 4 x 32
     {"flip hook", AddScriptFlipHook},

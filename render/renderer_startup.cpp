@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "platform/filesystem.h"
 #include "platform/window.h"
+#include "render/buffer_commands.h"
 #include "render/gl_caps.h"
 #include "script/lua_state.h"
 
@@ -97,7 +98,8 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   // surface modules.
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
-  // Making the back buffer current joins here with the render buffers.
+  // The engine start-up made the back buffer; programs that skip it have none.
+  if (!currentbuffer && BackBuffer()) SetBuffer(BackBuffer());
   RunScriptFolder(GlobalLuaState.get(), startFolder);
   return 1;
 }

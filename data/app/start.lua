@@ -15,15 +15,11 @@ if seconds then
   Print("Demo: ending by itself after " .. seconds .. " seconds")
 end
 
--- Clearing needs the render buffers; until they are there the loop only flips.
-local canClear = true
+-- The back buffer is cleared to the 2D drawing colour.
 local function ClearScreen()
-  if not canClear then return end
-  canClear = pcall(function()
-    SetColorf(0.1, 0.2, 0.3, 1)
-    ClearBuffer(2)
-  end)
-  if not canClear then Print("Demo: clearing is not available yet") end
+  SetBuffer(BackBuffer())
+  SetColorf(0.1, 0.2, 0.3, 1)
+  ClearBuffer(3)
 end
 
 -- A few boxes fall onto a floor and come to rest; the world steps with application time.

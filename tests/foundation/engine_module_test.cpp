@@ -10,10 +10,12 @@
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
 #include "foundation/engine_module.h"
+#include "math/tvec.h"
 #include "physics/collision_types.h"
 #include "platform/incbin.h"
 #include "platform/stream_factory.h"
 #include "platform/window.h"
+#include "render/buffer.h"
 #include "script/lua_state.h"
 #include "zip_fixture.h"
 
@@ -131,6 +133,21 @@ TEST_F(EngineModule, StippleMaskIsAOnePixelCheckerboard) {
       }
     }
   }
+}
+
+// Without a window: the objects exist, GL is left alone.
+TEST_F(EngineModule, MakesTheBackBufferAndTheDrawingState) {
+  ASSERT_TRUE(backbuffer);
+  EXPECT_EQ(currentbuffer, backbuffer);
+  EXPECT_EQ(backbuffer->framebuffer, 0);
+  EXPECT_EQ(backbuffer->Width(), 0);  // the size of the window, which is not open
+  ASSERT_TRUE(drawcolor);
+  EXPECT_EQ(drawcolor->Value(), (Vec4f{1, 1, 1, 1}));
+  ASSERT_TRUE(texcoordextent);
+  EXPECT_EQ(texcoordextent->Value(), (Vec2f{1, 1}));
+  // A later buffer leaves the back buffer current.
+  Ref<TBuffer> other = New<TBuffer>();
+  EXPECT_EQ(currentbuffer, backbuffer);
 }
 
 TEST_F(EngineModule, ClassRowsNameTheClassesTheyRegister) {
