@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "assets/format_loaders.h"
+#include "assets/material.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
 #include "foundation/container.h"
@@ -13,12 +14,19 @@
 #include "foundation/global_variables.h"
 #include "foundation/log.h"
 #include "math/math_module.h"
+#include "physics/body.h"
+#include "physics/body_ref.h"
 #include "physics/collision_types.h"
+#include "physics/shape.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/draw2d.h"
+#include "scene/entity_message.h"
 #include "scene/flip_hook.h"
+#include "scene/group.h"
+#include "scene/octree.h"
+#include "scene/pivot.h"
 #include "scene/world.h"
 #include "script/glue.h"
 #include "script/list_enum.h"
@@ -96,17 +104,17 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"noise texture", RegisterNoiseTexture},
     {"GL utility functions", NothingToStart},  // capabilities are read once a context exists
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
-    {"collision shapes", nullptr},
+    {"collision shapes", NothingToStart},  // the shape world is made by the first shape
     {"occlusion queries", nullptr},
     {"TGA writer", nullptr},
     {"DDS writer", nullptr},
     {"BMP writer", nullptr},
-    {"physics library support", nullptr},
+    {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
     {"element arrays", nullptr},
     {"byte comparison", NothingToStart},
     {"global variables", [] { InitGlobalVariablesModule(); }},
-    {"joint library binding", nullptr},
-    {"physics library records", nullptr},
+    {"joint library binding", NothingToStart},  // loads nothing; the library is loaded on first use
+    {"physics library records", NothingToStart},  // record classes need no start-up
 };
 
 // The image readers are built into the pixmap loader, which tries them newest first
@@ -123,16 +131,15 @@ constexpr StartupStep kImportedModules[] = {
     {"audio samples", nullptr},
     {"process launching", NothingToStart},
     {"GL extension loading", NothingToStart},  // bound by the renderer start-up once a context is current
-    {"binding kit", nullptr},
+    {"binding kit", NothingToStart},  // its hand-over lists are made by the first hand-over
     {"log stream", [] { InitLogModule(); }},
     {"audio module", [] { InitAudioModule(); }},
     {"engine support module", [] { InitEngineSupportModule(); }},
 };
 
-// Rows with class-level state (to be filled by their subsystems): TMeshReference
-// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TWorld
-// (collision-event store and AABB-overlap tables), TBatch (12 texture slots),
-// TMaterial (material cache), TShader (shader cache), TBodyRef (body cache),
+// Rows with class-level state still to be filled by their subsystems: TMeshReference
+// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TBatch
+// (12 texture slots), TMaterial (material cache), TShader (shader cache),
 // TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
@@ -142,7 +149,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TRAWTextureLoader", nullptr, &TRAWTextureLoader::StaticClass},
     {"TGMFMeshLoader", nullptr, &TGMFMeshLoader::StaticClass},
     {"TEntityInfo", nullptr, nullptr},
-    {"TEntityMessage", nullptr, nullptr},
+    {"TEntityMessage", nullptr, &TEntityMessage::StaticClass},
     {"TVertexArray", nullptr, nullptr},
     {"TGLFontInfo", nullptr, nullptr},
     {"TGLFont", nullptr, nullptr},
@@ -176,9 +183,9 @@ constexpr ClassStep kEngineClasses[] = {
     {"TMatMaterialLoader", nullptr, &TMatMaterialLoader::StaticClass},
     {"TTexture", nullptr, nullptr},
     {"TTextureReference", nullptr, nullptr},
-    {"TWorld", nullptr, &TWorld::StaticClass},
+    {"TWorld", nullptr, &TWorld::StaticClass},  // its collision-event store and overlap tables are static (physics/)
     {"TBatch", nullptr, nullptr},
-    {"TMaterial", nullptr, nullptr},
+    {"TMaterial", nullptr, &TMaterial::StaticClass},
     {"TMaterialReference", nullptr, nullptr},
     {"TSurface", nullptr, nullptr},
     {"TShader", nullptr, nullptr},
@@ -187,7 +194,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TShaderReference", nullptr, nullptr},
     {"TContainer", nullptr, &TContainer::StaticClass},
     {"TTerrainBatch", nullptr, nullptr},
-    {"TGroup", nullptr, nullptr},
+    {"TGroup", nullptr, &TGroup::StaticClass},
     {"TController", nullptr, nullptr},
     {"TVegetationObject", nullptr, nullptr},
     {"TVegetationLayer", nullptr, nullptr},
@@ -197,19 +204,19 @@ constexpr ClassStep kEngineClasses[] = {
     {"TBillboard", nullptr, nullptr},
     {"TCoronaCameraLink", nullptr, nullptr},
     {"TCorona", nullptr, nullptr},
-    {"TOctreeNode", nullptr, nullptr},
-    {"TEntity", nullptr, nullptr},
+    {"TOctreeNode", nullptr, &TOctreeNode::StaticClass},
+    {"TEntity", nullptr, &TEntity::StaticClass},
     {"TAnimation", nullptr, nullptr},
     {"TSequence", nullptr, nullptr},
     {"TBone", nullptr, nullptr},
     {"TEmitter", nullptr, nullptr},
     {"TParticle", nullptr, nullptr},
-    {"TBody", nullptr, nullptr},
-    {"TBodyRef", nullptr, nullptr},
+    {"TBody", nullptr, &TBody::StaticClass},
+    {"TBodyRef", [] { bodyrefcache(); }, &TBodyRef::StaticClass},
     {"TZSortObject", nullptr, nullptr},
     {"TEdge", nullptr, nullptr},
     {"TCamera", nullptr, nullptr},
-    {"TPivot", nullptr, nullptr},
+    {"TPivot", nullptr, &TPivot::StaticClass},
     {"TMesh", nullptr, nullptr},
     {"TLight", nullptr, nullptr},
     {"TPointLight", nullptr, nullptr},

@@ -1,21 +1,15 @@
 #include "physics/body_ref.h"
 
-#include <map>
-
 #include "foundation/abstract_file_system.h"
 #include "physics/body.h"
 #include "physics/shape.h"
 
 namespace gh {
 
-namespace {
-
 std::map<std::string, Ref<TBodyRef>>& bodyrefcache() {
   static std::map<std::string, Ref<TBodyRef>> cache;
   return cache;
 }
-
-}  // namespace
 
 TBodyRef* FindBodyRef(const std::string& path) {
   auto it = bodyrefcache().find(path);

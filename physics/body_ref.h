@@ -2,6 +2,7 @@
 // TBodyRef: a shape file read once and shared by every body loaded from it. The
 // reference counts the bodies it made and leaves the cache with the last of them, so
 // the next LoadBody of that file reads it again.
+#include <map>
 #include <string>
 
 #include "platform/object.h"
@@ -25,6 +26,10 @@ public:
   // Leaves the cache and drops the shape.
   virtual int Free();
 };
+
+// The cache of references by resolved path: made on first use, which the engine
+// start-up makes at its place.
+std::map<std::string, Ref<TBodyRef>>& bodyrefcache();
 
 // The reference cached for a resolved path, or Null; and caching a new one.
 TBodyRef* FindBodyRef(const std::string& path);

@@ -11,7 +11,9 @@
 #include "foundation/engine_globals.h"
 #include "foundation/engine_module.h"
 #include "math/tvec.h"
+#include "physics/body_ref.h"
 #include "physics/collision_types.h"
+#include "physics/shape.h"
 #include "platform/incbin.h"
 #include "platform/stream_factory.h"
 #include "platform/window.h"
@@ -145,6 +147,7 @@ TEST_F(EngineModule, MakesTheBackBufferAndTheDrawingState) {
   EXPECT_EQ(drawcolor->Value(), (Vec4f{1, 1, 1, 1}));
   ASSERT_TRUE(texcoordextent);
   EXPECT_EQ(texcoordextent->Value(), (Vec2f{1, 1}));
+  EXPECT_TRUE(bodyrefcache().empty());
   // A later buffer leaves the back buffer current.
   Ref<TBuffer> other = New<TBuffer>();
   EXPECT_EQ(currentbuffer, backbuffer);
