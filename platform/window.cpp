@@ -86,9 +86,8 @@ int Failed(const char* what) {
   return 0;
 }
 
-int CreateWindow(int width, int height, int depth, int hertz) {
-  WindowState& s = state();
-  if (!StartVideo()) return Failed("no video");
+// A window with a current GL context and its entry points.
+bool TryCreateWindow(int width, int height, SDL_Window** window, SDL_GLContext* context) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -103,16 +102,37 @@ int CreateWindow(int width, int height, int depth, int hertz) {
   if (!ctx) {
     Failed("no GL context");
     SDL_DestroyWindow(w);
-    return 0;
+    return false;
   }
-  SDL_GL_MakeCurrent(w, ctx);
-  if (GLenum glew = glewInit(); glew != GLEW_OK) {
+  bool ok = true;
+  if (SDL_GL_MakeCurrent(w, ctx) != 0) {
+    ok = Failed("GL context not made current");
+  } else if (GLenum glew = glewInit(); glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
+    // GLEW reads the GL entry points first and the GLX extensions last. Under load the
+    // X server's GLX display is now and then not reported yet; the window layer needs
+    // no GLX extension of GLEW's (SDL sets the swap interval), so only GL counts.
     state().error = std::string("no GL entry points: ") +
-                    reinterpret_cast<const char*>(glewGetErrorString(glew));
+                    reinterpret_cast<const char*>(glewGetErrorString(glew)) + " (" +
+                    std::to_string(static_cast<int>(glew)) + ")";
+    ok = false;
+  }
+  if (!ok) {
+    SDL_GL_MakeCurrent(w, nullptr);
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(w);
-    return 0;
+    return false;
   }
+  *window = w;
+  *context = ctx;
+  return true;
+}
+
+int CreateWindow(int width, int height, int depth, int hertz) {
+  WindowState& s = state();
+  if (!StartVideo()) return Failed("no video");
+  SDL_Window* w = nullptr;
+  SDL_GLContext ctx = nullptr;
+  if (!TryCreateWindow(width, height, &w, &ctx)) return 0;
   s.window = w;
   s.context = ctx;
   s.error.clear();

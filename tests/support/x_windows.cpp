@@ -7,6 +7,10 @@ namespace gh::test {
 
 namespace {
 
+// Other programs' windows come and go during the walk (tests run in parallel on one
+// display); a request about a window that just vanished is no failure of ours.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool Search(Display* dpy, Window w, const std::string& title, XWindowInfo* info) {
   char* name = nullptr;
   if (XFetchName(dpy, w, &name) && name) {
@@ -14,7 +18,7 @@ bool Search(Display* dpy, Window w, const std::string& title, XWindowInfo* info)
     XFree(name);
     if (match) {
       XWindowAttributes a;
-      XGetWindowAttributes(dpy, w, &a);
+      if (!XGetWindowAttributes(dpy, w, &a)) return false;
       *info = XWindowInfo{true, a.width, a.height};
       return true;
     }
@@ -34,8 +38,11 @@ XWindowInfo FindXWindow(const std::string& title) {
   XWindowInfo info;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return info;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   Search(dpy, DefaultRootWindow(dpy), title, &info);
+  XSync(dpy, False);
   XCloseDisplay(dpy);
+  XSetErrorHandler(previous);
   return info;
 }
 
