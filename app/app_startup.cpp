@@ -10,7 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
-#include "render/framework_module.h"
+#include "engine/framework_module.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "script/glue.h"

@@ -3,7 +3,7 @@
 # A folder that generates sources puts a generate.cmake beside them; it is included
 # here, in the engine library's own directory scope, and appends its outputs to
 # GH_GENERATED_SOURCES.
-set(GH_ENGINE_DIRS platform foundation math scene physics assets render script terrain audio net app)
+set(GH_ENGINE_DIRS platform foundation math scene physics assets render script terrain audio net engine app)
 
 function(gh_engine_library)
   set(sources)

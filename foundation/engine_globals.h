@@ -68,7 +68,7 @@ class TLuaState;
 extern Ref<TLuaState> GlobalLuaState;
 
 // Materials: the polygon stipple of stippled materials, 32 rows of 32 bits, filled
-// by the engine start-up (foundation/engine_module.cpp).
+// by the engine start-up (engine/engine_module.cpp).
 extern unsigned char stipplemask[32][4];
 
 }  // namespace gh

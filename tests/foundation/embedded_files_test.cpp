@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 #include "platform/stream_factory.h"
 
 namespace gh {

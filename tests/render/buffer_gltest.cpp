@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/engine_globals.h"
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
 #include "platform/window.h"

@@ -1,6 +1,6 @@
-#include "render/framework_module.h"
+#include "engine/framework_module.h"
 
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 
 namespace gh {
 

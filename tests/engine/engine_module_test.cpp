@@ -9,7 +9,7 @@
 #include "foundation/abstract_file_system.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 #include "math/tvec.h"
 #include "physics/body_ref.h"
 #include "physics/collision_types.h"
@@ -19,7 +19,7 @@
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "script/lua_state.h"
-#include "zip_fixture.h"
+#include "foundation/zip_fixture.h"
 
 namespace gh {
 namespace {

@@ -1,4 +1,14 @@
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
+
+// The one place that names every subsystem. engine/ sits above all of them (only app/
+// is higher), so a subsystem joins the start-up here and nowhere else:
+//   1. include its header below;
+//   2. fill the function of its row in the table where it starts (module start-ups in
+//      kImportedModules, kAudioModuleSteps or kSupportModuleSteps; classes and their
+//      class-level state in kEngineClasses; loaders, holders and tables after the
+//      classes in kAfterClassSteps). The header explains each table.
+// Rows never move: their order is the engine's start-up order. Lower folders never
+// include this file; they offer hooks instead.
 
 #include <enet/enet.h>
 

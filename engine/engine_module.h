@@ -18,7 +18,7 @@
 //  10. adds the script flip hook to the window's flip hooks,
 //  11. fills the material stipple mask.
 //
-// How a subsystem joins the start-up (foundation/engine_module.cpp holds the tables):
+// How a subsystem joins the start-up (engine/engine_module.cpp holds the tables):
 // - A module start-up: put the function in its row of kImportedModules,
 //   kAudioModuleSteps or kSupportModuleSteps, e.g. {"abstract file system",
 //   InitAbstractFileSystemModule}. The function must be safe to call more than once
