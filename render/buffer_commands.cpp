@@ -3,7 +3,7 @@
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "render/buffer.h"
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 
 namespace gh {
 

@@ -9,7 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/window.h"
 #include "render/buffer_commands.h"
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "script/lua_state.h"
 
 namespace gh {

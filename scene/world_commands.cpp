@@ -9,7 +9,7 @@
 #include "math/tvec.h"
 #include "physics/physics_library.h"
 #include "platform/message_box.h"
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
 #include "script/script_error.h"

@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "render/renderer_startup.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"

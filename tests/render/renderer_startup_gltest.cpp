@@ -8,7 +8,7 @@
 #include "foundation/engine_globals.h"
 #include "platform/engine_error.h"
 #include "platform/window.h"
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 #include "render/renderer_startup.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"

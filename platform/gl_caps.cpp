@@ -1,4 +1,4 @@
-#include "render/gl_caps.h"
+#include "platform/gl_caps.h"
 
 #include <GL/glew.h>
 
@@ -93,6 +93,8 @@ int GPUVendor() {
   if (c == 0) c = VendorClassFor(GLVendorString());
   return c;
 }
+
+void SetGPUVendorForTesting(int vendorClass) { caches().vendor = vendorClass; }
 
 std::string GLErrorName(int code) {
   switch (code) {

@@ -1,7 +1,8 @@
 #pragma once
 // The GL capability service: driver strings, limits cached at first use, the
 // extension test and the GPU vendor class. Drawing code reads these instead of asking
-// GL each time. A string the driver does not give (NULL) reads as "".
+// GL each time. A string the driver does not give (NULL) reads as "". It sits with
+// the platform layer so that every layer above (scene, assets, render) can read it.
 #include <string>
 
 namespace gh {
@@ -28,6 +29,9 @@ int GLTextureNPOTSupported();
 int GLExtensionSupported(const std::string& name);
 // 1 NVIDIA, 2 ATI Technologies, 3 any other vendor; cached.
 int GPUVendor();
+// Tests stand in for other GPUs: the class GPUVendor reports from now on (0 asks the
+// driver again).
+void SetGPUVendorForTesting(int vendorClass);
 // The class of a vendor string: "ati technologies" gives 2, then "nvidia" 1 (so a
 // string holding both gives 1), else 3; case is ignored.
 int VendorClassFor(const std::string& vendor);
