@@ -5,10 +5,10 @@
 
 #include "app/game_object.h"
 #include "foundation/process_exit.h"
+#include "platform/engine_error.h"
 #include "scene/entity.h"
 #include "script/kit.h"
 #include "script/lua_value.h"
-#include "script/script_error.h"
 
 namespace gh {
 

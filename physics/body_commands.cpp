@@ -6,7 +6,7 @@
 #include "physics/body.h"
 #include "physics/body_ref.h"
 #include "physics/shape.h"
-#include "script/script_error.h"
+#include "platform/engine_error.h"
 
 namespace gh {
 

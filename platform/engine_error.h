@@ -29,4 +29,9 @@ public:
 // Raises the engine's runtime error with the given text.
 [[noreturn]] void RuntimeError(const std::string& message);
 
+// Bad script input is reported from whichever layer finds it, so its texts live here
+// at the bottom. The usual text for an object argument that is missing or of the
+// wrong class; name the function and the argument position (1-based).
+[[noreturn]] void ThrowBadArgument(const char* function, int position, const char* expectedClass);
+
 }  // namespace gh

@@ -8,11 +8,11 @@
 #include "math/tplane.h"
 #include "math/tvec.h"
 #include "physics/physics_library.h"
+#include "platform/engine_error.h"
 #include "platform/message_box.h"
 #include "platform/gl_caps.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
-#include "script/script_error.h"
 
 namespace gh {
 

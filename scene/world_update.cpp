@@ -14,12 +14,12 @@
 #include "physics/collision_events.h"
 #include "physics/physics_library.h"
 #include "platform/clock.h"
+#include "platform/engine_error.h"
 #include "scene/entity.h"
 #include "scene/entity_message.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
 #include "script/lua_state.h"
-#include "script/script_error.h"
 
 namespace gh {
 

@@ -8,11 +8,6 @@
 
 namespace gh {
 
-void ThrowBadArgument(const char* function, int position, const char* expectedClass) {
-  throw ScriptError(std::string(function) + ": argument " + std::to_string(position) +
-                    " is not a " + expectedClass + ".");
-}
-
 namespace script {
 
 namespace {

@@ -10,8 +10,8 @@
 // write catch(...) around code that calls Lua, and never mark such code noexcept.
 #include <exception>
 
+#include "platform/engine_error.h"
 #include "script/lua.h"
-#include "script/script_error.h"
 
 namespace gh {
 

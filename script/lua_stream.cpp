@@ -1,6 +1,6 @@
 #include "script/lua_stream.h"
 
-#include "script/script_error.h"
+#include "platform/engine_error.h"
 
 namespace gh {
 
