@@ -2,12 +2,16 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+# Findings (crashes, leaks, timeouts, out-of-memory inputs) of `make fuzz`, per harness.
+FUZZ_FINDINGS ?= $(FUZZ_BUILD)/findings
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
 XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp"
 
-.PHONY: all deps configure build test run bench asan asan-test clean
+.PHONY: all deps configure build test run bench asan asan-test fuzz clean
 
 all: build
 
@@ -45,5 +49,14 @@ asan-test: asan
 	@cd $(ASAN_BUILD) && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+# Every harness of tests/fuzz built with clang's libFuzzer and the sanitizers, each run
+# for FUZZ_SECONDS from its saved corpus; FUZZ_TARGETS="zip pixmap" picks some.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGH_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@bash tools/run-fuzzers.sh $(FUZZ_BUILD)/tests/fuzz tests/fuzz/corpus $(FUZZ_BUILD)/corpus $(FUZZ_FINDINGS) \
+	  $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

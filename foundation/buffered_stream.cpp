@@ -14,14 +14,23 @@ TBufferedStream::TBufferedStream(Ref<TStream> inner, int bufferSize)
   bias2_ = length / 3;
   // The empty buffer sits at the inner position, where the inner stream is: a later
   // seek before it must reposition the inner stream, not read on from there.
-  pos_ = start_ = end_ = std::max<int64_t>(innerStream->Pos(), 0);
+  pos_ = start_ = end_ = innerPos_ = std::max<int64_t>(innerStream->Pos(), 0);
 }
 
 int64_t TBufferedStream::Fill(int64_t from) {
-  start_ = from;
-  int64_t n = innerStream->Read(buf_.data(), int64_t(buf_.size()));
-  end_ = start_ + std::max<int64_t>(n, 0);  // a count is never taken as negative
-  return end_ - start_;
+  start_ = end_ = from;
+  if (!InnerAt(from)) return 0;  // nothing buffered: a later read tries again
+  int64_t n = std::max<int64_t>(innerStream->Read(buf_.data(), int64_t(buf_.size())), 0);
+  innerPos_ += n;
+  end_ = start_ + n;
+  return n;
+}
+
+bool TBufferedStream::InnerAt(int64_t position) {
+  // A short read or a seek that stopped early leaves the inner stream elsewhere than
+  // the window's end: it is moved before it is read, never read on from where it is.
+  if (innerPos_ != position) innerPos_ = innerStream->Seek(position);
+  return innerPos_ == position;
 }
 
 int64_t TBufferedStream::Read(void* buffer, int64_t count) {
@@ -50,7 +59,9 @@ int64_t TBufferedStream::Read(void* buffer, int64_t count) {
       pos_ += take;
       break;
     }
+    if (!InnerAt(pos_)) break;
     int64_t n = std::max<int64_t>(innerStream->Read(out, length), 0);
+    innerPos_ += n;
     pos_ += n;
     start_ = end_ = pos_;
     count -= n;
@@ -64,10 +75,8 @@ int64_t TBufferedStream::Seek(int64_t position) {
   if (position < 0) position = 0;
   pos_ = position;
   if (position < start_) {
-    innerStream->Seek(std::max<int64_t>(position - bias1_, 0));
     Fill(std::max<int64_t>(position - bias1_, 0));
   } else if (position > end_) {
-    innerStream->Seek(std::max<int64_t>(position - bias2_, 0));
     Fill(std::max<int64_t>(position - bias2_, 0));
   }
   return pos_;

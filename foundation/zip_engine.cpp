@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kLocalHeaderSig = 0x04034B50;
 constexpr uint32_t kCentralHeaderSig = 0x02014B50;
 constexpr uint32_t kEndOfCentralDirSig = 0x06054B50;
-// Deflate cannot expand data by more than this factor.
-constexpr int64_t kMaxDeflateRatio = 1032;
 
 }  // namespace
 
@@ -194,26 +192,22 @@ int ZipReader::OpenZip(const std::string& name) {
 
 Ref<ZipRamStream> ZipReader::ExtractFile(const std::string& name, int caseSensitive, const std::string& password) {
   if (!m_zipFile || !LocateEntry(m_zipFile, name, caseSensitive != 0)) return nullptr;
-  ZipEntryInfo info;
-  if (!CurrentEntryInfo(m_zipFile, info)) return nullptr;
-  // A stated size the archive's bytes cannot produce is a damaged or hostile entry.
-  int64_t archiveSize = io_->archiveStream->Size();
-  int64_t limit = info.method == 0 ? info.compressedSize : info.compressedSize * kMaxDeflateRatio + 1024;
-  if (info.compressedSize > archiveSize || info.uncompressedSize > limit) return nullptr;
-  ZipEntryReader reader;
-  if (!reader.Open(m_zipFile, password)) return nullptr;
-  Ref<ZipRamStream> out = ZipRamStream::ZCreate(info.uncompressedSize, true, false);
+  // A damaged entry, or one whose stated size the archive cannot hold (refused before
+  // anything is allocated), gives the Null object.
   try {
-    int64_t got = 0;
-    while (got < info.uncompressedSize) {
-      int64_t n = reader.Read(out->_data.data() + got, info.uncompressedSize - got);
+    ZipEntryReader reader;
+    if (!reader.Open(m_zipFile, password, ArchiveSize())) return nullptr;
+    const int64_t size = reader.Size();
+    Ref<ZipRamStream> out = ZipRamStream::ZCreate(size, true, false);
+    for (int64_t got = 0; got < size;) {
+      int64_t n = reader.Read(out->_data.data() + got, size - got);
       if (n <= 0) return nullptr;
       got += n;
     }
+    return out;
   } catch (const EngineError&) {
     return nullptr;
   }
-  return out;
 }
 
 int ZipReader::ExtractFileToDisk(const std::string& name, const std::string& destination, int caseSensitive,
@@ -238,6 +232,8 @@ int ZipReader::ExtractFileToDisk(const std::string& name, const std::string& des
   }
   return 1;
 }
+
+int64_t ZipReader::ArchiveSize() const { return io_ ? io_->archiveStream->Size() : 0; }
 
 void ZipReader::CloseZip() {
   if (m_zipFile) unzClose(m_zipFile);  // closes the archive stream

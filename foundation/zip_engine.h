@@ -139,6 +139,8 @@ public:
   int ExtractFileToDisk(const std::string& name, const std::string& destination, int caseSensitive,
                         const std::string& password);
   void CloseZip();
+  // The open archive's size in bytes; 0 when none is open.
+  int64_t ArchiveSize() const;
 
   unzFile m_zipFile = nullptr;
 

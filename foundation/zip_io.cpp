@@ -12,6 +12,18 @@ const char* const kZipErrors[] = {"Zip file error",   "Zip stream error", "Zip d
 
 [[noreturn]] void RaiseDataError() { throw TZipStreamReadException("Zip data error"); }
 
+// Deflate cannot expand data by more than this factor.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+// The stated sizes of an entry against the bytes that can produce them.
+void CheckStatedSizes(const ZipEntryInfo& info, int64_t archiveSize) {
+  int64_t data = info.compressedSize - (info.encrypted() ? 12 : 0);
+  int64_t most = info.method == 0 ? data : data * kMaxDeflateRatio + 1024;
+  if (info.compressedSize < 0 || info.compressedSize > archiveSize || info.uncompressedSize < 0 ||
+      info.uncompressedSize > most)
+    throw TZipStreamReadException(kZipErrors[0]);
+}
+
 // --- minizip callbacks: each reaches the archive stream, and none lets an exception
 // out into minizip's C frames.
 
@@ -95,9 +107,13 @@ unzFile TZLibFileFuncDef::Open(const std::string& name) {
 
 bool CurrentEntryInfo(unzFile file, ZipEntryInfo& info) {
   unz_file_info64 raw;
-  char name[4096];
-  if (unzGetCurrentFileInfo64(file, &raw, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  info.name = name;
+  if (unzGetCurrentFileInfo64(file, &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  // minizip ends the name with a zero only when the buffer has room for one: ask for
+  // exactly the stated length and take that many bytes.
+  std::string name(raw.size_filename, '\0');
+  if (unzGetCurrentFileInfo64(file, &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  info.name = std::move(name);
   info.flag = int(raw.flag);
   info.method = int(raw.compression_method);
   info.crc = uint32_t(raw.crc);
@@ -115,10 +131,11 @@ bool LocateEntry(unzFile file, const std::string& name, bool caseSensitive) {
   return unzLocateFile(file, entry.c_str(), caseSensitive ? 1 : 2) == UNZ_OK;
 }
 
-bool ZipEntryReader::Open(unzFile file, const std::string& password) {
+bool ZipEntryReader::Open(unzFile file, const std::string& password, int64_t archiveSize) {
   Close();
   ZipEntryInfo info;
   if (!file || !CurrentEntryInfo(file, info)) return false;
+  CheckStatedSizes(info, archiveSize);
   info_ = info;
   pos_ = 0;
   crc_ = crc32(0, nullptr, 0);

@@ -67,9 +67,12 @@ public:
   ZipEntryReader(const ZipEntryReader&) = delete;
   ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
-  // Opens the current entry. An encrypted entry needs its password; a wrong one or
-  // none fails here. False also for a compression method that cannot be read.
-  bool Open(unzFile file, const std::string& password);
+  // Opens the current entry of an archive of archiveSize bytes. An encrypted entry
+  // needs its password; a wrong one or none fails here. False also for a compression
+  // method that cannot be read. Sizes the archive cannot hold (a compressed size
+  // beyond the archive, an uncompressed size beyond what the stored bytes expand to)
+  // raise "Zip file error" before anything is sized by them.
+  bool Open(unzFile file, const std::string& password, int64_t archiveSize);
   // Up to count bytes; 0 at the end of the entry. Raises TZipStreamReadException for
   // damaged data, data that ends early or a CRC that does not match.
   int64_t Read(void* buffer, int64_t count);

@@ -49,15 +49,22 @@ Ref<TZipStream> TZipStream::Open_(const std::string& zipUrl, const std::string& 
   s->innerStream = innerStream;
   s->ioFileFuncDef = TZLibFileFuncDef::Create(innerStream);
   s->unzfile = s->ioFileFuncDef->Open(zipUrl);
-  if (!s->unzfile || !LocateEntry(s->unzfile, name, false) || !s->OpenCurrentFile_()) {
-    s->Close();  // now, not at the next collection
+  bool opened = false;
+  try {
+    opened = s->unzfile && LocateEntry(s->unzfile, name, false) && s->OpenCurrentFile_();
+  } catch (...) {
+    s->Close();  // a damaged entry: the archive is closed now, not at the next collection
+    throw;
+  }
+  if (!opened) {
+    s->Close();
     return nullptr;
   }
   s->size_ = s->entry_.Size();
   return s;
 }
 
-bool TZipStream::OpenCurrentFile_() { return entry_.Open(unzfile, GetPassword(zipUrl)); }
+bool TZipStream::OpenCurrentFile_() { return entry_.Open(unzfile, GetPassword(zipUrl), innerStream->Size()); }
 
 int64_t TZipStream::Read(void* buffer, int64_t count) {
   if (!unzfile) return 0;

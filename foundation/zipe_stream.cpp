@@ -32,7 +32,13 @@ Ref<TZipEStream> TZipEStream::Create(const std::string& zipfile, const std::stri
   s->filename = filename;
   s->case_sensitive = case_sensitive;
   s->password = password;
-  if (!s->find_file(true)) {
+  // Every failure to open, a damaged or lying entry included, gives the Null object.
+  bool found = false;
+  try {
+    found = s->find_file(true);
+  } catch (const EngineError&) {
+  }
+  if (!found) {
     s->Close();
     return nullptr;
   }
@@ -41,17 +47,15 @@ Ref<TZipEStream> TZipEStream::Create(const std::string& zipfile, const std::stri
 
 bool TZipEStream::find_file(bool check) {
   unzFile file = reader->m_zipFile;
-  if (!file || !LocateEntry(file, filename, case_sensitive != 0) || !entry_.Open(file, password)) return false;
+  if (!file || !LocateEntry(file, filename, case_sensitive != 0) ||
+      !entry_.Open(file, password, reader->ArchiveSize()))
+    return false;
   file_size = entry_.Size();
   if (check && file_size > 0) {
     // Reading the first byte shows a damaged entry now rather than at the first read.
-    try {
-      unsigned char b;
-      if (entry_.Read(&b, 1) != 1) return false;
-    } catch (const EngineError&) {
-      return false;
-    }
-    return entry_.Open(file, password);
+    unsigned char b;
+    if (entry_.Read(&b, 1) != 1) return false;
+    return entry_.Open(file, password, reader->ArchiveSize());
   }
   return true;
 }
@@ -108,13 +112,18 @@ int InitZipEngineModule() {
 }
 
 std::string RedactZipePasswords(const std::string& text) {
+  // A path ends at a quote, and in an unquoted line at white space: the password piece
+  // is replaced, whatever follows it is kept.
+  auto pathEnd = [&](size_t from) {
+    size_t end = text.find_first_of("\"' \t\r\n", from);
+    return end == std::string::npos ? text.size() : end;
+  };
   std::string lower = ToLower(text);
   std::string out;
   size_t copied = 0;
   size_t at = 0;
   while ((at = lower.find("zipe::", at)) != std::string::npos) {
-    size_t end = text.find_first_of("\"'", at);
-    if (end == std::string::npos) end = text.size();
+    size_t end = pathEnd(at);
     // Pieces after the protocol: archive, entry, password.
     size_t first = text.find("::", at + 6);
     size_t second = (first == std::string::npos || first >= end) ? std::string::npos : text.find("::", first + 2);

@@ -42,7 +42,7 @@ private:
 int InitZipEngineModule();
 
 // The text with the password piece of every "zipe::" path replaced by "***", for
-// printing. A path ends at a quote or at the end of the text.
+// printing. A path ends at a quote, white space or the end of the text.
 std::string RedactZipePasswords(const std::string& text);
 
 }  // namespace gh

@@ -1,6 +1,7 @@
 // Image readers and writers behind LoadPixmap and SavePixmapPNG/JPG. libpng and
 // libjpeg report errors with longjmp, so the functions that call them keep only plain
 // pointers and a Ref that is not changed after setjmp.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/pixmap.h"
@@ -29,7 +31,9 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
@@ -37,10 +41,58 @@ namespace gh {
 
 namespace {
 
+// --- limits ----------------------------------------------------------------------
+// A header may claim any size. Before anything is allocated, an image is refused when
+// a side exceeds kMaxSide or when the file is too small to hold its pixels: the data
+// a reader would decode is bounded by the file's size times the best ratio its
+// encoding can reach.
+
+constexpr int64_t kMaxSide = 16384;
+// Deflate expands at most 1032 times; one run-length packet of a TGA (a count byte and
+// one pixel) stands for up to 128 pixels; a JPEG needs at least one bit for each 8 x 8
+// block (1024 leaves room for the chroma blocks of subsampled images).
+constexpr int64_t kDeflateRatio = 1032;
+constexpr int64_t kTgaRunPixels = 128;
+constexpr int64_t kJpegPixelsPerByte = 1024;
+
+bool SidesAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+uint32_t Little16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Little32(const unsigned char* p) { return Little16(p) | Little16(p + 2) << 16; }
+uint32_t Big32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The header of a TGA or BMP that stb_image would accept, checked against the file.
+bool StbSizeAllowed(const unsigned char* data, size_t size) {
+  const int64_t bytes = int64_t(size);
+  if (size < 18) return false;  // shorter than any header: stb would read zeros past the end
+  if (data[0] == 'B' && data[1] == 'M') {
+    if (size < 30) return false;
+    int64_t width = int32_t(Little32(data + 18));
+    int64_t height = int32_t(Little32(data + 22));
+    if (height < 0) height = -height;  // rows stored top-down
+    int64_t bits = Little16(data + 28);
+    int64_t rowBytes = (width * bits + 31) / 32 * 4;
+    return SidesAllowed(width, height) && rowBytes * height <= bytes;
+  }
+  int type = data[2];
+  int64_t width = Little16(data + 12), height = Little16(data + 14);
+  int64_t pixelBytes = std::max<int64_t>((data[16] + 7) / 8, 1);
+  int64_t pixels = width * height;
+  int64_t dataBytes = bytes - 18;
+  if (!SidesAllowed(width, height)) return false;
+  if (type >= 9) return (pixels + kTgaRunPixels - 1) / kTgaRunPixels * (1 + pixelBytes) <= dataBytes;
+  return pixels * pixelBytes <= dataBytes;
+}
+
 // --- BMP and TGA ---------------------------------------------------------------
 
 Ref<TPixmap> ReadWithStb(const unsigned char* data, size_t size) {
   if (size > size_t(INT32_MAX)) return nullptr;
+  if (!StbSizeAllowed(data, size)) return nullptr;
   int w = 0, h = 0, channels = 0;
   unsigned char* img = stbi_load_from_memory(data, int(size), &w, &h, &channels, 0);
   if (!img) return nullptr;
@@ -64,8 +116,23 @@ Ref<TPixmap> ReadWithStb(const unsigned char* data, size_t size) {
 
 // --- PNG -------------------------------------------------------------------------
 
+// The first chunk of a PNG is its header: the size, bit depth and colour type. The
+// filtered rows (a filter byte and the packed samples each) must fit in what the
+// file's deflate data can expand to.
+bool PngSizeAllowed(const unsigned char* data, size_t size) {
+  if (size < 33) return false;
+  int64_t width = Big32(data + 16), height = Big32(data + 20);
+  int64_t depth = data[24];
+  static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  int64_t channels = data[25] < 7 ? kChannels[data[25]] : 0;
+  if (!SidesAllowed(width, height) || channels == 0) return false;
+  int64_t rowBytes = 1 + (width * channels * depth + 7) / 8;
+  return rowBytes * height <= int64_t(size) * kDeflateRatio;
+}
+
 Ref<TPixmap> ReadPng(const unsigned char* data, size_t size) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
+  if (!PngSizeAllowed(data, size)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -82,10 +149,6 @@ Ref<TPixmap> ReadPng(const unsigned char* data, size_t size) {
   } else {
     image.format = PNG_FORMAT_GRAY;
     format = PF_I8;
-  }
-  if (image.width > 65536 || image.height > 65536) {
-    png_image_free(&image);
-    return nullptr;
   }
   Ref<TPixmap> p = TPixmap::Create(int(image.width), int(image.height), format);
   if (!png_image_finish_read(&image, nullptr, p->pixels, p->pitch, nullptr)) {
@@ -134,6 +197,11 @@ struct JpegError {
 
 void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr) {}
+// Data that ends early is a warning to libjpeg, which goes on with grey blocks: here it
+// is an error. Other warnings stay quiet.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+}
 
 // Decodes into out (the caller's Ref, so longjmp leaves no local in doubt).
 bool DecodeJpeg(const unsigned char* data, size_t size, Ref<TPixmap>& out) {
@@ -142,6 +210,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, Ref<TPixmap>& out) {
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
   error.manager.output_message = JpegQuiet;
+  error.manager.emit_message = JpegWarning;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -149,11 +218,15 @@ bool DecodeJpeg(const unsigned char* data, size_t size, Ref<TPixmap>& out) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  if (!SidesAllowed(info.image_width, info.image_height) ||
+      int64_t(info.image_width) * info.image_height > int64_t(size) * kJpegPixelsPerByte) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);
-  if (info.output_width > 65536 || info.output_height > 65536 ||
-      info.output_components != (grey ? 1 : 3)) {
+  if (!SidesAllowed(info.output_width, info.output_height) || info.output_components != (grey ? 1 : 3)) {
     jpeg_destroy_decompress(&info);
     return false;
   }

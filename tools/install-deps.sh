@@ -11,6 +11,7 @@ packages=(
   libbullet-dev libopenal-dev libopenal1
   libfreetype-dev fonts-liberation
   xvfb xauth libgl1-mesa-dri mesa-utils
+  clang-14 libclang-rt-14-dev zip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -202,6 +202,9 @@ TEST(ZipePasswords, AreRedactedForPrinting) {
       {"zipe::a.pak::m.gmf has no password", "zipe::a.pak::m.gmf has no password"},
       {"'zipe::x::y::p1' and 'zipe::x::z::p2'", "'zipe::x::y::***' and 'zipe::x::z::***'"},
       {"zip::a.pak//m.gmf", "zip::a.pak//m.gmf"},
+      // Unquoted: the password alone goes, the rest of the line stays.
+      {"cannot open zipe::a.pak::m.lua::secret in dofile", "cannot open zipe::a.pak::m.lua::*** in dofile"},
+      {"zipe::a::b::p1\tzipe::a::c::p2\nnext line", "zipe::a::b::***\tzipe::a::c::***\nnext line"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactZipePasswords(c.in), c.out);
 }

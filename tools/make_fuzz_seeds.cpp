@@ -1,0 +1,338 @@
+// Writes the seed inputs of the fuzz harnesses: tests/fuzz/corpus/<reader>/seed-*.
+//   make_fuzz_seeds <corpus folder> [physics library]
+// Every seed is made by our own code: archives by minizip and by hand (for the
+// damaged and lying ones), images by the engine's writers and by hand (TGA, BMP),
+// shape files by the physics library, the rest from fixed bytes. Seeds stay small, so
+// that the fuzzers' inputs stay small too.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/zip_raw_entry.h"
+#include "physics/physics_library.h"
+#include "physics/shape.h"
+#include "platform/memory_stream.h"
+#include "platform/pixmap.h"
+#include "tools/file_output.h"
+#include "tools/pak_writer.h"
+
+namespace fs = std::filesystem;
+using namespace gh;
+
+namespace {
+
+fs::path root;
+
+void Seed(const std::string& reader, const std::string& name, const std::string& bytes) {
+  fs::create_directories(root / reader);
+  tools::WriteBinaryFile((root / reader / ("seed-" + name)).string(), bytes);
+}
+
+void Put16(std::string& s, uint32_t v) {
+  s.push_back(char(v & 255));
+  s.push_back(char((v >> 8) & 255));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+void Put64(std::string& s, uint64_t v) {
+  Put32(s, uint32_t(v));
+  Put32(s, uint32_t(v >> 32));
+}
+
+std::string Text(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "local x = " + std::to_string(s.size()) + " -- the quick brown fox\n";
+  s.resize(n);
+  return s;
+}
+
+uint32_t Crc(const std::string& data) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+// --- archives ----------------------------------------------------------------------
+
+std::string PakBytes(const std::vector<tools::PakEntry>& entries) {
+  fs::path temporary = root / ".seed.zip";
+  if (!tools::WritePak(temporary.string(), entries)) throw std::runtime_error("cannot write an archive");
+  std::string bytes;
+  std::FILE* f = std::fopen(temporary.string().c_str(), "rb");
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  fs::remove(temporary);
+  return bytes;
+}
+
+// One entry as it stands in an archive made by hand: stored bytes and stated values
+// that may lie.
+struct RawEntry {
+  std::string name;
+  std::string stored;
+  int method = 0;
+  uint32_t crc = 0;
+  uint64_t uncompressed = 0;
+  bool zip64 = false;  // the uncompressed size goes in a zip64 extra field
+};
+
+std::string HandArchive(const std::vector<RawEntry>& entries) {
+  std::string out, central;
+  for (const RawEntry& e : entries) {
+    std::string extra;
+    if (e.zip64) {
+      Put16(extra, 1);
+      Put16(extra, 8);
+      Put64(extra, e.uncompressed);
+    }
+    uint32_t stated = e.zip64 ? 0xFFFFFFFFu : uint32_t(e.uncompressed);
+    uint32_t offset = uint32_t(out.size());
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, 0);
+    Put16(out, uint32_t(e.method));
+    Put32(out, 0);
+    Put32(out, e.crc);
+    Put32(out, uint32_t(e.stored.size()));
+    Put32(out, stated);
+    Put16(out, uint32_t(e.name.size()));
+    Put16(out, uint32_t(extra.size()));
+    out += e.name + extra + e.stored;
+    Put32(central, 0x02014B50);
+    Put16(central, 45);
+    Put16(central, 20);
+    Put16(central, 0);
+    Put16(central, uint32_t(e.method));
+    Put32(central, 0);
+    Put32(central, e.crc);
+    Put32(central, uint32_t(e.stored.size()));
+    Put32(central, stated);
+    Put16(central, uint32_t(e.name.size()));
+    Put16(central, uint32_t(extra.size()));
+    Put32(central, 0);  // comment length, disk
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, offset);
+    central += e.name + extra;
+  }
+  uint32_t at = uint32_t(out.size());
+  out += central;
+  Put32(out, 0x06054B50);
+  Put32(out, 0);
+  Put16(out, uint32_t(entries.size()));
+  Put16(out, uint32_t(entries.size()));
+  Put32(out, uint32_t(central.size()));
+  Put32(out, at);
+  Put16(out, 0);
+  return out;
+}
+
+void ArchiveSeeds() {
+  const std::string text = Text(300), small = "a small text\n";
+  std::vector<std::pair<std::string, std::string>> archives = {
+      {"stored-and-deflated", PakBytes({{"a.txt", small, 0}, {"scripts/b.lua", text}})},
+      {"encrypted", PakBytes({{"a.txt", text, 0, "secret"}, {"c.txt", text, Z_DEFLATED, "secret"}})},
+      {"folders-and-empty", PakBytes({{"models/", ""}, {"models/tree.gmf", text.substr(0, 40)}, {"empty.txt", ""}})},
+      {"sorted-names", PakBytes({{"b.txt", "b"}, {"a/c.txt", "c"}, {"A.TXT", "upper"}})},
+  };
+  std::string deflated = DeflateRaw(text, 6);
+  archives.push_back({"lying-4gib", HandArchive({{"a.txt", small, 0, Crc(small), 0xFFFFFFFFull}})});
+  archives.push_back({"lying-2pow62", HandArchive({{"a.txt", small, 0, Crc(small), uint64_t(1) << 62, true}})});
+  archives.push_back({"bad-crc", HandArchive({{"a.txt", small, 0, Crc(small) ^ 1, small.size()}})});
+  std::string damaged = deflated;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+  archives.push_back({"damaged-deflate", HandArchive({{"a.txt", damaged, Z_DEFLATED, Crc(text), text.size()}})});
+  archives.push_back({"short-deflate", HandArchive({{"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED,
+                                                     Crc(text), text.size()}})});
+  for (const char* reader : {"zip", "zipe", "archive_scan"}) {
+    for (const auto& [name, bytes] : archives) Seed(reader, name + ".zip", bytes);
+  }
+}
+
+// --- images ------------------------------------------------------------------------
+
+std::string Saved(TPixmap* p, bool png) {
+  Ref<TBankStream> s = TBankStream::Create(nullptr);
+  if (!(png ? SavePixmapPNG(p, s.get(), 6) : SavePixmapJPG(p, s.get(), 80))) throw std::runtime_error("cannot encode");
+  return std::string(reinterpret_cast<const char*>(s->Bank()->Buf()), size_t(s->Bank()->Size()));
+}
+
+Ref<TPixmap> Gradient(int w, int h, int format) {
+  Ref<TPixmap> p = CreatePixmap(w, h, format);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p->WritePixel(x, y, int(0x80000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40));
+  return p;
+}
+
+std::string Tga(int w, int h, bool rle) {
+  std::string s;
+  s.push_back(0);
+  s.push_back(0);
+  s.push_back(rle ? 10 : 2);
+  s.append(5, '\0');  // no colour map
+  Put16(s, 0);
+  Put16(s, 0);
+  Put16(s, uint32_t(w));
+  Put16(s, uint32_t(h));
+  s.push_back(32);
+  s.push_back(8);
+  for (int i = 0; i < w * h; ++i) {
+    if (rle) s.push_back(0);  // a raw packet of one pixel
+    s += std::string{char(i), char(i * 3), char(i * 7), char(255)};
+  }
+  return s;
+}
+
+std::string Bmp(int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  std::string s = "BM";
+  Put32(s, uint32_t(54 + row * h));
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, uint32_t(w));
+  Put32(s, uint32_t(h));
+  Put16(s, 1);
+  Put16(s, 24);
+  Put32(s, 0);
+  Put32(s, uint32_t(row * h));
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, 0);
+  Put32(s, 0);
+  for (int y = 0; y < h; ++y) {
+    std::string r;
+    for (int x = 0; x < w; ++x) r += std::string{char(x * 20), char(y * 20), char(100)};
+    r.resize(size_t(row), '\0');
+    s += r;
+  }
+  return s;
+}
+
+void PixmapSeeds() {
+  Seed("pixmap", "rgb.png", Saved(Gradient(7, 5, PF_RGB888).get(), true));
+  Seed("pixmap", "rgba.png", Saved(Gradient(4, 4, PF_RGBA8888).get(), true));
+  Seed("pixmap", "grey.png", Saved(Gradient(6, 3, PF_I8).get(), true));
+  Seed("pixmap", "rgb.jpg", Saved(Gradient(16, 8, PF_RGB888).get(), false));
+  Seed("pixmap", "grey.jpg", Saved(Gradient(8, 8, PF_I8).get(), false));
+  Seed("pixmap", "raw.tga", Tga(3, 2, false));
+  Seed("pixmap", "rle.tga", Tga(2, 2, true));
+  Seed("pixmap", "rgb.bmp", Bmp(5, 3));
+  std::string png = Saved(Gradient(7, 5, PF_RGB888).get(), true);
+  Seed("pixmap", "truncated.png", png.substr(0, png.size() - 20));
+  std::string jpg = Saved(Gradient(16, 8, PF_RGB888).get(), false);
+  Seed("pixmap", "truncated.jpg", jpg.substr(0, jpg.size() / 2));
+  // A header claiming 17142 x 28673 over a few bytes of data.
+  std::string huge = Tga(1, 1, false);
+  huge[12] = char(17142 & 255);
+  huge[13] = char(17142 >> 8);
+  huge[14] = char(28673 & 255);
+  huge[15] = char(28673 >> 8);
+  Seed("pixmap", "huge-claim.tga", huge);
+}
+
+// --- shape files -------------------------------------------------------------------
+
+std::string ShapeBytes(TShape* shape) {
+  Ref<TBankStream> s = TBankStream::Create(nullptr);
+  if (shape->Save(s.get()) != 1) throw std::runtime_error("cannot save a shape");
+  return std::string(reinterpret_cast<const char*>(s->Bank()->Buf()), size_t(s->Bank()->Size()));
+}
+
+Ref<TShape> Wrap(TNewtonCollision* collision) {
+  Ref<TShape> shape = New<TShape>();
+  shape->newtonCollision = collision;
+  return shape;
+}
+
+void ShapeSeeds(const std::string& library) {
+  SetPhysicsLibraryPath(library);
+  TNewtonWorld* world = EnsureShapeWorld();
+  if (!world) throw std::runtime_error("cannot load the physics library " + library);
+  const float offset[3] = {0, 0.5f, 0};
+  Seed("shape", "box.phy", ShapeBytes(CreateShapeBox(1, 2, 3).get()));
+  Seed("shape", "sphere.phy", ShapeBytes(CreateShapeSphere(0.5f).get()));
+  Seed("shape", "cylinder.phy", ShapeBytes(CreateShapeCylinder(0.5f, 2, offset).get()));
+  Seed("shape", "capsule.phy", ShapeBytes(CreateShapeCapsule(0.5f, 2).get()));
+  Seed("shape", "cone.phy", ShapeBytes(CreateShapeCone(0.5f, 1).get()));
+  Seed("shape", "chamfer.phy", ShapeBytes(CreateShapeChamferCylinder(1, 0.5f).get()));
+  Seed("shape", "null.phy", ShapeBytes(CreateShapeNull().get()));
+  std::vector<Ref<TShape>> parts{CreateShapeBox(1, 1, 1), CreateShapeSphere(1)};
+  Seed("shape", "compound.phy", ShapeBytes(CreateShapeCompound(parts, 2).get()));
+  const float cloud[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+  Seed("shape", "hull.phy", ShapeBytes(Wrap(NewtonCreateConvexHull(world, 5, cloud, 12, 0.001f, 0, nullptr)).get()));
+  TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+  NewtonTreeCollisionBeginBuild(tree);
+  const float a[9] = {-1, 0, -1, -1, 0, 1, 1, 0, 1};
+  const float b[9] = {-1, 0, -1, 1, 0, 1, 1, 0, -1};
+  NewtonTreeCollisionAddFace(tree, 3, a, 12, 7);
+  NewtonTreeCollisionAddFace(tree, 3, b, 12, 8);
+  NewtonTreeCollisionEndBuild(tree, 0);
+  Seed("shape", "tree.phy", ShapeBytes(Wrap(tree).get()));
+  std::vector<unsigned short> samples(16);
+  std::vector<unsigned char> attributes(16, 1);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned short>(i * 100);
+  Seed("shape", "heightfield.phy", ShapeBytes(Wrap(NewtonCreateHeightFieldCollision(
+                                                    world, 4, 4, 0, samples.data(), attributes.data(), 1, 0.01f, 0))
+                                                   .get()));
+  Seed("shape", "version-only.phy", std::string("\xDC\0\0\0", 4));
+}
+
+// --- streams -----------------------------------------------------------------------
+
+void StreamSeeds() {
+  // stream_wrappers: [protocol][read order] then the content.
+  const std::string lines = "first line\r\nsecond\n\nlast without end";
+  Seed("stream_wrappers", "latin1.txt", std::string{0, 0} + lines);
+  Seed("stream_wrappers", "utf8-bom.txt", std::string{1, 0} + "\xEF\xBB\xBF" + "caf\xC3\xA9\n\xE2\x82\xAC 5\n\xF0\x9F\x98\x80");
+  std::string le = {2, 0}, be = {3, 0};
+  for (char c : std::string("\xFF\xFEli\nne")) le += std::string{c, 0};
+  for (char c : std::string("li\r\nne")) be += std::string{0, c};
+  be += std::string("\xD8\x3D\xDE\x00", 4);  // a surrogate pair
+  Seed("stream_wrappers", "utf16le.txt", le);
+  Seed("stream_wrappers", "utf16be.txt", be);
+  std::string values;
+  for (uint32_t i = 0; i < 8; ++i) Put32(values, i * 0x01020304u);
+  Seed("stream_wrappers", "bigendian.bin", std::string{4, char(0xE4)} + values);
+  Seed("stream_wrappers", "littleendian.bin", std::string{5, 0x1B} + values);
+
+  // buffered_stream: [buffer size][length] then reads and seeks with chopped inner reads.
+  uint32_t x = 12345;
+  for (int seed = 0; seed < 6; ++seed) {
+    std::string s;
+    for (int i = 0; i < 40 + seed * 30; ++i) {
+      x = x * 1103515245u + 12345u;
+      s.push_back(char(x >> 16));
+    }
+    Seed("buffered_stream", "ops-" + std::to_string(seed), s);
+  }
+
+  // lua_stream: [op count][ops] then the bytes read.
+  Seed("lua_stream", "reads", std::string{5, 0, 1, 2, 3, char(50)} + values);
+  Seed("lua_stream", "past-the-end", std::string{3, 2, 2, 2} + "12345");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
+    return 2;
+  }
+  root = argv[1];
+  try {
+    ArchiveSeeds();
+    PixmapSeeds();
+    StreamSeeds();
+    ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs every fuzzer of a fuzz build (fuzz_<reader>) for a while.
+#   run-fuzzers.sh <fuzzer folder> <saved corpus root> <work corpus root> <findings root> <seconds> [readers]
+# Each fuzzer starts from its saved corpus (tests/fuzz/corpus/<reader>, read only) and
+# its work corpus (<work>/<reader>, where the new inputs it finds go). Inputs that crash,
+# leak, hang or run out of memory land in <findings>/<reader>/. Ends with a list of
+# the findings, and fails when there are any.
+set -uo pipefail
+bin_dir=$1 saved=$2 work=$3 findings=$4 seconds=$5 only=${6:-}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+shopt -s nullglob
+fuzzers=("$bin_dir"/fuzz_*)
+if [ ${#fuzzers[@]} -eq 0 ]; then
+  echo "no fuzzers in $bin_dir" >&2
+  exit 1
+fi
+for fuzzer in "${fuzzers[@]}"; do
+  reader=${fuzzer##*/fuzz_}
+  if [ -n "$only" ] && [[ " $only " != *" $reader "* ]]; then continue; fi
+  mkdir -p "$work/$reader" "$findings/$reader"
+  echo "== fuzzing $reader for ${seconds}s"
+  # A fuzzer stops at its first finding. -timeout is per input (a hang); the memory
+  # limits catch allocations sized by the input.
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -artifact_prefix="$findings/$reader/" "$work/$reader" "$saved/$reader" \
+    >"$findings/$reader.log" 2>&1
+  tail -n 3 "$findings/$reader.log"
+done
+
+found=("$findings"/*/*)
+if [ ${#found[@]} -eq 0 ]; then
+  echo "fuzzing found nothing"
+  exit 0
+fi
+echo "fuzzing found ${#found[@]} input(s); once fixed, keep each in tests/fuzz/corpus/<reader>/:"
+printf '  %s\n' "${found[@]}"
+exit 1
