@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "physics/physics_library.h"
@@ -39,10 +41,10 @@ struct Timing {
     return v[v.size() / 2];
   }
 };
-std::map<std::pair<std::string, int>, Timing> timings;
+std::map<std::tuple<std::string, int, int>, Timing> timings;
 
-void Record(const char* variant, int boxes, double seconds, double restingHeight) {
-  Timing& t = timings[{variant, boxes}];
+void Record(const char* variant, int shape, int boxes, double seconds, double restingHeight) {
+  Timing& t = timings[{variant, shape, boxes}];
   t.msPerStep.push_back(seconds / kSteps * 1e3);
   t.restingHeight = restingHeight;
 }
@@ -101,12 +103,17 @@ int ContactsProcess(const TNewtonJoint* joint, float, int) {
   return 1;
 }
 
+// The bodies of a scene: 1 m boxes, or upright cylinders 0.5 m across and 1 m high.
+enum Shape { kBoxes = 0, kCylinders = 1 };
+const char* ShapeName(int shape) { return shape == kCylinders ? "cylinders" : "boxes"; }
+
 void StepThroughLibrary(benchmark::State& state, const char* variant, bool engineCallbacks) {
   if (!gh::LoadNewton()) {
     state.SkipWithError("the physics library cannot be loaded");
     return;
   }
   const int boxes = static_cast<int>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     TNewtonWorld* world = gh::NewtonCreate();
@@ -118,14 +125,19 @@ void StepThroughLibrary(benchmark::State& state, const char* variant, bool engin
     const float down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
     gh::NewtonBodySetMatrix(plane, down);
     gh::NewtonBodySetUserData(plane, reinterpret_cast<void*>(size_t(boxes)));
-    TNewtonCollision* box = gh::NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    // The library's cylinder lies along x: the engine stands it up with this matrix.
+    const float upright[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    TNewtonCollision* box = shape == kCylinders ? gh::NewtonCreateCylinder(world, 0.5f, 1, 0, upright)
+                                                : gh::NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+    float inertia[3], origin[3];
+    gh::NewtonConvexCollisionCalculateInertialMatrix(box, inertia, origin);
     poses.assign(size_t(boxes + 1) * 16, 0);
     size_t slot = 0;
     for (const btVector3& at : Grid(boxes)) {
       TNewtonBody* body = gh::NewtonCreateBody(world, box);
       float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, at.x(), at.y(), at.z(), 1};
       gh::NewtonBodySetMatrix(body, m);
-      gh::NewtonBodySetMassMatrix(body, 1, 1.0f / 6, 1.0f / 6, 1.0f / 6);
+      gh::NewtonBodySetMassMatrix(body, 1, inertia[0], inertia[1], inertia[2]);
       gh::NewtonBodySetUserData(body, reinterpret_cast<void*>(slot++));
       gh::NewtonBodySetForceAndTorqueCallback(body, ForceCallback);
       gh::NewtonBodySetTransformCallback(body, TransformCallback);
@@ -136,7 +148,7 @@ void StepThroughLibrary(benchmark::State& state, const char* variant, bool engin
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) gh::NewtonUpdate(world, kStep);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Record(variant, boxes, seconds, MeanHeight(boxes));
+    Record(variant, shape, boxes, seconds, MeanHeight(boxes));
     state.PauseTiming();
     gh::NewtonDestroy(world);
     state.ResumeTiming();
@@ -149,11 +161,18 @@ void BM_LayerWithContactCallbacks(benchmark::State& state) { StepThroughLibrary(
 
 // ---- Bullet directly --------------------------------------------------------------
 
-void BM_Bullet(benchmark::State& state) {
+// Bullet with its default contact generation (one new point per convex pair and step),
+// or with several points per convex pair and step (multipoint), as the layer has it.
+void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
   const int boxes = static_cast<int>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    if (multipoint) {
+      configuration->setConvexConvexMultipointIterations();
+      configuration->setPlaneConvexMultipointIterations();
+    }
     auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     auto broadphase = std::make_unique<btDbvtBroadphase>();
     auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -163,13 +182,17 @@ void BM_Bullet(benchmark::State& state) {
     world->getSolverInfo().m_numIterations = kIterations;
     const float size = GroundSize(boxes);
     btBoxShape groundShape(btVector3(size / 2, 0.5f, size / 2));
-    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
+    btCylinderShape cylinder(btVector3(0.5f, 0.5f, 0.5f));
+    btCollisionShape& boxShape = shape == kCylinders ? static_cast<btCollisionShape&>(cylinder) : cube;
+    btVector3 inertia;
+    boxShape.calculateLocalInertia(1, inertia);
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     btRigidBody plane(0, nullptr, &groundShape);
     plane.setWorldTransform(btTransform(btMatrix3x3::getIdentity(), btVector3(0, -0.5f, 0)));
     world->addRigidBody(&plane);
     for (const btVector3& at : Grid(boxes)) {
-      btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &boxShape, btVector3(1, 1, 1) / 6);
+      btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &boxShape, inertia);
       bodies.push_back(std::make_unique<btRigidBody>(info));
       bodies.back()->setWorldTransform(btTransform(btMatrix3x3::getIdentity(), at));
       bodies.back()->setSleepingThresholds(kSleep, kSleep);
@@ -187,7 +210,7 @@ void BM_Bullet(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (size_t b = 0; b < bodies.size(); ++b) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
-    Record("bullet", boxes, seconds, MeanHeight(boxes));
+    Record(variant, shape, boxes, seconds, MeanHeight(boxes));
     state.PauseTiming();
     for (auto& body : bodies) world->removeRigidBody(body.get());
     world->removeRigidBody(&plane);
@@ -196,9 +219,20 @@ void BM_Bullet(benchmark::State& state) {
   state.counters["steps"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_Bullet)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Layer)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerWithContactCallbacks)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+void BM_Bullet(benchmark::State& state) { StepBullet(state, "bullet", false); }
+void BM_BulletMultipoint(benchmark::State& state) { StepBullet(state, "bullet multipoint", true); }
+
+// Boxes (their own box-box contacts) and cylinders (convex contacts, where multipoint
+// adds work), 1,000 and 5,000 of them.
+void Scenes(benchmark::internal::Benchmark* b) {
+  for (int shape : {kBoxes, kCylinders}) {
+    for (int n : {1000, 5000}) b->Args({n, shape});
+  }
+}
+BENCHMARK(BM_Bullet)->Apply(Scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletMultipoint)->Apply(Scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer)->Apply(Scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerWithContactCallbacks)->Apply(Scenes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -207,17 +241,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nms per step (fastest and median run) and ratio to Bullet directly:\n");
-  for (int boxes : {1000, 5000}) {
-    const Timing& bullet = timings[{"bullet", boxes}];
-    if (bullet.msPerStep.empty()) continue;
-    std::printf("  %5d boxes  %-14s best %8.3f  median %8.3f               resting at %.3f m\n", boxes, "bullet",
-                bullet.Best(), bullet.Median(), bullet.restingHeight);
-    for (const char* variant : {"layer", "layer+contacts"}) {
-      const Timing& t = timings[{variant, boxes}];
-      if (t.msPerStep.empty()) continue;
-      std::printf("  %5d boxes  %-14s best %8.3f  median %8.3f  ratio %.3f / %.3f  resting at %.3f m\n", boxes,
-                  variant, t.Best(), t.Median(), t.Best() / bullet.Best(), t.Median() / bullet.Median(),
-                  t.restingHeight);
+  for (int shape : {0, 1}) {
+    for (int boxes : {1000, 5000}) {
+      const Timing& bullet = timings[{"bullet", shape, boxes}];
+      if (bullet.msPerStep.empty()) continue;
+      std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f                 resting at %.3f m\n", boxes,
+                  ShapeName(shape), "bullet", bullet.Best(), bullet.Median(), bullet.restingHeight);
+      for (const char* variant : {"bullet multipoint", "layer", "layer+contacts"}) {
+        const Timing& t = timings[{variant, shape, boxes}];
+        if (t.msPerStep.empty()) continue;
+        std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  ratio %.3f / %.3f  resting at %.3f m\n", boxes,
+                    ShapeName(shape), variant, t.Best(), t.Median(), t.Best() / bullet.Best(),
+                    t.Median() / bullet.Median(), t.restingHeight);
+      }
     }
   }
   return 0;

@@ -70,11 +70,20 @@ void ContactEntry::SetSoftness(btScalar s) {
   p->m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
 }
 
-void ContactEntry::SetFriction(btScalar staticFriction, btScalar) {
-  // Bullet has one Coulomb coefficient per contact: the static one holds things still.
-  if (btManifoldPoint* p = Point(); p && std::isfinite(staticFriction)) {
-    p->m_combinedFriction = std::max(staticFriction, btScalar(0));
-  }
+bool ContactEntry::Sliding() const {
+  if (!Point() || !joint) return false;
+  const btVector3 at = Position(), n = Normal();
+  btVector3 v = VelocityAt(joint->body0->Rigid(), at);
+  if (joint->body1) v -= VelocityAt(joint->body1->Rigid(), at);
+  return (v - n * v.dot(n)).length2() > kSlidingSpeed * kSlidingSpeed;
+}
+
+void ContactEntry::SetFriction(btScalar staticFriction, btScalar kineticFriction) {
+  btManifoldPoint* p = Point();
+  if (!p || !std::isfinite(staticFriction) || !std::isfinite(kineticFriction)) return;
+  // Bullet has one Coulomb coefficient per contact: it is chosen anew each step, the
+  // kinetic one while the surfaces slide over each other, the static one at rest.
+  p->m_combinedFriction = std::max(Sliding() ? kineticFriction : staticFriction, btScalar(0));
 }
 
 void ContactJoint::Begin(Body* b0, Body* b1, float timestep) {

@@ -30,6 +30,9 @@ public:
 
 class ContactEntry : public TNewtonMaterial {
 public:
+  // Tangential speed (m/s) above which a contact slides and takes the kinetic friction.
+  static constexpr btScalar kSlidingSpeed = btScalar(0.05);
+
   static ContactEntry* FromHandle(const void* handle) {
     return static_cast<ContactEntry*>(const_cast<void*>(handle));
   }
@@ -47,6 +50,8 @@ public:
   void SetElasticity(btScalar e);
   void SetSoftness(btScalar s);
   void SetFriction(btScalar staticFriction, btScalar kineticFriction);
+  // Whether the two surfaces slide over each other at the contact.
+  bool Sliding() const;
 
   ContactJoint* joint = nullptr;
   btPersistentManifold* manifold = nullptr;

@@ -27,9 +27,9 @@
 // - Bodies on tree, height-field and scene collisions stay static whatever their mass.
 // - A body whose box leaves the world size (NewtonSetWorldSize) stops and freezes.
 // - Contacts: the normal points from body1 toward body0; the force is the one on body0
-//   from the last solve. Bullet has one friction coefficient per contact: the static one
-//   is used. Elasticity is the contact's restitution; softness lowers the rate at which
-//   penetration is corrected.
+//   from the last solve. A contact whose surfaces slide faster than 5 cm/s takes the
+//   kinetic friction coefficient, a slower one the static coefficient. Elasticity is the
+//   contact's restitution; softness lowers the rate at which penetration is corrected.
 // - Rays hit triangles from both sides; the normal faces the ray's start. A collision ray
 //   cast that hits nothing returns 1.2.
 // - Height fields split each cell along the diagonal from sample (x, z) to (x+1, z+1).

@@ -34,6 +34,10 @@ int Iterations(int model) {
 
 World::World() {
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // A convex pair gets several contact points at once, not one per step: round bodies
+  // (cylinders, cones) landing flat then stand on their base instead of tipping over.
+  configuration_->setConvexConvexMultipointIterations();
+  configuration_->setPlaneConvexMultipointIterations();
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();

@@ -141,6 +141,67 @@ TEST_F(Contacts, AFilterThatRejectsSkipsThePairAndTheSecondFilter) {
   EXPECT_FALSE(filterCalls.empty());
 }
 
+// Friction products of the two bodies: a contact that slides takes the kinetic one, a
+// contact at rest the static one. The slab is flat enough not to tip over.
+TEST_F(Contacts, ASlidingContactTakesTheKineticFrictionAndARestingOneTheStatic) {
+  Collisions(1, 2, 1);
+  floor->Free();
+  box->Free();
+  struct Case {
+    float staticFriction, kineticFriction;
+    float slope;     // degrees, about z
+    float speed;     // m/s along the ground at the start
+    float expected;  // how far the slab goes, m
+  };
+  const float g = 9.81f;
+  for (const Case& c : {Case{0.1f, 1, 0, 10, 100 / (2 * 1 * g)}, Case{1, 0.1f, 0, 10, 100 / (2 * 0.1f * g)},
+                        Case{0.8f, 0.1f, 30, 0, 0}, Case{0.3f, 0.8f, 0, 4, 16 / (2 * 0.8f * g)}}) {
+    SCOPED_TRACE(testing::Message() << c.staticFriction << " " << c.kineticFriction << " " << c.slope);
+    Ref<TBody> ground = CreateBodyBox(200, 1, 10, nullptr);
+    ground->SetRotationf(0, 0, c.slope, 1);
+    ground->collisiontype = 1;
+    ground->SetFriction(1, 1);  // the products are the slab's own values
+    const float a = c.slope * float(M_PI) / 180;
+    const Vec3f up{-std::sin(a), std::cos(a), 0}, along{std::cos(a), std::sin(a), 0};
+    ground->SetPositionf(-up.x * 0.5f, -up.y * 0.5f, 0, 1);
+    Ref<TBody> slab = CreateBodyBox(1, 0.2f, 1, nullptr);
+    slab->SetPositionf(up.x * 0.1f, up.y * 0.1f, 0, 1);
+    slab->SetRotationf(0, 0, c.slope, 1);
+    slab->collisiontype = 2;
+    slab->SetMass(1);
+    slab->SetFriction(c.staticFriction, c.kineticFriction);
+    for (int i = 0; i < 30; ++i) UpdateWorld(1);
+    const Vec3f start = slab->WorldPosition();
+    const Vec3f v = along * c.speed;
+    slab->SetVelocity(&v.x, 1);
+    for (int i = 0; i < 900; ++i) UpdateWorld(1);
+    EXPECT_NEAR((slab->WorldPosition() - start).Dot(along), c.expected, 0.05f + 0.05f * c.expected);
+    EXPECT_NEAR(slab->GetVelocity(1)->Value().Length(), 0, 0.02f);
+    slab->Free();
+    ground->Free();
+  }
+}
+
+// Upright shapes dropped flat onto the floor land on their base and stay standing.
+TEST_F(Contacts, UprightShapesDroppedOnTheirBaseStayStanding) {
+  Collisions(1, 2, 1);
+  box->Free();
+  struct Case {
+    const char* name;
+    Ref<TBody> body;
+  };
+  for (const Case& c : {Case{"box", CreateBodyBox(1, 2, 1, nullptr)}, Case{"cylinder", CreateBodyCylinder(0.5f, 2, nullptr)}}) {
+    SCOPED_TRACE(c.name);
+    c.body->SetPositionf(0, 2, 0, 1);
+    c.body->collisiontype = 2;
+    c.body->SetMass(1);
+    for (int i = 0; i < 180; ++i) UpdateWorld(1);
+    EXPECT_NEAR(c.body->WorldPosition().y, 1, 0.02f);
+    EXPECT_GT(c.body->Matrix().J().y, 0.999f);
+    c.body->Free();
+  }
+}
+
 TEST(CollisionEvents, ASlotHoldsAThousandEventsAndDropsTheRest) {
   Ref<TWorld> world = CreateWorld();
   ASSERT_TRUE(world);
