@@ -153,6 +153,44 @@ int TBody::Free() {
   return TEntity::Free();
 }
 
+int TBody::SetWorld(TWorld* newWorld) {
+  if (!newWorld || newWorld == world.get() || IsFreed()) return TEntity::SetWorld(newWorld);
+  Ref<TBody> keep(this);
+  const bool hadBody = newtonBody != nullptr;
+  float v[3] = {0, 0, 0}, w[3] = {0, 0, 0}, com[3] = {0, 0, 0};
+  int swept = 0, frozen = 0;
+  if (hadBody) {
+    NewtonBodyGetVelocity(LibraryBody(), v);
+    NewtonBodyGetOmega(LibraryBody(), w);
+    NewtonBodyGetCentreOfMass(LibraryBody(), com);
+    swept = GetSweptCollisionMode();
+    frozen = Frozen();
+  }
+  ClearJoints();
+  FreeNewtonBody();
+  TEntity::SetWorld(newWorld);
+  if (bodylink) bodylink->Remove();
+  bodylink = newWorld->bodies->AddFirst(this);
+  if (activelink) {
+    activelink->Remove();
+    activelink = nullptr;
+  }
+  isactive = 0;
+  if (!hadBody || !CreateNewtonBody(shape.get())) return 0;
+  // Written here even during a world update: the body must not start at the origin.
+  const Mat4f m = Matrix();
+  NewtonBodySetMatrix(LibraryBody(), m.data());
+  prevquat = nextquat = quaternion;
+  prevmat = nextmat = m;
+  NewtonBodySetCentreOfMass(LibraryBody(), com);
+  NewtonBodySetVelocity(LibraryBody(), v);
+  NewtonBodySetOmega(LibraryBody(), w);
+  if (swept) SetSweptCollisionMode(swept);
+  if (frozen) Freeze();
+  UpdateAABB();
+  return 0;
+}
+
 Ref<TLink> TBody::AddToGroup(TGroup* group) { return group->bodies->AddFirst(this); }
 
 int TBody::Show() {

@@ -81,6 +81,10 @@ public:
   int CopyTo(TEntity* target, int recursive) override;
   int RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest) override;
   int SetCallback(AnyEntityCallback function, int id) override;
+  // The library body goes along, rebuilt in the new world's physics world with the same
+  // collision, mass, centre of mass, pose and velocities; the body's joints are freed
+  // (a joint cannot join bodies of two worlds).
+  int SetWorld(TWorld* world) override;
 
   // ---- Creation and lifetime -----------------------------------------------------------
   virtual int ClearJoints();

@@ -218,7 +218,8 @@ void TWorld::SynchroniseBodies(float step, int threads) {
     LastUpdateActiveBodiesCount += count;
     for (int j = 0; j < count; ++j) {
       TBody* b = activebodiesarray[t][j].get();
-      if (!b || b->valid == 0 || b->networked != 0) continue;
+      // A body moved to another world since it was recorded is that world's affair.
+      if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != this) continue;
       b->Tween();
       if (step == 1.0f) {
         b->mat->Set(b->nextmat);

@@ -12,6 +12,7 @@
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
+#include "scene/entity_commands.h"
 #include "scene/world_commands.h"
 #include "tests/scene/scene_fixtures.h"
 
@@ -229,6 +230,65 @@ TEST_F(BodyTest, ACopySharesTheShapeAndCarriesMassButNotMaterials) {
   EXPECT_EQ(c->elasticity, 0.3f);
   EXPECT_EQ(c->usegravity, 1.0f);
   EXPECT_EQ(c->GetClass(), kClassBody);
+}
+
+TEST_F(BodyTest, ANonFiniteForceOrTorqueIsDroppedAndTheBodyStaysFinite) {
+  for (float bad : {NAN, INFINITY}) {
+    Ref<TBody> b = Box({1, 1, 1}, {0, 10, 0}, 1);
+    const float force[3] = {bad, 0, 0}, torque[3] = {0, bad, 0};
+    b->AddForce(force, 1);
+    b->AddTorque(torque, 1);
+    for (int i = 0; i < 10; ++i) UpdateWorld(1);
+    const Mat4f m = b->Matrix();
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(m.data()[i])) << bad;
+    EXPECT_LT(b->WorldPosition().y, 10) << "later steps fall as before";
+    EXPECT_EQ(b->WorldPosition().x, 0);
+    b->Free();
+  }
+}
+
+TEST_F(BodyTest, AWorldUpdatedWhileAnotherIsCurrentAppliesItsOwnGravityToItsBodies) {
+  Ref<TWorld> other = CreateWorld();
+  other->SetGravityf(0, -2, 0);
+  Ref<TBody> there = Box({1, 1, 1}, {0, 0, 0}, 1);
+  SetWorld(world.get());
+  Ref<TBody> here = Box({1, 1, 1}, {0, 0, 0}, 1);
+  other->Update(1);
+  EXPECT_NEAR(V(there->GetVelocity(1)).y, -2.0f / 60, 1e-5f);
+  EXPECT_EQ(V(here->GetVelocity(1)).y, 0);
+  world->Update(1);
+  EXPECT_NEAR(V(here->GetVelocity(1)).y, -kG / 60, 1e-5f);
+  other->Free();
+}
+
+TEST_F(BodyTest, ABodyMovedToAnotherWorldTakesItsLibraryBodyAlong) {
+  Ref<TBody> b = Box({1, 2, 1}, {1, 5, 2}, 3);
+  b->SetRotationf(0, 30, 0, 1);
+  const float v[3] = {2, 0, 0}, w[3] = {0, 90, 0};
+  b->SetVelocity(v, 1);
+  b->SetOmega(w, 1);
+  const Mat4f pose = b->Matrix();
+  TNewtonCollision* collision = b->shape->newtonCollision;
+  Ref<TWorld> other = CreateWorld();
+  Ref<TBody> floor = Box({40, 1, 40}, {0, -0.5f, 0}, 0);
+  SetEntityWorld(b.get(), other.get());
+  EXPECT_EQ(b->world.get(), other.get());
+  EXPECT_TRUE(other->bodies->Contains(b.get()));
+  EXPECT_FALSE(world->bodies->Contains(b.get()));
+  ASSERT_TRUE(b->newtonBody);
+  EXPECT_EQ(NewtonBodyGetCollision(b->LibraryBody()), collision);
+  EXPECT_EQ(b->GetMass(), 3);
+  float m[16];
+  NewtonBodyGetMatrix(b->LibraryBody(), m);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], pose.data()[i], 1e-5f) << i;
+  test::ExpectNear(V(b->GetVelocity(1)), {2, 0, 0});
+  test::ExpectNear(V(b->GetOmega(1)), {0, 90, 0}, 1e-3f);
+  // The old world no longer moves it; the new one does, onto its floor.
+  world->Update(1);
+  test::ExpectNear(b->WorldPosition(), {1, 5, 2}, 1e-5f);
+  for (int i = 0; i < 180; ++i) other->Update(1);
+  EXPECT_NEAR(b->WorldPosition().y, 1, 0.05f);
+  other->Free();
 }
 
 TEST_F(BodyTest, ABodyWithoutAShapeHasNoLibraryBodyAndDoesNotBreak) {

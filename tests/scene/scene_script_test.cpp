@@ -52,5 +52,12 @@ TEST_F(SceneScript, AFreedEntityIsAScriptErrorAndTheScriptGoesOn) {
   EXPECT_TRUE(True("EntityExists(p) == 0"));
 }
 
+TEST_F(SceneScript, SetWorldNilLeavesNoWorldCurrent) {
+  Run("w = CurrentWorld() SetWorld(nil)");
+  EXPECT_TRUE(True("CurrentWorld() == nil"));
+  Run("SetWorld(w)");
+  EXPECT_TRUE(True("CurrentWorld() == w and CreatePivot(nil) ~= nil"));
+}
+
 }  // namespace
 }  // namespace gh::test
