@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "physics/physics_library.h"
+#include "platform/file_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/string_object.h"
@@ -171,12 +172,14 @@ int TShape::Save(const std::string& path) {
   if (!stream) return 0;
   try {
     SaveTo(stream.get());
+    // Buffered bytes that do not reach the disk fail the save too.
+    stream->Close();
+    if (auto* file = DownCast<TFileStream>(stream.get()); file && file->WriteFailed()) throw StreamWriteError();
   } catch (...) {
     stream->Close();
     DeleteFile(partial);
     throw;
   }
-  stream->Close();
   if (!RenameFile(partial, target)) {
     DeleteFile(partial);
     return 0;

@@ -76,13 +76,13 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int TFileStream::Flush() {
-  if (file_) std::fflush(file_);
+  if (file_ && std::fflush(file_) != 0) writeFailed_ = true;
   return 0;
 }
 
 int TFileStream::Close() {
   if (file_) {
-    std::fclose(file_);
+    if (std::fclose(file_) != 0 && writeable_) writeFailed_ = true;
     file_ = nullptr;
   }
   return 0;

@@ -29,6 +29,9 @@ public:
   int64_t Write(const void* buffer, int64_t count) override;
   int Flush() override;
   int Close() override;
+  // Whether a write failed, including one that a flush of buffered bytes (Flush, Close)
+  // found: writers that must know all bytes arrived flush, then ask.
+  bool WriteFailed() const { return writeFailed_ || (file_ && std::ferror(file_)); }
 
   const std::string& Path() const { return path_; }
 
@@ -43,6 +46,7 @@ private:
   bool readable_ = false;
   bool writeable_ = false;
   LastOp last_ = LastOp::kNone;
+  bool writeFailed_ = false;
 };
 
 }  // namespace gh

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "physics/layer/layer_common.h"
+
 namespace gh::phys {
 
 void ByteWriter::Matrix(const btTransform& t) {
@@ -13,7 +15,7 @@ void ByteWriter::Matrix(const btTransform& t) {
 float ByteReader::F32() {
   float v = 0;
   Raw(&v, 4);
-  if (!std::isfinite(v)) {
+  if (!(std::fabs(v) <= kMaxExtent)) {
     ok_ = false;
     return 0;
   }

@@ -61,7 +61,8 @@ public:
     Raw(&v, 4);
     return v;
   }
-  // A float that must be finite, else the reader fails.
+  // A float that must be finite and at most kMaxExtent in magnitude, else the reader
+  // fails.
   float F32();
   btVector3 Vector() {
     const float x = F32(), y = F32(), z = F32();

@@ -53,10 +53,8 @@ void HeightFieldShape::processAllTriangles(btTriangleCallback* callback, const b
   const btScalar hs = data_.horizontalScale;
   const int lastX = data_.width - 2, lastZ = data_.height - 2;
   if (hi.x() < 0 || hi.z() < 0 || lo.x() > (lastX + 1) * hs || lo.z() > (lastZ + 1) * hs) return;
-  const int x0 = std::clamp(static_cast<int>(std::floor(lo.x() / hs)), 0, lastX);
-  const int x1 = std::clamp(static_cast<int>(std::floor(hi.x() / hs)), 0, lastX);
-  const int z0 = std::clamp(static_cast<int>(std::floor(lo.z() / hs)), 0, lastZ);
-  const int z1 = std::clamp(static_cast<int>(std::floor(hi.z() / hs)), 0, lastZ);
+  const int x0 = ClampedIndex(lo.x() / hs, lastX), x1 = ClampedIndex(hi.x() / hs, lastX);
+  const int z0 = ClampedIndex(lo.z() / hs, lastZ), z1 = ClampedIndex(hi.z() / hs, lastZ);
   btVector3 triangle[3];
   for (int z = z0; z <= z1; ++z) {
     for (int x = x0; x <= x1; ++x) {
@@ -77,6 +75,11 @@ void HeightFieldShape::processAllTriangles(btTriangleCallback* callback, const b
   }
 }
 
+bool HeightFieldCollision::ValidScales(const HeightFieldData& data) {
+  const float hs = data.horizontalScale, vs = data.verticalScale;
+  return std::isnormal(hs) && hs >= kMinSize && hs <= kMaxExtent && (vs == 0 || (std::isnormal(vs) && vs > 0 && vs <= kMaxExtent));
+}
+
 HeightFieldCollision* HeightFieldCollision::Create(int width, int height, int gridsDiagonals,
                                                    const uint16_t* elevation, const uint8_t* attributes,
                                                    float horizontalScale, float verticalScale, int shapeId) {
@@ -86,7 +89,8 @@ HeightFieldCollision* HeightFieldCollision::Create(int width, int height, int gr
   data.height = height;
   data.gridsDiagonals = gridsDiagonals;
   data.horizontalScale = SanitizeSize(horizontalScale);
-  data.verticalScale = std::isfinite(verticalScale) ? std::fabs(verticalScale) : 0;
+  // Scales are normal floats: a denormal one would make cell arithmetic overflow.
+  data.verticalScale = std::isnormal(verticalScale) ? std::min(std::fabs(verticalScale), kMaxExtent) : 0;
   const size_t n = size_t(width) * height;
   data.elevation.assign(elevation, elevation + n);
   if (attributes) {
@@ -103,7 +107,8 @@ HeightFieldCollision* HeightFieldCollision::Create(int width, int height, int gr
 HeightFieldCollision* HeightFieldCollision::Create(HeightFieldData data, int shapeId) {
   const size_t n = size_t(data.width) * data.height;
   if (data.width < 2 || data.height < 2 || int64_t(data.width) * data.height > kMaxSamples ||
-      data.elevation.size() != n || data.attributes.size() != n || data.minSample > data.maxSample) {
+      data.elevation.size() != n || data.attributes.size() != n || data.minSample > data.maxSample ||
+      !ValidScales(data)) {
     return nullptr;
   }
   return new HeightFieldCollision(std::move(data), shapeId);

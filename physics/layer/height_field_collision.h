@@ -55,8 +55,12 @@ public:
   static HeightFieldCollision* Create(int width, int height, int gridsDiagonals, const uint16_t* elevation,
                                       const uint8_t* attributes, float horizontalScale, float verticalScale,
                                       int shapeId);
-  // Restores a serialized grid with its creation bounds.
+  // Restores a serialized grid with its creation bounds; null when its sizes or scales
+  // are out of range.
   static HeightFieldCollision* Create(HeightFieldData data, int shapeId);
+  // Horizontal scale a normal float in kMinSize..kMaxExtent, vertical 0 or a normal
+  // float up to kMaxExtent.
+  static bool ValidScales(const HeightFieldData& data);
 
   HeightFieldData& Data() { return data_; }
   const HeightFieldData& Data() const { return data_; }
@@ -130,8 +134,8 @@ void HeightFieldCollision::RayWalk(const btVector3& from, const btVector3& to, b
   if (t0 > t1) return;
   // Cell walk (grid traversal) from the clipped start.
   const btVector3 start = from + dir * t0;
-  int cx = std::clamp(static_cast<int>(std::floor(start.x() / hs)), 0, data_.width - 2);
-  int cz = std::clamp(static_cast<int>(std::floor(start.z() / hs)), 0, data_.height - 2);
+  int cx = ClampedIndex(start.x() / hs, data_.width - 2);
+  int cz = ClampedIndex(start.z() / hs, data_.height - 2);
   const int stepX = dir.x() > 0 ? 1 : -1, stepZ = dir.z() > 0 ? 1 : -1;
   const btScalar inf = BT_LARGE_FLOAT;
   auto boundaryT = [&](int cell, int step, int axis) {

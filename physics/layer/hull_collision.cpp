@@ -16,6 +16,15 @@ HullCollision* HullCollision::Create(const std::vector<btVector3>& points, float
     if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z())) finite.push_back(p);
   }
   ConvexPolyhedron hull = ConvexPolyhedron::Hull(finite.data(), static_cast<int>(finite.size()));
+  // A hull is saved as its vertices and made again from them when it is loaded. A hull
+  // that does not come back from its own vertices (a nearly flat one, thinner than the
+  // hull computer resolves) is no hull: it could be used but never loaded.
+  for (int pass = 0; !hull.Empty(); ++pass) {
+    ConvexPolyhedron again = ConvexPolyhedron::Hull(hull.vertices.data(), static_cast<int>(hull.vertices.size()));
+    if (again.vertices == hull.vertices) break;
+    if (pass == 3) return nullptr;
+    hull = std::move(again);
+  }
   if (hull.Empty()) return nullptr;
   return new HullCollision(std::move(hull), std::isfinite(tolerance) ? tolerance : 0, shapeId, offset);
 }

@@ -52,7 +52,14 @@ void FromTransform(const btTransform& t, float* out) {
 float SanitizeSize(float v) {
   if (!std::isfinite(v)) return kMinSize;
   v = std::fabs(v);
-  return v < kMinSize ? kMinSize : v;
+  return v < kMinSize ? kMinSize : (v > kMaxExtent ? kMaxExtent : v);
+}
+
+int ClampedIndex(btScalar v, int last) {
+  const btScalar f = std::floor(v);
+  if (!(f > 0)) return 0;
+  if (f >= btScalar(last)) return last;
+  return static_cast<int>(f);
 }
 
 }  // namespace gh::phys

@@ -32,6 +32,9 @@ class World;
 
 // Sizes are kept above this so that no shape degenerates.
 constexpr float kMinSize = 0.001f;
+// ... and below this (10,000 km), so that squares and products of sizes, coordinates
+// and inertia stay finite in single precision. Serialized values beyond it are damage.
+constexpr float kMaxExtent = 1.0e7f;
 
 inline bool Finite(float v) { return std::isfinite(v); }
 bool FiniteArray(const float* v, int n);
@@ -57,7 +60,10 @@ btMatrix3x3 Orthonormalized(const btMatrix3x3& basis);
 // at least kMinSize).
 void Decompose(const btTransform& affine, btTransform& rigid, btVector3& scale);
 
-// |v| kept at or above kMinSize; NaN becomes kMinSize.
+// |v| kept between kMinSize and kMaxExtent; NaN becomes kMinSize.
 float SanitizeSize(float v);
+// floor(v) as an index in 0..last: values below (and NaN) give 0, values above give
+// last, without converting an out-of-range float to int.
+int ClampedIndex(btScalar v, int last);
 
 }  // namespace gh::phys

@@ -17,7 +17,7 @@
 // - Bodies, joints and collisions destroyed while a world update or a query of their
 //   world runs are taken out at once and freed when that call returns.
 // - Arguments that are not finite (NaN, infinity) make setters do nothing; sizes are
-//   taken by magnitude and kept above 1 mm.
+//   taken by magnitude and kept between 1 mm and 10,000 km.
 //
 // Behaviour worth knowing
 // - A new body is static (mass 0) at the identity, awake when it gets a mass, with no

@@ -162,6 +162,20 @@ Collision* ReadNode(ByteReader& in, int depth) {
   }
 }
 
+bool Finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// What a loaded collision derives from its values (bounds, mass properties, placement)
+// must be finite, else the record is damaged: nothing would collide with it.
+bool DerivedValuesFinite(Collision& c) {
+  btVector3 lo, hi;
+  c.Shape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const MassProperties m = c.Mass();
+  const btMatrix3x3& basis = c.Offset().getBasis();
+  return Finite(lo) && Finite(hi) && std::isfinite(m.volume) && Finite(m.centre) && Finite(m.inertia[0]) &&
+         Finite(m.inertia[1]) && Finite(m.inertia[2]) && Finite(basis[0]) && Finite(basis[1]) && Finite(basis[2]) &&
+         Finite(c.Offset().getOrigin());
+}
+
 }  // namespace
 
 void WriteNode(ByteWriter& out, const Collision& collision) {
@@ -226,7 +240,7 @@ Collision* Deserialize(NewtonDeserializeCallback read, void* handle) {
   if (t.U32() != Crc(payload.data(), payload.size())) return nullptr;
   ByteReader in(payload.data(), payload.size());
   Owned node{ReadNode(in, 0)};
-  if (!node.c || !in.Ok() || !in.AtEnd()) return nullptr;
+  if (!node.c || !in.Ok() || !in.AtEnd() || !DerivedValuesFinite(*node.c)) return nullptr;
   return node.Take();
 }
 

@@ -1,5 +1,7 @@
 // Serialized collisions: every kind survives a round trip, records are self-delimiting,
 // and damaged, truncated or foreign records give no collision.
+#include <zlib.h>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -202,6 +204,141 @@ TEST_F(SerializationTest, DamagedTruncatedOrForeignRecordsGiveNothing) {
   huge.data[8] = huge.data[9] = 0xFF;
   huge.data[10] = 0x0F;
   EXPECT_EQ(Load(huge), nullptr);
+}
+
+// A record written by hand: the layer's header, one node, the checksum.
+struct Record {
+  std::vector<unsigned char> node;
+  void U8(int v) { node.push_back(static_cast<unsigned char>(v)); }
+  template <class T>
+  void Put(T v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    node.insert(node.end(), p, p + sizeof v);
+  }
+  void Floats(std::initializer_list<float> values) {
+    for (float v : values) Put(v);
+  }
+  // kind, offset flag, reserved, shape id; then the offset matrix when given.
+  Record& Node(int kind, const float* offset = nullptr) {
+    U8(kind);
+    U8(offset ? 1 : 0);
+    Put<uint16_t>(0);
+    Put<int32_t>(0);
+    if (offset) {
+      for (int i = 0; i < 16; ++i) Put(offset[i]);
+    }
+    return *this;
+  }
+  Bytes Framed() const {
+    Bytes b;
+    const unsigned char magic[4] = {'G', 'H', 'C', 'S'};
+    b.data.assign(magic, magic + 4);
+    auto put = [&](auto v) {
+      const auto* p = reinterpret_cast<const unsigned char*>(&v);
+      b.data.insert(b.data.end(), p, p + sizeof v);
+    };
+    put(uint16_t(1));
+    put(uint16_t(0));
+    put(uint32_t(node.size()));
+    b.data.insert(b.data.end(), node.begin(), node.end());
+    put(uint32_t(crc32(crc32(0, nullptr, 0), node.data(), static_cast<uInt>(node.size()))));
+    return b;
+  }
+};
+
+// Values that are finite but out of range, or denormal scales, make a record damaged:
+// it gives no collision (one that would collide with nothing, or overflow the cell
+// arithmetic). Each case beside its sane twin, which loads.
+TEST_F(SerializationTest, RecordsWithHugeValuesOrDenormalScalesGiveNothing) {
+  const float huge = 1e30f, denormal = 1e-40f;
+  auto box = [](float size, const float* offset) {
+    Record r;
+    r.Node(kNewtonBox, offset).Floats({size, 1, 1});
+    return r;
+  };
+  auto offset = [](float basis, float translation) {
+    static float m[16];
+    const Mat id;
+    std::copy(id.m, id.m + 16, m);
+    m[0] = m[5] = m[10] = basis;
+    m[12] = translation;
+    return m;
+  };
+  auto hull = [](float far) {
+    Record r;
+    r.Node(kNewtonConvexHull).Put<uint32_t>(8);
+    r.Put(0.0f);
+    for (int i = 0; i < 8; ++i) r.Floats({i & 1 ? far : 0.0f, i & 2 ? 1.0f : 0.0f, i & 4 ? 1.0f : 0.0f});
+    return r;
+  };
+  auto tree = [](float far) {
+    Record r;
+    r.Node(kNewtonTree).Put<uint32_t>(3);
+    r.Put<uint32_t>(1);
+    r.Floats({0, 0, 0, far, 0, 0, 0, 0, 1});
+    for (uint32_t i : {0u, 1u, 2u}) r.Put(i);
+    r.Put<int32_t>(7);
+    return r;
+  };
+  auto field = [](float hs, float vs) {
+    Record r;
+    r.Node(kNewtonHeightField).Put<int32_t>(2);
+    r.Put<int32_t>(2);
+    r.Put<int32_t>(0);
+    r.Floats({hs, vs});
+    r.Put<uint16_t>(0);
+    r.Put<uint16_t>(100);
+    for (uint16_t e : {0, 100, 50, 20}) r.Put(e);
+    for (int i = 0; i < 4; ++i) r.U8(255);
+    return r;
+  };
+  auto scene = [](float scale) {
+    Record r;
+    r.Node(kNewtonScene).Put<uint32_t>(1);
+    Mat m;
+    m.m[0] = scale;
+    for (float v : m.m) r.Put(v);
+    r.Node(kNewtonBox).Floats({1, 1, 1});
+    return r;
+  };
+  struct Case {
+    const char* name;
+    Record sane, damaged;
+  };
+  for (const Case& c : {Case{"box size", box(1, nullptr), box(huge, nullptr)},
+                        Case{"offset axes", box(1, offset(1, 0)), box(1, offset(huge, 0))},
+                        Case{"offset position", box(1, offset(1, 5)), box(1, offset(1, huge))},
+                        Case{"hull point", hull(1), hull(huge)}, Case{"tree vertex", tree(1), tree(huge)},
+                        Case{"field horizontal scale", field(0.5f, 0.01f), field(denormal, 0.01f)},
+                        Case{"field vertical scale", field(0.5f, 0), field(0.5f, denormal)},
+                        Case{"field size", field(0.5f, 0.01f), field(huge, 0.01f)},
+                        Case{"scene proxy scale", scene(2), scene(huge)}}) {
+    SCOPED_TRACE(c.name);
+    Bytes sane = c.sane.Framed(), damaged = c.damaged.Framed();
+    TNewtonCollision* loaded = Load(sane);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Load(damaged), nullptr);
+  }
+}
+
+// A hull is saved as its vertices and made again from them: a cloud that is nearly
+// flat (here 1e-7 thick, turned) either gives no hull or one whose record loads back.
+TEST_F(SerializationTest, AHullLoadsBackFromItsOwnRecordOrIsNoHull) {
+  const float flat[21] = {7.85922241f, -4.09729624f, -0.367149293f, 5.0702405f,  -4.81061363f, 1.1204989f,
+                          -8.11287975f, -1.3322711f,  3.8622818f,  -6.15600681f, 8.7558012f,  -3.18608403f,
+                          -0.991630077f, -8.81322002f, 5.88969517f, -6.90116501f, 3.27786779f, 0.522778571f,
+                          0.719667375f, -5.88512993f,  3.41718006f};
+  const float solid[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (const auto& [points, count] : {std::pair{flat, 7}, std::pair{solid, 4}}) {
+    TNewtonCollision* c = NewtonCreateConvexHull(world, count, points, 12, 0, 0, nullptr);
+    if (count == 4) {
+      ASSERT_NE(c, nullptr);
+    }
+    if (!c) continue;
+    Keep(c);
+    Bytes saved = Save(c);
+    EXPECT_NE(Load(saved), nullptr) << count;
+  }
 }
 
 TEST_F(SerializationTest, FailingWriterStopsTheRecord) {

@@ -1,6 +1,9 @@
 // Collision shapes and shape files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 
 #include "physics/shape.h"
@@ -148,9 +151,24 @@ TEST_F(ShapeTest, FailingWriteRaisesAndKeepsTheOldFile) {
   } catch (const EngineError& e) {
     EXPECT_STREQ(e.what(), "Error writing to stream");
   }
-  // Saving over a file replaces it whole; nothing is left beside it.
+  // A save to a file that fails part way (here: files may not grow beyond 16 bytes)
+  // raises and leaves the old file as it was, with nothing beside it.
   TempDir dir("ghshape");
   const std::string path = dir.Write("shape.phy", "old");
+  {
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(CreateShapeBox(1, 1, 1)->Save(path), EngineError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  EXPECT_EQ(dir.Read("shape.phy"), "old");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  // Saving over a file replaces it whole.
   ASSERT_EQ(CreateShapeBox(1, 1, 1)->Save(path), 1);
   EXPECT_TRUE(LoadShape(path));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));

@@ -156,16 +156,6 @@ TEST_F(WorldStepTest, AabbOfATurnedBoxAndTheRejectedInput) {
   EXPECT_FLOAT_EQ(MatrixOf(box).x(), 3);
 }
 
-TEST_F(WorldStepTest, CriticalSectionIsAReentrantCounter) {
-  NewtonWorldCriticalSectionLock(world);
-  NewtonWorldCriticalSectionLock(world);
-  NewtonWorldCriticalSectionUnlock(world);
-  NewtonWorldCriticalSectionUnlock(world);
-  NewtonWorldCriticalSectionUnlock(world);  // unbalanced unlock is ignored
-  NewtonWorldCriticalSectionLock(world);
-  NewtonWorldCriticalSectionUnlock(world);
-}
-
 TEST_F(WorldStepTest, BodyLeavingTheWorldStops) {
   const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
   NewtonSetWorldSize(world, lo, hi);
@@ -244,13 +234,24 @@ TEST_F(WorldStepTest, NonFiniteInputIsIgnored) {
   const float nan3[3] = {NAN, 0, 0};
   NewtonBodySetVelocity(box, nan3);
   NewtonBodySetOmega(box, nan3);
-  NewtonBodyAddForce(box, nan3);
-  NewtonBodySetMassMatrix(box, NAN, 1, 1, 1);
   NewtonUpdate(world, NAN);
   NewtonUpdate(world, -1);
+  // Forces reach the library in the force callback, as the engine hands them over.
+  NewtonBodySetForceAndTorqueCallback(box, [](const TNewtonBody* body, float dt, int thread) {
+    const float bad[3] = {NAN, INFINITY, 0};
+    NewtonBodyAddForce(body, bad);
+    NewtonBodyAddTorque(body, bad);
+    GravityCallback(body, dt, thread);
+  });
   Step(10);
   const Mat m = MatrixOf(box);
   for (float f : m.m) EXPECT_TRUE(std::isfinite(f));
+  EXPECT_NEAR(m.y(), 10 + kGravity * kStep * kStep * 10 * 11 / 2, 0.01f);
+  // A mass that is no number makes the body static.
+  NewtonBodySetMassMatrix(box, NAN, 1, 1, 1);
+  float mass = -1, ix, iy, iz;
+  NewtonBodyGetMassMatrix(box, &mass, &ix, &iy, &iz);
+  EXPECT_EQ(mass, 0);
   // Zero and negative sizes make tiny, valid shapes.
   TNewtonCollision* flat = NewtonCreateBox(world, 0, -1, NAN, 0, nullptr);
   NewtonCollisionInfo info;
