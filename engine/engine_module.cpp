@@ -24,6 +24,9 @@
 #include "foundation/global_variables.h"
 #include "foundation/log.h"
 #include "math/math_module.h"
+#include "net/client.h"
+#include "net/packet.h"
+#include "net/server.h"
 #include "physics/body.h"
 #include "physics/body_ref.h"
 #include "physics/collision_types.h"
@@ -175,10 +178,10 @@ constexpr ClassStep kEngineClasses[] = {
     {"TJointUniversal", nullptr, nullptr},
     {"TJointCustom", nullptr, nullptr},
     {"TJointFixed", nullptr, nullptr},
-    {"TTerminal", nullptr, nullptr},
-    {"TServer", nullptr, nullptr},
-    {"TClient", nullptr, nullptr},
-    {"TPacket", nullptr, nullptr},
+    {"TTerminal", nullptr, &TTerminal::StaticClass},
+    {"TServer", nullptr, &TServer::StaticClass},
+    {"TClient", nullptr, &TClient::StaticClass},
+    {"TPacket", nullptr, &TPacket::StaticClass},
     {"TJointCustom6DOF", nullptr, nullptr},
     {"TJointCustom6DOFHinge", nullptr, nullptr},
     {"TJointCustomSlider", nullptr, nullptr},

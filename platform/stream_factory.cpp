@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/http_stream.h"
 #include "platform/incbin.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_wrappers.h"
@@ -85,6 +86,7 @@ struct FactoryChain {
     newestLast.push_back(New<TextFactory>());
     newestLast.push_back(New<EndianFactory>());
     newestLast.push_back(New<IncbinFactory>());
+    newestLast.push_back(MakeHttpStreamFactory());
   }
 };
 

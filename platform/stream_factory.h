@@ -6,7 +6,8 @@
 //
 // Built-in protocols: "incbin" (embedded files), "littleendian" and "bigendian"
 // (typed values in that byte order), "latin1", "utf8", "utf16le" and "utf16be" (text
-// lines in that encoding). Other layers register theirs ("abstract", "zip", ...).
+// lines in that encoding), "http" and "https" (platform/http_stream.h). Other layers
+// register theirs ("abstract", "zip", ...).
 // Failures are quiet: the result is a Null Ref.
 #include <string>
 

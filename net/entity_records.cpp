@@ -1,0 +1,153 @@
+#include "net/entity_records.h"
+
+#include <cmath>
+
+#include "foundation/abstract_file_system.h"
+#include "math/quat.h"
+#include "physics/body.h"
+#include "platform/text.h"
+
+namespace gh {
+
+NetEntityKinds& NetworkEntityKinds() {
+  static NetEntityKinds kinds;
+  return kinds;
+}
+
+namespace {
+
+void WriteVec(TPacket* packet, const Vec3f& v) {
+  packet->WriteFloat(v.x);
+  packet->WriteFloat(v.y);
+  packet->WriteFloat(v.z);
+}
+
+Vec3f ReadVec(TPacket* packet) {
+  Vec3f v;
+  v.x = packet->ReadFloat();
+  v.y = packet->ReadFloat();
+  v.z = packet->ReadFloat();
+  return v;
+}
+
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A model name from the wire: a bare ".gmf" file name that the abstract file system knows.
+bool AcceptableModelName(const std::string& name) {
+  if (name.size() < 5 || !EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".gmf")) return false;
+  if (name.find_first_of("/\\:") != std::string::npos) return false;
+  return !AbstractPath("abstract::" + name).empty();
+}
+
+}  // namespace
+
+bool CanSendEntity(TEntity* entity) {
+  if (!entity) return false;
+  const NetEntityKinds& kinds = NetworkEntityKinds();
+  switch (entity->GetClass()) {
+    case kNetClassModel: return kinds.modelfile != nullptr;
+    case kNetClassController: return kinds.controllersize != nullptr;
+    default: return false;
+  }
+}
+
+void WriteEntityRecord(TPacket* packet, TEntity* entity, int id) {
+  const NetEntityKinds& kinds = NetworkEntityKinds();
+  const int classcode = entity->GetClass();
+  packet->WriteInt(id);
+  packet->WriteInt(classcode);
+  if (classcode == kNetClassModel) {
+    packet->WriteLine(kinds.modelfile(entity));
+  } else {
+    float height = 0, radius = 0;
+    kinds.controllersize(entity, height, radius);
+    packet->WriteFloat(height);
+    packet->WriteFloat(radius);
+  }
+  WriteVec(packet, entity->WorldPosition());
+  WriteVec(packet, entity->rotation ? entity->rotation->Value() : Vec3f{});
+}
+
+void ReadEntityRecord(TPacket* packet, EntityRecord& record) {
+  record.id = packet->ReadInt();
+  record.classcode = packet->ReadInt();
+  record.model.clear();
+  if (record.classcode == kNetClassModel) {
+    record.model = packet->ReadLine();
+  } else if (record.classcode == kNetClassController) {
+    record.height = packet->ReadFloat();
+    record.radius = packet->ReadFloat();
+  } else {
+    return;
+  }
+  record.position = ReadVec(packet);
+  record.rotation = ReadVec(packet);
+}
+
+void WriteMotionRecord(TPacket* packet, int id, int snap, const Vec3f& position, const Vec3f& rotation) {
+  packet->WriteInt(id);
+  packet->WriteByte(snap);
+  WriteVec(packet, position);
+  WriteVec(packet, rotation);
+}
+
+void ReadMotionRecord(TPacket* packet, MotionRecord& record) {
+  record.id = packet->ReadInt();
+  record.snap = packet->ReadByte();
+  record.position = ReadVec(packet);
+  record.rotation = ReadVec(packet);
+}
+
+bool IsFinite(const EntityRecord& record) {
+  return Finite(record.position) && Finite(record.rotation) && std::isfinite(record.height) &&
+         std::isfinite(record.radius);
+}
+
+bool IsFinite(const MotionRecord& record) { return Finite(record.position) && Finite(record.rotation); }
+
+Ref<TEntity> MakeRecordEntity(const EntityRecord& record, std::string& why) {
+  const NetEntityKinds& kinds = NetworkEntityKinds();
+  Ref<TEntity> entity;
+  try {
+    if (record.classcode == kNetClassModel) {
+      if (!AcceptableModelName(record.model)) {
+        why = "Refused model \"" + record.model + "\"";
+        return nullptr;
+      }
+      if (!kinds.loadmodel) {
+        why = "Models cannot be loaded";
+        return nullptr;
+      }
+      entity = kinds.loadmodel("abstract::" + record.model);
+      if (!entity) {
+        why = "Failed to load model \"" + record.model + "\"";
+        return nullptr;
+      }
+      if (TBody* body = DownCast<TBody>(entity.get())) body->SetMass(0);
+      entity->SetCollisionType(1, 0);
+    } else {
+      if (!(record.height > 0 && record.radius > 0)) {
+        why = "Refused controller size";
+        return nullptr;
+      }
+      if (!kinds.createcontroller) {
+        why = "Controllers cannot be made";
+        return nullptr;
+      }
+      entity = kinds.createcontroller(record.height, record.radius, 0.5f, 45.0f, 0.0f);
+      if (!entity) {
+        why = "Failed to make a controller";
+        return nullptr;
+      }
+      entity->SetCollisionType(1, 0);
+    }
+  } catch (const EngineError& e) {
+    // Remote data must not end the program: no current world, a damaged file, ...
+    if (entity) entity->Free();
+    why = e.Message();
+    return nullptr;
+  }
+  return entity;
+}
+
+}  // namespace gh

@@ -1,0 +1,10 @@
+#include "net/net_settings.h"
+
+namespace gh {
+
+NetSettings& NetworkSettings() {
+  static NetSettings settings;
+  return settings;
+}
+
+}  // namespace gh

@@ -1,0 +1,28 @@
+#pragma once
+// Settings of the network layer. They bound what a remote peer or a list service can
+// make this program do; none is on the wire.
+#include <string>
+
+namespace gh {
+
+struct NetSettings {
+  // The game-server list address Query uses when it is given none. Empty: Query then
+  // makes no request and finds no servers.
+  std::string defaultlistaddress;
+  // Entities one remote end may have in the table of its record; records past it are
+  // dropped.
+  int maxentitiesperpeer = 1024;
+  // Entity or motion records read from one message; a message announcing more is dropped.
+  int maxrecordspermessage = 4096;
+  // The largest datagram and the most data waiting per peer that a host accepts; the
+  // largest legitimate message (4096 motion records) is far below it.
+  int maxpacketbytes = 2 * 1024 * 1024;
+  // Lines of a server-list reply that Query reads, and the time it may spend resolving
+  // their host names, all lines together.
+  int maxlistlines = 256;
+  int resolvebudgetms = 5000;
+};
+
+NetSettings& NetworkSettings();
+
+}  // namespace gh

@@ -1,0 +1,198 @@
+#pragma once
+// Helpers of the network tests: loopback hosts on ports of this process's own range, a
+// pump that updates terminals until something happens, a raw ENet peer that sends
+// whatever bytes a test gives it, hooks that record what reached the owners, and an
+// injectable millisecond clock.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/client.h"
+#include "net/enet_layer.h"
+#include "net/net_clock.h"
+#include "net/server.h"
+#include "platform/clock.h"
+
+namespace gh::test {
+
+inline void StartENetOnce() {
+  static const bool started = [] {
+    enet_initialize();
+    return true;
+  }();
+  (void)started;
+}
+
+// The first of 32 ports that this test process tries; parallel processes get other ranges.
+inline int PortBase() { return 20000 + int(getpid() % 1000) * 32; }
+
+// A message as a hook saw it.
+struct Seen {
+  int id = 0;
+  std::string from;   // the client record's name (server hooks)
+  std::string bytes;  // the packet's bytes ("" for none)
+  bool hadpacket = false;
+};
+
+inline std::string Bytes(TPacket* p) {
+  if (!p) return "";
+  return std::string(reinterpret_cast<const char*>(p->Bank()->Buf()), size_t(p->Bank()->Size()));
+}
+
+inline std::string Line(const std::string& text) { return text + "\r\n"; }
+
+inline void Record(std::vector<Seen>& log, int id, const std::string& from, TPacket* p) {
+  log.push_back(Seen{id, from, Bytes(p), p != nullptr});
+}
+
+// Counts the entries of a log with that id.
+inline int CountId(const std::vector<Seen>& log, int id) {
+  int n = 0;
+  for (const Seen& s : log) n += s.id == id;
+  return n;
+}
+
+// The injectable clock, for the tests that drive time themselves.
+inline int fakenow = 0;
+inline int FakeClock() { return fakenow; }
+
+// A host that speaks raw ENet to a server: any bytes, any count, no protocol.
+class RawPeer {
+public:
+  RawPeer() { host = enet_host_create(nullptr, 1, 8, 0, 0); }
+  ~RawPeer() {
+    if (host) enet_host_destroy(host);
+  }
+  // Connects and waits (pumping the others too) until the connection is up.
+  bool Connect(int port, std::initializer_list<TTerminal*> others);
+  void Send(const std::string& bytes, int channel = 0, int flags = ENET_PACKET_FLAG_RELIABLE) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), enet_uint32(flags));
+    enet_peer_send(peer, enet_uint8(channel), p);
+    enet_host_flush(host);
+  }
+  // Takes what arrived; returns the datagrams' bytes.
+  void Service() {
+    ENetEvent e;
+    while (enet_host_service(host, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        received.emplace_back(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+      } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+        disconnected = true;
+      }
+    }
+  }
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  std::vector<std::string> received;
+  bool disconnected = false;
+};
+
+// Updates the terminals (and raw peers' hosts) until done() or the time is up.
+inline bool PumpUntil(std::initializer_list<TTerminal*> terminals, const std::function<bool()>& done,
+                      int maxMs = 3000, std::initializer_list<RawPeer*> raws = {}) {
+  const int start = Millisecs();
+  for (;;) {
+    for (TTerminal* t : terminals)
+      if (t && t->enethost) t->Update();
+    for (RawPeer* r : raws) r->Service();
+    if (done()) return true;
+    if (Millisecs() - start > maxMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Pumps for a while without a goal: lets everything in flight arrive.
+inline void PumpFor(std::initializer_list<TTerminal*> terminals, int ms, std::initializer_list<RawPeer*> raws = {}) {
+  PumpUntil(terminals, [] { return false; }, ms, raws);
+}
+
+inline bool RawPeer::Connect(int port, std::initializer_list<TTerminal*> others) {
+  ENetAddress a;
+  enet_address_set_host(&a, "127.0.0.1");
+  a.port = enet_uint16(port);
+  peer = enet_host_connect(host, &a, 8, 0);
+  bool up = false;
+  const int start = Millisecs();
+  while (!up && Millisecs() - start < 3000) {
+    for (TTerminal* t : others) t->Update();
+    ENetEvent e;
+    while (enet_host_service(host, &e, 1) > 0)
+      if (e.type == ENET_EVENT_TYPE_CONNECT) up = true;
+  }
+  return up;
+}
+
+// A server and clients on loopback, with every hook recorded.
+class NetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    StartENetOnce();
+    server = TServer::Create(PortBase(), 32);
+    ASSERT_TRUE(server);
+    server->callback = [this](TServer*, TClient* record, int id, TPacket* p) {
+      Record(serverseen, id, record ? record->name : "", p);
+      return 0;
+    };
+  }
+  void TearDown() override {
+    for (auto& c : clients) {
+      if (c->enethost) c->Free();
+    }
+    clients.clear();
+    if (server && server->enethost) server->Free();
+    server = nullptr;
+    SetNetClock(nullptr);
+    GCCollect();
+  }
+
+  // A client that connected under `name` and got the server's answer.
+  TClient* AddClient(const std::string& name, bool waitForAnswer = true) {
+    Ref<TClient> c = TClient::Create(0, 1);
+    EXPECT_TRUE(c);
+    if (!c) return nullptr;
+    c->SetName(name);
+    const size_t index = clients.size();
+    seen.emplace_back();
+    c->callback = [this, index](TClient*, int id, TPacket* p) {
+      Record(seen[index], id, "", p);
+      return 0;
+    };
+    EXPECT_EQ(c->Connect(0, server->port), 1);
+    clients.push_back(c);
+    if (waitForAnswer) {
+      EXPECT_TRUE(Pump([&] { return CountId(seen[index], kMsgJoinAnswer) > 0; }));
+    }
+    return c.get();
+  }
+
+  bool Pump(const std::function<bool()>& done, int maxMs = 3000, std::initializer_list<RawPeer*> raws = {}) {
+    const int start = Millisecs();
+    for (;;) {
+      if (server && server->enethost) server->Update();
+      for (auto& c : clients) {
+        if (c->enethost) c->Update();
+      }
+      for (RawPeer* r : raws) r->Service();
+      if (done()) return true;
+      if (Millisecs() - start > maxMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void Settle(int ms = 100, std::initializer_list<RawPeer*> raws = {}) {
+    Pump([] { return false; }, ms, raws);
+  }
+
+  Ref<TServer> server;
+  std::vector<Ref<TClient>> clients;
+  std::vector<std::vector<Seen>> seen;  // per client
+  std::vector<Seen> serverseen;
+};
+
+}  // namespace gh::test
