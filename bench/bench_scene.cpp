@@ -14,6 +14,7 @@
 #include "foundation/engine_globals.h"
 #include "math/convex_solid.h"
 #include "math/matrix.h"
+#include "physics/world_creation.h"
 #include "scene/octree.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"

@@ -14,6 +14,7 @@
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
+#include "physics/world_creation.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"

@@ -16,6 +16,7 @@
 
 #include "assets/format_loaders.h"
 #include "assets/material.h"
+#include "engine/engine_hooks.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
 #include "foundation/container.h"
@@ -36,11 +37,11 @@
 #include "render/buffer.h"
 #include "render/draw2d.h"
 #include "scene/entity_message.h"
-#include "scene/flip_hook.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
+#include "script/flip_hook.h"
 #include "script/glue.h"
 #include "script/list_enum.h"
 #include "script/lua_error.h"
@@ -288,6 +289,8 @@ int InitEngineModule() {
   RunStartupSteps(kImportedModules);
   RunClassSteps(kEngineClasses);
   RunStartupSteps(kAfterClassSteps);
+  // Not a start-up step of its own: the lower layers' hooks get their answers.
+  InstallEngineHooks();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Globals shared between subsystems, one spelling each. A subsystem that owns one of
-// these defines it in its own source file; everything else reads it through here.
+// these defines it in its own source file, unless a lower layer reads it too: then it
+// is defined in foundation/engine_globals.cpp. Everything else reads it through here.
 #include <string>
 
 #include "platform/object.h"
@@ -37,7 +38,8 @@ extern int occlusioncullingenabled;
 // The scene-graph debug switch (DebugSceneGraph): the octree draws the nodes it enters.
 extern int debugscenegraph;
 
-// Renderer capabilities, set once by the renderer start-up (render/renderer_startup.cpp).
+// Renderer capabilities, set once by the renderer start-up (render/renderer_startup.cpp);
+// the scene graph reads them, so they are defined in foundation/engine_globals.cpp.
 extern int RendererStarted;
 extern int ShaderModel4Supported;
 extern int InstancingSupported;

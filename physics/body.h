@@ -25,8 +25,8 @@ class TGroup;
 class TShape;
 class TVec3;
 
-// Gives the entity code the library's body calls (matrices, destruction); done when a
-// world makes its physics world.
+// Gives the entity code the library's body calls (matrices, destruction); part of
+// InstallWorldPhysics (physics/world_physics.h).
 void InstallBodyHooks();
 
 // What the joints code does for the bodies it joins: the body frees its joints when it

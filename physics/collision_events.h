@@ -5,12 +5,12 @@
 // steps. Each slot holds at most MaxCollisionEvents; further events of that slot are
 // dropped until the update empties it.
 #include "platform/object.h"
+#include "scene/physics_thread_slots.h"
 
 namespace gh {
 
 class TEntity;
 
-inline constexpr int kPhysicsThreadSlots = 8;
 inline constexpr int MaxCollisionEvents = 1000;
 
 // One event's numbers: position (0-2), normal (3-5) and force (6-8) in world space,

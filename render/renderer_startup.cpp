@@ -6,21 +6,13 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
+#include "foundation/script_hooks.h"
 #include "platform/filesystem.h"
 #include "platform/window.h"
 #include "render/buffer_commands.h"
 #include "platform/gl_caps.h"
-#include "script/lua_state.h"
 
 namespace gh {
-
-int RendererStarted = 0;
-int ShaderModel4Supported = 0;
-int InstancingSupported = 0;
-int DrawBuffers2Supported = 0;
-int ConditionalRenderSupported = 0;
-int InstancingMode = 0;
-int MaxBatchSize = 1;
 
 namespace {
 
@@ -100,12 +92,12 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   glPushMatrix();
   // The engine start-up made the back buffer; programs that skip it have none.
   if (!currentbuffer && BackBuffer()) SetBuffer(BackBuffer());
-  RunScriptFolder(GlobalLuaState.get(), startFolder);
+  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.runFolder) scripts.runFolder(startFolder);
   return 1;
 }
 
 int InitRender() {
-  if (!GlobalLuaState) InitScripting(0);
+  // The world construction that runs this has made the global Lua state already.
   if (RendererStarted) return 0;
   // The GL part needs the window's context; a world made before the window opens
   // (tests without a display) leaves it for a later world.

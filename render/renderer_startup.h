@@ -1,6 +1,6 @@
 #pragma once
-// The renderer start-up, run by every world construction: it makes sure the global
-// Lua state exists, and once per process logs the GL identity, checks the minimum
+// The renderer start-up, run by every world construction (after it has made sure the
+// global Lua state exists): once per process it logs the GL identity, checks the minimum
 // requirements (GLSL 1.20, 16 texture image units), sets the base GL state, records
 // the capability flags and, last, runs the scripts of the start folder.
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "scene/body_hooks.h"
 #include "scene/render_hooks.h"
+#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -13,6 +14,11 @@ int debugscenegraph = 0;
 
 BodyHooks& SceneBodyHooks() {
   static BodyHooks hooks;
+  return hooks;
+}
+
+WorldPhysicsHooks& TheWorldPhysics() {
+  static WorldPhysicsHooks hooks;
   return hooks;
 }
 

@@ -1,13 +1,13 @@
 #include "scene/world.h"
 
 #include "foundation/engine_globals.h"
+#include "foundation/script_hooks.h"
 #include "math/tvec.h"
-#include "physics/body.h"
-#include "physics/physics_library.h"
-#include "render/renderer_startup.h"
+#include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/world_hooks.h"
+#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -22,7 +22,11 @@ TWorld::TWorld() {
   AmbientLight = New<TVec3>(Vec3f{0.5f, 0.5f, 0.5f});
   Ref<TWorld> previous = currentworld;
   currentworld = this;
-  CreatePhysicsWorld();
+  // A world made without the physics library (a script's NewTWorld before any
+  // CreateWorld) has no physics world; its bodies get no library bodies.
+  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.createWorld) physics.createWorld(this);
+  // A first octree over the default extent; the physics world takes the same box.
+  SetSize(Vec3f{2048, 2048, 2048});
   try {
     initRender();
   } catch (...) {
@@ -45,33 +49,20 @@ TWorld::TWorld() {
   octree = TOctreeNode::Create(2048, 8);
 }
 
-void TWorld::CreatePhysicsWorld() {
-  // A world made without the physics library (a script's NewTWorld before any
-  // CreateWorld) has no physics world; its bodies get no library bodies.
-  if (NewtonLoaded()) {
-    newtonWorld = NewtonCreate();
-    NewtonSetSolverModel(newtonWorld, physicsquality);
-    NewtonSetFrictionModel(newtonWorld, 2);
-  }
-  // A first octree over the default extent; the physics world takes the same box.
-  SetSize(Vec3f{2048, 2048, 2048});
-  if (!newtonWorld) return;
-  InstallBodyHooks();
-  NewtonDefaultGroupID = NewtonMaterialGetDefaultGroupID(newtonWorld);
-  NewtonMaterialSetCollisionCallback(newtonWorld, NewtonDefaultGroupID, NewtonDefaultGroupID, nullptr,
-                                     NewtonOnAABBOverlap, NewtonContactsProcess);
-  NewtonSetPlatformArchitecture(newtonWorld, physicsquality);
-  NewtonSetThreadsCount(newtonWorld, 1);
-}
-
 TWorld::~TWorld() {
   // The octree's nodes and entries point at each other; take it apart.
   if (octree) octree->Free();
-  if (newtonWorld && NewtonLoaded()) NewtonDestroy(newtonWorld);
+  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.destroyWorld) physics.destroyWorld(this);
   newtonWorld = nullptr;
 }
 
-int TWorld::initRender() { return InitRender(); }
+int TWorld::initRender() {
+  // The renderer builds above the scene graph; it runs the start-folder scripts last,
+  // so the global Lua state is made first.
+  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.startScripting) scripts.startScripting();
+  WorldHooks& hooks = TheWorldHooks();
+  return hooks.startRenderer ? hooks.startRenderer() : 0;
+}
 
 int TWorld::Free() {
   // Inside this world's own update the lists it walks must stay: the update frees the
@@ -109,10 +100,7 @@ int TWorld::SetGravityf(float x, float y, float z) {
 }
 
 int TWorld::ResetPhysics() {
-  for (Object* o : *bodies) {
-    if (TBody* b = DownCast<TBody>(o)) b->Reset();
-  }
-  if (newtonWorld) NewtonInvalidateCache(newtonWorld);
+  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.reset) physics.reset(this);
   return 0;
 }
 

@@ -3,21 +3,24 @@
 // world; the first construction in a process brings the renderer up (and with it the
 // global Lua state and the start-folder scripts).
 //
-// Its parts: construction and the physics world (scene/world.cpp), the entity lists,
-// octree and root group (scene/world_entities.cpp), the world update
-// (scene/world_update.cpp), the render pass (scene/world_render.cpp) and the contact
-// callbacks of the physics library (physics/world_contacts.cpp).
+// Its parts: construction (scene/world.cpp), the entity lists, octree and root group
+// (scene/world_entities.cpp), the world update (scene/world_update.cpp) and the render
+// pass (scene/world_render.cpp). The physics layer builds above the scene graph, so
+// the world reaches its physics through hooks (scene/world_physics_hooks.h): the
+// physics world, the library steps, body synchronisation and collision dispatch are
+// defined in physics/world_physics.cpp, the contact callbacks in
+// physics/world_contacts.cpp.
 #include <vector>
 
-#include "math/vector.h"
-#include "physics/collision_events.h"
-#include "platform/list.h"
-#include "platform/object.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "math/vector.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "scene/physics_thread_slots.h"
 
 // The physics library's handles (physics/layer/physics_api.h).
 struct TNewtonBody;
@@ -27,7 +30,7 @@ struct TNewtonWorld;
 
 namespace gh {
 
-class TBody;
+class TEntity;
 class TGroup;
 class TOctreeNode;
 class TPlane;
@@ -86,7 +89,7 @@ public:
   // Cull ranges of view-distance classes 0 to 2; a change rebuilds the octree.
   virtual int SetCullRange(float nearRange, float mediumRange, float farRange);
 
-  // ---- Physics and the world update (scene/world_update.cpp) ---------------------------
+  // ---- Physics and the world update (scene/world_update.cpp, physics/world_physics.cpp)
   TNewtonWorld* newtonWorld = nullptr;  // the physics world; null without the library
   int NewtonDefaultGroupID = 0;
   Ref<TVec3> gravity;  // (0, -9.81, 0)
@@ -98,8 +101,8 @@ public:
   float fluidwaveamplitude = 0, fluidLinearViscosity = 0, fluidAngularViscosity = 0;
   // The bodies the library reported moving, per thread slot, from the first physics
   // step of one update to the first of the next: rows grow as needed up to
-  // kMaxActiveBodies.
-  std::vector<Ref<TBody>> activebodiesarray[kPhysicsThreadSlots];
+  // kMaxActiveBodies. Every entry is a TBody.
+  std::vector<Ref<TEntity>> activebodiesarray[kPhysicsThreadSlots];
   int countActiveBodies[kPhysicsThreadSlots] = {};
   int LastUpdateActiveBodiesCount = 0;
   int updateticks = 0, updatePhysicsTicks = 0;
@@ -148,15 +151,12 @@ public:
   static TWorld* steppingworld;
 
   // Records a body that moved in a physics step; 0 when the thread's row is full.
-  int RecordActiveBody(int thread, TBody* body);
+  int RecordActiveBody(int thread, TEntity* body);
   // 1 while an update of this world runs.
   bool Updating() const { return updating_; }
 
 private:
   void CreateSceneLists();
-  void CreatePhysicsWorld();
-  void SynchroniseBodies(float step, int threads);
-  void DispatchCollisions(int threads);
   void RunDeferredRequests();
 
   bool updating_ = false;

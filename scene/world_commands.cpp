@@ -2,12 +2,9 @@
 
 #include <GL/glew.h>
 
-#include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
-#include "foundation/log.h"
 #include "math/tplane.h"
 #include "math/tvec.h"
-#include "physics/physics_library.h"
 #include "platform/engine_error.h"
 #include "platform/message_box.h"
 #include "platform/gl_caps.h"
@@ -23,19 +20,6 @@ int modeldetail = 0;
 int trisrendered = 0;
 int shadowtrisrendered = 0;
 int frameshadowquality = 0;
-
-Ref<TWorld> CreateWorld() {
-  if (!LoadNewton()) {
-    AppLog("Failed to initialize Newton.", kLogWarning);
-    return nullptr;
-  }
-  if (!LoadOpenAL()) {
-    AppLog("Failed to initialize OpenAL.", kLogWarning);
-    Notify("OpenAL is not installed.", 1);
-    return nullptr;
-  }
-  return New<TWorld>();
-}
 
 int SetWorld(TWorld* world) {
   currentworld = world;

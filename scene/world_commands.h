@@ -11,10 +11,8 @@ class TBuffer;
 class TWorld;
 class TVec3;
 
-// A new world, which becomes the current world. Loads the physics and the audio
-// library first (each once per process); when one cannot be loaded the failure is
-// logged (and, for audio, shown to the user) and there is no world: Null.
-Ref<TWorld> CreateWorld();
+// CreateWorld loads the libraries of layers above the scene graph: it is in
+// physics/world_creation.h.
 // Makes the world current and gives GL light 0 its ambient colour; Null makes no world
 // current and leaves the light alone.
 int SetWorld(TWorld* world);

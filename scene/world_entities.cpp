@@ -5,12 +5,11 @@
 
 #include "foundation/log.h"
 #include "math/number_text.h"
-#include "physics/body.h"
-#include "physics/physics_library.h"
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/world.h"
+#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -81,27 +80,14 @@ int TWorld::SetSize(const Vec3f& v) {
   }
   float m = std::fmax(v.x, std::fmax(v.y, v.z));
   size = New<TVec3>(v);
-  if (newtonWorld) {
-    const float p1[3] = {v.x / 2, v.y / 2, v.z / 2};
-    const float p0[3] = {-p1[0], -p1[1], -p1[2]};
-    NewtonSetWorldSize(newtonWorld, p0, p1);
-  }
   for (Object* o : *entities) {
     TEntity* e = DownCast<TEntity>(o);
     if (!e) continue;
     e->RemoveFromOctree();
     e->UpdateRecursiveAABB(0);
     e->UpdateOctreeNode();
-    // Bodies are placed anew inside the new bounds; terrains stay where they are.
-    if (auto* b = DownCast<TBody>(e); b && b->GetClass() != kClassTerrain) {
-      Ref<TMat4> m = New<TMat4>();
-      m->Set(b->Matrix());
-      m->tx += 1;
-      b->SetMatrix(m.get());
-      m->tx -= 1;
-      b->SetMatrix(m.get());
-    }
   }
+  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.resize) physics.resize(this, v);
   if (octree) octree->Free();
   octree = TOctreeNode::Create(m, 8);
   return 0;

@@ -27,6 +27,9 @@ struct WorldHooks {
                             float speed) = nullptr;
 
   // ---- The render pass ------------------------------------------------------------
+  // The renderer start-up, run by every world construction (the GL part once per
+  // process, once the window is open).
+  int (*startRenderer)() = nullptr;
   // The light-volume meshes of the deferred light pass (once per process).
   int (*initQuerySurfaces)() = nullptr;
   // The renderer's shadow-quality setting, latched at the start of each render.

@@ -8,23 +8,16 @@
 #include <limits>
 
 #include "foundation/engine_globals.h"
-#include "math/degrees.h"
-#include "math/tvec.h"
-#include "physics/body.h"
-#include "physics/collision_events.h"
-#include "physics/physics_library.h"
+#include "foundation/script_hooks.h"
 #include "platform/clock.h"
 #include "platform/engine_error.h"
 #include "scene/entity.h"
 #include "scene/entity_message.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
-#include "script/lua_state.h"
+#include "scene/world_physics_hooks.h"
 
 namespace gh {
-
-// The physics step handed to the library: 1/60 s in single precision.
-static constexpr float kPhysicsTimeStep = 1.0f / 60.0f;
 
 TWorld* TWorld::steppingworld = nullptr;
 
@@ -43,51 +36,19 @@ int PhysicsStepsFor(float& step, float& accumulator) {
 
 namespace {
 
-// Calls a global hook function with the world as its one argument; a missing global,
-// or one that is no function, is skipped.
 void CallWorldHook(const char* name, TWorld* world) {
-  TLuaState* s = GlobalLuaState.get();
-  if (!s) return;
-  const int top = s->StackSize();
-  if (s->SetFunction(name)) {
-    s->PushObject(world);
-    s->Invoke(1, 0);
-  }
-  s->SetStackSize(top);
+  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.callGlobal) scripts.callGlobal(name, world);
 }
 
-// Calls function on the model's script object (objecttable[model]) with the object as
-// self. Not succeeding: no table, no script object, no such function, or a Lua error.
-bool CallModelScript(TEntity* model, const char* function) {
-  TLuaState* s = GlobalLuaState.get();
-  if (!s) return false;
-  lua_State* L = s->L;
-  const int top = s->StackSize();
-  bool ok = false;
-  lua_getglobal(L, "objecttable");
-  if (lua_istable(L, -1)) {
-    s->PushObject(model);
-    lua_gettable(L, -2);
-    if (lua_istable(L, -1)) {
-      lua_remove(L, -2);
-      lua_getfield(L, -1, function);
-      if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, -2);
-        lua_remove(L, -3);
-        ok = s->Invoke(1, 0) == 1;
-      }
-    }
-  }
-  s->SetStackSize(top);
-  return ok;
-}
-
+// Runs the function of every model's script; a model whose script does not run
+// (no script object, no such function, a Lua error) leaves the list.
 void RunModelScripts(TList* models, const char* function) {
+  ScriptHooks& scripts = EngineScriptHooks();
   for (TLink* l = models->FirstLink(); l;) {
     Ref<TLink> current(l);
     l = l->NextLink();
     TEntity* model = DownCast<TEntity>(current->Value());
-    if (!model || !CallModelScript(model, function)) current->Remove();
+    if (!model || !scripts.callObjectScript || !scripts.callObjectScript(model, function)) current->Remove();
   }
 }
 
@@ -99,18 +60,12 @@ void ForEachEntity(TList* list, F&& f) {
   }
 }
 
-int ThreadCount(TWorld* w) {
-  if (!w->newtonWorld) return 1;
-  const int n = NewtonGetThreadsCount(w->newtonWorld);
-  return n < 1 ? 1 : (n > kPhysicsThreadSlots ? kPhysicsThreadSlots : n);
-}
-
 }  // namespace
 
-int TWorld::RecordActiveBody(int thread, TBody* body) {
+int TWorld::RecordActiveBody(int thread, TEntity* body) {
   int& count = countActiveBodies[thread];
   if (count >= kMaxActiveBodies) return 0;
-  std::vector<Ref<TBody>>& row = activebodiesarray[thread];
+  std::vector<Ref<TEntity>>& row = activebodiesarray[thread];
   if (static_cast<int>(row.size()) <= count) row.resize(count + 1);
   row[count] = body;
   ++count;
@@ -139,16 +94,16 @@ int TWorld::Update(float step) {
     }
   } leave{this};
   WorldHooks& hooks = TheWorldHooks();
+  WorldPhysicsHooks& physics = TheWorldPhysics();
 
   step *= worldtimescale;
   const int start = Millisecs();
   updatetime = start;
-  if (newtonWorld) NewtonSetSolverModel(newtonWorld, physicsquality);
+  const int threads = physics.beginUpdate ? physics.beginUpdate(this) : 1;
   if (hooks.collectSources) hooks.collectSources();
   ++updateticks;
 
   const int n = PhysicsStepsFor(step, accumulatedPhysicsSteps);
-  const int threads = ThreadCount(this);
 
   worldupdating = 1;
   const int physicsStart = Millisecs();
@@ -170,30 +125,16 @@ int TWorld::Update(float step) {
     if (hooks.updateController) {
       ForEachEntity(controllers.get(), [&](TEntity* c) { hooks.updateController(c, i == n ? 1 : 0); });
     }
-    if (newtonWorld) {
-      // Collection waits while the library calls back with raw object pointers.
-      struct Step {
-        TWorld* outer = steppingworld;
-        Step(TWorld* w) {
-          GCSuspend();
-          steppingworld = w;
-        }
-        ~Step() {
-          steppingworld = outer;
-          GCResume();
-        }
-      } inStep(this);
-      NewtonUpdate(newtonWorld, kPhysicsTimeStep);
-    }
+    if (physics.step) physics.step(this);
     CallWorldHook("UpdatePhysicsHook", this);
     RunModelScripts(updatephysicsmodels.get(), "UpdatePhysics");
   }
   physicsTime = Millisecs() - physicsStart;
 
-  SynchroniseBodies(step, threads);
+  if (physics.synchroniseBodies) physics.synchroniseBodies(this, step, threads);
   RunModelScripts(updatemodels.get(), "Update");
   CallWorldHook("UpdateWorldHook", this);
-  DispatchCollisions(threads);
+  if (physics.dispatchCollisions) physics.dispatchCollisions(this, threads);
   ForEachEntity(emitsoundlist.get(), [](TEntity* e) { e->Updatesources(); });
   if (hooks.updateEmitters) {
     for (int i = 0; i < n; ++i) hooks.updateEmitters();
@@ -209,75 +150,6 @@ int TWorld::Update(float step) {
   updating_ = false;
   RunDeferredRequests();
   return 0;
-}
-
-void TWorld::SynchroniseBodies(float step, int threads) {
-  LastUpdateActiveBodiesCount = 0;
-  for (int t = 0; t < threads; ++t) {
-    const int count = countActiveBodies[t];
-    LastUpdateActiveBodiesCount += count;
-    for (int j = 0; j < count; ++j) {
-      TBody* b = activebodiesarray[t][j].get();
-      // A body moved to another world since it was recorded is that world's affair.
-      if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != this) continue;
-      b->Tween();
-      if (step == 1.0f) {
-        b->mat->Set(b->nextmat);
-        b->UpdateLocalOrientation();
-        b->localOrientationChanged = 1;
-        b->DoUpdateMatrixStuff();
-        b->UpdateChildren();
-      }
-      if (b->activelink) {
-        b->activelink->Remove();
-        b->activelink = nullptr;
-      }
-      if (b->newtonBody) {
-        float v[3], w[3];
-        NewtonBodyGetVelocity(b->LibraryBody(), v);
-        NewtonBodyGetOmega(b->LibraryBody(), w);
-        b->velocity->Set(Vec3f{v[0], v[1], v[2]});
-        // omega is kept in degrees per second, like every angle of a body.
-        b->omega->Set(Vec3f{w[0], w[1], w[2]} * static_cast<float>(1.0 / kRadiansPerDegree));
-      }
-      b->isactive = 0;
-    }
-  }
-}
-
-void TWorld::DispatchCollisions(int threads) {
-  WorldHooks& hooks = TheWorldHooks();
-  Ref<TVec3> position, normal, force;
-  for (int t = 0; t < threads; ++t) {
-    const int count = collisioncount[t];
-    for (int j = 0; j < count; ++j) {
-      Ref<TEntity> e0 = collisionentities[t][j][0];
-      Ref<TEntity> e1 = collisionentities[t][j][1];
-      const float* d = collisiondata[t][j];
-      if (e0 && !position) {
-        position = New<TVec3>();
-        normal = New<TVec3>();
-        force = New<TVec3>();
-      }
-      auto fill = [&] {
-        position->x = d[0], position->y = d[1], position->z = d[2];
-        normal->x = d[3], normal->y = d[4], normal->z = d[5];
-        force->x = d[6], force->y = d[7], force->z = d[8];
-      };
-      if (e0 && e0->CollisionCallback) {
-        fill();
-        e0->CollisionCallback(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
-      }
-      if (e0 && e0->GetClass() == kClassModel && hooks.useCollisionScript && hooks.runCollisionScript &&
-          hooks.useCollisionScript(e0.get())) {
-        fill();
-        hooks.runCollisionScript(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
-      }
-      collisionentities[t][j][0] = nullptr;
-      collisionentities[t][j][1] = nullptr;
-    }
-    collisioncount[t] = 0;
-  }
 }
 
 }  // namespace gh

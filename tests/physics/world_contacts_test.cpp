@@ -10,6 +10,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
+#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/scene/scene_fixtures.h"
 

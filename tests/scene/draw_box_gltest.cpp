@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/engine_globals.h"
+#include "physics/world_creation.h"
 #include "platform/window.h"
 #include "scene/draw_box.h"
 #include "scene/render_hooks.h"

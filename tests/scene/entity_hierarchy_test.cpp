@@ -2,6 +2,7 @@
 // callbacks and moving an entity between worlds.
 #include <string>
 
+#include "physics/world_creation.h"
 #include "scene/entity_commands.h"
 #include "scene/octree.h"
 #include "tests/scene/scene_fixtures.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/engine_globals.h"
+#include "physics/world_creation.h"
 #include "platform/object.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"

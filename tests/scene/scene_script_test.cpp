@@ -1,4 +1,5 @@
 // Entities, groups and the space transforms as scripts reach them through the binding.
+#include "physics/world_creation.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "script/lua_fixture.h"

@@ -9,6 +9,7 @@
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "support/temp_dir.h"
+#include "physics/world_creation.h"
 
 namespace gh {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/engine_globals.h"
+#include "physics/world_creation.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 

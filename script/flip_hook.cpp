@@ -1,4 +1,4 @@
-#include "scene/flip_hook.h"
+#include "script/flip_hook.h"
 
 #include "foundation/engine_globals.h"
 #include "script/lua_state.h"

@@ -1,0 +1,16 @@
+#include "engine/engine_hooks.h"
+
+#include "physics/world_physics.h"
+#include "render/renderer_startup.h"
+#include "scene/world_hooks.h"
+#include "script/hook_calls.h"
+
+namespace gh {
+
+void InstallEngineHooks() {
+  InstallWorldPhysics();
+  InstallScriptHooks();
+  TheWorldHooks().startRenderer = InitRender;
+}
+
+}  // namespace gh

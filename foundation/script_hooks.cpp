@@ -1,0 +1,10 @@
+#include "foundation/script_hooks.h"
+
+namespace gh {
+
+ScriptHooks& EngineScriptHooks() {
+  static ScriptHooks hooks;
+  return hooks;
+}
+
+}  // namespace gh

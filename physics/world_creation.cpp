@@ -1,0 +1,28 @@
+#include "physics/world_creation.h"
+
+#include "audio/openal_library.h"
+#include "foundation/log.h"
+#include "physics/physics_library.h"
+#include "physics/world_physics.h"
+#include "platform/message_box.h"
+#include "scene/world.h"
+
+namespace gh {
+
+Ref<TWorld> CreateWorld() {
+  // Programs and tests that make worlds without the engine start-up get the same
+  // physics as the application does.
+  InstallWorldPhysics();
+  if (!LoadNewton()) {
+    AppLog("Failed to initialize Newton.", kLogWarning);
+    return nullptr;
+  }
+  if (!LoadOpenAL()) {
+    AppLog("Failed to initialize OpenAL.", kLogWarning);
+    Notify("OpenAL is not installed.", 1);
+    return nullptr;
+  }
+  return New<TWorld>();
+}
+
+}  // namespace gh

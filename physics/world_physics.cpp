@@ -1,0 +1,174 @@
+// The physics part of TWorld: what the world update and construction ask of the
+// physics layer through scene/world_physics_hooks.h.
+#include "physics/world_physics.h"
+
+#include "foundation/engine_globals.h"
+#include "math/degrees.h"
+#include "math/tmat.h"
+#include "math/tvec.h"
+#include "physics/body.h"
+#include "physics/collision_events.h"
+#include "physics/physics_library.h"
+#include "scene/world.h"
+#include "scene/world_hooks.h"
+#include "scene/world_physics_hooks.h"
+
+namespace gh {
+
+namespace {
+
+// The physics step handed to the library: 1/60 s in single precision.
+constexpr float kPhysicsTimeStep = 1.0f / 60.0f;
+
+void CreatePhysicsWorld(TWorld* w) {
+  if (!NewtonLoaded()) return;
+  w->newtonWorld = NewtonCreate();
+  NewtonSetSolverModel(w->newtonWorld, physicsquality);
+  NewtonSetFrictionModel(w->newtonWorld, 2);
+  w->NewtonDefaultGroupID = NewtonMaterialGetDefaultGroupID(w->newtonWorld);
+  NewtonMaterialSetCollisionCallback(w->newtonWorld, w->NewtonDefaultGroupID, w->NewtonDefaultGroupID, nullptr,
+                                     TWorld::NewtonOnAABBOverlap, TWorld::NewtonContactsProcess);
+  NewtonSetPlatformArchitecture(w->newtonWorld, physicsquality);
+  NewtonSetThreadsCount(w->newtonWorld, 1);
+}
+
+void DestroyPhysicsWorld(TWorld* w) {
+  if (w->newtonWorld && NewtonLoaded()) NewtonDestroy(w->newtonWorld);
+  w->newtonWorld = nullptr;
+}
+
+void ResizePhysicsWorld(TWorld* w, const Vec3f& v) {
+  if (w->newtonWorld) {
+    const float p1[3] = {v.x / 2, v.y / 2, v.z / 2};
+    const float p0[3] = {-p1[0], -p1[1], -p1[2]};
+    NewtonSetWorldSize(w->newtonWorld, p0, p1);
+  }
+  // Bodies are placed anew inside the new bounds; terrains stay where they are.
+  for (Object* o : *w->entities) {
+    auto* b = DownCast<TBody>(o);
+    if (!b || b->GetClass() == kClassTerrain) continue;
+    Ref<TMat4> m = New<TMat4>();
+    m->Set(b->Matrix());
+    m->tx += 1;
+    b->SetMatrix(m.get());
+    m->tx -= 1;
+    b->SetMatrix(m.get());
+  }
+}
+
+void ResetPhysics(TWorld* w) {
+  for (Object* o : *w->bodies) {
+    if (TBody* b = DownCast<TBody>(o)) b->Reset();
+  }
+  if (w->newtonWorld) NewtonInvalidateCache(w->newtonWorld);
+}
+
+int BeginUpdate(TWorld* w) {
+  if (!w->newtonWorld) return 1;
+  NewtonSetSolverModel(w->newtonWorld, physicsquality);
+  const int n = NewtonGetThreadsCount(w->newtonWorld);
+  return n < 1 ? 1 : (n > kPhysicsThreadSlots ? kPhysicsThreadSlots : n);
+}
+
+void Step(TWorld* w) {
+  if (!w->newtonWorld) return;
+  // Collection waits while the library calls back with raw object pointers.
+  struct InStep {
+    TWorld* outer = TWorld::steppingworld;
+    explicit InStep(TWorld* world) {
+      GCSuspend();
+      TWorld::steppingworld = world;
+    }
+    ~InStep() {
+      TWorld::steppingworld = outer;
+      GCResume();
+    }
+  } inStep(w);
+  NewtonUpdate(w->newtonWorld, kPhysicsTimeStep);
+}
+
+void SynchroniseBodies(TWorld* w, float step, int threads) {
+  w->LastUpdateActiveBodiesCount = 0;
+  for (int t = 0; t < threads; ++t) {
+    const int count = w->countActiveBodies[t];
+    w->LastUpdateActiveBodiesCount += count;
+    for (int j = 0; j < count; ++j) {
+      TBody* b = static_cast<TBody*>(w->activebodiesarray[t][j].get());
+      // A body moved to another world since it was recorded is that world's affair.
+      if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != w) continue;
+      b->Tween();
+      if (step == 1.0f) {
+        b->mat->Set(b->nextmat);
+        b->UpdateLocalOrientation();
+        b->localOrientationChanged = 1;
+        b->DoUpdateMatrixStuff();
+        b->UpdateChildren();
+      }
+      if (b->activelink) {
+        b->activelink->Remove();
+        b->activelink = nullptr;
+      }
+      if (b->newtonBody) {
+        float v[3], omega[3];
+        NewtonBodyGetVelocity(b->LibraryBody(), v);
+        NewtonBodyGetOmega(b->LibraryBody(), omega);
+        b->velocity->Set(Vec3f{v[0], v[1], v[2]});
+        // omega is kept in degrees per second, like every angle of a body.
+        b->omega->Set(Vec3f{omega[0], omega[1], omega[2]} * static_cast<float>(1.0 / kRadiansPerDegree));
+      }
+      b->isactive = 0;
+    }
+  }
+}
+
+void DispatchCollisions(TWorld*, int threads) {
+  WorldHooks& hooks = TheWorldHooks();
+  Ref<TVec3> position, normal, force;
+  for (int t = 0; t < threads; ++t) {
+    const int count = collisioncount[t];
+    for (int j = 0; j < count; ++j) {
+      Ref<TEntity> e0 = collisionentities[t][j][0];
+      Ref<TEntity> e1 = collisionentities[t][j][1];
+      const float* d = collisiondata[t][j];
+      if (e0 && !position) {
+        position = New<TVec3>();
+        normal = New<TVec3>();
+        force = New<TVec3>();
+      }
+      auto fill = [&] {
+        position->x = d[0], position->y = d[1], position->z = d[2];
+        normal->x = d[3], normal->y = d[4], normal->z = d[5];
+        force->x = d[6], force->y = d[7], force->z = d[8];
+      };
+      if (e0 && e0->CollisionCallback) {
+        fill();
+        e0->CollisionCallback(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
+      }
+      if (e0 && e0->GetClass() == kClassModel && hooks.useCollisionScript && hooks.runCollisionScript &&
+          hooks.useCollisionScript(e0.get())) {
+        fill();
+        hooks.runCollisionScript(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
+      }
+      collisionentities[t][j][0] = nullptr;
+      collisionentities[t][j][1] = nullptr;
+    }
+    collisioncount[t] = 0;
+  }
+}
+
+}  // namespace
+
+void InstallWorldPhysics() {
+  InstallBodyHooks();
+  WorldPhysicsHooks& hooks = TheWorldPhysics();
+  hooks.createWorld = CreatePhysicsWorld;
+  hooks.destroyWorld = DestroyPhysicsWorld;
+  hooks.resize = ResizePhysicsWorld;
+  hooks.reset = ResetPhysics;
+  hooks.beginUpdate = BeginUpdate;
+  hooks.step = Step;
+  hooks.synchroniseBodies = SynchroniseBodies;
+  hooks.dispatchCollisions = DispatchCollisions;
+}
+
+}  // namespace gh
