@@ -8,7 +8,7 @@ namespace gh {
 
 class LineLimiter {
 public:
-  static constexpr int kLinesPerSecond = 5;
+  static constexpr int kLinesPerSecond = 20;
 
   // Logs the line (AppLog with the flags given) unless this second's lines are used up.
   void Log(const std::string& line, int flags);

@@ -18,6 +18,7 @@
 #include "platform/memory_stream.h"
 #include "platform/pixmap.h"
 #include "tools/file_output.h"
+#include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
 
 namespace fs = std::filesystem;
@@ -317,6 +318,18 @@ void StreamSeeds() {
   Seed("lua_stream", "past-the-end", std::string{3, 2, 2, 2} + "12345");
 }
 
+// --- network messages ----------------------------------------------------------------
+
+void NetSeeds() {
+  // net_messages: [receiving end] then one datagram (see the harness).
+  int end = 0;
+  for (const auto& [name, bytes] : tools::NetMessageSeeds()) Seed("net_messages", name, std::string(1, char(end++ % 3)) + bytes);
+  // server_list_reply: a list service's reply.
+  Seed("server_list_reply", "servers", "127.0.0.1|My Server|7777\r\n\r\n  localhost | other \n\n");
+  Seed("server_list_reply", "error", "error\n");
+  Seed("server_list_reply", "blank", "\r\n \r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +342,7 @@ int main(int argc, char** argv) {
     ArchiveSeeds();
     PixmapSeeds();
     StreamSeeds();
+    NetSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

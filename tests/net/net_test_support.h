@@ -13,11 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/engine_globals.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
 #include "net/net_clock.h"
 #include "net/server.h"
+#include "net/net_settings.h"
 #include "platform/clock.h"
+#include "scene/world.h"
+#include "scene/world_commands.h"
+#include "tests/net/fake_entities.h"
 
 namespace gh::test {
 
@@ -193,6 +198,28 @@ protected:
   std::vector<Ref<TClient>> clients;
   std::vector<std::vector<Seen>> seen;  // per client
   std::vector<Seen> serverseen;
+};
+
+// The same with a current world in which entities can travel (fake controllers and
+// models), and the network settings restored afterwards.
+class NetWorldTest : public NetTest {
+protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    world = CreateWorld();
+    ASSERT_TRUE(world);
+    InstallFakeEntityKinds();
+  }
+  void TearDown() override {
+    NetTest::TearDown();
+    RemoveFakeEntityKinds();
+    NetworkSettings() = NetSettings();
+    if (world) world->Clear();
+    world = nullptr;
+    currentworld = nullptr;
+    GCCollect();
+  }
+  Ref<TWorld> world;
 };
 
 }  // namespace gh::test

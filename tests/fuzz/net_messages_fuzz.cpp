@@ -1,0 +1,19 @@
+// Network messages: one datagram handed to the message handlers of a live loopback
+// session (a server, a joined client, a connection that has not joined). The first
+// byte picks the receiving end; see tests/net/message_driver.h. Whatever a peer sends,
+// the handlers return, and the server still answers a ping at the end of the run.
+#include "support/fuzz_support.h"
+#include "tests/net/message_driver.h"
+
+using namespace gh;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static test::MessageDriver* driver = [] {
+    fuzz::StartFileModules();
+    fuzz::StartPhysicsLibrary();
+    return new test::MessageDriver();
+  }();
+  if (!driver->Ready()) fuzz::Fail("the loopback session did not come up");
+  driver->Feed(data, size);
+  return 0;
+}
