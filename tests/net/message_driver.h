@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/engine_error.h"
 #include "scene/world.h"
+#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/net/fake_entities.h"
 

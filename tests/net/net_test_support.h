@@ -21,6 +21,7 @@
 #include "net/net_settings.h"
 #include "platform/clock.h"
 #include "scene/world.h"
+#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/net/fake_entities.h"
 
