@@ -59,8 +59,10 @@ int AppStartup() {
 
 int RunStartScript(const std::string& path) {
   lua_State* L = GlobalLuaState->L;
-  // A plain file of the working folder, not an abstract path.
-  int status = luaL_loadfile(L, path.c_str());
+  // A plain file of the working folder, not an abstract path; its name in any case.
+  std::string actual = path;
+  if (!ResolveExistingPath(path, actual)) actual = path;
+  int status = luaL_loadfile(L, actual.c_str());
   if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
   if (status != 0) {
     const char* message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";

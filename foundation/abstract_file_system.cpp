@@ -61,13 +61,12 @@ int RegisterAbstractPath(const std::string& folder) {
   if (!root.empty() && root.back() == '\\') root.pop_back();
   for (const std::string& name : names) {
     std::string full = root + "/" + name;
-    // A dangling link or an entry removed meanwhile is skipped, not the rest.
-    if (IsSymbolicLink(full)) {
-      // Linked folders are not walked: a link to an ancestor would never end.
-      if (FileType(full) == kFileRegular) abstractpaths()[ToLower(name)] = AbsoluteLower(full);
-      continue;
-    }
-    switch (FileType(full)) {
+    // A dangling link or an entry removed meanwhile is skipped, not the rest. Linked
+    // folders are not walked (a link to an ancestor would never end); a linked file
+    // is registered as itself, a linked pak scanned like any other.
+    const FileKind kind = FileType(full);
+    if (kind == kFileDirectory && IsSymbolicLink(full)) continue;
+    switch (kind) {
       case kFileRegular:
         abstractpaths()[ToLower(name)] = AbsoluteLower(full);
         if (ToLower(ExtractExt(name)) == "pak") RegisterPakEntries(full);

@@ -41,10 +41,6 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, v & 0xFFFF);
   Put16(s, v >> 16);
 }
-void Put64(std::string& s, uint64_t v) {
-  Put32(s, uint32_t(v));
-  Put32(s, uint32_t(v >> 32));
-}
 
 std::string Text(size_t n) {
   std::string s;
@@ -71,68 +67,6 @@ std::string PakBytes(const std::vector<tools::PakEntry>& entries) {
   return bytes;
 }
 
-// One entry as it stands in an archive made by hand: stored bytes and stated values
-// that may lie.
-struct RawEntry {
-  std::string name;
-  std::string stored;
-  int method = 0;
-  uint32_t crc = 0;
-  uint64_t uncompressed = 0;
-  bool zip64 = false;  // the uncompressed size goes in a zip64 extra field
-};
-
-std::string HandArchive(const std::vector<RawEntry>& entries) {
-  std::string out, central;
-  for (const RawEntry& e : entries) {
-    std::string extra;
-    if (e.zip64) {
-      Put16(extra, 1);
-      Put16(extra, 8);
-      Put64(extra, e.uncompressed);
-    }
-    uint32_t stated = e.zip64 ? 0xFFFFFFFFu : uint32_t(e.uncompressed);
-    uint32_t offset = uint32_t(out.size());
-    Put32(out, 0x04034B50);
-    Put16(out, 20);
-    Put16(out, 0);
-    Put16(out, uint32_t(e.method));
-    Put32(out, 0);
-    Put32(out, e.crc);
-    Put32(out, uint32_t(e.stored.size()));
-    Put32(out, stated);
-    Put16(out, uint32_t(e.name.size()));
-    Put16(out, uint32_t(extra.size()));
-    out += e.name + extra + e.stored;
-    Put32(central, 0x02014B50);
-    Put16(central, 45);
-    Put16(central, 20);
-    Put16(central, 0);
-    Put16(central, uint32_t(e.method));
-    Put32(central, 0);
-    Put32(central, e.crc);
-    Put32(central, uint32_t(e.stored.size()));
-    Put32(central, stated);
-    Put16(central, uint32_t(e.name.size()));
-    Put16(central, uint32_t(extra.size()));
-    Put32(central, 0);  // comment length, disk
-    Put16(central, 0);
-    Put32(central, 0);
-    Put32(central, offset);
-    central += e.name + extra;
-  }
-  uint32_t at = uint32_t(out.size());
-  out += central;
-  Put32(out, 0x06054B50);
-  Put32(out, 0);
-  Put16(out, uint32_t(entries.size()));
-  Put16(out, uint32_t(entries.size()));
-  Put32(out, uint32_t(central.size()));
-  Put32(out, at);
-  Put16(out, 0);
-  return out;
-}
-
 void ArchiveSeeds() {
   const std::string text = Text(300), small = "a small text\n";
   std::vector<std::pair<std::string, std::string>> archives = {
@@ -142,13 +76,13 @@ void ArchiveSeeds() {
       {"sorted-names", PakBytes({{"b.txt", "b"}, {"a/c.txt", "c"}, {"A.TXT", "upper"}})},
   };
   std::string deflated = DeflateRaw(text, 6);
-  archives.push_back({"lying-4gib", HandArchive({{"a.txt", small, 0, Crc(small), 0xFFFFFFFFull}})});
-  archives.push_back({"lying-2pow62", HandArchive({{"a.txt", small, 0, Crc(small), uint64_t(1) << 62, true}})});
-  archives.push_back({"bad-crc", HandArchive({{"a.txt", small, 0, Crc(small) ^ 1, small.size()}})});
+  archives.push_back({"lying-4gib", tools::HandArchive({{"a.txt", small, 0, Crc(small), 0xFFFFFFFFull}})});
+  archives.push_back({"lying-2pow62", tools::HandArchive({{"a.txt", small, 0, Crc(small), uint64_t(1) << 62, true}})});
+  archives.push_back({"bad-crc", tools::HandArchive({{"a.txt", small, 0, Crc(small) ^ 1, small.size()}})});
   std::string damaged = deflated;
   damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
-  archives.push_back({"damaged-deflate", HandArchive({{"a.txt", damaged, Z_DEFLATED, Crc(text), text.size()}})});
-  archives.push_back({"short-deflate", HandArchive({{"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED,
+  archives.push_back({"damaged-deflate", tools::HandArchive({{"a.txt", damaged, Z_DEFLATED, Crc(text), text.size()}})});
+  archives.push_back({"short-deflate", tools::HandArchive({{"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED,
                                                      Crc(text), text.size()}})});
   for (const char* reader : {"zip", "zipe", "archive_scan"}) {
     for (const auto& [name, bytes] : archives) Seed(reader, name + ".zip", bytes);

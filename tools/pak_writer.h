@@ -2,10 +2,11 @@
 // Writes zip archives ("pak" files) with minizip: stored or deflated entries, folder
 // entries and traditionally encrypted entries. Used by the make_pak tool and by tests
 // that need archives (it stays independent of the engine's own zip writer, which it
-// helps to test).
+// helps to test). HandArchive writes one byte by byte, with stated values that may lie.
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,73 @@ inline bool WritePak(const std::string& path, const std::vector<PakEntry>& entri
   }
   if (zipClose(zip, comment.empty() ? nullptr : comment.c_str()) != ZIP_OK) ok = false;
   return ok;
+}
+
+// One entry of a hand-made archive: the bytes as stored and what the headers state.
+struct RawZipEntry {
+  std::string name;
+  std::string stored;
+  int method = 0;
+  uint32_t crc = 0;
+  uint64_t uncompressed = 0;
+  bool zip64 = false;  // the uncompressed size goes in a zip64 extra field
+};
+
+// An entry whose headers tell the truth about its data.
+inline RawZipEntry TruthfulEntry(const std::string& name, const std::string& data, int method = 0) {
+  return {name, method == 0 ? data : gh::DeflateRaw(data, 6), method,
+          uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()))), data.size()};
+}
+
+// The archive's bytes: local headers with the data, the central directory, its end.
+inline std::string HandArchive(const std::vector<RawZipEntry>& entries) {
+  auto put = [](std::string& s, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 255));
+  };
+  // The fields both headers share, from the version needed on.
+  auto common = [&](std::string& s, const RawZipEntry& e, const std::string& extra) {
+    put(s, 20, 2);
+    put(s, 0, 2);  // flags
+    put(s, uint32_t(e.method), 2);
+    put(s, 0, 4);  // time and date
+    put(s, e.crc, 4);
+    put(s, e.stored.size(), 4);
+    put(s, e.zip64 ? 0xFFFFFFFFu : uint32_t(e.uncompressed), 4);
+    put(s, e.name.size(), 2);
+    put(s, extra.size(), 2);
+  };
+  std::string out, central;
+  for (const RawZipEntry& e : entries) {
+    std::string extra;
+    if (e.zip64) {
+      put(extra, 1, 2);
+      put(extra, 8, 2);
+      put(extra, e.uncompressed, 8);
+    }
+    uint32_t offset = uint32_t(out.size());
+    put(out, 0x04034B50, 4);
+    common(out, e, extra);
+    out += e.name + extra + e.stored;
+    put(central, 0x02014B50, 4);
+    put(central, 45, 2);  // made by
+    common(central, e, extra);
+    put(central, 0, 2);  // comment length
+    put(central, 0, 2);  // disk
+    put(central, 0, 2);  // internal attributes
+    put(central, 0, 4);  // external attributes
+    put(central, offset, 4);
+    central += e.name + extra;
+  }
+  uint32_t at = uint32_t(out.size());
+  out += central;
+  put(out, 0x06054B50, 4);
+  put(out, 0, 4);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, central.size(), 4);
+  put(out, at, 4);
+  put(out, 0, 2);
+  return out;
 }
 
 }  // namespace gh::tools

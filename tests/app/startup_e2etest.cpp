@@ -3,6 +3,7 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "support/app_runner.h"
 #include "support/x_windows.h"
@@ -59,6 +60,28 @@ TEST(Startup, FilesOfTheApplicationFolderHaveAbstractNames) {
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"helper ran", "require gave 1"})) << r;
+}
+
+TEST(Startup, StartScriptIsFoundInAnyCaseTheExactNameFirst) {
+  GH_REQUIRE_DISPLAY();
+  const struct {
+    const char* name;
+    std::vector<const char*> files;  // each prints its own name
+    const char* runs;
+  } cases[] = {
+      {"other case only", {"Start.LUA"}, "Start.LUA"},
+      {"exact name among others", {"START.lua", "start.lua", "Start.Lua"}, "start.lua"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFolder app;
+    app.Remove("start.lua");
+    for (const char* file : c.files) app.Write(file, std::string("Print('ran ") + file + "')");
+    AppResult r = app.Run();
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_TRUE(r.LogHas(std::string("ran ") + c.runs)) << r;
+    EXPECT_EQ(r.log.find("ran ", r.log.find(std::string("ran ") + c.runs) + 4), std::string::npos) << r;
+  }
 }
 
 struct FailingStart {

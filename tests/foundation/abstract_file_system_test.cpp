@@ -100,19 +100,37 @@ TEST_F(AbstractFileSystemTest, LinksVanishedEntriesAndBadPaksDoNotStopTheWalk) {
   test::WriteArchive(dir_, "cut.pak", {PakEntry("inside.txt", "in")});
   bytes = dir_.Read("cut.pak");
   dir_.Write("cut.pak", bytes.substr(0, bytes.size() - 30));
-  // A link back to the root, a link to a file, and a dangling link listed before the rest.
+  // An archive outside the registered folder, reached through a link.
+  test::TempDir elsewhere;
+  test::WriteArchive(elsewhere, "real.pak", {PakEntry("Models/Linked.GMF", "through the link")});
+  // Two links back to the root (walking them would never end), links to a file and to
+  // a pak, and a dangling link listed before the rest.
   ASSERT_EQ(symlink(Root().c_str(), (Root() + "/a/loop").c_str()), 0);
+  ASSERT_EQ(symlink(Root().c_str(), (Root() + "/z/back").c_str()), 0);
   ASSERT_EQ(symlink((Root() + "/a/file1.txt").c_str(), (Root() + "/a/linked.txt").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere / "real.pak").c_str(), (Root() + "/a/Linked.PAK").c_str()), 0);
   ASSERT_EQ(symlink((Root() + "/nowhere").c_str(), (Root() + "/a/dangling.txt").c_str()), 0);
+  alarm(20);  // a walk into the links ends the test program instead of hanging it
   RegisterAbstractPath(Root());
-  EXPECT_EQ(Opened("abstract::file1.txt"), "1");  // listed after the dangling link
-  EXPECT_EQ(Opened("abstract::deep.txt"), "deep");
-  EXPECT_EQ(Opened("abstract::after.txt"), "after");
+  alarm(0);
+  struct {
+    const char* name;
+    std::string path;  // "" when not registered
+  } cases[] = {
+      {"file1.txt", Lower("a/file1.txt")},  // listed after the dangling link
+      {"deep.txt", Lower("a/sub/deep.txt")},
+      {"after.txt", Lower("z/after.txt")},
+      {"linked.txt", Lower("a/linked.txt")},  // a link to a file stands as itself
+      {"linked.pak", Lower("a/linked.pak")},
+      {"linked.gmf", "zip::" + Lower("a/linked.pak") + "//models/linked.gmf"},
+      {"dangling.txt", ""},
+      {"broken.pak", Lower("broken.pak")},
+      {"cut.pak", Lower("cut.pak")},
+      {"inside.txt", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AbstractPath(std::string("abstract::") + c.name), c.path) << c.name;
+  EXPECT_EQ(Opened("abstract::linked.gmf"), "through the link");
   EXPECT_EQ(Opened("abstract::linked.txt"), "1");
-  EXPECT_EQ(AbstractPath("abstract::dangling.txt"), "");
-  EXPECT_EQ(AbstractPath("abstract::broken.pak"), Lower("broken.pak"));
-  EXPECT_EQ(AbstractPath("abstract::cut.pak"), Lower("cut.pak"));
-  EXPECT_EQ(AbstractPath("abstract::inside.txt"), "");
   RegisterAbstractPath(Root() + "/no/such/folder");  // nothing, no error
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,7 @@ public:
   }
   int64_t Read(void* buffer, int64_t count) override {
     reads.push_back({pos_, count});
-    return TRamStream::Read(buffer, count);
+    return TRamStream::Read(buffer, std::min(count, most));
   }
   int64_t Seek(int64_t position) override {
     seeks.push_back(position);
@@ -38,6 +40,7 @@ public:
   };
   std::vector<ReadCall> reads;
   std::vector<int64_t> seeks;
+  int64_t most = INT64_MAX;  // a read gives at most this many bytes
 
 private:
   std::string bytes_;
@@ -86,6 +89,37 @@ TEST(BufferedStream, SeeksLoadWindowsAroundThePosition) {
   char tail[8];
   EXPECT_EQ(s->Read(tail, 8), 2);
   EXPECT_EQ(s->Eof(), 1);
+}
+
+TEST(BufferedStream, ShortInnerReadsNeverGiveBytesFromTheWrongPlace) {
+  const std::string data = Pattern(30000);
+  // Each step reads where the last one left the reader, or seeks first.
+  const struct {
+    int64_t seek;  // -1: none
+    int64_t count;
+  } steps[] = {{5000, 50},  {-1, 3000}, {100, 8},   {-1, 9000}, {20000, 5000},
+               {4000, 1},   {-1, 4096}, {29990, 20}, {12345, 12}};
+  for (int64_t most : {1, 7, 100, 1000, 4095}) {
+    SCOPED_TRACE(most);
+    Ref<SpyStream> spy = New<SpyStream>(data);
+    spy->most = most;
+    Ref<TStream> s = WrapInBufferedStream(Ref<TStream>(spy), 4096);
+    for (const auto& step : steps) {
+      if (step.seek >= 0) s->Seek(step.seek);
+      const int64_t at = s->Pos();
+      std::string got(size_t(step.count), '\0');
+      int64_t n = 0;
+      // A short inner read may give a short read here too, but never nothing before the end.
+      while (n < step.count) {
+        int64_t k = s->Read(got.data() + n, step.count - n);
+        if (k <= 0) break;
+        n += k;
+      }
+      got.resize(size_t(n));
+      EXPECT_EQ(got, data.substr(size_t(at), size_t(step.count))) << "at " << at;
+      EXPECT_EQ(s->Pos(), at + n);
+    }
+  }
 }
 
 TEST(BufferedStream, WrapsAStreamThatIsNotAtItsStart) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/buffered_stream.h"
+#include "foundation/zip_engine.h"
 #include "foundation/zip_stream.h"
+#include "foundation/zipe_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
@@ -14,7 +16,7 @@ using tools::PakEntry;
 
 class ZipStreamTest : public ::testing::Test {
 protected:
-  void SetUp() override { InitZipStreamModule(); }
+  void SetUp() override { InitZipEngineModule(); }
   test::TempDir dir_;
 };
 
@@ -133,6 +135,89 @@ TEST_F(ZipStreamTest, DamagedEntriesRaiseZipDataError) {
       EXPECT_EQ(e.Message(), "Zip data error");
     }
   }
+}
+
+// What reading a whole entry gives: its bytes, "<null>" when it does not open, or the
+// message of the error raised on the way.
+template <class Read>
+std::string Outcome(Read read) {
+  try {
+    return read();
+  } catch (const EngineError& e) {
+    return "error: " + e.Message();
+  } catch (const std::exception& e) {
+    return std::string("foreign exception: ") + e.what();
+  }
+}
+
+TEST_F(ZipStreamTest, LyingOrDamagedEntriesAreErrorsOnEveryPath) {
+  const std::string text = "a small text, stored or deflated\n";
+  const std::string deflated = DeflateRaw(std::string(3000, 'x') + text, 6);
+  auto crc = [](const std::string& d) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size()))); };
+  std::string damaged = deflated;
+  damaged[2] = char(damaged[2] ^ 0xFF);
+  const struct {
+    const char* name;
+    tools::RawZipEntry entry;
+    const char* error;  // nullptr: the entry reads as text
+    bool zipeOpens;     // a "zipe" stream checks the first byte only
+  } cases[] = {
+      {"truthful", tools::TruthfulEntry("a.txt", text), nullptr, true},
+      {"stored, claims 4 GiB", {"a.txt", text, 0, crc(text), 0xFFFFFFFFull}, "Zip file error", false},
+      {"stored, claims 2^62 (zip64)", {"a.txt", text, 0, crc(text), uint64_t(1) << 62, true}, "Zip file error", false},
+      {"stored, claims one byte more", {"a.txt", text, 0, crc(text), text.size() + 1}, "Zip file error", false},
+      {"deflated, claims more than deflate expands to",
+       {"a.txt", deflated, Z_DEFLATED, crc(text), uint64_t(deflated.size()) * 2000}, "Zip file error", false},
+      {"bad CRC", {"a.txt", text, 0, crc(text) ^ 1, text.size()}, "Zip data error", true},
+      {"damaged deflate data", {"a.txt", damaged, Z_DEFLATED, 0, 3000 + text.size()}, "Zip data error", false},
+      {"deflate data cut short",
+       {"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED, 0, 3000 + text.size()}, "Zip buffer error",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = dir_.Write("hostile.pak", tools::HandArchive({c.entry}));
+    const std::string zip = "zip::" + archive + "//a.txt";
+    const std::string expected = c.error ? std::string("error: ") + c.error : text;
+    // A script file is read whole (dofile, require, RunScript).
+    EXPECT_EQ(Outcome([&] {
+                std::string bytes;
+                LoadStreamBytes(zip, bytes);
+                return bytes;
+              }),
+              expected);
+    EXPECT_EQ(Outcome([&] {
+                Ref<TStream> s = ReadStream(zip);
+                return s ? s->ReadString(s->Size()) : "<null>";
+              }),
+              expected);
+    // The zip engine's own paths give the Null object for every failure.
+    Ref<ZipReader> reader = New<ZipReader>();
+    ASSERT_EQ(reader->OpenZip(archive), 1);
+    Ref<ZipRamStream> extracted = reader->ExtractFile("a.txt", 0, "");
+    EXPECT_EQ(extracted ? std::string(extracted->_data.begin(), extracted->_data.end()) : "<null>",
+              c.error ? "<null>" : text);
+    reader->CloseZip();
+    EXPECT_EQ(Outcome([&] {
+                Ref<TStream> s = ReadStream("zipe::" + archive + "::a.txt");
+                return s ? s->ReadString(s->Size()) : "<null>";
+              }),
+              c.zipeOpens ? expected : "<null>");
+  }
+}
+
+TEST(ZipEntries, NamesLongerThanTheNameBufferAreReadWhole) {
+  // minizip leaves a name that fills its buffer without an ending zero.
+  const std::string name = std::string(5000, 'n') + ".txt";
+  test::TempDir dir;
+  const std::string archive = dir.Write("long.pak", tools::HandArchive({tools::TruthfulEntry(name, "long")}));
+  unzFile file = unzOpen64(archive.c_str());
+  ASSERT_TRUE(file);
+  ASSERT_EQ(unzGoToFirstFile(file), UNZ_OK);
+  ZipEntryInfo info;
+  ASSERT_TRUE(CurrentEntryInfo(file, info));
+  EXPECT_EQ(info.name, name);
+  unzClose(file);
 }
 
 TEST(ZipErrors, EveryNegativeCodeRaises) {

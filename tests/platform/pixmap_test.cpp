@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "platform/memory_stream.h"
@@ -168,6 +170,93 @@ TEST(Pixmap, DamagedOrForeignDataGivesNull) {
   EXPECT_FALSE(LoadPixmap(dir / "missing.png"));
   png->Seek(0);
   EXPECT_TRUE(LoadPixmap(png.get()));  // from an open stream
+}
+
+std::string Encoded(TPixmap* p, bool png) {
+  Ref<TBankStream> s = TBankStream::Create(nullptr);
+  EXPECT_EQ(png ? SavePixmapPNG(p, s.get(), 9) : SavePixmapJPG(p, s.get(), 75), 1);
+  return std::string(reinterpret_cast<char*>(s->Bank()->Buf()), size_t(s->Size()));
+}
+
+void PutBE(std::string& s, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s[at + size_t(i)] = char((v >> (8 * (bytes - 1 - i))) & 255);
+}
+
+// A PNG whose header claims width x height, followed by the data of a 1 x 1 image.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+  std::string png = Encoded(CreatePixmap(1, 1, PF_RGBA8888).get(), true);
+  PutBE(png, 16, width, 4);
+  PutBE(png, 20, height, 4);
+  PutBE(png, 29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)), 4);
+  return png;
+}
+
+std::string TgaClaiming(int width, int height, int type, size_t dataBytes) {
+  std::string tga;
+  for (int b : {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0}) tga.push_back(char(b));
+  AppendLE(tga, uint32_t(width), 2);
+  AppendLE(tga, uint32_t(height), 2);
+  tga.push_back(char(32));
+  tga.push_back(char(8));
+  return tga + std::string(dataBytes, '\x7F');
+}
+
+std::string BmpClaiming(int width, int height, size_t dataBytes) {
+  std::string bmp = "BM";
+  for (uint32_t v : {uint32_t(54 + dataBytes), 0u, 54u, 40u, uint32_t(width), uint32_t(height)}) AppendLE(bmp, v, 4);
+  AppendLE(bmp, 1, 2);
+  AppendLE(bmp, 24, 2);
+  for (uint32_t v : {0u, 0u, 2835u, 2835u, 0u, 0u}) AppendLE(bmp, v, 4);
+  return bmp + std::string(dataBytes, '\x40');
+}
+
+// The start-of-frame of a baseline JPEG holds its height and width.
+std::string JpegClaiming(int width, int height) {
+  Ref<TPixmap> p = CreatePixmap(16, 16, PF_RGB888);
+  p->ClearPixels(int(0xFF808080));
+  std::string jpg = Encoded(p.get(), false);
+  size_t sof = jpg.find("\xFF\xC0");
+  PutBE(jpg, sof + 5, uint32_t(height), 2);
+  PutBE(jpg, sof + 7, uint32_t(width), 2);
+  return jpg;
+}
+
+TEST(Pixmap, ImagesBeyondTheSideLimitOrTheirFileAreRefusedAndTruncationIsAnError) {
+  Ref<TPixmap> flat = CreatePixmap(1000, 1000, PF_RGB888);
+  flat->ClearPixels(int(0xFF000000));
+  const std::string flatPng = Encoded(flat.get(), true), flatJpg = Encoded(flat.get(), false);
+  Ref<TPixmap> card = CreatePixmap(64, 64, PF_RGB888);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) card->WritePixel(x, y, int(0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4)));
+  const std::string cardPng = Encoded(card.get(), true), cardJpg = Encoded(card.get(), false);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int width;  // 0: refused
+  } cases[] = {
+      {"40-byte TGA claiming 17142 x 28673", TgaClaiming(17142, 28673, 2, 22), 0},
+      {"TGA of 16385 x 1 with all its data", TgaClaiming(16385, 1, 2, 16385 * 4), 0},
+      {"TGA of 16384 x 1 with all its data", TgaClaiming(16384, 1, 2, 16384 * 4), 16384},
+      {"TGA claiming more than its data", TgaClaiming(100, 100, 2, 100 * 99 * 4), 0},
+      {"run-length TGA claiming 1000 x 1000 in 100 bytes", TgaClaiming(1000, 1000, 10, 100), 0},
+      {"BMP claiming 10000 x 10000", BmpClaiming(10000, 10000, 64), 0},
+      {"BMP rows stored top-down, claiming more than its data", BmpClaiming(100, -100, 300 * 99), 0},
+      {"69-byte PNG claiming 2^31 - 1 per side", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF), 0},
+      {"PNG claiming 16385 x 1", PngClaiming(16385, 1), 0},
+      {"PNG claiming 4000 x 4000 in a few bytes", PngClaiming(4000, 4000), 0},
+      {"flat 1000 x 1000 PNG", flatPng, 1000},
+      {"truncated PNG", cardPng.substr(0, cardPng.size() * 3 / 4), 0},
+      {"JPEG claiming 65000 x 65000", JpegClaiming(65000, 65000), 0},
+      {"JPEG claiming 16000 x 16000 in a few bytes", JpegClaiming(16000, 16000), 0},
+      {"flat 1000 x 1000 JPEG", flatJpg, 1000},
+      {"truncated JPEG", cardJpg.substr(0, cardJpg.size() * 3 / 4), 0},
+      {"whole JPEG", cardJpg, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<TPixmap> p = LoadPixmapFromMemory(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(p ? p->width : 0, c.width);
+  }
 }
 
 }  // namespace
