@@ -2,7 +2,6 @@
 // hiding, groups, the physics body, sound sources, messages and Free.
 #include "scene/entity.h"
 
-#include "assets/material.h"
 #include "audio/sound.h"
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"

@@ -38,7 +38,6 @@ class CullCamera;
 class ElevationSource;
 class OcclusionQuery;
 class TGroup;
-class TMaterial;
 class TOctreeNode;
 class TWorld;
 
@@ -146,7 +145,10 @@ public:
   Ref<TVec4> color;
   Vec4f specular{1, 1, 1, 1};
   Vec4f ambient{0, 0, 0, 0};
-  Ref<TMaterial> material;
+  // A TMaterial (assets/material.h). Materials build above the scene graph, which
+  // only holds, copies and hands them on, so it keeps them as plain objects; scripts
+  // can write nothing else here (the binding checks the declared class).
+  Ref<Object> material;
 
   // ---- Physics ----------------------------------------------------------------------
   void* newtonBody = nullptr;  // the physics library's body handle
@@ -322,7 +324,8 @@ public:
   // order, through each child's own override.
   virtual int SetWorld(TWorld* world);
   virtual int SetShadowRange(float range, int recursive);
-  virtual int Paint(TMaterial* material, int recursive);
+  // The material is a TMaterial or Null (see `material`).
+  virtual int Paint(Object* material, int recursive);
   virtual int GetShadowMode();
   virtual int SetShadowMode(int mode, int recursive);
   int SetColorf(float r, float g, float b, float a, int recursive);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "assets/material.h"
 #include "audio/sound.h"
 #include "math/scalar.h"
 #include "scene/entity.h"
@@ -146,11 +145,11 @@ int EntityViewRange(TEntity* entity, int viewClass, int recursive) {
   return Use(entity, "EntityViewRange").SetViewDistance(viewClass, recursive);
 }
 
-int PaintEntity(TEntity* entity, TMaterial* material, int recursive) {
+int PaintEntity(TEntity* entity, Object* material, int recursive) {
   return Use(entity, "PaintEntity").Paint(material, recursive);
 }
 
-TMaterial* GetEntityMaterial(TEntity* entity) { return Use(entity, "GetEntityMaterial").material.get(); }
+Object* GetEntityMaterial(TEntity* entity) { return Use(entity, "GetEntityMaterial").material.get(); }
 
 int EntityShadowRange(TEntity* entity, float range, int recursive) {
   return Use(entity, "EntityShadowRange").SetShadowRange(range, recursive);

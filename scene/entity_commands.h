@@ -17,7 +17,6 @@ namespace gh {
 class CullCamera;
 class TEntity;
 class TGroup;
-class TMaterial;
 class TSound;
 class TSource;
 class TWorld;
@@ -66,8 +65,9 @@ int EntityColor(TEntity* entity, TVec4* color);
 Ref<TVec4> GetEntityColor(TEntity* entity);
 int EntityOrder(TEntity* entity, int order, int recursive);
 int EntityViewRange(TEntity* entity, int viewClass, int recursive);
-int PaintEntity(TEntity* entity, TMaterial* material, int recursive);
-TMaterial* GetEntityMaterial(TEntity* entity);
+// The material is a TMaterial or Null (TEntity::material).
+int PaintEntity(TEntity* entity, Object* material, int recursive);
+Object* GetEntityMaterial(TEntity* entity);
 int EntityShadowRange(TEntity* entity, float range, int recursive);
 int EntityShadowMode(TEntity* entity, int mode, int recursive);
 int EntityOcclusionMode(TEntity* entity, int mode, int recursive);

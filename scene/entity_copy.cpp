@@ -1,7 +1,6 @@
 // Copying an entity: each class's Copy makes a fresh entity of its own class and hands it
 // to CopyTo, which carries this entity's state (and, when recursive, a copy of its
 // subtree) onto it. Classes override CopyTo for their own fields and call this one.
-#include "assets/material.h"
 #include "scene/entity.h"
 #include "scene/world.h"
 

@@ -4,7 +4,6 @@
 // transparency, children).
 #include <GL/gl.h>
 
-#include "assets/material.h"
 #include "foundation/engine_globals.h"
 #include "scene/cull_camera.h"
 #include "scene/entity.h"

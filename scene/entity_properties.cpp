@@ -2,7 +2,6 @@
 // world, the target slots and the native callbacks by id. A recursive setter changes
 // the entity first, then calls itself on each child in kids order; the call is virtual,
 // so every child's own override runs.
-#include "assets/material.h"
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/world.h"
@@ -57,7 +56,7 @@ int TEntity::SetShadowRange(float range, int recursive) {
   return 0;
 }
 
-int TEntity::Paint(TMaterial* newMaterial, int recursive) {
+int TEntity::Paint(Object* newMaterial, int recursive) {
   material = newMaterial;
   if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->Paint(newMaterial, 1); });
   return 0;

@@ -8,7 +8,6 @@
 namespace gh {
 
 class OcclusionQuery;
-class TMaterial;
 
 struct RenderHooks {
   // A new query object (TQuery.New).
@@ -21,7 +20,7 @@ struct RenderHooks {
   // Makes the octree's guide shader current (on) or clears the shader (off).
   void (*useGuideShader)(bool on) = nullptr;
   // The material record's zsort flag; overlay receives its overlay flag.
-  int (*materialZSort)(TMaterial* material, int* overlay) = nullptr;
+  int (*materialZSort)(Object* material, int* overlay) = nullptr;
 };
 
 RenderHooks& SceneRenderHooks();

@@ -265,8 +265,13 @@ def field_code(model, r):
     if ft.startswith(('array2:', 'array3:')):
         return ['extern const FieldAccess gf_%d = {&MultidimensionalGet, &MultidimensionalSet};' % o]
     member = '&%s::%s' % (cpp_class(r['class']), r['cpp_name'])
+    # Writes check the declared class where its C++ type is known (a field may hold it
+    # as a plain object); otherwise the field's own type decides.
+    cls = ft[len('object:'):] if ft.startswith('object:') else None
+    declared = ', ' + cpp_class(cls) if cls in model.known_classes else ''
     return ['static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
-            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, &FieldOf<%s>::template Set<gn_%d>};' % (o, member, member, o)]
+            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, &FieldOf<%s>::template Set<gn_%d%s>};'
+            % (o, member, member, o, declared)]
 
 
 def stub_code(r):

@@ -200,8 +200,11 @@ struct FieldOf {
     }
   }
 
-  // Writes check the value first, so a refused value leaves the field unchanged.
-  template <const char* Name>
+  // Writes check the value first, so a refused value leaves the field unchanged. An
+  // object field takes objects of its declared class (Declared, from the declaration
+  // table), which may be narrower than the C++ type of a field that a lower layer
+  // holds as a plain object.
+  template <const char* Name, class Declared = void>
   static void Set(lua_State* L, Object* o, int index) {
     V& field = static_cast<C*>(o)->*Member;
     if constexpr (std::is_same_v<V, bool>) field = LuaToInt(L, index) != 0;
@@ -209,7 +212,7 @@ struct FieldOf {
     else if constexpr (std::is_floating_point_v<V>) field = static_cast<V>(static_cast<float>(lua_tonumber(L, index)));
     else if constexpr (std::is_same_v<V, std::string>) field = std::string(LuaToString(L, index).c_str());
     else if constexpr (IsRef<V>::value || std::is_pointer_v<V>) {
-      using T = typename RefTarget<V>::type;
+      using T = std::conditional_t<std::is_void_v<Declared>, typename RefTarget<V>::type, Declared>;
       static_assert(IsRef<V>::value, "object fields written from scripts must be Ref<T>");
       Ref<Object> box;
       Object* value = ReadObject(L, index, &box);

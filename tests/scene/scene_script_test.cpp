@@ -53,6 +53,17 @@ TEST_F(SceneScript, AFreedEntityIsAScriptErrorAndTheScriptGoesOn) {
   EXPECT_TRUE(True("EntityExists(p) == 0"));
 }
 
+TEST_F(SceneScript, AnEntityHoldsOnlyAMaterialAsItsMaterial) {
+  // The scene graph keeps materials as plain objects; the binding still takes nothing
+  // but the declared class.
+  Run("p = CreatePivot(nil) c = CreatePivot(p) m = NewTMaterial() PaintEntity(p, m, 1)");
+  EXPECT_TRUE(True("GetEntityMaterial(c) == m and p.material == m"));
+  RunFails("p.material = c", "is not a TMaterial");
+  EXPECT_TRUE(True("p.material == m"));
+  Run("p.material = nil c:Paint(nil, 0)");
+  EXPECT_TRUE(True("GetEntityMaterial(p) == nil and GetEntityMaterial(c) == nil"));
+}
+
 TEST_F(SceneScript, SetWorldNilLeavesNoWorldCurrent) {
   Run("w = CurrentWorld() SetWorld(nil)");
   EXPECT_TRUE(True("CurrentWorld() == nil"));
