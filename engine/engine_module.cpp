@@ -16,6 +16,7 @@
 
 #include "assets/format_loaders.h"
 #include "assets/material.h"
+#include "assets/texture.h"
 #include "engine/engine_hooks.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
@@ -120,9 +121,9 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
     {"collision shapes", NothingToStart},  // the shape world is made by the first shape
     {"occlusion queries", nullptr},
-    {"TGA writer", nullptr},
-    {"DDS writer", nullptr},
-    {"BMP writer", nullptr},
+    {"TGA writer", NothingToStart},  // the image writers keep no state
+    {"DDS writer", NothingToStart},
+    {"BMP writer", NothingToStart},
     {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
     {"element arrays", nullptr},
     {"byte comparison", NothingToStart},
@@ -152,9 +153,9 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TMeshReference
-// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TBatch
-// (12 texture slots), TMaterial (material cache), TShader (shader cache),
-// TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
+// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TMaterial
+// (material cache), TShader (shader cache), TDirectionalLight (light list), TTerrain
+// (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
     {"TPick", nullptr, nullptr},
@@ -195,8 +196,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
     {"TMaterialLoader", [] { MaterialLoaders(); }, &TMaterialLoader::StaticClass},
     {"TMatMaterialLoader", nullptr, &TMatMaterialLoader::StaticClass},
-    {"TTexture", nullptr, nullptr},
-    {"TTextureReference", nullptr, nullptr},
+    {"TTexture", nullptr, &TTexture::StaticClass},
+    {"TTextureReference", [] { TextureReferenceMap(); }, &TTextureReference::StaticClass},
     {"TWorld", nullptr, &TWorld::StaticClass},  // its collision-event store and overlap tables are static (physics/)
     {"TBatch", nullptr, nullptr},
     {"TMaterial", nullptr, &TMaterial::StaticClass},
