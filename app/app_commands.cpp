@@ -4,7 +4,10 @@
 #include <string>
 
 #include "app/game_object.h"
+#include "assets/mesh.h"
 #include "foundation/process_exit.h"
+#include "math/scalar.h"
+#include "math/tvec.h"
 #include "platform/engine_error.h"
 #include "scene/entity.h"
 #include "script/kit.h"
@@ -97,8 +100,16 @@ namespace {
 // Paints the entity's own mesh surfaces, then its children in order, recursively.
 // An entity without surfaces of its own passes the paint on to its children.
 void PaintEntityVertices(TEntity* entity, const Vec3f& centre, const Vec4f& colour, int radius) {
-  // The vertices of a mesh's surfaces are painted here once meshes exist
-  // (WithinPaintRadius per vertex, SetVertexColor with the colour).
+  if (auto* mesh = DownCast<TMesh>(entity)) {
+    const int r = TruncToInt(colour.x * 255.0), g = TruncToInt(colour.y * 255.0), b = TruncToInt(colour.z * 255.0),
+              a = TruncToInt(colour.w * 255.0);
+    for (int k = 1; k <= mesh->CountSurfaces(); ++k) {
+      TSurface* surface = mesh->GetSurface(k);
+      const int vertices = surface->CountVertices();
+      for (int i = 0; i < vertices; ++i)
+        if (WithinPaintRadius(surface->Position(i), centre, radius)) surface->SetVertexColor(i, r, g, b, a);
+    }
+  }
   int children = entity->CountChildren();
   for (int i = 1; i <= children; ++i) PaintEntityVertices(entity->GetChild(i), centre, colour, radius);
 }
@@ -110,7 +121,8 @@ int lua_PaintVertices(lua_State* L) {
   for (int i = 0; i < 8; ++i) n[i] = static_cast<float>(luaL_checknumber(L, i + 2));
   int radius = TruncatedInt(L, 9);
   if (TEntity* entity = EntityArg(L)) {
-    PaintEntityVertices(entity, Vec3f{n[0], n[1], n[2]}, Vec4f{n[3], n[4], n[5], n[6]}, radius);
+    // Built as the Vec3 and Vec4 constructors build them.
+    PaintEntityVertices(entity, Vec3(n[0], n[1], n[2])->Value(), Vec4(n[3], n[4], n[5], n[6])->Value(), radius);
   }
   return 0;
 }

@@ -14,9 +14,13 @@
 
 #include <cstdlib>
 
+#include "assets/batch.h"
 #include "assets/format_loaders.h"
 #include "assets/material.h"
-#include "assets/texture.h"
+#include "assets/mesh.h"
+#include "assets/mesh_reference.h"
+#include "assets/surface.h"
+#include "assets/vertex_array.h"
 #include "engine/engine_hooks.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
@@ -42,6 +46,7 @@
 #include "scene/octree.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
+#include "scene/world_hooks.h"
 #include "script/flip_hook.h"
 #include "script/glue.h"
 #include "script/list_enum.h"
@@ -121,9 +126,9 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
     {"collision shapes", NothingToStart},  // the shape world is made by the first shape
     {"occlusion queries", nullptr},
-    {"TGA writer", NothingToStart},  // the image writers keep no state
-    {"DDS writer", NothingToStart},
-    {"BMP writer", NothingToStart},
+    {"TGA writer", nullptr},
+    {"DDS writer", nullptr},
+    {"BMP writer", nullptr},
     {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
     {"element arrays", nullptr},
     {"byte comparison", NothingToStart},
@@ -153,9 +158,9 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TMeshReference
-// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TMaterial
-// (material cache), TShader (shader cache), TDirectionalLight (light list), TTerrain
-// (default scale, 5 patch surfaces).
+// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TBatch
+// (12 texture slots), TMaterial (material cache), TShader (shader cache),
+// TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
     {"TPick", nullptr, nullptr},
@@ -165,7 +170,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TGMFMeshLoader", nullptr, &TGMFMeshLoader::StaticClass},
     {"TEntityInfo", nullptr, nullptr},
     {"TEntityMessage", nullptr, &TEntityMessage::StaticClass},
-    {"TVertexArray", nullptr, nullptr},
+    {"TVertexArray", nullptr, &TVertexArray::StaticClass},
     {"TGLFontInfo", nullptr, nullptr},
     {"TGLFont", nullptr, nullptr},
     {"TLuaError", nullptr, &TLuaError::StaticClass},
@@ -190,19 +195,19 @@ constexpr ClassStep kEngineClasses[] = {
     {"TVehicle", nullptr, nullptr},
     {"TTire", nullptr, nullptr},
     {"TBuffer", nullptr, &TBuffer::StaticClass},
-    {"TMeshReference", nullptr, nullptr},
+    {"TMeshReference", nullptr, &TMeshReference::StaticClass},
     {"TModelRef", nullptr, nullptr},
     {"TMeshLoader", [] { MeshLoaders(); }, &TMeshLoader::StaticClass},
     {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
     {"TMaterialLoader", [] { MaterialLoaders(); }, &TMaterialLoader::StaticClass},
     {"TMatMaterialLoader", nullptr, &TMatMaterialLoader::StaticClass},
-    {"TTexture", nullptr, &TTexture::StaticClass},
-    {"TTextureReference", [] { TextureReferenceMap(); }, &TTextureReference::StaticClass},
+    {"TTexture", nullptr, nullptr},
+    {"TTextureReference", nullptr, nullptr},
     {"TWorld", nullptr, &TWorld::StaticClass},  // its collision-event store and overlap tables are static (physics/)
-    {"TBatch", nullptr, nullptr},
+    {"TBatch", nullptr, &TBatch::StaticClass},
     {"TMaterial", nullptr, &TMaterial::StaticClass},
-    {"TMaterialReference", nullptr, nullptr},
-    {"TSurface", nullptr, nullptr},
+    {"TMaterialReference", nullptr, &TMaterialReference::StaticClass},
+    {"TSurface", nullptr, &TSurface::StaticClass},
     {"TShader", nullptr, nullptr},
     {"TUniform", nullptr, nullptr},
     {"TAttribute", nullptr, nullptr},
@@ -232,7 +237,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TEdge", nullptr, nullptr},
     {"TCamera", nullptr, nullptr},
     {"TPivot", nullptr, &TPivot::StaticClass},
-    {"TMesh", nullptr, nullptr},
+    // Moved meshes find their lights again at the next render.
+    {"TMesh", [] { TheWorldHooks().updateAffectedLights = UpdateMeshAffectedLights; }, &TMesh::StaticClass},
     {"TLight", nullptr, nullptr},
     {"TPointLight", nullptr, nullptr},
     {"TSpotLight", nullptr, nullptr},

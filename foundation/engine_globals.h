@@ -47,6 +47,9 @@ extern int DrawBuffers2Supported;
 extern int ConditionalRenderSupported;  // nothing sets it; reads 0
 extern int InstancingMode;              // 0, or 2 with hardware instancing
 extern int MaxBatchSize;                // instances per batched draw
+// 1 while lights draw shadow maps (the lights set it): surface draws then add to
+// shadowtrisrendered instead of trisrendered (assets/surface_drawing.cpp).
+extern int shadowpass;
 
 // Render buffers (render/buffer.cpp).
 class TBuffer;

@@ -11,6 +11,7 @@ namespace gh {
 
 class TEntity;
 class TGroup;
+class TSurface;
 
 class CullCamera {
 public:
@@ -54,10 +55,17 @@ public:
   // groupdrawcount += 1.
   virtual void CountGroupDrawn() = 0;
 
-  // Sorted transparency: zsortpass, whether zsortobjects exists, and adding an entry.
+  // Sorted transparency: zsortpass, whether zsortobjects exists, and adding an entry
+  // (a TZSortObject of the entity, the mesh surface or Null, the squared distance and
+  // the entity's order).
   virtual int ZSortPass() = 0;
   virtual bool SortsObjects() = 0;
-  virtual void AddZSortObject(TEntity* entity, float distanceSquared, int order) = 0;
+  virtual void AddZSortObject(TEntity* entity, TSurface* surface, float distanceSquared, int order) = 0;
+
+  // Instanced drawing: puts the surface at the front of the pass's BatchDrawQueue. A mesh
+  // does this when the surface's batch holds no instance yet, then adds its instance to
+  // the surface's batch itself.
+  virtual void QueueBatch(TSurface* surface) = 0;
 };
 
 }  // namespace gh

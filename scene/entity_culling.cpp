@@ -162,7 +162,7 @@ int TEntity::Draw(CullCamera* camera, int drawkids) {
     if (hooks.materialZSort(material.get(), &overlay) == 1) {
       float d2 = (camera->CameraEntity()->WorldPosition() - WorldPosition()).LengthSquared();
       if (overlay) d2 -= 0.01f;
-      camera->AddZSortObject(this, d2, order);
+      camera->AddZSortObject(this, nullptr, d2, order);
     }
   }
   if (drawkids) DrawKids(camera);

@@ -17,10 +17,10 @@
 #include "physics/shape.h"
 #include "platform/memory_stream.h"
 #include "platform/pixmap.h"
-#include "tools/dds_fixture.h"
 #include "tools/file_output.h"
 #include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
+#include "tools/surface_record_writer.h"
 
 namespace fs = std::filesystem;
 using namespace gh;
@@ -265,31 +265,27 @@ void NetSeeds() {
   Seed("server_list_reply", "blank", "\r\n \r\n");
 }
 
-}  // namespace
-
-// DDS files of every kind the reader takes, a cube map, a refusal and a damaged file;
-// raw height fields of both sample sizes.
-void TextureSeeds() {
-  using tools::DDSFixtureSpec;
-  using tools::DDSKind;
-  using tools::MakeDDSFixture;
-  Seed("dds", "bgr.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::BGR, 5, 3, 1)));
-  Seed("dds", "bgra-mips.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::BGRA, 8, 4, 4)));
-  Seed("dds", "dxt1.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1, 8, 8, 4)));
-  Seed("dds", "dxt1a.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1A, 4, 4, 1)));
-  Seed("dds", "dxt3.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT3, 8, 4, 2)));
-  Seed("dds", "dxt5.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT5, 4, 8, 4)));
-  DDSFixtureSpec cube = DDSFixtureSpec::Of(DDSKind::DXT5, 4, 4, 3);
-  cube.cube = true;
-  Seed("dds", "cube.dds", MakeDDSFixture(cube));
-  DDSFixtureSpec volume = DDSFixtureSpec::Of(DDSKind::BGRA, 2, 2, 1);
-  volume.extraCaps2 = 0x200000;
-  Seed("dds", "volume.dds", MakeDDSFixture(volume));
-  const std::string whole = MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1, 8, 8, 4));
-  Seed("dds", "cut.dds", whole.substr(0, whole.size() - 3));
-  Seed("raw", "square.r16", tools::MakeRawFixture(4, false, [](int x, int y) { return x + 4 * y; }));
-  Seed("raw", "square.r32", tools::MakeRawFixture(3, true, [](int x, int y) { return x * 0.5 - y; }));
+// --- surface records --------------------------------------------------------------
+// Written from the record's table (tools/surface_record_writer.h), never by the
+// engine's Save: the sound fixtures and damaged variants of them.
+void SurfaceRecordSeeds() {
+  const std::string full = tools::FullTriangleRecord().Write();
+  Seed("surface_record", "three-positions", tools::ThreePositionsRecord().Write());
+  Seed("surface_record", "full-triangle", full);
+  Seed("surface_record", "square-with-collision", tools::SquareWithCollisionRecord().Write());
+  tools::SurfaceRecord version = tools::ThreePositionsRecord();
+  version.version = 2;
+  Seed("surface_record", "version-2", version.Write());
+  Seed("surface_record", "full-triangle-cut", full.substr(0, full.size() / 2));
+  tools::SurfaceRecord badIndex = tools::FullTriangleRecord();
+  badIndex.indices = {0, 1, 3};
+  Seed("surface_record", "index-past-vertices", badIndex.Write());
+  tools::SurfaceRecord huge = tools::ThreePositionsRecord();
+  huge.vertexCount = 0x7FFFFFFF;
+  Seed("surface_record", "huge-vertex-count", huge.Write());
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -302,7 +298,7 @@ int main(int argc, char** argv) {
     PixmapSeeds();
     StreamSeeds();
     NetSeeds();
-    TextureSeeds();
+    SurfaceRecordSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

@@ -107,7 +107,8 @@ public:
 
   int ZSortPass() override { return 0; }
   bool SortsObjects() override { return false; }
-  void AddZSortObject(TEntity*, float, int) override {}
+  void AddZSortObject(TEntity*, TSurface*, float, int) override {}
+  void QueueBatch(TSurface*) override {}
 
   AABBf view;
   int islight = 0, projMode = 1;

@@ -1,0 +1,169 @@
+// TSurface: construction, the attribute table, bounds, painting, Clear and Update, and
+// the soundness check that draws and collision builds rely on.
+#include "assets/surface.h"
+
+#include <GL/glew.h>
+
+#include "foundation/engine_globals.h"
+#include "foundation/log.h"
+#include "physics/physics_library.h"
+#include "physics/shape.h"
+
+namespace gh {
+
+const std::array<SurfaceAttribute, 9>& SurfaceAttributes() {
+  static const std::array<SurfaceAttribute, 9> table = {{
+      {kRecordPositions, GL_VERTEX_ARRAY, GL_FLOAT, 3, 0, 12},
+      {kRecordNormals, GL_NORMAL_ARRAY, GL_FLOAT, 3, 0, 12},
+      {kRecordTexCoords0, GL_TEXTURE_COORD_ARRAY, GL_FLOAT, 2, 0, 8},
+      {kRecordTexCoords1, GL_TEXTURE_COORD_ARRAY, GL_FLOAT, 2, 1, 8},
+      {kRecordColors, GL_COLOR_ARRAY, GL_UNSIGNED_BYTE, 4, 0, 4},
+      {kRecordBinormals, GL_TEXTURE_COORD_ARRAY, GL_FLOAT, 3, 3, 12},
+      {kRecordTangents, GL_TEXTURE_COORD_ARRAY, GL_FLOAT, 3, 2, 12},
+      {kRecordBoneIndices, kBoneIndexTarget, GL_UNSIGNED_BYTE, 4, 0, 4},
+      {kRecordBoneWeights, GL_COLOR_ARRAY, GL_UNSIGNED_BYTE, 4, 0, 4},
+  }};
+  return table;
+}
+
+TSurface::TSurface() : aabb(New<TAABB>()), batch(New<TBatch>()) { EnsureShapeWorld(); }
+
+TSurface::~TSurface() {
+  try {
+    ReleaseCollision();
+  } catch (const EngineError&) {
+    // The library was unloaded (tests only): its collisions went with it.
+  }
+}
+
+void TSurface::ReleaseCollision() {
+  if (newtonCollision) {
+    if (shapeworld) NewtonReleaseCollision(shapeworld, newtonCollision);
+    newtonCollision = nullptr;
+  }
+}
+
+Ref<TVertexArray>& TSurface::ArrayFor(int flag) {
+  switch (flag) {
+    case kRecordPositions: return vertexarray;
+    case kRecordNormals: return normalarray;
+    case kRecordTexCoords0: return texcoordarray[0];
+    case kRecordTexCoords1: return texcoordarray[1];
+    case kRecordColors: return colorarray;
+    case kRecordBinormals: return binormalarray;
+    case kRecordTangents: return tangentarray;
+    case kRecordBoneIndices: return boneindicearray;
+    default: return boneweightarray;
+  }
+}
+
+TVertexArray* TSurface::MakeArray(int flag, int vertices) {
+  for (const SurfaceAttribute& a : SurfaceAttributes()) {
+    if (a.flag != flag) continue;
+    Ref<TVertexArray> array = CreateVertexArray(a.target, a.type, a.coordinates, a.textureunit, 0);
+    array->data->Resize(int64_t(vertices) * a.bytes);
+    if (flag == kRecordColors) array->Fill();  // earlier vertices read as opaque white
+    ArrayFor(flag) = array;
+    soundness_ = Soundness::kUnknown;
+    return array.get();
+  }
+  return nullptr;
+}
+
+void TSurface::GrowArray(TVertexArray* array, int vertices) {
+  array->Unlock();
+  array->data->Resize(int64_t(vertices) * array->ElementSize());
+}
+
+int TSurface::CountVertices() {
+  if (!vertexarray) return 0;
+  const int c = vertexarray->coordinates;
+  if (c < 2 || c > 4) return 0;
+  return static_cast<int>(vertexarray->data->Size() / (4 * c));
+}
+
+int TSurface::IndiceSize() { return indicearray ? indicearray->IndexSize() : 0; }
+
+Vec3f TSurface::Position(int i) const {
+  const float* p = reinterpret_cast<const float*>(vertexarray->data->Buf()) + int64_t(i) * vertexarray->coordinates;
+  return {p[0], p[1], vertexarray->coordinates > 2 ? p[2] : 0.0f};
+}
+
+int TSurface::Paint(TMaterial* m) {
+  material = m;
+  if (m && preferredMaterialName.empty()) preferredMaterialName = m->GetName();
+  return 0;
+}
+
+int TSurface::UpdateAABB() {
+  const int n = CountVertices();
+  if (n == 0) {
+    aabb->Reset();
+    return 0;
+  }
+  if (vertexarray->coordinates == 3) {
+    aabb->Set(AABBf::FromCloud(n, reinterpret_cast<const float*>(vertexarray->data->Buf())));
+  } else {
+    AABBf box;
+    box.SetCorners(Position(0));
+    for (int i = 1; i < n; ++i) box.Extend(Position(i));
+    box.Update();
+    aabb->Set(box);
+  }
+  return 0;
+}
+
+int TSurface::Clear() {
+  Unlock();
+  vertexarray = nullptr;
+  indicearray = nullptr;
+  normalarray = nullptr;
+  texcoordarray[0] = texcoordarray[1] = nullptr;
+  colorarray = nullptr;
+  tangentarray = nullptr;
+  binormalarray = nullptr;
+  boneindicearray = nullptr;
+  boneweightarray = nullptr;
+  aabb = New<TAABB>();
+  ReleaseCollision();
+  GeometryChanged();
+  return 0;
+}
+
+int TSurface::Update(int tangents) {
+  UpdateAABB();
+  UpdateCollision();
+  if (tangents != 0) UpdateTangentsAndBinormals();
+  Lock();
+  return 0;
+}
+
+bool TSurface::Sound() {
+  if (soundness_ == Soundness::kUnknown) {
+    const int64_t n = CountVertices();
+    bool sound = true;
+    if (indicearray) {
+      if (indicearray->data->Size() > 0 && indicearray->IndexSize() == 0) sound = false;
+      else if (indicearray->Largest() >= n) sound = false;
+    }
+    for (const SurfaceAttribute& a : SurfaceAttributes()) {
+      TVertexArray* array = ArrayFor(a.flag).get();
+      if (!array || a.flag == kRecordPositions) continue;
+      // Bone indices are always read as four bytes per vertex, whatever the array says.
+      const int64_t size = a.flag == kRecordBoneIndices ? 4 : array->ElementSize();
+      if (array->data->Size() < n * size) sound = false;
+    }
+    soundness_ = sound ? Soundness::kSound : Soundness::kUnsound;
+    if (sound) unsoundWarned_ = false;
+  }
+  if (soundness_ == Soundness::kSound) return true;
+  if (!unsoundWarned_) {
+    unsoundWarned_ = true;
+    AppLog("Surface skipped: an index or an array reaches past its " + std::to_string(CountVertices()) +
+               " vertices, so it is neither drawn nor given a collision.",
+           kLogWarning);
+  }
+  return false;
+}
+
+}  // namespace gh
