@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "foundation/app_time.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
@@ -141,7 +144,10 @@ TEST(HighResTimer, MeasuresWithTheInjectedClock) {
   EXPECT_DOUBLE_EQ(t->Stop(), 2.5);
   EXPECT_EQ(Millisecs(), 3);
   SetClockForTesting(nullptr);
-  EXPECT_GE(Millisecs(), 0);
+  // The real clock is back: it moves on.
+  const int64_t before = HighResCounter();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(HighResCounter() - before, 2'000'000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/zip_engine.h"
+#include "foundation/zip_stream.h"
 #include "foundation/zipe_stream.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
@@ -189,6 +190,47 @@ TEST_F(ZipEngineTest, ZipePathsNameArchiveEntryAndPassword) {
   char c;
   EXPECT_EQ(level->Read(&c, 1), 0);
   level->Close();
+}
+
+TEST_F(ZipEngineTest, ArchivesEncryptedByTheStandardZipToolDecrypt) {
+  // One stored and one deflated entry of a few hundred bytes, encrypted by the zip
+  // program ("-P"), which writes the sizes after the data of encrypted entries.
+  const std::string stored = test::NoiseBytes(300, 5);
+  std::string deflated;
+  for (int i = 0; i < 12; ++i) deflated += "line " + std::to_string(i) + " of a text that deflates well\n";
+  dir_.Write("stored.bin", stored);
+  dir_.Write("deflated.txt", deflated);
+  ASSERT_TRUE(test::RunProgram({"zip", "-q", "-0", "-P", "pass word", "made.zip", "stored.bin"}, dir_.path()))
+      << "the zip program (Debian package zip) is needed";
+  ASSERT_TRUE(test::RunProgram({"zip", "-q", "-9", "-P", "pass word", "made.zip", "deflated.txt"}, dir_.path()));
+  const std::string archive = dir_ / "made.zip";
+  Ref<ZipReader> reader = New<ZipReader>();
+  ASSERT_EQ(reader->OpenZip(archive), 1);
+  for (auto [name, method] : {std::pair{"deflated.txt", Z_DEFLATED}, std::pair{"stored.bin", 0}}) {
+    const SZIPCentralFileHeader* header = reader->getFileInfoByName(name)->header.get();
+    ASSERT_EQ(header->CompressionMethod, method);
+    ASSERT_EQ(header->GeneralBitFlag & 9, 9);  // encrypted, sizes after the data
+  }
+  const struct {
+    const char* name;
+    const std::string& bytes;
+  } entries[] = {{"stored.bin", stored}, {"deflated.txt", deflated}};
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    Ref<ZipRamStream> extracted = reader->ExtractFile(e.name, 0, "pass word");
+    ASSERT_TRUE(extracted);
+    EXPECT_EQ(std::string(extracted->_data.begin(), extracted->_data.end()), e.bytes);
+    EXPECT_TRUE(test::ReadsAs("zipe::" + archive + "::" + e.name + "::pass word", e.bytes));
+    TZipStream::SetPassword(archive, "pass word");
+    EXPECT_TRUE(test::ReadsAs("zip::" + archive + "//" + e.name, e.bytes));
+    // A wrong password or none never reads as the data.
+    TZipStream::SetPassword(archive, "pass wore");
+    EXPECT_FALSE(test::ReadsAs("zip::" + archive + "//" + e.name, e.bytes));
+    TZipStream::ClearPassword(archive);
+    EXPECT_FALSE(test::ReadsAs("zip::" + archive + "//" + e.name, e.bytes));
+    EXPECT_FALSE(reader->ExtractFile(e.name, 0, "Pass word"));
+    EXPECT_FALSE(test::ReadsAs("zipe::" + archive + "::" + e.name, e.bytes));
+  }
 }
 
 TEST(ZipePasswords, AreRedactedForPrinting) {

@@ -1,6 +1,8 @@
 #pragma once
 // Archives for the zip tests, written with minizip (tools/pak_writer.h) into a
 // temporary folder, plus byte-level damage.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -31,6 +33,23 @@ inline std::string WriteArchive(const TempDir& dir, const std::string& name, con
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   if (!tools::WritePak(path, entries)) throw std::runtime_error("cannot write " + path);
   return path;
+}
+
+// Runs a program with its arguments (no shell) in a folder; true when it exits with 0.
+inline bool RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (chdir(folder.c_str()) == 0) execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Offset of the first occurrence of bytes in the file (npos when absent).

@@ -20,14 +20,17 @@ TEST(MessageBox, WithoutDialogsTheTextGoesToStandardError) {
   EXPECT_EQ(err, "first line\nsecond line\nOpen URL: http://127.0.0.1/x\n");
 }
 
-TEST(MessageBox, NoDisplayMeansNoDialogs) {
+TEST(MessageBox, DialogsNeedADisplayAndNoSwitchTurningThemOff) {
   setenv("GEARHAVEN_NO_DIALOGS", "0", 1);
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_FALSE(DialogsEnabled());
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  setenv("DISPLAY", ":99", 1);  // only looked at, never opened here
+  EXPECT_TRUE(DialogsEnabled());
   setenv("GEARHAVEN_NO_DIALOGS", "1", 1);
+  EXPECT_FALSE(DialogsEnabled());
+  if (display.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", display.c_str(), 1);
 }
 
 // Without a window nothing opens video: every window and input query answers 0.

@@ -4,12 +4,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/app_info.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "support/x_windows.h"
 
 namespace gh {
 namespace {
@@ -87,16 +92,22 @@ TEST_F(WindowTest, FlipRunsHooksByPriorityThenInOrderAdded) {
 }
 
 TEST_F(WindowTest, FlipPresentsTheBackBuffer) {
-  glClearColor(1, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  Flip(0);
-  // After the swap the new back buffer is drawn and read again.
-  glClearColor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  unsigned char px[4] = {};
-  glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  EXPECT_EQ(px[2], 255);
-  EXPECT_EQ(px[0], 0);
+  // What was drawn into the back buffer is what the X server shows after each flip.
+  const std::string title = "Gearhaven flip test " + std::to_string(getpid());
+  SetAppTitle(title);
+  for (long colour : {0x00FF00L, 0xFF0000L}) {
+    glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Flip(0);
+    glFinish();
+    long shown = -1;
+    for (int tries = 0; tries < 100 && shown != colour; ++tries) {
+      shown = test::XWindowPixel(title, 5, 5);
+      if (shown != colour) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(shown, colour);
+  }
+  SetAppTitle("Gearhaven");
 }
 
 TEST_F(WindowTest, KeyHitsCountPressesAndKeyDownFollowsTheKey) {

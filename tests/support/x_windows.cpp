@@ -19,7 +19,7 @@ bool Search(Display* dpy, Window w, const std::string& title, XWindowInfo* info)
     if (match) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(dpy, w, &a)) return false;
-      *info = XWindowInfo{true, a.width, a.height};
+      *info = XWindowInfo{true, a.width, a.height, w};
       return true;
     }
   }
@@ -44,6 +44,24 @@ XWindowInfo FindXWindow(const std::string& title) {
   XCloseDisplay(dpy);
   XSetErrorHandler(previous);
   return info;
+}
+
+long XWindowPixel(const std::string& title, int x, int y) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return -1;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XWindowInfo info;
+  long colour = -1;
+  if (Search(dpy, DefaultRootWindow(dpy), title, &info)) {
+    if (XImage* image = XGetImage(dpy, info.id, x, y, 1, 1, AllPlanes, ZPixmap)) {
+      colour = long(XGetPixel(image, 0, 0) & 0xFFFFFF);
+      XDestroyImage(image);
+    }
+  }
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  XSetErrorHandler(previous);
+  return colour;
 }
 
 }  // namespace gh::test
