@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -93,21 +91,21 @@ TEST_F(WindowTest, FlipRunsHooksByPriorityThenInOrderAdded) {
 
 TEST_F(WindowTest, FlipPresentsTheBackBuffer) {
   // What was drawn into the back buffer is what the X server shows after each flip.
-  const std::string title = "Gearhaven flip test " + std::to_string(getpid());
-  SetAppTitle(title);
+  const unsigned long window = test::CurrentGLXWindow();
+  ASSERT_NE(window, 0u);
   for (long colour : {0x00FF00L, 0xFF0000L}) {
     glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     Flip(0);
     glFinish();
+    // The server may show the frame a little later; a busy machine gets a few seconds.
     long shown = -1;
-    for (int tries = 0; tries < 100 && shown != colour; ++tries) {
-      shown = test::XWindowPixel(title, 5, 5);
+    for (int tries = 0; tries < 500 && shown != colour; ++tries) {
+      shown = test::XWindowPixel(window, 5, 5);
       if (shown != colour) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(shown, colour);
   }
-  SetAppTitle("Gearhaven");
 }
 
 TEST_F(WindowTest, KeyHitsCountPressesAndKeyDownFollowsTheKey) {

@@ -1,5 +1,6 @@
 #include "support/x_windows.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -19,7 +20,7 @@ bool Search(Display* dpy, Window w, const std::string& title, XWindowInfo* info)
     if (match) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(dpy, w, &a)) return false;
-      *info = XWindowInfo{true, a.width, a.height, w};
+      *info = XWindowInfo{true, a.width, a.height};
       return true;
     }
   }
@@ -46,22 +47,21 @@ XWindowInfo FindXWindow(const std::string& title) {
   return info;
 }
 
-long XWindowPixel(const std::string& title, int x, int y) {
+long XWindowPixel(unsigned long window, int x, int y) {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return -1;
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-  XWindowInfo info;
   long colour = -1;
-  if (Search(dpy, DefaultRootWindow(dpy), title, &info)) {
-    if (XImage* image = XGetImage(dpy, info.id, x, y, 1, 1, AllPlanes, ZPixmap)) {
-      colour = long(XGetPixel(image, 0, 0) & 0xFFFFFF);
-      XDestroyImage(image);
-    }
+  if (XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
+    colour = long(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
   }
   XSync(dpy, False);
   XCloseDisplay(dpy);
   XSetErrorHandler(previous);
   return colour;
 }
+
+unsigned long CurrentGLXWindow() { return glXGetCurrentDrawable(); }
 
 }  // namespace gh::test

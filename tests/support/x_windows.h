@@ -8,14 +8,15 @@ namespace gh::test {
 struct XWindowInfo {
   bool found = false;
   int width = 0, height = 0;
-  unsigned long id = 0;
 };
 
 // The first window (depth-first from the root) whose name is exactly title.
 XWindowInfo FindXWindow(const std::string& title);
 
-// The colour (0xRRGGBB) the X server shows at (x, y) of that window, counted from its
-// top left; -1 when there is no such window.
-long XWindowPixel(const std::string& title, int x, int y);
+// The colour (0xRRGGBB) the X server shows at (x, y) of a window, counted from its top
+// left; -1 when it cannot be read.
+long XWindowPixel(unsigned long window, int x, int y);
+// The X window the current GL context draws into; 0 when none.
+unsigned long CurrentGLXWindow();
 
 }  // namespace gh::test
