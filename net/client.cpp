@@ -183,7 +183,7 @@ void TClient::AfterReceiveLoop() {
 int TClient::Ping(int ip, int port) {
   if (server && ip == server->ip && port == server->port) ip = 0;
   if (!enethost) RuntimeError("Can't ping remote client.");
-  Ref<TPacket> stamp = TPacket::Create();
+  Ref<TPacket> stamp = Reuse(pingpacket_);
   stamp->WriteInt(NetMillisecs());
   if (ip == 0) return Send(kMsgPing, stamp.get(), 0, 0);
 

@@ -73,6 +73,7 @@ private:
   void DropKeptEvents();
   void ForgetServer();
 
+  Ref<TPacket> pingpacket_;
   std::deque<ENetEvent> keptevents_;  // events that came in during a Ping's wait
   bool disconnectafterloop_ = false;
 };
