@@ -8,12 +8,12 @@
 
 #include "math/taabb.h"
 #include "math/tplane.h"
+#include "math/tvec.h"
 #include "platform/object.h"
 
 namespace gh {
 
 class TSolid;
-class TVec3;
 
 class TFace : public TPlane {
   GH_OBJECT(TFace, TPlane)

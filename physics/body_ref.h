@@ -5,13 +5,13 @@
 #include <map>
 #include <string>
 
+#include "physics/shape.h"
 #include "platform/object.h"
 
 namespace gh {
 
 class TBody;
 class TEntity;
-class TShape;
 
 class TBodyRef : public Object {
   GH_OBJECT(TBodyRef, Object)

@@ -6,10 +6,10 @@
 
 #include "platform/list.h"
 #include "platform/object.h"
+#include "scene/entity.h"
 
 namespace gh {
 
-class TEntity;
 class TWorld;
 
 class TEntityMessage : public Object {
