@@ -66,6 +66,9 @@ public:
   int stepmode = 1;  // 0: the character controller's ground probe ignores the body
   int buoyant = 1;
   float elasticity = 0.3f, softness = 0.5f, staticfriction = 0.5f, kineticfriction = 0.5f;
+  // A TSurface (assets/, above this folder, hence a plain object) or Null, stored for
+  // scripts; the engine does not read it.
+  Ref<Object> surface;
 
   // ---- Overrides of TEntity ----------------------------------------------------------
   int Free() override;
