@@ -139,7 +139,9 @@ void TClient::ForgetServer() {
   physicsreceiveiterator = 0;
 }
 
-int TClient::Disconnect(int force) {
+int TClient::Disconnect(int force) { return Leave(force, kLeaveWaitMs); }
+
+int TClient::Leave(int force, int maxWaitMs) {
   if (!enethost) RuntimeError("Can't update a remote server.");
   if (server && server->enetpeer) {
     ENetPeer* peer = server->enetpeer;
@@ -152,7 +154,7 @@ int TClient::Disconnect(int force) {
       // goes away, ends the wait.
       const int start = Millisecs();
       ENetEvent event;
-      while (Millisecs() - start < kLeaveWaitMs && enet_host_service(enethost, &event, kLeavePollMs) > 0) {
+      while (Millisecs() - start < maxWaitMs && enet_host_service(enethost, &event, kLeavePollMs) > 0) {
         if (event.peer != peer) {
           if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
           continue;
@@ -175,7 +177,9 @@ int TClient::Disconnect(int force) {
 void TClient::AfterReceiveLoop() {
   if (!disconnectafterloop_) return;
   disconnectafterloop_ = false;
-  if (enethost && server) Disconnect(0);
+  // A server that refused us gets one poll for its acknowledgement: it cannot hold
+  // the frame for the full wait by talking on.
+  if (enethost && server) Leave(0, kLeavePollMs);
 }
 
 // ---- Ping -------------------------------------------------------------------------------------

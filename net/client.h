@@ -72,6 +72,8 @@ private:
   Ref<TPacket> JoinRequest();
   void DropKeptEvents();
   void ForgetServer();
+  // Disconnect, waiting at most maxWaitMs for the server's acknowledgement.
+  int Leave(int force, int maxWaitMs);
 
   Ref<TPacket> pingpacket_;
   std::deque<ENetEvent> keptevents_;  // events that came in during a Ping's wait
