@@ -4,7 +4,11 @@
 accessors, class records, and the registration lists handed to the kit.
 
 Rows that no list marks as built still exist in Lua: their wrappers raise
-"not implemented: <name>". See README.md for the list format.
+"not implemented: <name>". See README.md for the table's columns and the list format.
+
+Everything the generator knows of the script surface comes from the table: which list
+a row belongs to (engine or application), the class a method's wrapper comes from, each
+class's base and script name (its constructor row) and which fields scripts can reach.
 """
 import argparse
 import csv
@@ -12,20 +16,10 @@ import glob
 import os
 import sys
 
-# Base classes as scripts see them (the table lists members, not the hierarchy).
-BASES = {
-    'TLuaStream': 'TStream', 'TJointCustom': 'TJoint', 'TJointCustomBall': 'TJointCustom',
-    'TJointCustomSlider': 'TJointCustom', 'TJointCustom6DOF': 'TJoint',
-    'TJointCustom6DOFHinge': 'TJointCustom6DOF', 'TVehicle': 'TJoint', 'TEmitter': 'TEntity',
-    'TBody': 'TEntity', 'TController': 'TBody', 'TTerrain': 'TBody', 'TModel': 'TBody',
-    'TCamera': 'TEntity', 'TLight': 'TCamera', 'TPointLight': 'TLight', 'TSpotLight': 'TLight',
-    'TDirectionalLight': 'TLight', 'TPivot': 'TEntity', 'TMesh': 'TEntity',
-}
-SCRIPT_NAMES = {'TVec3': 'Vec3', 'TListEnumWrapper': 'TListEnum'}
-HOLDERS = {'TLuaMethods', 'TFrameworkCommands', 'TListEnumClassless'}
-ENGINE_LAST_ROW = 1305      # the engine's pre-init list ends here
-ENGINE_LAST_CTOR = 1435     # and its constructor globals here
 CHUNKS = 8
+COLUMNS = ['order', 'kind', 'class', 'lua_name', 'cpp_name', 'params', 'result', 'field_type',
+           'virtual', 'first_wins', 'note', 'list', 'declared_by', 'base', 'access']
+REGISTERED = ('method', 'field', 'command', 'framework', 'listenum')
 
 
 def fail(msg):
@@ -35,11 +29,64 @@ def fail(msg):
 
 def read_rows(path):
     with open(path, newline='') as f:
-        rows = list(csv.DictReader(f, delimiter='\t'))
-    for r in rows:
-        r['order'] = int(r['order'])
+        reader = csv.DictReader(f, delimiter='\t')
+        missing = [c for c in COLUMNS if c not in (reader.fieldnames or [])]
+        if missing:
+            fail('%s: missing columns %s' % (path, ', '.join(missing)))
+        rows = list(reader)
+    for n, r in enumerate(rows, 1):
+        if not r['order'].isdigit() or int(r['order']) != n:
+            fail('%s: row %d has order %r; orders run 1, 2, 3, ... in file order' % (path, n, r['order']))
+        r['order'] = n
         r['params'] = [p for p in r['params'].split(',') if p] if r['params'] else []
+    check_table(rows)
     return rows
+
+
+def check_table(rows):
+    """The table's own columns must agree with each other; the generator trusts them."""
+    def bad(r, why):
+        fail('bindings.tsv row %d (%s %s.%s): %s' % (r['order'], r['kind'], r['class'], r['lua_name'], why))
+    ctors = {r['class']: r for r in rows if r['kind'] == 'constructor'}
+    own = {(r['class'], r['lua_name']) for r in rows if r['kind'] == 'method' and r['virtual'] == '0'}
+    for r in rows:
+        if r['list'] not in ('engine', 'application'):
+            bad(r, 'list is %r, not engine or application' % r['list'])
+        kind = r['kind']
+        if kind == 'constructor':
+            if not r['lua_name'].startswith('New') or not r['base']:
+                bad(r, 'a constructor row is named New<script name> and gives the base class')
+        elif r['base']:
+            bad(r, 'only constructor rows give a base class')
+        if kind in ('method', 'field') and r['class'] not in ctors:
+            bad(r, 'the class has no constructor row (its script name and base)')
+        if kind == 'method':
+            declarer = r['declared_by']
+            if r['virtual'] == '1' and (declarer, r['lua_name']) not in own:
+                bad(r, 'an override names a class with an own row of the same name in declared_by')
+            if r['virtual'] == '0' and declarer != r['class'] and not is_ancestor(ctors, declarer, r['class']):
+                bad(r, 'declared_by %r is not the class or one of its bases' % declarer)
+        elif r['declared_by']:
+            bad(r, 'only method rows give declared_by')
+        if kind == 'field' and r['access'] not in ('readwrite', 'none'):
+            bad(r, 'the access of a field is readwrite or none')
+        if kind != 'field' and r['access']:
+            bad(r, 'only field rows give access')
+    # The engine's rows come first: the application's lists repeat them and add theirs.
+    for group in (REGISTERED, ('constructor',)):
+        lists = [r['list'] for r in rows if r['kind'] in group]
+        if lists != sorted(lists, key=lambda v: v != 'engine'):
+            fail('bindings.tsv: the %s rows of the engine list must precede the application\'s' % '/'.join(group))
+
+
+def is_ancestor(ctors, cls, of):
+    """Whether cls is a base of `of` along the constructor rows' bases (or beyond them)."""
+    b = ctors[of]['base'] if of in ctors else None
+    while b:
+        if b == cls:
+            return True
+        b = ctors[b]['base'] if b in ctors else None
+    return False
 
 
 def read_lists(folder):
@@ -62,6 +109,9 @@ def read_lists(folder):
                     opts[k] = v
                 marks.append((path, n, parts[0], parts[1], opts))
     return marks
+
+
+SCRIPT_NAMES = {}  # class -> script name, from the constructor rows (New<script name>)
 
 
 def script_name(cls):
@@ -113,9 +163,7 @@ class Model:
 
     def declaring_row(self, r):
         """The row whose wrapper an override row shares."""
-        note = r['note']
-        assert note.startswith('override of '), r
-        cls = note[len('override of '):].split()[0]
+        cls = r['declared_by']
         for c in self.rows:
             if c['class'] == cls and c['kind'] == 'method' and c['lua_name'] == r['lua_name'] and c['virtual'] == '0':
                 return c
@@ -134,7 +182,7 @@ class Model:
             return self.built(self.declaring_row(r))
         if kind == 'constructor':
             return r['class'] in self.known_classes
-        if kind == 'field' and r['field_type'].startswith(('array2:', 'array3:')):
+        if kind == 'field' and r['access'] == 'none':
             return True  # refused either way; needs nothing from C++
         return self.options(r) is not None
 
@@ -154,11 +202,7 @@ class Model:
 
     def receiver(self, r):
         """The class a method's receiver is downcast to: the first declarer."""
-        if 'overrides hidden TEntity member' in r['note']:
-            return 'TEntity'
-        if 'overrides TStream member' in r['note']:
-            return 'TStream'
-        return r['class']
+        return r['declared_by']
 
 
 def display(r):
@@ -235,7 +279,7 @@ def wrapper_body(model, r):
     method = r['kind'] == 'method'
     fn = display(r)
     n = len(r['params'])
-    out = ['static int gb_%d(lua_State* L) {' % r['order']]
+    out = ['// %s' % fn, 'static int gb_%d(lua_State* L) {' % r['order']]
     if method:
         recv = model.receiver(r)
         out.append('  %s* const self = ArgSelf<%s>(L, %s);' % (cpp_class(recv), cpp_class(recv), c_string(fn)))
@@ -262,14 +306,15 @@ def wrapper_body(model, r):
 def field_code(model, r):
     o = r['order']
     ft = r['field_type']
-    if ft.startswith(('array2:', 'array3:')):
-        return ['extern const FieldAccess gf_%d = {&MultidimensionalGet, &MultidimensionalSet};' % o]
+    if r['access'] == 'none':
+        return ['// %s' % display(r),
+                'extern const FieldAccess gf_%d = {&MultidimensionalGet, &MultidimensionalSet};' % o]
     member = '&%s::%s' % (cpp_class(r['class']), r['cpp_name'])
     # Writes check the declared class where its C++ type is known (a field may hold it
     # as a plain object); otherwise the field's own type decides.
     cls = ft[len('object:'):] if ft.startswith('object:') else None
     declared = ', ' + cpp_class(cls) if cls in model.known_classes else ''
-    return ['static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
+    return ['// %s' % display(r), 'static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
             'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, &FieldOf<%s>::template Set<gn_%d%s>};'
             % (o, member, member, o, declared)]
 
@@ -278,10 +323,11 @@ def stub_code(r):
     o = r['order']
     what = c_string(display(r))
     if r['kind'] == 'field':
-        return ['static void gsg_%d(lua_State* L, Object*) { RaiseNotImplemented(L, %s); }' % (o, what),
+        return ['// %s' % display(r),
+                'static void gsg_%d(lua_State* L, Object*) { RaiseNotImplemented(L, %s); }' % (o, what),
                 'static void gss_%d(lua_State* L, Object*, int) { RaiseNotImplemented(L, %s); }' % (o, what),
                 'extern const FieldAccess gf_%d = {&gsg_%d, &gss_%d};' % (o, o, o)]
-    return ['int gw_%d(lua_State* L) { return RaiseNotImplemented(L, %s); }' % (o, what)]
+    return ['// %s' % display(r), 'int gw_%d(lua_State* L) { return RaiseNotImplemented(L, %s); }' % (o, what)]
 
 
 def wrapper_name(model, r):
@@ -306,8 +352,10 @@ def main():
     ap.add_argument('--out', required=True)
     args = ap.parse_args()
     rows = read_rows(args.table)
-    if len(rows) != 1444:
-        fail('expected 1444 rows, found %d' % len(rows))
+    for r in rows:
+        if r['kind'] == 'constructor':
+            SCRIPT_NAMES[r['class']] = r['lua_name'][len('New'):]
+    bases = {r['class']: r['base'] for r in rows if r['kind'] == 'constructor'}
     model = Model(rows, read_lists(args.lists))
     os.makedirs(args.out, exist_ok=True)
 
@@ -317,7 +365,7 @@ def main():
     prelude += ['#include "%s"' % h for h in model.headers]
     prelude += ['', 'namespace gh::glue {', 'using namespace gh::script;', '']
 
-    own = [r for r in rows if r['kind'] in ('method', 'field', 'command', 'framework', 'listenum')
+    own = [r for r in rows if r['kind'] in REGISTERED
            and not (r['kind'] == 'method' and r['virtual'] == '1')]
     chunks = [[] for _ in range(CHUNKS)]
     for r in own:
@@ -345,7 +393,7 @@ def main():
     def add(c):
         if c in ordered:
             return
-        b = BASES.get(c)
+        b = bases.get(c)
         if b and b in model.classes:
             add(b)
         ordered.append(c)
@@ -355,7 +403,7 @@ def main():
         if c in model.known_classes:
             t.append('static const ClassInfo* gc_%s() { return %s::StaticClass(); }' % (c, cpp_class(c)))
         else:
-            b = BASES.get(c, 'Object')
+            b = bases.get(c, 'Object')
             base = ('gc_%s()' % b) if b in model.classes else (
                 '%s::StaticClass()' % cpp_class(b) if b in model.known_classes or b == 'Object' else 'Object::StaticClass()')
             t.append('static const ClassInfo* gc_%s() { static ClassInfo info = StubClass("%s", %s); return &info; }'
@@ -379,15 +427,16 @@ def main():
                 c_string(r['lua_name']), r['class'], wrapper_name(model, r))
         return '  {GlueRow::kGlobal, %s, nullptr, &%s, nullptr, 0},' % (c_string(r['lua_name']), wrapper_name(model, r))
 
-    reg = [r for r in rows if r['kind'] in ('method', 'field', 'command', 'framework', 'listenum')]
+    reg = [r for r in rows if r['kind'] in REGISTERED]
     t.append('static const GlueRow kRows[] = {')
     t += [entry(r) for r in reg]
     t.append('};')
-    t.append('static constexpr size_t kEngineRows = %d;' % sum(1 for r in reg if r['order'] <= ENGINE_LAST_ROW))
+    t.append('static constexpr size_t kEngineRows = %d;' % sum(1 for r in reg if r['list'] == 'engine'))
     t.append('')
     ctors = [r for r in rows if r['kind'] == 'constructor']
     for r in ctors:
         if not model.built(r):
+            t.append('// %s' % display(r))
             t.append('static int gs_ctor_%d(lua_State* L) { return RaiseNotImplemented(L, %s); }' % (
                 r['order'], c_string(display(r))))
     t.append('static const CtorRow kCtors[] = {')
@@ -395,7 +444,7 @@ def main():
         stub = 'nullptr' if model.built(r) else '&gs_ctor_%d' % r['order']
         t.append('  {&gc_%s, %s, %s},' % (r['class'], c_string(display(r)), stub))
     t.append('};')
-    t.append('static constexpr size_t kEngineCtors = %d;' % sum(1 for r in ctors if r['order'] <= ENGINE_LAST_CTOR))
+    t.append('static constexpr size_t kEngineCtors = %d;' % sum(1 for r in ctors if r['list'] == 'engine'))
     t.append('')
     t.append('}  // namespace gh::glue')
     t.append('')
@@ -425,7 +474,7 @@ def main():
 
     built = sum(1 for r in rows if r['kind'] != 'app' and model.built(r))
     write_if_changed(os.path.join(args.out, 'glue_status.txt'),
-                     'built %d of %d rows (application functions are hand-written)\n' % (built, len(rows) - 6))
+                     'built %d of %d rows (application functions are hand-written)\n' % (built, sum(1 for r in rows if r['kind'] != 'app')))
 
 
 if __name__ == '__main__':
