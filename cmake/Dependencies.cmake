@@ -10,6 +10,7 @@ pkg_check_modules(ZLIB     REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(PNG      REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG     REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(VORBIS   REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)  # fixtures and demo sounds only
 pkg_check_modules(ENET     REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(CURL     REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(BULLET   REQUIRED IMPORTED_TARGET bullet)

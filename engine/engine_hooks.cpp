@@ -1,5 +1,6 @@
 #include "engine/engine_hooks.h"
 
+#include "audio/sound.h"
 #include "physics/world_physics.h"
 #include "render/renderer_startup.h"
 #include "scene/world_hooks.h"
@@ -11,6 +12,7 @@ void InstallEngineHooks() {
   InstallWorldPhysics();
   InstallScriptHooks();
   TheWorldHooks().startRenderer = InitRender;
+  TheWorldHooks().collectSources = &TSource::CollectGarbage;
 }
 
 }  // namespace gh

@@ -21,6 +21,8 @@
 #include "assets/mesh_reference.h"
 #include "assets/surface.h"
 #include "assets/vertex_array.h"
+#include "audio/reverb.h"
+#include "audio/sound.h"
 #include "engine/engine_hooks.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
@@ -37,12 +39,14 @@
 #include "physics/body_ref.h"
 #include "physics/collision_types.h"
 #include "physics/shape.h"
+#include "platform/audio_sample.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/draw2d.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
+#include "scene/listener.h"
 #include "scene/octree.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
@@ -104,19 +108,28 @@ void FillStippleMask() {
     for (int byte = 0; byte < 4; ++byte) stipplemask[row][byte] = (row % 2 == 0) ? 0x55 : 0xAA;
 }
 
+void RegisterAudioSamples() { RegisterClass(TAudioSample::StaticClass()); }
+
+void RegisterSoundClasses() {
+  for (const ClassInfo* c : {TSource::StaticClass(), TSoundReference::StaticClass(), TSound::StaticClass()})
+    RegisterClass(c);
+}
+
 // Started in this order by the audio module, which is how the engine reaches the
 // abstract file system (with its zip streams) and the application timer.
 constexpr StartupStep kAudioModuleSteps[] = {
     {"platform core", NothingToStart},
-    {"audio samples", nullptr},
-    {"WAV loader", nullptr},
-    {"Ogg loader", nullptr},
+    {"audio samples", RegisterAudioSamples},
+    {"WAV loader", NothingToStart},  // the readers are built into LoadAudioSample,
+    {"Ogg loader", NothingToStart},  // which picks one by the file's leading bytes
     {"lists", NothingToStart},
     {"console stream", NothingToStart},  // the standard stream is made on first use
     {"abstract file system", [] { InitAbstractFileSystemModule(); }},  // starts the zip engine and zip streams first
     {"application timer", [] { InitAppTimeModule(); }},
-    {"reverb presets", nullptr},
-    {"audio library binding", nullptr},  // binds nothing until CreateWorld loads the library
+    {"reverb presets", BuildReverbPresets},
+    {"audio library binding", NothingToStart},  // binds nothing until CreateWorld loads the library
+    {"sound classes", RegisterSoundClasses},
+    {"sound cache", CreateSoundCache},
 };
 
 constexpr StartupStep kSupportModuleSteps[] = {
@@ -148,7 +161,7 @@ constexpr StartupStep kImportedModules[] = {
     {"ENet", StartENet},
     {"reflection", NothingToStart},
     {"BMP loader", NothingToStart},
-    {"audio samples", nullptr},
+    {"audio samples", RegisterAudioSamples},
     {"process launching", NothingToStart},
     {"GL extension loading", NothingToStart},  // bound by the renderer start-up once a context is current
     {"binding kit", NothingToStart},  // its hand-over lists are made by the first hand-over
@@ -247,7 +260,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TTerrain", nullptr, nullptr},
     {"TSector", nullptr, nullptr},
     {"TTerrainLayer", nullptr, nullptr},
-    {"TListener", nullptr, nullptr},
+    {"TListener", nullptr, &TListener::StaticClass},
     {"TModel", nullptr, nullptr},
 };
 

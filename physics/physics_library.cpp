@@ -9,28 +9,13 @@
 namespace gh {
 namespace {
 
-// A stub with the entry point's own signature.
-template <class F>
-struct Uninitialized;
-template <class R, class... A>
-struct Uninitialized<R (*)(A...)> {
-  static R Call(A...) { RuntimeError(kUninitializedFunction); }
-};
-
-struct Entry {
-  const char* name;
-  void** slot;
-  void* stub;
-};
-
-#define GH_PHYSICS_ENTRY(result, name, parameters) \
-  Entry{#name, reinterpret_cast<void**>(&name), reinterpret_cast<void*>(&Uninitialized<name##Fn>::Call)},
+#define GH_PHYSICS_ENTRY(result, name, parameters) GH_ENTRY_POINT(name),
 
 // One library as the engine binds it: a file, a table of entry points, the handle and the
 // memory of a failed load.
 class Binding {
 public:
-  Binding(std::initializer_list<Entry> entries) : entries_(entries) {}
+  Binding(std::initializer_list<EntryPoint> entries) : entries_(entries) {}
 
   void* Load() {
     if (failed_) return nullptr;
@@ -41,15 +26,12 @@ public:
       failed_ = true;
       return nullptr;
     }
-    for (const Entry& e : entries_) {
-      void* symbol = DynamicSymbol(library_, e.name);
-      *e.slot = symbol ? symbol : e.stub;
-    }
+    BindEntryPoints(library_, entries_);
     return library_;
   }
 
   void Unload() {
-    for (const Entry& e : entries_) *e.slot = e.stub;
+    BindEntryPoints(nullptr, entries_);
     if (library_) CloseDynamicLibrary(library_);
     library_ = nullptr;
     failed_ = false;
@@ -61,7 +43,7 @@ public:
   int Attempts() const { return attempts_; }
 
 private:
-  std::vector<Entry> entries_;
+  std::vector<EntryPoint> entries_;
   void* library_ = nullptr;
   bool failed_ = false;
   int attempts_ = 0;
@@ -70,7 +52,7 @@ private:
 
 }  // namespace
 
-#define GH_PHYSICS_DEFINE(result, name, parameters) name##Fn name = &Uninitialized<name##Fn>::Call;
+#define GH_PHYSICS_DEFINE(result, name, parameters) name##Fn name = &UninitializedFunction<name##Fn>::Call;
 GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_DEFINE)
 GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_DEFINE)
 #undef GH_PHYSICS_DEFINE

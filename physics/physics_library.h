@@ -15,6 +15,7 @@
 #include <string>
 
 #include "physics/layer/physics_api.h"
+#include "platform/dynamic_library.h"
 #include "platform/object.h"
 
 namespace gh {
@@ -25,9 +26,6 @@ namespace gh {
 GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_POINTER)
 GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_POINTER)
 #undef GH_PHYSICS_POINTER
-
-// The text of the stubs' runtime error.
-inline constexpr const char* kUninitializedFunction = "Attempt to call uninitialized function pointer";
 
 // The library handle, or null when the library cannot be loaded (now or at an earlier
 // call). The first call binds every entry point.

@@ -42,4 +42,11 @@ void CloseDynamicLibrary(void* library) {
 
 std::string DynamicLibraryError() { return lastError; }
 
+void BindEntryPoints(void* library, std::span<const EntryPoint> entries) {
+  for (const EntryPoint& e : entries) {
+    void* symbol = library ? DynamicSymbol(library, e.name) : nullptr;
+    *e.slot = symbol ? symbol : e.stub;
+  }
+}
+
 }  // namespace gh

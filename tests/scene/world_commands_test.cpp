@@ -19,7 +19,7 @@ TEST(CreateWorld, WithoutTheAudioLibraryThereIsNoWorldAndNoSecondTry) {
   ASSERT_TRUE(before) << "the libraries of this build load";
 
   SetOpenALLibraryName("libgearhaven-no-such-audio.so.1");
-  ForgetOpenALLoad();
+  UnloadOpenAL();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Ref<TWorld> failed = CreateWorld();
@@ -36,7 +36,7 @@ TEST(CreateWorld, WithoutTheAudioLibraryThereIsNoWorldAndNoSecondTry) {
   EXPECT_FALSE(CreateWorld());
   EXPECT_EQ(CurrentWorld(), before.get());
 
-  ForgetOpenALLoad();
+  UnloadOpenAL();
   EXPECT_TRUE(CreateWorld());
   currentworld = nullptr;
 }
