@@ -13,7 +13,7 @@ GH_EFX_ENTRY_POINTS(GH_EFX_DEFINE)
 namespace {
 
 struct EffectState {
-  int generation = -1;  // the device the state belongs to
+  int generation = 0;  // the device the state belongs to (0: none open)
   bool checked = false, hasEFX = false;
   bool loaded = false, enabled = false;
   ALuint slot = 0;
@@ -25,9 +25,10 @@ struct EffectState {
 EffectState& State() {
   static EffectState state;
   // Names of a closed device are dead: a new device starts with nothing made.
-  if (state.generation != AudioDeviceGeneration()) {
+  const int device = AudioContextOpen() ? AudioDeviceGeneration() : 0;
+  if (state.generation != device) {
     state = EffectState{};
-    state.generation = AudioDeviceGeneration();
+    state.generation = device;
   }
   return state;
 }

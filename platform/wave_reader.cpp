@@ -42,7 +42,7 @@ struct Format {
 // The sample format the fmt chunk describes, or 0 with the reason.
 int SampleFormatOf(const Format& f, bool big, std::string* why) {
   if (f.tag != kTagPCM && !(f.tag == kTagExtensible && f.pcmSubFormat)) {
-    return Refused(why, "WAV data is compressed (format tag " + std::to_string(f.tag) + "); only PCM is read", 0);
+    return Refused(why, "WAV data is not PCM (format tag " + std::to_string(f.tag) + "); only PCM is read", 0);
   }
   if (f.channels == 0) return Refused(why, "WAV has zero channels", 0);
   if (f.channels > 2) return Refused(why, "WAV has " + std::to_string(f.channels) + " channels; at most 2 are read", 0);

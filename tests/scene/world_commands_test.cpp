@@ -2,6 +2,7 @@
 // the current world, and the settings that live outside any world.
 #include <gtest/gtest.h>
 
+#include "audio/audio_device.h"
 #include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
 #include "physics/physics_library.h"
@@ -19,7 +20,7 @@ TEST(CreateWorld, WithoutTheAudioLibraryThereIsNoWorldAndNoSecondTry) {
   ASSERT_TRUE(before) << "the libraries of this build load";
 
   SetOpenALLibraryName("libgearhaven-no-such-audio.so.1");
-  UnloadOpenAL();
+  StopOpenAL();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Ref<TWorld> failed = CreateWorld();
@@ -36,7 +37,7 @@ TEST(CreateWorld, WithoutTheAudioLibraryThereIsNoWorldAndNoSecondTry) {
   EXPECT_FALSE(CreateWorld());
   EXPECT_EQ(CurrentWorld(), before.get());
 
-  UnloadOpenAL();
+  StopOpenAL();
   EXPECT_TRUE(CreateWorld());
   currentworld = nullptr;
 }

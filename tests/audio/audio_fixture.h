@@ -1,0 +1,63 @@
+#pragma once
+// The audio tests' fixture: the engine started, a current world, the loopback device
+// behind the engine's opener (opened by the first audio use), and tone files written
+// into a temporary folder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "audio/audio_device.h"
+#include "audio/sound.h"
+#include "audio/sound_commands.h"
+#include "foundation/engine_globals.h"
+#include "foundation/engine_module.h"
+#include "scene/world.h"
+#include "scene/world_commands.h"
+#include "support/temp_dir.h"
+#include "tests/audio/loopback.h"
+#include "tools/sound_writer.h"
+
+namespace gh::test {
+
+class AudioTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitEngineModule();
+    Loopback::SourceLimit() = 256;
+    Loopback::HideEFX() = false;
+    StopOpenAL();
+    SetAudioDeviceOpener(Loopback::Opener());
+    world = CreateWorld();
+    ASSERT_TRUE(world);
+  }
+  void TearDown() override {
+    if (world) world->Clear();
+    world = nullptr;
+    currentworld = nullptr;
+    GCCollect();
+    StopOpenAL();
+    TSource::CollectGarbage();
+    GCCollect();
+    SetAudioDeviceOpener(nullptr);
+  }
+
+  // A WAV tone file in the temporary folder; its path.
+  std::string ToneFile(const std::string& name, double frequency, double seconds = 0.5, int channels = 1,
+                       double amplitude = 0.5) {
+    tools::WaveLayout layout;
+    layout.channels = channels;
+    layout.rate = kLoopbackRate;
+    const int frames = int(seconds * kLoopbackRate);
+    return dir.Write(name, tools::WaveBytes(layout, tools::Tone(channels, kLoopbackRate, frames, frequency, amplitude)));
+  }
+  Ref<TSound> Tone(double frequency, double seconds = 0.5) {
+    return LoadSound(ToneFile("tone" + std::to_string(int(frequency)) + "_" + std::to_string(int(seconds * 1000)) +
+                                  ".wav",
+                              frequency, seconds));
+  }
+
+  TempDir dir;
+  Ref<TWorld> world;
+};
+
+}  // namespace gh::test
