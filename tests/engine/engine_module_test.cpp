@@ -6,6 +6,8 @@
 #include <string>
 
 #include "assets/format_loaders.h"
+#include "audio/reverb.h"
+#include "audio/sound.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
@@ -18,6 +20,7 @@
 #include "platform/stream_factory.h"
 #include "platform/window.h"
 #include "render/buffer.h"
+#include "scene/world_hooks.h"
 #include "script/lua_state.h"
 #include "foundation/zip_fixture.h"
 
@@ -163,6 +166,14 @@ TEST_F(EngineModule, ClassRowsNameTheClassesTheyRegister) {
     EXPECT_EQ(ClassForName(step.name), info) << step.name;
   }
   EXPECT_EQ(names.size(), 86u);
+}
+
+TEST_F(EngineModule, TheAudioModuleLeavesItsClassesPresetsAndHookInPlace) {
+  for (const char* name : {"TAudioSample", "TSource", "TSoundReference", "TSound", "TListener", "EAXREVERBPROPERTIES"})
+    EXPECT_TRUE(ClassForName(name)) << name;
+  EXPECT_EQ(ReverbPresets().size(), 113u);
+  EXPECT_EQ(TheWorldHooks().collectSources, &TSource::CollectGarbage);
+  for (const std::string& step : PendingStartupSteps()) EXPECT_EQ(step.find("audio"), std::string::npos) << step;
 }
 
 TEST_F(EngineModule, EveryFlipCallsTheScriptFlipHook) {
