@@ -37,11 +37,29 @@ for i = 1, 5 do
   boxes[i] = box
 end
 
+-- Each box knocks where it hits something hard; the listener stands in front of the pile.
+local knock = LoadSound("abstract::knock.ogg")
+local listener = CreateListener(nil)
+PositionEntity(listener, Vec3(0, 1, -8), 1)
+local falling, knocks = {}, 0
+local function Knocks()
+  if not knock then return end
+  for i, box in ipairs(boxes) do
+    local vy = GetBodyVelocity(box, 1).y
+    if falling[i] and falling[i] < -2 and vy > falling[i] + 1.5 then
+      EmitSound(box, knock, 30, math.min(1, -falling[i] / 8), 0)
+      knocks = knocks + 1
+    end
+    falling[i] = vy
+  end
+end
+
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
   UpdateAppTime()
   UpdateWorld(AppSpeed())
+  Knocks()
   ClearScreen()
   Flip(1)
   frames = frames + 1
@@ -50,5 +68,6 @@ end
 local heights = {}
 for i, box in ipairs(boxes) do heights[i] = string.format("%.2f", EntityPosition(box, 1).y) end
 Print("Demo: boxes at heights " .. table.concat(heights, ", "))
+Print("Demo: " .. knocks .. " knocks heard")
 
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")

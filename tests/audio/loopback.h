@@ -3,7 +3,6 @@
 // no HRTF) put behind the engine's device opener. Nothing mixes until a test renders
 // samples, so source states and levels advance exactly as far as the test says.
 #include <AL/alext.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
