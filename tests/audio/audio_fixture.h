@@ -9,17 +9,15 @@
 #include "audio/audio_device.h"
 #include "audio/sound.h"
 #include "audio/sound_commands.h"
-#include "foundation/engine_globals.h"
 #include "foundation/engine_module.h"
-#include "scene/world.h"
-#include "scene/world_commands.h"
 #include "support/temp_dir.h"
 #include "tests/audio/loopback.h"
+#include "tests/scene/scene_fixtures.h"
 #include "tools/sound_writer.h"
 
 namespace gh::test {
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public SceneTest {
 protected:
   void SetUp() override {
     InitEngineModule();
@@ -27,14 +25,10 @@ protected:
     Loopback::HideEFX() = false;
     StopOpenAL();
     SetAudioDeviceOpener(Loopback::Opener());
-    world = CreateWorld();
-    ASSERT_TRUE(world);
+    SceneTest::SetUp();
   }
   void TearDown() override {
-    if (world) world->Clear();
-    world = nullptr;
-    currentworld = nullptr;
-    GCCollect();
+    SceneTest::TearDown();
     StopOpenAL();
     TSource::CollectGarbage();
     GCCollect();
@@ -57,7 +51,6 @@ protected:
   }
 
   TempDir dir;
-  Ref<TWorld> world;
 };
 
 }  // namespace gh::test
