@@ -20,6 +20,7 @@
 #include "tools/file_output.h"
 #include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
+#include "tools/sound_writer.h"
 #include "tools/surface_record_writer.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +286,34 @@ void SurfaceRecordSeeds() {
   Seed("surface_record", "huge-vertex-count", huge.Write());
 }
 
+// --- sounds -----------------------------------------------------------------------------
+
+void SoundSeeds() {
+  constexpr int kRate = 8000, kFrames = 64;
+  struct Wave {
+    const char* name;
+    int channels, bits;
+    bool big, extensible, oddChunk;
+  };
+  for (const Wave& w : {Wave{"mono8.wav", 1, 8, false, false, false}, Wave{"mono16.wav", 1, 16, false, false, true},
+                        Wave{"mono16be.wav", 1, 16, true, false, false}, Wave{"stereo8.wav", 2, 8, false, false, false},
+                        Wave{"stereo16.wav", 2, 16, false, true, false}, Wave{"stereo16be.wav", 2, 16, true, false, true}}) {
+    tools::WaveLayout l;
+    l.channels = w.channels;
+    l.bits = w.bits;
+    l.rate = kRate;
+    l.bigEndian = w.big;
+    l.extensible = w.extensible;
+    l.oddChunkFirst = w.oddChunk;
+    Seed("wave", w.name, tools::WaveBytes(l, tools::Tone(w.channels, kRate, kFrames, 440)));
+  }
+  tools::WaveLayout lying;
+  lying.statedDataSize = 0xFFFFFFF0;
+  Seed("wave", "lying-data-size.wav", tools::WaveBytes(lying, tools::Tone(1, kRate, kFrames, 440)));
+  Seed("ogg", "mono.ogg", tools::OggBytes(1, kRate, tools::Tone(1, kRate, 400, 440)));
+  Seed("ogg", "stereo.ogg", tools::OggBytes(2, kRate, tools::Tone(2, kRate, 400, 440)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +328,7 @@ int main(int argc, char** argv) {
     StreamSeeds();
     NetSeeds();
     SurfaceRecordSeeds();
+    SoundSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

@@ -1,17 +1,22 @@
-// The WAV reader on arbitrary bytes: it gives a whole sample or Null, and reads
-// nothing outside the bytes it is given.
-#include <cstddef>
-#include <cstdint>
+// The WAV reader on the input's bytes. A sample it returns is whole: one of the six
+// formats, with exactly its frames' bytes.
 #include <string>
 
 #include "platform/audio_sample.h"
 #include "platform/memory_stream.h"
+#include "support/fuzz_support.h"
+
+using namespace gh;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  gh::Ref<gh::TRamStream> stream = gh::TRamStream::Create(bytes.data(), int64_t(bytes.size()), true, false);
-  gh::Ref<gh::TAudioSample> sample = gh::ReadWaveSample(stream.get());
-  if (sample && sample->samples.size() != size_t(sample->length) * size_t(gh::BytesPerFrame(sample->format)))
-    __builtin_trap();
+  fuzz::Rejecting([&] {
+    Ref<TRamStream> stream = TRamStream::Create(bytes.data(), int64_t(bytes.size()), true, false);
+    Ref<TAudioSample> s = ReadWaveSample(stream.get());
+    if (s && (BytesPerFrame(s->format) == 0 || s->hertz <= 0 ||
+              s->samples.size() != size_t(s->length) * size_t(BytesPerFrame(s->format))))
+      fuzz::Fail("sample shape");
+  });
+  GCCollect();
   return 0;
 }
