@@ -21,7 +21,7 @@
 #include "audio/sound.h"
 #include "audio/sound_commands.h"
 #include "foundation/engine_globals.h"
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"

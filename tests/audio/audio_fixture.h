@@ -9,7 +9,7 @@
 #include "audio/audio_device.h"
 #include "audio/sound.h"
 #include "audio/sound_commands.h"
-#include "foundation/engine_module.h"
+#include "engine/engine_module.h"
 #include "support/temp_dir.h"
 #include "tests/audio/loopback.h"
 #include "tests/scene/scene_fixtures.h"

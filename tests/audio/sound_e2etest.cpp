@@ -148,7 +148,9 @@ Recording Record(const AppFolder& app, AppResult& r) {
   std::string why;
   rec.sample = LoadAudioSample(out, &why);
   EXPECT_TRUE(rec.sample) << why;
-  if (rec.sample) EXPECT_EQ(rec.sample->format, SF_STEREO16LE);
+  if (rec.sample) {
+    EXPECT_EQ(rec.sample->format, SF_STEREO16LE);
+  }
   return rec;
 }
 
