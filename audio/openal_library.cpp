@@ -12,6 +12,10 @@ GH_OPENAL_ENTRY_POINTS(GH_OPENAL_DEFINE)
 
 namespace {
 
+#define GH_OPENAL_COUNT(type, name) +1
+static_assert(0 GH_OPENAL_ENTRY_POINTS(GH_OPENAL_COUNT) == kOpenALEntryPoints);
+#undef GH_OPENAL_COUNT
+
 #define GH_OPENAL_ENTRY(type, name) GH_ENTRY_POINT(name),
 const std::array<EntryPoint, kOpenALEntryPoints> kEntryPoints{{GH_OPENAL_ENTRY_POINTS(GH_OPENAL_ENTRY)}};
 #undef GH_OPENAL_ENTRY

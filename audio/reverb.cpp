@@ -33,6 +33,10 @@ EffectState& State() {
   return state;
 }
 
+#define GH_EFX_COUNT(type, name) +1
+static_assert(0 GH_EFX_ENTRY_POINTS(GH_EFX_COUNT) == 33);
+#undef GH_EFX_COUNT
+
 void BindEFX() {
 #define GH_EFX_ENTRY(type, name) GH_ENTRY_POINT(name),
   const EntryPoint entries[] = {GH_EFX_ENTRY_POINTS(GH_EFX_ENTRY)};
