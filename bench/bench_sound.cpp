@@ -24,6 +24,7 @@
 #include "engine/engine_module.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
+#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/audio/loopback.h"
 #include "tools/file_output.h"
