@@ -9,10 +9,14 @@ namespace gh {
 
 class TDDSTextureLoader : public TTextureLoader {
   GH_OBJECT(TDDSTextureLoader, TTextureLoader)
+public:
+  Ref<TTextureReference> Load(const std::string& path, int flags = 0) override;  // LoadDDSTexture
 };
 
 class TRAWTextureLoader : public TTextureLoader {
   GH_OBJECT(TRAWTextureLoader, TTextureLoader)
+public:
+  Ref<TTextureReference> Load(const std::string& path, int flags = 0) override;  // LoadRAWTexture
 };
 
 class TGMFMeshLoader : public TMeshLoader {

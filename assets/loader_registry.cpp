@@ -1,6 +1,12 @@
 #include "assets/loader_registry.h"
 
+#include "assets/texture.h"
+
 namespace gh {
+
+Ref<TTextureReference> TTextureLoader::Load(const std::string&, int) {
+  RuntimeError("Abstract method called: TTextureLoader.Load");
+}
 
 // Never destroyed: loaders live for the whole run, past static destruction.
 LoaderRegistry<TMeshLoader>& MeshLoaders() {

@@ -5,8 +5,9 @@
 // registries and the load functions look the extension of a path up in them. One
 // loader may stand under several extensions.
 //
-// Each base gets its Load operation with the resource it makes (a mesh, a texture
+// Each base has its Load operation with the resource it makes (a mesh, a texture
 // reference, a material reference); the format loaders are in assets/format_loaders.h.
+// Load on a base loader is abstract and raises the engine's runtime error.
 #include <map>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "platform/text.h"
 
 namespace gh {
+
+class TTextureReference;
 
 class TMeshLoader : public Object {
   GH_OBJECT(TMeshLoader, Object)
@@ -25,6 +28,9 @@ class TTextureLoader : public Object {
   GH_OBJECT(TTextureLoader, Object)
 public:
   std::string extension;
+  // Reads the file at a resolved path into a new reference (no handle, not cached);
+  // Null when it cannot. flags: 1 quiet (the loader logs nothing of its own).
+  virtual Ref<TTextureReference> Load(const std::string& path, int flags = 0);
 };
 
 class TMaterialLoader : public Object {

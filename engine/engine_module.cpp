@@ -20,6 +20,7 @@
 #include "assets/mesh.h"
 #include "assets/mesh_reference.h"
 #include "assets/surface.h"
+#include "assets/texture.h"
 #include "assets/vertex_array.h"
 #include "audio/reverb.h"
 #include "audio/sound.h"
@@ -139,9 +140,9 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
     {"collision shapes", NothingToStart},  // the shape world is made by the first shape
     {"occlusion queries", nullptr},
-    {"TGA writer", nullptr},
-    {"DDS writer", nullptr},
-    {"BMP writer", nullptr},
+    {"TGA writer", NothingToStart},  // the image writers keep no state
+    {"DDS writer", NothingToStart},
+    {"BMP writer", NothingToStart},
     {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
     {"element arrays", nullptr},
     {"byte comparison", NothingToStart},
@@ -171,9 +172,9 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TMeshReference
-// (mesh cache), TModelRef (model cache), TTextureReference (texture cache), TBatch
-// (12 texture slots), TMaterial (material cache), TShader (shader cache),
-// TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
+// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TMaterial
+// (material cache), TShader (shader cache), TDirectionalLight (light list), TTerrain
+// (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
     {"TPick", nullptr, nullptr},
@@ -214,8 +215,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
     {"TMaterialLoader", [] { MaterialLoaders(); }, &TMaterialLoader::StaticClass},
     {"TMatMaterialLoader", nullptr, &TMatMaterialLoader::StaticClass},
-    {"TTexture", nullptr, nullptr},
-    {"TTextureReference", nullptr, nullptr},
+    {"TTexture", nullptr, &TTexture::StaticClass},
+    {"TTextureReference", [] { TextureReferenceMap(); }, &TTextureReference::StaticClass},
     {"TWorld", nullptr, &TWorld::StaticClass},  // its collision-event store and overlap tables are static (physics/)
     {"TBatch", nullptr, &TBatch::StaticClass},
     {"TMaterial", nullptr, &TMaterial::StaticClass},

@@ -17,6 +17,7 @@
 #include "physics/shape.h"
 #include "platform/memory_stream.h"
 #include "platform/pixmap.h"
+#include "tools/dds_fixture.h"
 #include "tools/file_output.h"
 #include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
@@ -316,6 +317,30 @@ void SoundSeeds() {
 
 }  // namespace
 
+// DDS files of every kind the reader takes, a cube map, a refusal and a damaged file;
+// raw height fields of both sample sizes.
+void TextureSeeds() {
+  using tools::DDSFixtureSpec;
+  using tools::DDSKind;
+  using tools::MakeDDSFixture;
+  Seed("dds", "bgr.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::BGR, 5, 3, 1)));
+  Seed("dds", "bgra-mips.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::BGRA, 8, 4, 4)));
+  Seed("dds", "dxt1.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1, 8, 8, 4)));
+  Seed("dds", "dxt1a.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1A, 4, 4, 1)));
+  Seed("dds", "dxt3.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT3, 8, 4, 2)));
+  Seed("dds", "dxt5.dds", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT5, 4, 8, 4)));
+  DDSFixtureSpec cube = DDSFixtureSpec::Of(DDSKind::DXT5, 4, 4, 3);
+  cube.cube = true;
+  Seed("dds", "cube.dds", MakeDDSFixture(cube));
+  DDSFixtureSpec volume = DDSFixtureSpec::Of(DDSKind::BGRA, 2, 2, 1);
+  volume.extraCaps2 = 0x200000;
+  Seed("dds", "volume.dds", MakeDDSFixture(volume));
+  const std::string whole = MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1, 8, 8, 4));
+  Seed("dds", "cut.dds", whole.substr(0, whole.size() - 3));
+  Seed("raw", "square.r16", tools::MakeRawFixture(4, false, [](int x, int y) { return x + 4 * y; }));
+  Seed("raw", "square.r32", tools::MakeRawFixture(3, true, [](int x, int y) { return x * 0.5 - y; }));
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
@@ -329,6 +354,7 @@ int main(int argc, char** argv) {
     NetSeeds();
     SurfaceRecordSeeds();
     SoundSeeds();
+    TextureSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

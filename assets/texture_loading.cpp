@@ -1,0 +1,201 @@
+#include "assets/texture_loading.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "assets/dds_reader.h"
+#include "assets/format_loaders.h"
+#include "assets/pixel_store.h"
+#include "assets/texture.h"
+#include "assets/texture_formats.h"
+#include "foundation/abstract_file_system.h"
+#include "foundation/engine_globals.h"
+#include "foundation/log.h"
+#include "platform/filesystem.h"
+#include "platform/gl_caps.h"
+#include "platform/mapped_file.h"
+#include "platform/stream_factory.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+namespace gh {
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A file's bytes: a plain file mapped into memory, anything else read from its stream
+// (not zero-filled first: textures are large).
+struct FileBytes {
+  MappedFile mapped;
+  std::unique_ptr<char[]> data;
+  size_t size = 0, capacity = 0;
+
+  void Allocate(size_t n) {
+    data.reset(new char[n]);
+    capacity = n;
+    size = 0;
+  }
+  void Append(const char* p, size_t n) {
+    if (size + n > capacity) {
+      std::unique_ptr<char[]> grown(new char[std::max(capacity * 2, size + n)]);
+      if (size) std::memcpy(grown.get(), data.get(), size);
+      data = std::move(grown);
+      capacity = std::max(capacity * 2, size + n);
+    }
+    std::memcpy(data.get() + size, p, n);
+    size += n;
+  }
+  const uint8_t* begin() const { return mapped.data() ? mapped.data() : reinterpret_cast<const uint8_t*>(data.get()); }
+};
+
+// The whole file, or false (after the warning, unless quiet) when it cannot be read.
+// The bytes are read in one go when the stream knows its size.
+bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes) {
+  std::string protocol, rest;
+  if (!SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
+    bytes.size = bytes.mapped.size();
+    return true;
+  }
+  Ref<TStream> stream = ReadStream(path);
+  if (!stream) return false;
+  try {
+    const int64_t size = stream->Size();
+    if (size > 0 && stream->Pos() == 0) {
+      bytes.Allocate(size_t(size));
+      bytes.size = size_t(stream->Read(bytes.data.get(), size));
+    }
+    // A stream of unknown size (or one that has more than it said) is read in steps.
+    char chunk[65536];
+    for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.Append(chunk, size_t(n));
+  } catch (const EngineError& e) {
+    stream->Close();
+    if (!(flags & kLoadQuiet)) AppLog("Damaged texture file " + Quoted(path) + ": " + e.Message(), kLogWarning);
+    return false;
+  }
+  stream->Close();
+  return true;
+}
+
+}  // namespace
+
+Ref<TTextureReference> TDDSTextureLoader::Load(const std::string& path, int flags) {
+  return LoadDDSTexture(path, flags);
+}
+
+Ref<TTextureReference> TRAWTextureLoader::Load(const std::string& path, int flags) {
+  return LoadRAWTexture(path, flags);
+}
+
+Ref<TTexture> LoadTexture(const std::string& path, int flags) {
+  const bool quiet = flags & kLoadQuiet;
+  const std::string resolved = AbstractPath(path);
+  if (resolved.empty()) {
+    if (!quiet) AppLog("Failed to load texture " + Quoted(path) + ": Path not found.", kLogWarning);
+    return nullptr;
+  }
+  if (TTextureReference* cached = TTextureReference::Find(resolved); cached && cached->refcount > 0)
+    return cached->Instance();
+  Ref<TTextureLoader> loader = TextureLoaders().Find(ExtractExt(resolved));
+  if (!loader) {
+    AppLog("Failed to load texture " + Quoted(resolved) + ": No loader available for extension.", kLogWarning);
+    return nullptr;
+  }
+  AppLog("Loading texture " + Quoted(resolved) + "...");
+  Ref<TTextureReference> reference = loader->Load(resolved, flags);
+  if (!reference) {
+    if (!quiet) AppLog("Failed to load texture " + Quoted(resolved) + ".", kLogWarning);
+    return nullptr;
+  }
+  return CacheTextureReference(reference.get(), resolved);
+}
+
+Ref<TTextureReference> LoadDDSTexture(const std::string& path, int flags) {
+  FileBytes bytes;
+  if (!ReadWholeFile(path, flags, bytes)) return nullptr;
+  if (!GraphicsOpen()) return nullptr;
+  const DDSLayout layout = ParseDDS(bytes.begin(), bytes.size, GLMaxTextureSize(), texturequality);
+  if (layout.status == DDSLayout::kDamaged && !(flags & kLoadQuiet))
+    AppLog("Damaged texture file " + Quoted(path) + ": " + layout.message, kLogWarning);
+  if (layout.status != DDSLayout::kOk) return nullptr;
+
+  Ref<TTextureReference> r = New<TTextureReference>();
+  r->_target = layout.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  r->_width = layout.width;
+  r->_height = layout.height;
+  BindTextureReference(*r, 0);
+  const GLenum target = GLenum(r->_target);
+  if (layout.cube) {
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Cube maps keep clamping on s and t through every later Bind.
+    r->clampmode[0] = r->clampmode[1] = 1;
+  }
+  PixelStoreScope store(PixelStoreScope::kUnpack);
+  for (const DDSLevel& level : layout.levels) {
+    if (level.glLevel < 0) continue;
+    const GLenum levelTarget = layout.cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + level.face) : target;
+    const void* data = bytes.begin() + level.offset;
+    if (layout.compressed)
+      glCompressedTexImage2D(levelTarget, level.glLevel, GLenum(layout.internalFormat), level.width, level.height, 0,
+                             GLsizei(level.size), data);
+    else
+      glTexImage2D(levelTarget, level.glLevel, layout.internalFormat, level.width, level.height, 0,
+                   GLenum(layout.dataFormat), GL_UNSIGNED_BYTE, data);
+  }
+  r->_width = layout.uploadedWidth;
+  r->_height = layout.uploadedHeight;
+  if (layout.mipCount == 1) {
+    r->filter = 2;
+  } else if (layout.uploadedLevels > 0) {
+    // A chain that stops before 1 x 1 is still complete up to its last level.
+    const DDSLevel* last = nullptr;
+    for (const DDSLevel& level : layout.levels)
+      if (level.face == 0 && level.glLevel >= 0) last = &level;
+    if (last && (last->width > 1 || last->height > 1))
+      glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, layout.uploadedLevels - 1);
+  }
+  return r;
+}
+
+int RawSampleBytes(const std::string& path) {
+  const std::string ext = ToLower(ExtractExt(path));
+  if (ext == "raw" || ext == "r16") return 2;
+  if (ext == "r32") return 4;
+  return 0;
+}
+
+int RawTextureSide(int64_t fileSize, int sampleBytes) {
+  if (fileSize <= 0 || sampleBytes <= 0) return 0;
+  const int64_t samples = fileSize / sampleBytes;
+  int64_t side = int64_t(std::sqrt(double(samples)));
+  while (side > 0 && side * side > samples) --side;
+  while ((side + 1) * (side + 1) <= samples) ++side;
+  if (side * side * sampleBytes != fileSize || side > 0x7FFFFFFF) return 0;
+  return int(side);
+}
+
+Ref<TTextureReference> LoadRAWTexture(const std::string& path, int flags) {
+  const int sampleBytes = RawSampleBytes(path);
+  if (sampleBytes == 0) return nullptr;
+  FileBytes bytes;
+  if (!ReadWholeFile(path, flags, bytes)) return nullptr;
+  const int side = RawTextureSide(int64_t(bytes.size), sampleBytes);
+  if (side == 0 || !GraphicsOpen() || side > GLMaxTextureSize()) return nullptr;
+  Ref<TTextureReference> r = New<TTextureReference>();
+  r->name = path;
+  r->_width = r->_height = side;
+  r->filter = 2;
+  r->format = HeightFieldInternalFormat(GPUVendor(), ShaderModel4Supported != 0);
+  BindTextureReference(*r, 0);
+  PixelStoreScope store(PixelStoreScope::kUnpack);
+  glTexImage2D(GL_TEXTURE_2D, 0, r->format, side, side, 0, GL_LUMINANCE,
+               sampleBytes == 2 ? GL_UNSIGNED_SHORT : GL_FLOAT, bytes.begin());
+  return r;
+}
+
+}  // namespace gh

@@ -1,0 +1,137 @@
+// Texture loading against raw GL uploads of the same bytes, and the DDS writer.
+//
+// LoadTexture of a 2048 x 2048 file from the page cache (resolve, read, check every
+// level, upload, glFinish) against glCompressedTexImage2D / glTexImage2D of the same
+// levels from memory, ending in glFinish too. Each iteration runs both, one after the
+// other, on fresh texture objects; the engine time is the benchmark's time, the raw
+// time and the ratio are counters.
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "assets/dds_reader.h"
+#include "assets/dds_writer.h"
+#include "assets/texture.h"
+#include "assets/texture_loading.h"
+#include "engine/engine_module.h"
+#include "foundation/log.h"
+#include "platform/pixmap.h"
+#include "platform/window.h"
+#include "tools/dds_fixture.h"
+#include "tools/file_output.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string WriteFixture(const char* name, gh::tools::DDSKind kind) {
+  gh::tools::DDSFixtureSpec s;
+  s.kind = kind;
+  s.width = s.height = 2048;
+  s.mipCount = 12;
+  s.colour = [](int, int level) { return 0xFF102030u + uint32_t(level) * 0x00100804u; };
+  const std::string path = std::string("/tmp/") + name;
+  gh::tools::WriteBinaryFile(path, gh::tools::MakeDDSFixture(s));
+  return path;
+}
+
+// The same levels uploaded straight from memory.
+void RawUpload(const std::string& bytes) {
+  const gh::DDSLayout layout =
+      gh::ParseDDS(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 16384, 1);
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const gh::DDSLevel& l : layout.levels) {
+    if (layout.compressed)
+      glCompressedTexImage2D(GL_TEXTURE_2D, l.glLevel, GLenum(layout.internalFormat), l.width, l.height, 0,
+                             GLsizei(l.size), bytes.data() + l.offset);
+    else
+      glTexImage2D(GL_TEXTURE_2D, l.glLevel, layout.internalFormat, l.width, l.height, 0, GLenum(layout.dataFormat),
+                   GL_UNSIGNED_BYTE, bytes.data() + l.offset);
+  }
+  glFinish();
+  glDeleteTextures(1, &id);
+}
+
+void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char* name) {
+  const std::string path = WriteFixture(name, kind);
+  std::string bytes;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  gh::SetLogMode(0);
+  double engineSeconds = 0, rawSeconds = 0;
+  auto engine = [&] {
+    const auto t0 = Clock::now();
+    gh::Ref<gh::TTexture> t = gh::LoadTexture(path, 0);
+    glFinish();
+    benchmark::DoNotOptimize(t.get());
+    t->Free();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  auto raw = [&] {
+    const auto t0 = Clock::now();
+    RawUpload(bytes);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  bool engineFirst = true;
+  for (auto _ : state) {
+    // Alternating which goes first, so that neither always meets a warm or cold GL.
+    double e, r;
+    if (engineFirst) {
+      e = engine();
+      r = raw();
+    } else {
+      r = raw();
+      e = engine();
+    }
+    engineFirst = !engineFirst;
+    gh::GCCollect();
+    engineSeconds += e;
+    rawSeconds += r;
+    state.SetIterationTime(e);
+  }
+  gh::SetLogMode(1);
+  state.counters["raw_ms"] = benchmark::Counter(rawSeconds * 1000 / double(state.iterations()));
+  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  std::remove(path.c_str());
+}
+
+void LoadDXT5(benchmark::State& state) { LoadAgainstRaw(state, gh::tools::DDSKind::DXT5, "ghbench_dxt5.dds"); }
+void LoadBGRA(benchmark::State& state) { LoadAgainstRaw(state, gh::tools::DDSKind::BGRA, "ghbench_bgra.dds"); }
+
+// SaveDDS of a 1024 x 1024 RGBA image as DXT5 with mipmaps, in MB/s of source pixels.
+void SaveDDSDXT5(benchmark::State& state) {
+  gh::Ref<gh::TPixmap> p = gh::CreatePixmap(1024, 1024, gh::PF_RGBA8888);
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) p->WritePixel(x, y, gh::MakeARGB(x & 255, y & 255, (x ^ y) & 255, (x + y) & 255));
+  for (auto _ : state) benchmark::DoNotOptimize(gh::SaveDDS(p.get(), "/tmp/ghbench_save.dds", 5, 1));
+  state.SetBytesProcessed(state.iterations() * 1024 * 1024 * 4);
+  std::remove("/tmp/ghbench_save.dds");
+}
+
+BENCHMARK(LoadDXT5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
+BENCHMARK(LoadBGRA)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(SaveDDSDXT5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (gh::Graphics(64, 64) != 1) {
+    std::fprintf(stderr, "bench_textures: no GL window: %s\n", gh::GraphicsError().c_str());
+    return 1;
+  }
+  gh::InitEngineModule();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
