@@ -2,11 +2,28 @@
 // The root of every engine class: an intrusive reference count, a class record and the
 // three root operations (ToString, Compare, SendMessage) that scripts see on every object.
 //
-// Lifetime: an object is owned through Ref<T> handles. When the last handle goes, the
-// object is not destroyed at once but queued; GCCollect() destroys the queued objects
-// whose count is still zero. This keeps raw pointers valid until a safe point (the
-// physics step suspends collection while the library calls back into the engine).
-// Objects must live on the heap; create them with New<T>(...).
+// Lifetime. An object is owned through Ref<T> handles; create it with New<T>(...) (on
+// the heap). When the last handle goes, the object is not destroyed at once but queued;
+// GCCollect() destroys the queued objects whose count is still zero, and the objects
+// their destruction releases. A raw pointer stays valid until the next collection.
+//
+// Where collection runs: at the end of every world update and at every buffer flip
+// (GCSafePoint: once enough objects wait), and wherever C++ calls GCCollect. Never
+// during a physics step: the world suspends it while the library calls back.
+//
+// Any script call may collect: a script can update a world or flip. So code that runs
+// a script (a hook, a callback, DoString, Invoke) or updates a world holds a Ref, not a
+// raw pointer, to every object it still uses after the call, its own new objects too.
+// An object handed to Lua is held by its userdata until Lua's own collector finalises
+// the userdata; the object is then queued like any other.
+//
+// Cycles that only Free breaks: a world and its entities (the world's lists hold them,
+// each holds its world), a parent and its children, an object and the list links that
+// hold it (TLink values), octree nodes and the entities placed in them, groups and
+// their members, and an entity and Lua data it keeps that refers back to it. Dropping
+// the last outside handle frees none of these; FreeEntity, FreeWorld, ClearWorld and
+// the group and octree Free calls take them apart. Plain objects (vectors, matrices,
+// lists nobody links back to) need no Free.
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -93,7 +110,8 @@ bool GCSuspended();
 // Number of objects waiting for the next collection.
 int GCPending();
 // Collects when automatic collection is on and enough objects are waiting. Called at
-// safe points (frame flip, world update) so that scripts that never collect stay bounded.
+// the safe points (the end of a world update, the buffer flip) so that scripts that
+// never collect stay bounded.
 void GCSafePoint();
 void GCSetAutomatic(bool on);
 

@@ -149,6 +149,8 @@ int TWorld::Update(float step) {
   updatetime = Millisecs() - start;
   updating_ = false;
   RunDeferredRequests();
+  // A script that loops over updates without flipping must not pile up what it drops.
+  GCSafePoint();
   return 0;
 }
 

@@ -64,6 +64,19 @@ TEST_F(SceneScript, AnEntityHoldsOnlyAMaterialAsItsMaterial) {
   EXPECT_TRUE(True("GetEntityMaterial(p) == nil and GetEntityMaterial(c) == nil"));
 }
 
+TEST_F(SceneScript, AScriptedLoopOfUpdatesWithoutFlipLeavesNoGarbageBehind) {
+  // Each turn drops two objects; Lua's collector hands them back to the engine's queue,
+  // which only a collection empties. The updates collect, so the queue stays bounded.
+  GCCollect();
+  Run("b = CreatePivot(nil)"
+      "for turn = 1, 10 do"
+      "  for i = 1, 2000 do UpdateWorld(1) local p = EntityPosition(b, 1) local v = Vec3(i, 0, 0) end"
+      "  collectgarbage()"
+      "end "
+      "UpdateWorld(1)");
+  EXPECT_LT(GCPending(), 10000) << "40000 objects were dropped";
+}
+
 TEST_F(SceneScript, SetWorldNilLeavesNoWorldCurrent) {
   Run("w = CurrentWorld() SetWorld(nil)");
   EXPECT_TRUE(True("CurrentWorld() == nil"));
