@@ -70,24 +70,9 @@ TVertexArray* TSurface::MakeArray(int flag, int vertices) {
   return nullptr;
 }
 
-void TSurface::GrowArray(TVertexArray* array, int vertices) {
-  array->Unlock();
-  array->data->Resize(int64_t(vertices) * array->ElementSize());
-}
-
-int TSurface::CountVertices() {
-  if (!vertexarray) return 0;
-  const int c = vertexarray->coordinates;
-  if (c < 2 || c > 4) return 0;
-  return static_cast<int>(vertexarray->data->Size() / (4 * c));
-}
+int TSurface::CountVertices() { return Vertices(); }
 
 int TSurface::IndiceSize() { return indicearray ? indicearray->IndexSize() : 0; }
-
-Vec3f TSurface::Position(int i) const {
-  const float* p = reinterpret_cast<const float*>(vertexarray->data->Buf()) + int64_t(i) * vertexarray->coordinates;
-  return {p[0], p[1], vertexarray->coordinates > 2 ? p[2] : 0.0f};
-}
 
 int TSurface::Paint(TMaterial* m) {
   material = m;

@@ -221,10 +221,20 @@ public:
 
   // ---- Engine-side reads --------------------------------------------------------------
   // Vertex i's position (i must be a vertex: 0 <= i < CountVertices()).
-  Vec3f Position(int i) const;
+  Vec3f Position(int i) const {
+    const float* p = reinterpret_cast<const float*>(vertexarray->data->Buf()) + int64_t(i) * vertexarray->coordinates;
+    return {p[0], p[1], vertexarray->coordinates > 2 ? p[2] : 0.0f};
+  }
   // Index entry i at the index array's width (0 <= i < CountIndices()).
   uint32_t Index(int64_t i) const { return indicearray->Get(i); }
-  bool HasVertex(int i) { return i >= 0 && i < CountVertices(); }
+  bool HasVertex(int i) const { return i >= 0 && i < Vertices(); }
+  // CountVertices without the call through the class record.
+  int Vertices() const {
+    if (!vertexarray) return 0;
+    const int c = vertexarray->coordinates;
+    if (c == 3) return static_cast<int>(vertexarray->data->Size() / 12);
+    return c == 2 || c == 4 ? static_cast<int>(vertexarray->data->Size() / (4 * c)) : 0;
+  }
   // Whether every index names a vertex and every array holds one element per vertex,
   // so draws and collision builds can read them safely; warns once while it is not.
   bool Sound();
@@ -240,15 +250,23 @@ public:
   // to the vertex count, and returns it.
   TVertexArray* MakeArray(int flag, int vertices);
 
-  // Appends one index at the index array's width (made 16-bit when missing).
+  // Appends indices at the index array's width (made 16-bit when missing).
   void AppendIndex(int64_t index);
+  void AppendIndices(const uint32_t* indices, int count);
 
 private:
   enum class Soundness { kUnknown, kSound, kUnsound };
 
   void ReleaseCollision();
-  // Unlocks the array and sizes it to the vertex count (new elements zero).
-  void GrowArray(TVertexArray* array, int vertices);
+  // Unlocks the array and sizes it to the vertex count (new elements zero). Arrays grow a
+  // vertex at a time: room for twice as many keeps that linear.
+  static void GrowArray(TVertexArray* array, int vertices) {
+    if (array->buffer != 0) array->Unlock();
+    TBank& bank = *array->data;
+    const int64_t size = int64_t(vertices) * array->ElementSize();
+    if (size > bank.Capacity()) bank.Reserve(size > 2 * bank.Capacity() ? size : 2 * bank.Capacity());
+    bank.Resize(size);
+  }
   // Component c of vertex i of a float array; 0 for a missing array or component.
   static float Component(const TVertexArray* array, int i, int c);
   // Channel 0..3 of vertex i's colour; 255 without colours or out of range.

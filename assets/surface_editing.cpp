@@ -73,7 +73,7 @@ int TSurface::AddVertex2(float x, float y, float z, float nx, float ny, float nz
                          float t1, int r, int g, int b, int a) {
   GeometryChanged();
   if (!vertexarray) MakeArray(kRecordPositions, 0);
-  const int w = CountVertices();
+  const int w = Vertices();
 
   GrowArray(vertexarray.get(), w + 1);
   float* p = reinterpret_cast<float*>(vertexarray->data->Buf()) + int64_t(w) * vertexarray->coordinates;
@@ -81,20 +81,25 @@ int TSurface::AddVertex2(float x, float y, float z, float nx, float ny, float nz
   p[1] = y;
   if (vertexarray->coordinates > 2) p[2] = z;
 
-  auto floats = [&](int flag, int count, const float* values) {
-    Ref<TVertexArray>& slot = ArrayFor(flag);
-    bool nonDefault = false;
-    for (int c = 0; c < count; ++c) nonDefault = nonDefault || values[c] != 0.0f;
-    if (!slot && !nonDefault) return;
-    if (!slot) MakeArray(flag, w);
-    GrowArray(slot.get(), w + 1);
-    const int n = count < slot->coordinates ? count : slot->coordinates;
-    std::memcpy(slot->data->Buf() + int64_t(w) * slot->ElementSize(), values, size_t(n) * 4);
+  // An attribute array grows when it exists or the value is not its default.
+  auto floats = [&](Ref<TVertexArray>& slot, int flag, int count, const float* values) {
+    if (!slot) {
+      bool nonDefault = false;
+      for (int c = 0; c < count; ++c) nonDefault = nonDefault || values[c] != 0.0f;
+      if (!nonDefault) return;
+      MakeArray(flag, w);
+    }
+    TVertexArray* array = slot.get();
+    const int size = array->ElementSize();
+    GrowArray(array, w + 1);
+    unsigned char* at = array->data->Buf() + int64_t(w) * size;
+    if (array->coordinates >= count) std::memcpy(at, values, size_t(count) * 4);  // the usual layout
+    else std::memcpy(at, values, size_t(array->coordinates) * 4);
   };
   const float normal[3] = {nx, ny, nz}, tex0[2] = {s0, t0}, tex1[2] = {s1, t1};
-  floats(kRecordNormals, 3, normal);
-  floats(kRecordTexCoords0, 2, tex0);
-  floats(kRecordTexCoords1, 2, tex1);
+  floats(normalarray, kRecordNormals, 3, normal);
+  floats(texcoordarray[0], kRecordTexCoords0, 2, tex0);
+  floats(texcoordarray[1], kRecordTexCoords1, 2, tex1);
 
   if (colorarray || r != 255 || g != 255 || b != 255 || a != 255) {
     if (colorarray) GrowArray(colorarray.get(), w + 1);
@@ -110,20 +115,18 @@ int TSurface::AddVertex2(float x, float y, float z, float nx, float ny, float nz
   for (TVertexArray* grown : {tangentarray.get(), binormalarray.get(), boneindicearray.get(), boneweightarray.get()})
     if (grown) GrowArray(grown, w + 1);
 
-  const Vec3f point{x, y, z};
+  TAABB& box = *aabb;
   if (w == 0) {
-    AABBf box;
     box.x0 = box.x1 = box.cx = x;
     box.y0 = box.y1 = box.cy = y;
     box.z0 = box.z1 = box.cz = z;
-    aabb->Set(box);
-  } else {
-    AABBf box = aabb->Value();
-    if (!box.IntersectsPoint(point, 0)) {
-      box.Extend(point);
-      box.Update();
-      aabb->Set(box);
-    }
+    box.w = box.h = box.d = box.radius = 0;
+  } else if (!(x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1 && z >= box.z0 && z <= box.z1)) {
+    // Outside the closed box (or not a number): it grows to hold the point.
+    AABBf grown = box.Value();
+    grown.Extend(Vec3f{x, y, z});
+    grown.Update();
+    box.Set(grown);
   }
   return w;
 }
@@ -225,8 +228,13 @@ int TSurface::Add(TSurface* target, TMat4* matrix) {
 // ---- Indices ------------------------------------------------------------------------------
 
 void TSurface::AppendIndex(int64_t index) {
+  const uint32_t value = static_cast<uint32_t>(index);
+  AppendIndices(&value, 1);
+}
+
+void TSurface::AppendIndices(const uint32_t* indices, int count) {
   if (!indicearray) indicearray = CreateElementArray(Mode, kGLUnsignedShort);
-  indicearray->Append(static_cast<uint32_t>(index));
+  indicearray->Append(indices, count);
   GeometryChanged();
 }
 
@@ -238,9 +246,8 @@ int TSurface::AddIndice(int index) {
 
 int TSurface::AddTriangle(int i0, int i1, int i2) {
   if (i0 < 0 || i1 < 0 || i2 < 0) return -1;
-  AppendIndex(i0);
-  AppendIndex(i1);
-  AppendIndex(i2);
+  const uint32_t triangle[3] = {uint32_t(i0), uint32_t(i1), uint32_t(i2)};
+  AppendIndices(triangle, 3);
   return CountTriangles() - 1;
 }
 

@@ -72,41 +72,55 @@ int TSurface::UpdateNormals(int smooth) {
   const int triangles = CountTriangles();
   if (n == 0 || triangles == 0 || !Sound()) return 0;
 
-  // One accumulator per key: the position (smooth) or the vertex itself.
-  std::vector<Vec3f> sums;
+  // One accumulator per key: the position (smooth) or the vertex itself. keyOf holds
+  // the accumulator of each vertex a triangle uses, -1 for the others.
   std::vector<int> keyOf(size_t(n), -1);
+  std::vector<Vec3f> sums;
   PositionKeys positions(smooth != 0 ? n : 0);
-  sums.reserve(size_t(n));
-  auto accumulatorOf = [&](int v) {
-    if (keyOf[size_t(v)] >= 0) return keyOf[size_t(v)];
-    int k = smooth != 0 ? positions.Find(Position(v), true) : static_cast<int>(sums.size());
-    if (k == static_cast<int>(sums.size())) sums.push_back(Vec3f{});
-    keyOf[size_t(v)] = k;
-    return k;
-  };
-  std::vector<char> started;
+  if (smooth == 0) sums.resize(size_t(n));
   for (int t = 0; t < triangles; ++t) {
     const int a = static_cast<int>(Index(int64_t(t) * 3)), b = static_cast<int>(Index(int64_t(t) * 3 + 1)),
               c = static_cast<int>(Index(int64_t(t) * 3 + 2));
     const Vec3f pa = Position(a), pb = Position(b), pc = Position(c);
     const Vec3f face = (pb - pa).Cross(pc - pb);  // not normalised: larger triangles weigh more
     for (int v : {a, b, c}) {
-      const int k = accumulatorOf(v);
-      if (size_t(k) >= started.size()) started.resize(size_t(k) + 1, 0);
-      sums[size_t(k)] = started[size_t(k)] ? sums[size_t(k)] + face : face;
-      started[size_t(k)] = 1;
+      int& k = keyOf[size_t(v)];
+      if (k < 0) {
+        if (smooth == 0) {
+          k = v;
+          sums[size_t(v)] = face;  // a new accumulator starts at the face
+          continue;
+        }
+        k = positions.Find(Position(v), true);
+        if (k == static_cast<int>(sums.size())) {
+          sums.push_back(face);
+          continue;
+        }
+      }
+      sums[size_t(k)] = sums[size_t(k)] + face;
     }
   }
-  for (Vec3f& s : sums) s = s.Normalized();
+  for (Vec3f& sum : sums) sum = sum.Normalized();
 
   // Every vertex whose key was used takes its key's normal; in smooth mode that includes
   // vertices of no triangle that share a position with one.
-  for (int v = 0; v < n; ++v) {
-    int k = keyOf[size_t(v)];
-    if (k < 0 && smooth != 0) k = positions.Find(Position(v), false);
-    if (k < 0) continue;
-    WriteFloats(kRecordNormals, v, &sums[size_t(k)].x, 3, true);
+  if (smooth != 0)
+    for (int v = 0; v < n; ++v)
+      if (keyOf[size_t(v)] < 0) keyOf[size_t(v)] = positions.Find(Position(v), false);
+  if (!normalarray) {
+    // Zero normals into a missing array change nothing, so the array is made only
+    // when some normal is not zero.
+    bool any = false;
+    for (int v = 0; v < n && !any; ++v) any = keyOf[size_t(v)] >= 0 && sums[size_t(keyOf[size_t(v)])] != Vec3f{};
+    if (!any) return 0;
+    MakeArray(kRecordNormals, n);
   }
+  normalarray->Unlock();
+  if (normalarray->coordinates < 3 || normalarray->data->Size() < int64_t(n) * normalarray->ElementSize()) return 0;
+  const int stride = normalarray->coordinates;
+  float* out = reinterpret_cast<float*>(normalarray->data->Buf());
+  for (int v = 0; v < n; ++v)
+    if (keyOf[size_t(v)] >= 0) std::memcpy(out + int64_t(v) * stride, &sums[size_t(keyOf[size_t(v)])].x, 12);
   return 0;
 }
 
@@ -127,6 +141,11 @@ int TSurface::UpdateTangentsAndBinormals() {
   if (!Sound()) return 0;
 
   TVertexArray* tex = texcoordarray[0].get();
+  // Two floats per vertex (the size check above holds for them); other layouts are read
+  // component by component.
+  const float* uv = tex->coordinates == 2 && tex->type_ == kGLFloat ? reinterpret_cast<const float*>(tex->data->Buf())
+                                                                      : nullptr;
+  auto texture = [&](int v, int c) { return uv ? uv[2 * v + c] : Component(tex, v, c); };
   float* tangents = reinterpret_cast<float*>(tangentarray->data->Buf());
   float* binormals = reinterpret_cast<float*>(binormalarray->data->Buf());
   std::vector<char> done(size_t(n), 0);
@@ -142,9 +161,9 @@ int TSurface::UpdateTangentsAndBinormals() {
     if (done[size_t(a)] && done[size_t(b)] && done[size_t(c)]) continue;
     const Vec3f pa = Position(a);
     const Vec3f e1 = Position(b) - pa, e2 = Position(c) - pa;
-    const float sa = Component(tex, a, 0), ta = Component(tex, a, 1);
-    const float ds1 = Component(tex, b, 0) - sa, dt1 = Component(tex, b, 1) - ta;
-    const float ds2 = Component(tex, c, 0) - sa, dt2 = Component(tex, c, 1) - ta;
+    const float sa = texture(a, 0), ta = texture(a, 1);
+    const float ds1 = texture(b, 0) - sa, dt1 = texture(b, 1) - ta;
+    const float ds2 = texture(c, 0) - sa, dt2 = texture(c, 1) - ta;
     const float d = ds1 * dt2 - ds2 * dt1;
     const float r = 1.0f / d;
     if (r == 0.0f || std::isnan(r)) continue;

@@ -55,14 +55,6 @@ TVertexArray::TVertexArray() : data(TBank::Create()) {}
 
 TVertexArray::~TVertexArray() { Unlock(); }
 
-int TVertexArray::ElementSize() const {
-  int component = (type_ == GL_UNSIGNED_BYTE || type_ == GL_BYTE) ? 1
-                  : (type_ == GL_UNSIGNED_SHORT || type_ == GL_SHORT) ? 2
-                  : (type_ == GL_DOUBLE) ? 8
-                                         : 4;
-  return component * coordinates;
-}
-
 int64_t TVertexArray::Count() const {
   int size = ElementSize();
   return size > 0 ? data->Size() / size : 0;
@@ -190,24 +182,6 @@ int TElementArray::Draw() {
   return 0;
 }
 
-uint32_t TElementArray::Get(int64_t i) const {
-  const unsigned char* b = data->Buf();
-  switch (type_) {
-    case GL_UNSIGNED_BYTE: return b[i];
-    case GL_UNSIGNED_SHORT: {
-      uint16_t v;
-      std::memcpy(&v, b + 2 * i, 2);
-      return v;
-    }
-    case GL_UNSIGNED_INT: {
-      uint32_t v;
-      std::memcpy(&v, b + 4 * i, 4);
-      return v;
-    }
-    default: return 0;
-  }
-}
-
 void TElementArray::Put(int64_t i, uint32_t value) {
   unsigned char* b = data->Buf();
   switch (type_) {
@@ -237,14 +211,16 @@ void TElementArray::Widen(int newType) {
   for (int64_t i = 0; i < n; ++i) Put(i, values[size_t(i)]);
 }
 
-void TElementArray::Append(uint32_t value) {
+void TElementArray::Append(const uint32_t* values, int count) {
   if (IndexSize() == 0) Widen(GL_UNSIGNED_SHORT);  // no index type yet: take the engine's
-  if (type_ == GL_UNSIGNED_BYTE && value > 0xFF) Widen(value > 0xFFFF ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT);
-  else if (type_ == GL_UNSIGNED_SHORT && value > 0xFFFF) Widen(GL_UNSIGNED_INT);
+  uint32_t largest = 0;
+  for (int k = 0; k < count; ++k) largest = values[k] > largest ? values[k] : largest;
+  if (type_ == GL_UNSIGNED_BYTE && largest > 0xFF) Widen(largest > 0xFFFF ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT);
+  else if (type_ == GL_UNSIGNED_SHORT && largest > 0xFFFF) Widen(GL_UNSIGNED_INT);
   const int size = IndexSize();
   const int64_t n = data->Size() / size;
-  data->Resize((n + 1) * size);
-  Put(n, value);
+  data->Resize((n + count) * size);
+  for (int k = 0; k < count; ++k) Put(n + k, values[k]);
 }
 
 int64_t TElementArray::Largest() const {

@@ -9,6 +9,7 @@
 // shader program, found through VertexArrayHooks. Every operation returns 0 and never
 // queries GL errors; all of them run on the GL context's thread.
 #include <cstdint>
+#include <cstring>
 
 #include "platform/bank.h"
 #include "platform/object.h"
@@ -63,7 +64,13 @@ public:
   virtual int Disable();
 
   // Bytes per element for the component type and count.
-  int ElementSize() const;
+  int ElementSize() const {
+    const int component = (type_ == kGLUnsignedByte || type_ == 0x1400) ? 1                  // GL_BYTE
+                          : (type_ == kGLUnsignedShort || type_ == 0x1402) ? 2                // GL_SHORT
+                          : (type_ == 0x140A) ? 8                                             // GL_DOUBLE
+                                              : 4;
+    return component * coordinates;
+  }
   // Whole elements in the bank.
   int64_t Count() const;
 };
@@ -94,11 +101,25 @@ public:
   // Bytes per index of the type, 0 for a type that is no index type.
   int IndexSize() const;
   // Index entry i (0 <= i < Count()), unsigned, read at the array's own width.
-  uint32_t Get(int64_t i) const;
+  uint32_t Get(int64_t i) const {
+    const unsigned char* b = data->Buf();
+    if (type_ == kGLUnsignedShort) {
+      uint16_t v;
+      std::memcpy(&v, b + 2 * i, 2);
+      return v;
+    }
+    if (type_ == kGLUnsignedInt) {
+      uint32_t v;
+      std::memcpy(&v, b + 4 * i, 4);
+      return v;
+    }
+    return type_ == kGLUnsignedByte ? b[i] : 0;
+  }
   // Overwrites entry i at the array's width (the value must fit).
   void Put(int64_t i, uint32_t value);
-  // Appends one index; the array widens (8 to 16 to 32 bits) when the value needs it.
-  void Append(uint32_t value);
+  // Appends indices; the array widens (8 to 16 to 32 bits) when a value needs it.
+  void Append(uint32_t value) { Append(&value, 1); }
+  void Append(const uint32_t* values, int count);
   // Converts every entry to the given index type (which must hold them all).
   void Widen(int newType);
   // The largest entry, or -1 for none.

@@ -48,7 +48,7 @@ Ref<TBank> TBank::Load(const std::string& url) {
   return bank;
 }
 
-void TBank::Resize(int64_t size) {
+void TBank::ResizeOutOfPlace(int64_t size) {
   if (size < 0) RuntimeError("Illegal bank size");
   if (size > capacity_) {
     if (static_) RuntimeError("Static banks cannot be resized");
@@ -61,6 +61,15 @@ void TBank::Resize(int64_t size) {
   }
   if (size > size_) std::memset(data_ + size_, 0, size_t(size - size_));
   size_ = size;
+}
+
+void TBank::Reserve(int64_t capacity) {
+  if (capacity <= capacity_) return;
+  if (static_) RuntimeError("Static banks cannot be resized");
+  auto* data = static_cast<unsigned char*>(std::realloc(data_, size_t(capacity)));
+  if (!data) throw std::bad_alloc();
+  data_ = data;
+  capacity_ = capacity;
 }
 
 void TBank::Check(int64_t offset, int64_t bytes) const {

@@ -2,6 +2,7 @@
 // A resizable block of memory with little-endian peeks and pokes (vertex data,
 // packets, embedded files). Offsets outside the bank raise the engine's runtime error.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/object.h"
@@ -32,7 +33,17 @@ public:
   int64_t Capacity() const { return capacity_; }
   bool IsStatic() const { return static_; }
   // Keeps the content up to the new size; bytes added are zero.
-  void Resize(int64_t size);
+  void Resize(int64_t size) {
+    if (size > size_ && size <= capacity_) {  // the common case inline: growing in place
+      std::memset(data_ + size_, 0, size_t(size - size_));
+      size_ = size;
+    } else {
+      ResizeOutOfPlace(size);
+    }
+  }
+  // Makes room for at least capacity bytes without changing the size, so that a bank
+  // grown a little at a time is moved in memory only now and then.
+  void Reserve(int64_t capacity);
 
   int PeekByte(int64_t offset) const;   // 0..255
   int PeekShort(int64_t offset) const;  // 0..65535
@@ -54,6 +65,7 @@ public:
   bool Save(const std::string& url);
 
 private:
+  void ResizeOutOfPlace(int64_t size);
   void Check(int64_t offset, int64_t bytes) const;
   void Peek(int64_t offset, void* out, int64_t bytes) const;
   void Poke(int64_t offset, const void* in, int64_t bytes);
