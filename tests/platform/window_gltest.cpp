@@ -94,13 +94,15 @@ TEST_F(WindowTest, FlipPresentsTheBackBuffer) {
   const unsigned long window = test::CurrentGLXWindow();
   ASSERT_NE(window, 0u);
   for (long colour : {0x00FF00L, 0xFF0000L}) {
-    glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Flip(0);
-    glFinish();
-    // The server may show the frame a little later; a busy machine gets a few seconds.
+    // The server may show the frame a little later, and windows of tests running beside
+    // this one may cover it: raise it and present the frame again until it shows.
     long shown = -1;
     for (int tries = 0; tries < 500 && shown != colour; ++tries) {
+      test::RaiseXWindow(window);
+      glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      Flip(0);
+      glFinish();
       shown = test::XWindowPixel(window, 5, 5);
       if (shown != colour) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

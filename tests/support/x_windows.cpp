@@ -62,6 +62,16 @@ long XWindowPixel(unsigned long window, int x, int y) {
   return colour;
 }
 
+void RaiseXWindow(unsigned long window) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XRaiseWindow(dpy, window);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  XSetErrorHandler(previous);
+}
+
 unsigned long CurrentGLXWindow() { return glXGetCurrentDrawable(); }
 
 }  // namespace gh::test
