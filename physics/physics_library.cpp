@@ -1,7 +1,7 @@
 #include "physics/physics_library.h"
 
 #include "foundation/engine_globals.h"
-
+#include "foundation/log.h"
 #include "platform/dynamic_library.h"
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
@@ -12,21 +12,30 @@ namespace {
 #define GH_PHYSICS_ENTRY(result, name, parameters) GH_ENTRY_POINT(name),
 
 // One library as the engine binds it: a file, a table of entry points, the handle and the
-// memory of a failed load.
+// memory of a failed load. A library whose interface version is checked must give the
+// one this engine was built with; every entry point the library lacks is logged.
 class Binding {
 public:
-  Binding(std::initializer_list<EntryPoint> entries) : entries_(entries) {}
+  Binding(const char* what, bool checkVersion, std::initializer_list<EntryPoint> entries)
+      : what_(what), checkVersion_(checkVersion), entries_(entries) {}
 
   void* Load() {
     if (failed_) return nullptr;
     if (library_) return library_;
     ++attempts_;
     library_ = LoadDynamicLibrary(Path());
+    if (library_ && checkVersion_ && !VersionMatches()) {
+      CloseDynamicLibrary(library_);
+      library_ = nullptr;
+    }
     if (!library_) {
       failed_ = true;
       return nullptr;
     }
-    BindEntryPoints(library_, entries_);
+    for (const std::string& name : BindEntryPoints(library_, entries_))
+      AppLog(std::string(what_) + " \"" + Path() + "\" has no entry point " + name +
+                 "; calling it raises an error.",
+             kLogWarning);
     return library_;
   }
 
@@ -43,6 +52,23 @@ public:
   int Attempts() const { return attempts_; }
 
 private:
+  bool VersionMatches() const {
+    auto version = reinterpret_cast<GhPhysicsInterfaceVersionFn>(DynamicSymbol(library_, GH_PHYSICS_VERSION_SYMBOL));
+    const std::string needed = "; this engine needs interface version " + std::to_string(kPhysicsInterfaceVersion) + ".";
+    if (!version) {
+      AppLog(std::string(what_) + " \"" + Path() + "\" gives no interface version" + needed, kLogWarning);
+      return false;
+    }
+    if (const int v = version(); v != kPhysicsInterfaceVersion) {
+      AppLog(std::string(what_) + " \"" + Path() + "\" has interface version " + std::to_string(v) + needed,
+             kLogWarning);
+      return false;
+    }
+    return true;
+  }
+
+  const char* what_;
+  bool checkVersion_;
   std::vector<EntryPoint> entries_;
   void* library_ = nullptr;
   bool failed_ = false;
@@ -60,12 +86,13 @@ GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_DEFINE)
 namespace {
 
 Binding& Physics() {
-  static Binding binding{GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_ENTRY)};
+  static Binding binding{"Physics library", true, {GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_ENTRY)}};
   return binding;
 }
 
 Binding& Joints() {
-  static Binding binding{GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_ENTRY)};
+  // The joint library is the same file as the physics library, whose version is checked.
+  static Binding binding{"Joint library", false, {GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_ENTRY)}};
   return binding;
 }
 

@@ -6,7 +6,12 @@
 // Every entry point has one pointer here, named as the library names it
 // (NewtonBodySetMatrix, CreateCustomHinge, ...); physics/layer/physics_api.h documents
 // their arguments. Until the library is loaded, and for a name the library lacks, a
-// pointer holds a stub that raises "Attempt to call uninitialized function pointer".
+// pointer holds a stub that raises "Attempt to call uninitialized function pointer";
+// a load logs a warning for every name the library lacks.
+//
+// The physics library must give the interface version this engine was built with
+// (kPhysicsInterfaceVersion); a library that gives another or none is logged and
+// refused, as a library that cannot be loaded.
 //
 // Loading happens once per process: a failed load is remembered and never retried.
 // LoadNewton gives no message of its own; its caller reports the failure (CreateWorld

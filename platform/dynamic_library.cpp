@@ -42,11 +42,14 @@ void CloseDynamicLibrary(void* library) {
 
 std::string DynamicLibraryError() { return lastError; }
 
-void BindEntryPoints(void* library, std::span<const EntryPoint> entries) {
+std::vector<std::string> BindEntryPoints(void* library, std::span<const EntryPoint> entries) {
+  std::vector<std::string> stubbed;
   for (const EntryPoint& e : entries) {
     void* symbol = library ? DynamicSymbol(library, e.name) : nullptr;
     *e.slot = symbol ? symbol : e.stub;
+    if (library && !symbol) stubbed.push_back(e.name);
   }
+  return stubbed;
 }
 
 }  // namespace gh

@@ -2,6 +2,7 @@
 // Libraries loaded at run time (the physics layer, the audio library).
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/engine_error.h"
 
@@ -46,7 +47,8 @@ struct EntryPoint {
   }
 
 // Points every entry at the library's symbol of its name, or at its stand-in where the
-// library has none (or library is nullptr).
-void BindEntryPoints(void* library, std::span<const EntryPoint> entries);
+// library has none (or library is nullptr). Returns the names of a library's entries
+// that were left on their stand-in.
+std::vector<std::string> BindEntryPoints(void* library, std::span<const EntryPoint> entries);
 
 }  // namespace gh

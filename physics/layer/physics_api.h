@@ -128,6 +128,14 @@ typedef void (*NewtonUserJointInfoCallback)(const TNewtonJoint* joint, void* inf
 
 }  // extern "C"
 
+// The version of this interface. The library exports it as GhPhysicsInterfaceVersion;
+// the engine refuses a library that gives another one (a stale build beside a newer
+// executable would be called with the wrong arguments). Raise it whenever an entry
+// point, callback or record changes.
+inline constexpr int kPhysicsInterfaceVersion = 1;
+#define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
+typedef int (*GhPhysicsInterfaceVersionFn)();
+
 // Every entry point of the physics library: X(result, name, parameters).
 #define GH_PHYSICS_ENTRY_POINTS(X)                                                                          \
   /* World */                                                                                              \

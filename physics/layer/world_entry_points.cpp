@@ -4,6 +4,8 @@
 
 using namespace gh::phys;
 
+GH_PHYSICS_EXPORT int GhPhysicsInterfaceVersion() { return kPhysicsInterfaceVersion; }
+
 GH_PHYSICS_EXPORT TNewtonWorld* NewtonCreate() { return new World(); }
 
 GH_PHYSICS_EXPORT void NewtonDestroy(TNewtonWorld* world) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/filesystem.h"
@@ -91,6 +92,51 @@ TEST_F(PhysicsLibraryTest, NameTheLibraryLacksGetsTheStub) {
   ASSERT_NE(LoadJointLibrary(), nullptr);
   ExpectUninitialized([] { CustomDestroyJoint(nullptr); });
   ExpectUninitialized([] { HingeEnableLimits(nullptr, 1); });
+}
+
+TEST_F(PhysicsLibraryTest, ALibraryOfAnotherInterfaceVersionIsRefusedAndSaysWhy) {
+  const std::string version = std::to_string(kPhysicsInterfaceVersion);
+  struct Case {
+    std::string path, logged;
+  };
+  const Case cases[] = {
+      {GH_PHYSICS_WRONG_VERSION,
+       "has interface version " + std::to_string(kPhysicsInterfaceVersion + 1) +
+           "; this engine needs interface version " + version + "."},
+      {"libz.so.1", "gives no interface version; this engine needs interface version " + version + "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UnloadNewton();
+    SetPhysicsLibraryPath(c.path);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadNewton(), nullptr);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Warning: Physics library \"" + c.path + "\" " + c.logged), std::string::npos) << out;
+    ExpectUninitialized([] { NewtonCreate(); });
+  }
+}
+
+TEST_F(PhysicsLibraryTest, EveryEntryPointLeftOnItsStubIsLogged) {
+  SetJointLibraryPath("libz.so.1");
+  ::testing::internal::CaptureStdout();
+  ASSERT_NE(LoadJointLibrary(), nullptr);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  int lines = 0;
+#define GH_EXPECT_LOGGED(result, name, parameters)                                                         \
+  ++lines;                                                                                                 \
+  EXPECT_NE(out.find("Warning: Joint library \"libz.so.1\" has no entry point " #name                    \
+                     "; calling it raises an error.\n"),                                                  \
+            std::string::npos)                                                                             \
+      << #name;
+  GH_JOINT_LIBRARY_ENTRY_POINTS(GH_EXPECT_LOGGED)
+#undef GH_EXPECT_LOGGED
+  EXPECT_EQ(static_cast<int>(std::count(out.begin(), out.end(), '\n')), lines);
+  // The physics library of this build lacks none.
+  SetPhysicsLibraryPath(kBuiltLibrary);
+  ::testing::internal::CaptureStdout();
+  ASSERT_NE(LoadNewton(), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(PhysicsLibraryTest, FileThatIsNoLibraryFails) {
