@@ -46,7 +46,7 @@ int lua_SetEntityCallback(lua_State* L) {
   if (!entity) return 0;
   // Joining the update list needs the entity's world.
   if (type == kUpdateCallback && !name.empty() && entity->IsFreed()) {
-    throw ScriptError("SetEntityCallback: the entity has been freed.");
+    ScriptInputError("SetEntityCallback: the entity has been freed.");
   }
   GameObject* g = GameObject::Ensure(entity);
   if (type == kUpdateCallback) {
@@ -118,7 +118,13 @@ void PaintEntityVertices(TEntity* entity, const Vec3f& centre, const Vec4f& colo
 
 int lua_PaintVertices(lua_State* L) {
   float n[8];
-  for (int i = 0; i < 8; ++i) n[i] = static_cast<float>(luaL_checknumber(L, i + 2));
+  for (int i = 0; i < 8; ++i) {
+    const int index = i + 2;
+    if (!lua_isnumber(L, index)) {
+      ScriptInputError("PaintVertices: argument " + std::to_string(index) + " is not a number.");
+    }
+    n[i] = static_cast<float>(lua_tonumber(L, index));
+  }
   int radius = TruncatedInt(L, 9);
   if (TEntity* entity = EntityArg(L)) {
     // Built as the Vec3 and Vec4 constructors build them.

@@ -2,6 +2,7 @@
 
 #include "foundation/engine_globals.h"
 #include "scene/entity.h"
+#include "script/barrier.h"
 #include "script/kit.h"
 #include "script/lua_state.h"
 
@@ -10,16 +11,21 @@ namespace gh {
 namespace {
 
 // Calls the global named function with the entities as arguments; the stack is left
-// as it was and any error is dropped.
+// as it was and a Lua error is dropped. An engine runtime error inside ends the program
+// with the traceback, as in every script call; past the nesting limit of script calls
+// the callback is dropped too.
 void CallQuietly(const std::string& function, TEntity* a, TEntity* b) {
-  if (!GlobalLuaState) return;
+  if (!GlobalLuaState || script::HandlerDepth() >= TLuaState::kMaxScriptNesting) return;
   lua_State* L = GlobalLuaState->L;
   if (!lua_checkstack(L, 3)) return;
   int top = lua_gettop(L);
   lua_getfield(L, LUA_GLOBALSINDEX, function.c_str());
   lua_pushquorobject(L, a);
   if (b) lua_pushquorobject(L, b);
-  lua_pcall(L, b ? 2 : 1, 0, 0);
+  {
+    script::HandlerScope handler(GlobalLuaState.get());
+    lua_pcall(L, b ? 2 : 1, 0, 0);
+  }
   lua_settop(L, top);
 }
 

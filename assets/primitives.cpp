@@ -152,7 +152,7 @@ Ref<TMesh> CreateSphere(int segments, TEntity* parent) {
 }
 
 Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent) {
-  if (segments < 3) return nullptr;
+  if (segments < 3 || segments > kMaxCylinderSegments) return nullptr;
   Ref<TMesh> mesh = NewMesh(parent);
   Ref<TSurface> side = CreateSurface(mesh.get(), nullptr);
   const float step = 360.0f / segments;

@@ -17,7 +17,9 @@ Ref<TMesh> CreateCube(TEntity* parent);
 // unless 2 <= segments <= 100.
 Ref<TMesh> CreateSphere(int segments, TEntity* parent);
 // A cylinder of radius 0.5 from y = -0.5 to 0.5; the end caps on a second surface when
-// solid is 1. Null below 3 segments.
+// solid is 1. Null below 3 segments, and above kMaxCylinderSegments: a count near the
+// int range would overflow the loops and take the memory of the machine.
+inline constexpr int kMaxCylinderSegments = 65536;
 Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent);
 // A cone of base radius 1, apex at y = 1, base at y = -1; the base cap on a second
 // surface when solid is 1. Null unless 3 <= segments <= 100.

@@ -309,7 +309,9 @@ int TSurface::Extract(TAABB* box, TSurface* target, int maxcount) {
   if (updateCollisionNeeded != 0) UpdateCollision();
   if (!newtonCollision) return 0;
   const int triangles = CountTriangles();
-  if (maxcount <= 0) maxcount = triangles;
+  // No query finds more faces than the surface has: a larger count would only size the
+  // buffers below (a script may ask for 2^31 - 1).
+  if (maxcount <= 0 || maxcount > triangles) maxcount = triangles;
   if (maxcount <= 0) return 0;
   const AABBf b = box->Value();
   const float lo[3] = {b.x0, b.y0, b.z0}, hi[3] = {b.x1, b.y1, b.z1};

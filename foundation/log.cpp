@@ -85,6 +85,12 @@ int AppLog(const std::string& text, int flags) {
   return 0;
 }
 
+void AppLogScriptError(const std::string& text) {
+  const std::string line = "Error: " + text;
+  Print(line);
+  ScriptInputError(line);
+}
+
 int SetLogMode(int on) {
   logging = on;
   return 0;

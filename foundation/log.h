@@ -44,6 +44,9 @@ int Print(const std::string& line);
 // engine's runtime error with the prefixed text.
 enum AppLogFlags { kLogWarning = 1, kLogError = 2 };
 int AppLog(const std::string& text, int flags = 0);
+// The error-level line for bad script input: printed as AppLog prints it, then raised
+// as a script error (a Lua error that pcall catches) instead of the runtime error.
+[[noreturn]] void AppLogScriptError(const std::string& text);
 
 // Module switch: with 0 every line is dropped.
 int SetLogMode(int on);

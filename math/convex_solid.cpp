@@ -16,7 +16,7 @@ void SolidFace::Invert() {
 }
 
 Vec3f ConvexSolid::Vertex(int i) const {
-  if (i < 0 || i >= VertexCount()) RuntimeError("Vertex index out of range");
+  if (i < 0 || i >= VertexCount()) ScriptInputError("Vertex index out of range");
   return vertex[i];
 }
 

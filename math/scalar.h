@@ -11,6 +11,10 @@ namespace gh {
 // undefined behaviour.
 int TruncToInt(double x);
 
+// A counter that scripts may set (tick counts): past the int range it wraps to the
+// lowest int instead of overflowing.
+inline int WrappingIncrement(int v) { return static_cast<int>(static_cast<unsigned>(v) + 1u); }
+
 // Max(a, b) is b when b >= a; Min(a, b) is b unless b > a. With NaN these pick a
 // definite operand, which the box and clamp formulas rely on.
 inline float Max(float a, float b) { return b >= a ? b : a; }

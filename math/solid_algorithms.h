@@ -109,7 +109,7 @@ template <class S>
 void Check(const S& s) {
   Vec3f c = s.Bounds().Center();
   for (int i = 0, n = s.FaceCount(); i < n; ++i)
-    if (s.FacePlane(i).Distance(c) > 0) RuntimeError("Bad solid");
+    if (s.FacePlane(i).Distance(c) > 0) ScriptInputError("Bad solid");
 }
 
 // Bounds of the vertices (the zero box when there are none), updated.

@@ -16,7 +16,7 @@ struct SolidView {
 
   int VertexCount() const { return static_cast<int>(s.vertex.size()); }
   Vec3f Vertex(int i) const {
-    if (i < 0 || i >= VertexCount()) RuntimeError("Vertex index out of range");
+    if (i < 0 || i >= VertexCount()) ScriptInputError("Vertex index out of range");
     return s.vertex[i]->Value();
   }
   int FaceCount() const { return static_cast<int>(s.face.size()); }

@@ -45,7 +45,9 @@ std::string TVec3::ToString() { return FormatFloat(x) + "," + FormatFloat(y) + "
 
 int TVec3::Compare(Object* other) {
   TVec3* v = DownCast<TVec3>(other);
-  if (!v) return Object::Compare(other);
+  // Anything that is not a vector (Null included) compares unequal and never less, so
+  // `v == entity`, `v < entity` and `v <= entity` are all false.
+  if (!v) return 1;
   return Value().Compare(v->Value());
 }
 
@@ -59,7 +61,7 @@ std::string TVec3::ToField() { return ToString(); }
 
 TVec3* TVec3::FromField(const std::string& text) {
   auto pieces = SplitText(text, ',');
-  if (pieces.size() != 3) RuntimeError("Format error");
+  if (pieces.size() != 3) ScriptInputError("Format error");
   x = static_cast<float>(ParseNumber(pieces[0]));
   y = static_cast<float>(ParseNumber(pieces[1]));
   z = static_cast<float>(ParseNumber(pieces[2]));

@@ -60,7 +60,7 @@ public:
   // "x,y,z" with each number as "%#.9g".
   std::string ToString() override;
   // -1 as soon as a component is smaller, else 1 as soon as one is larger, else 0
-  // (not a total order). Objects that are not vectors compare as objects do.
+  // (not a total order). Anything that is not a vector gives 1: unequal, never less.
   int Compare(Object* other) override;
 
   virtual Ref<TVec3> Copy();

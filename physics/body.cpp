@@ -28,7 +28,7 @@ float RandomWavePhase() {
 }
 
 Vec3f Read(TVec3* v, const char* function) {
-  if (!v) RuntimeError(std::string(function) + ": the vector is Null");
+  if (!v) ScriptInputError(std::string(function) + ": the vector is Null");
   return v->Value();
 }
 
@@ -309,6 +309,7 @@ int TBody::Tween() {
 // ---- Copies -----------------------------------------------------------------------------
 
 Ref<TEntity> TBody::Copy(int recursive) {
+  RequireWorld("Copy");
   Ref<TBody> copy = New<TBody>();
   CopyTo(copy.get(), recursive);
   copy->path = path;
@@ -317,7 +318,7 @@ Ref<TEntity> TBody::Copy(int recursive) {
 
 int TBody::CopyTo(TEntity* target, int recursive) {
   TBody* t = DownCast<TBody>(target);
-  if (!t) RuntimeError("CopyTo: the target is not a body");
+  if (!t) ScriptInputError("CopyTo: the target is not a body");
   t->mass = mass;
   t->shape = shape;
   t->CreateNewtonBody(shape.get());
@@ -574,12 +575,12 @@ int TBody::RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float, 
 float TBody::GetBuoyancyPlaneHeight(TVec3*) { return 15.6f; }
 
 Ref<TQuat> TBody::QuatToNewtonQuat(TQuat* q) {
-  if (!q) RuntimeError("QuatToNewtonQuat: the quaternion is Null");
+  if (!q) ScriptInputError("QuatToNewtonQuat: the quaternion is Null");
   return New<TQuat>(Quatf{q->w, -q->x, -q->y, -q->z});
 }
 
 Ref<TQuat> TBody::NewtonQuatToQuat(TQuat* q) {
-  if (!q) RuntimeError("NewtonQuatToQuat: the quaternion is Null");
+  if (!q) ScriptInputError("NewtonQuatToQuat: the quaternion is Null");
   return New<TQuat>(Quatf{-q->y, -q->z, -q->w, q->x});
 }
 

@@ -13,11 +13,12 @@ namespace gh {
 namespace {
 
 TBody& Required(TBody* body, const char* command) {
-  if (!body) throw ScriptError(std::string(command) + ": argument 1 is nil or not a TBody.");
+  if (!body) ScriptInputError(std::string(command) + ": argument 1 is nil or not a TBody.");
   return *body;
 }
 
-Ref<TBody> MakeBody(Ref<TShape> shape, TEntity* parent) {
+Ref<TBody> MakeBody(Ref<TShape> shape, TEntity* parent, const char* command) {
+  RequireLiveParent(parent, command);
   Ref<TBody> body = TBody::Create(shape.get());
   if (parent) body->SetParent(parent, 0);
   return body;
@@ -26,6 +27,7 @@ Ref<TBody> MakeBody(Ref<TShape> shape, TEntity* parent) {
 }  // namespace
 
 Ref<TBody> LoadBody(const std::string& path, TEntity* parent) {
+  RequireLiveParent(parent, "LoadBody");
   const std::string p = AbstractPath(path);
   if (TBodyRef* cached = FindBodyRef(p); cached && !p.empty()) return cached->Instance(parent);
   AppLog("Loading body \"" + p + "\"...");
@@ -45,22 +47,22 @@ Ref<TBody> LoadBody(const std::string& path, TEntity* parent) {
   return reference->Instance(parent);
 }
 
-Ref<TBody> CreateBodyPivot(TEntity* parent) { return MakeBody(CreateShapeNull(), parent); }
+Ref<TBody> CreateBodyPivot(TEntity* parent) { return MakeBody(CreateShapeNull(), parent, "CreateBodyPivot"); }
 
 Ref<TBody> CreateBodyBox(float x, float y, float z, TEntity* parent) {
-  return MakeBody(CreateShapeBox(x, y, z), parent);
+  return MakeBody(CreateShapeBox(x, y, z), parent, "CreateBodyBox");
 }
 
 Ref<TBody> CreateBodyCylinder(float radius, float height, TEntity* parent) {
-  return MakeBody(CreateShapeCylinder(radius, height, nullptr), parent);
+  return MakeBody(CreateShapeCylinder(radius, height, nullptr), parent, "CreateBodyCylinder");
 }
 
 Ref<TBody> CreateBodyCone(float radius, float height, TEntity* parent) {
-  return MakeBody(CreateShapeCone(radius, height), parent);
+  return MakeBody(CreateShapeCone(radius, height), parent, "CreateBodyCone");
 }
 
 Ref<TBody> CreateBodySphere(float radius, TEntity* parent) {
-  return MakeBody(CreateShapeSphere(radius, nullptr), parent);
+  return MakeBody(CreateShapeSphere(radius, nullptr), parent, "CreateBodySphere");
 }
 
 Ref<TVec3> GetBodyVelocity(TBody* body, int global) { return Required(body, "GetBodyVelocity").GetVelocity(global); }

@@ -142,7 +142,7 @@ int TShape::SaveTo(TStream* stream) {
   if (shapewriteerror) {
     const std::string message = *shapewriteerror;
     shapewriteerror.reset();
-    RuntimeError(message);
+    ScriptInputError(message);
   }
   return 1;
 }

@@ -34,4 +34,9 @@ public:
 // wrong class; name the function and the argument position (1-based).
 [[noreturn]] void ThrowBadArgument(const char* function, int position, const char* expectedClass);
 
+// Raises ScriptError: bad input met inside a script call (a bad or missing argument, a
+// refused operation, an index out of range). Use it where a script can be the cause;
+// RuntimeError stays for failures that end the program by design.
+[[noreturn]] void ScriptInputError(const std::string& message);
+
 }  // namespace gh

@@ -29,9 +29,11 @@ constexpr int kAutomaticThreshold = 4096;
 void RuntimeError(const std::string& message) { throw EngineError(message); }
 
 void ThrowBadArgument(const char* function, int position, const char* expectedClass) {
-  throw ScriptError(std::string(function) + ": argument " + std::to_string(position) +
-                    " is not a " + expectedClass + ".");
+  ScriptInputError(std::string(function) + ": argument " + std::to_string(position) +
+                   " is not a " + expectedClass + ".");
 }
+
+void ScriptInputError(const std::string& message) { throw ScriptError(message); }
 
 void ThrowNullAccess() { RuntimeError("Attempt to access field or method of Null object"); }
 

@@ -10,7 +10,7 @@ namespace gh {
 TBuffer* BackBuffer() { return backbuffer.get(); }
 
 int SetBuffer(TBuffer* buffer) {
-  if (!buffer) AppLog("Null buffer passed to SetBuffer().", kLogError);
+  if (!buffer) AppLogScriptError("Null buffer passed to SetBuffer().");
   return buffer->MakeCurrent();
 }
 

@@ -39,7 +39,7 @@ int DrawAABB(const AABBf& b, int mode) {
 }
 
 int DrawAABB(TAABB* box, int mode) {
-  if (!box) RuntimeError("DrawAABB: the box is Null");
+  if (!box) ScriptInputError("DrawAABB: the box is Null");
   return DrawAABB(box->Value(), mode);
 }
 

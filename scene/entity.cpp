@@ -21,9 +21,13 @@ Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
 
 }  // namespace
 
+void RequireLiveParent(TEntity* parent, const char* command) {
+  if (parent && parent->IsFreed()) ScriptInputError(std::string(command) + ": the parent has been freed");
+}
+
 TEntity::TEntity() {
   TWorld* w = currentworld.get();
-  if (!w) RuntimeError("No current world.");
+  if (!w) ScriptInputError("No current world.");
   position = New<TVec3>();
   rotation = New<TVec3>();
   scale = New<TVec3>(Vec3f{1, 1, 1});
@@ -43,7 +47,7 @@ TEntity::TEntity() {
 TEntity::~TEntity() = default;
 
 void TEntity::RequireWorld(const char* operation) const {
-  if (!world) throw ScriptError(std::string(operation) + ": the entity has been freed");
+  if (!world) ScriptInputError(std::string(operation) + ": the entity has been freed");
 }
 
 void TEntity::DropLink(Ref<TLink>& l) {
@@ -226,7 +230,7 @@ int TEntity::UpdateLocalOrientation() {
 }
 
 int TEntity::SetMatrix(TMat4* m) {
-  if (!m) RuntimeError("SetMatrix: the matrix is Null");
+  if (!m) ScriptInputError("SetMatrix: the matrix is Null");
   RequireWorld("SetMatrix");
   mat->Set(m->Value());
   localOrientationChanged = 1;
@@ -335,9 +339,8 @@ int TEntity::RemoveFromGroup() {
   return 0;
 }
 
-Ref<TLink> TEntity::AddToGroup(TGroup*) {
-  RuntimeError("Attempt to call abstract method TEntity.AddToGroup");
-}
+// A plain TEntity (made by NewTEntity) has no group list to join: no link.
+Ref<TLink> TEntity::AddToGroup(TGroup*) { return nullptr; }
 
 // ---- Physics body ---------------------------------------------------------------------
 
@@ -353,7 +356,7 @@ int TEntity::FreeNewtonBody() {
 // ---- Sound sources ----------------------------------------------------------------------
 
 Ref<TSource> TEntity::EmitSound(TSound* sound, float range, float volume, int loop) {
-  if (!sound) RuntimeError("EmitSound: the sound is Null");
+  if (!sound) ScriptInputError("EmitSound: the sound is Null");
   RequireWorld("EmitSound");
   Ref<TSource> source = sound->Cue(loop);
   if (source) {

@@ -68,6 +68,10 @@ inline int ViewRangeClass(int viewdistance) {
 
 inline constexpr int kTargetSlots = 16;
 
+// Creation commands take an optional parent: a freed one is refused (a script error)
+// before anything is made, so the refused command leaves nothing behind.
+void RequireLiveParent(TEntity* parent, const char* command);
+
 class TEntity : public Object {
   GH_OBJECT(TEntity, Object)
 
@@ -250,7 +254,7 @@ public:
   virtual int CopyOrientation(TEntity* source);
   virtual int AlignToTerrain(ElevationSource* terrain);
 
-  // Groups. AddToGroup is each class's own: TEntity itself has none.
+  // Groups. AddToGroup is each class's own: a plain TEntity joins no list (Null).
   virtual int SetGroup(TGroup* group, int recursive);
   virtual Ref<TLink> AddToGroup(TGroup* group);
 
@@ -316,7 +320,8 @@ public:
   // 1-based; raises "List index out of range" outside 1..CountChildren().
   virtual TEntity* GetChild(int index);
 
-  // Copying. Copy is each class's own: TEntity itself has none.
+  // Copying. Copy is each class's own: a plain TEntity gives Null. Copying a freed
+  // entity is a script error.
   virtual Ref<TEntity> Copy(int recursive);
   virtual int CopyTo(TEntity* target, int recursive);
 

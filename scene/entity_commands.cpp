@@ -13,13 +13,13 @@ namespace gh {
 namespace {
 
 TEntity& Use(TEntity* entity, const char* command) {
-  if (!entity) RuntimeError(std::string(command) + ": the entity is Null");
+  if (!entity) ScriptInputError(std::string(command) + ": the entity is Null");
   return *entity;
 }
 
 template <class T>
 const T& Need(T* value, const char* command, const char* what) {
-  if (!value) RuntimeError(std::string(command) + ": the " + what + " is Null");
+  if (!value) ScriptInputError(std::string(command) + ": the " + what + " is Null");
   return *value;
 }
 
@@ -39,7 +39,7 @@ float EntityDistanceSquared(TEntity* a, TEntity* b) {
 float EntityDistance(TEntity* a, TEntity* b) { return std::sqrt(EntityDistanceSquared(a, b)); }
 
 int EntityCulled(TEntity* entity, CullCamera* camera) {
-  if (!camera) RuntimeError("EntityCulled: the camera is Null");
+  if (!camera) ScriptInputError("EntityCulled: the camera is Null");
   return Use(entity, "EntityCulled").Culled_(camera);
 }
 
@@ -77,7 +77,7 @@ int AlignToVector(TEntity* entity, TVec3* vector, int axis, float rate, float ro
 }
 
 int PointEntity(TEntity* entity, TEntity* target, int axis, float rate, float roll) {
-  if (!target) RuntimeError("PointEntity: the target entity is Null");
+  if (!target) ScriptInputError("PointEntity: the target entity is Null");
   return Use(entity, "PointEntity").Point(target, axis, rate, roll);
 }
 
@@ -91,6 +91,10 @@ Ref<TMat4> GetEntityMatrix(TEntity* entity) {
 
 int EntityParent(TEntity* entity, TEntity* parent, int keepglobal) {
   return Use(entity, "EntityParent").SetParent(parent, keepglobal);
+}
+
+int SetEntityParentField(TEntity* entity, TEntity* parent) {
+  return Use(entity, "parent").SetParent(parent, 0);
 }
 
 TEntity* GetParent(TEntity* entity) { return Use(entity, "GetParent").parent.get(); }

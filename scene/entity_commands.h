@@ -47,6 +47,9 @@ int SetEntityMatrix(TEntity* entity, TMat4* matrix);
 Ref<TMat4> GetEntityMatrix(TEntity* entity);
 
 int EntityParent(TEntity* entity, TEntity* parent, int keepglobal);
+// A script's write to the entity's `parent` field: re-parents as EntityParent does,
+// keeping the local transform, so the kids lists stay whole.
+int SetEntityParentField(TEntity* entity, TEntity* parent);
 TEntity* GetParent(TEntity* entity);
 int CountChildren(TEntity* entity);
 TEntity* GetChild(TEntity* entity, int index);

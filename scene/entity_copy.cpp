@@ -6,10 +6,11 @@
 
 namespace gh {
 
-Ref<TEntity> TEntity::Copy(int) { RuntimeError("Attempt to call abstract method TEntity.Copy"); }
+// A plain TEntity (made by NewTEntity) has no class of its own to copy into: Null.
+Ref<TEntity> TEntity::Copy(int) { return nullptr; }
 
 int TEntity::CopyTo(TEntity* t, int recursive) {
-  if (!t) RuntimeError("CopyTo: the target entity is Null");
+  if (!t) ScriptInputError("CopyTo: the target entity is Null");
   t->CopyOrientation(this);
   t->_hidden = _hidden;
   t->bonecount = bonecount;
@@ -32,7 +33,7 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   if (recursive) {
     for (Object* o : *kids) {
       Ref<TEntity> c = static_cast<TEntity*>(o)->Copy(1);
-      c->SetParent(t, 0);
+      if (c) c->SetParent(t, 0);
     }
   }
   if (world && world == t->world) t->SetGroup(group.get(), 0);

@@ -22,7 +22,7 @@ int TEntity::SetQuery(CullCamera* camera, OcclusionQuery* query, int which) {
 }
 
 int TEntity::QueryVolumeContainsPoint(TVec3* point, float radius) {
-  if (!point) RuntimeError("QueryVolumeContainsPoint: the point is Null");
+  if (!point) ScriptInputError("QueryVolumeContainsPoint: the point is Null");
   return recursiveaabb->Value().IntersectsPoint(point->Value(), radius) ? 1 : 0;
 }
 
@@ -46,7 +46,7 @@ int TEntity::DisableQueries() {
 int TEntity::OcclusionCulled(CullCamera* camera) { return queries.OcclusionCulled(camera); }
 
 int TEntity::PerformQuery(CullCamera* camera) {
-  if (!camera) RuntimeError("PerformQuery: the camera is Null");
+  if (!camera) ScriptInputError("PerformQuery: the camera is Null");
   if (occlusioncullingenabled == 0) return 0;
   // A camera inside the box, or nearer to it than its near range, never culls it.
   static TVec3 eye;  // reused: the query path allocates nothing of its own
@@ -89,7 +89,7 @@ int TEntity::Culled_(CullCamera* camera) {
 }
 
 int TEntity::Culled(CullCamera* camera) {
-  if (!camera) RuntimeError("Culled: the camera is Null");
+  if (!camera) ScriptInputError("Culled: the camera is Null");
   UpdateRecursiveAABB(0);
   if (cullticks == CullTick) return cullstate;
   cullticks = CullTick;
@@ -135,7 +135,7 @@ int TEntity::Culled(CullCamera* camera) {
 // ---- Drawing ---------------------------------------------------------------------------------
 
 int TEntity::Draw(CullCamera* camera, int drawkids) {
-  if (!camera) RuntimeError("Draw: the camera is Null");
+  if (!camera) ScriptInputError("Draw: the camera is Null");
   Ref<TEntity> keep(this);  // the draw callbacks may free the entity and collect
   bool light = camera->IsLight() == 1;
   if (light && castshadows == 0) return 0;

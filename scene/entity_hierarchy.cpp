@@ -60,9 +60,9 @@ int TEntity::IncrementRenderableEntities(int n) {
 int TEntity::SetParent(TEntity* newparent, int keepglobal) {
   RequireWorld("SetParent");
   if (newparent) {
-    if (newparent->IsFreed()) RuntimeError("SetParent: the new parent has been freed");
+    if (newparent->IsFreed()) ScriptInputError("SetParent: the new parent has been freed");
     for (TEntity* a = newparent; a; a = a->parent.get()) {
-      if (a == this) RuntimeError("SetParent: an entity cannot become a child of itself or of its descendants");
+      if (a == this) ScriptInputError("SetParent: an entity cannot become a child of itself or of its descendants");
     }
   }
   Ref<TEntity> keep(this);  // leaving the old parent's kids may release the last reference
@@ -123,7 +123,7 @@ TEntity* TEntity::FindChild(const std::string& name) {
 int TEntity::CountChildren() { return kids->Count(); }
 
 TEntity* TEntity::GetChild(int index) {
-  if (index < 1 || index > kids->Count()) RuntimeError("List index out of range");
+  if (index < 1 || index > kids->Count()) ScriptInputError("List index out of range");
   return static_cast<TEntity*>(kids->ValueAtIndex(index - 1));
 }
 

@@ -20,7 +20,7 @@ bool IsTargetSlot(int index) { return index >= 0 && index < kTargetSlots; }
 }  // namespace
 
 int TEntity::SetWorld(TWorld* newWorld) {
-  if (!newWorld) RuntimeError("SetWorld: the world is Null");
+  if (!newWorld) ScriptInputError("SetWorld: the world is Null");
   if (newWorld == world.get()) return 0;
   RequireWorld("SetWorld");
   Ref<TEntity> keep(this);
@@ -76,13 +76,13 @@ int TEntity::SetColorf(float r, float g, float b, float a, int recursive) {
 }
 
 int TEntity::SetColor_(TVec4* v, int recursive) {
-  if (!v) RuntimeError("SetColor: the colour is Null");
+  if (!v) ScriptInputError("SetColor: the colour is Null");
   const float p[4] = {v->x, v->y, v->z, v->w};
   return SetColor(p, recursive);
 }
 
 int TEntity::SetColor(const float* p, int recursive) {
-  if (!p) RuntimeError("SetColor: the colour is Null");
+  if (!p) ScriptInputError("SetColor: the colour is Null");
   color->Set(Vec4f{p[0], p[1], p[2], p[3]});
   if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetColor(p, 1); });
   return 0;

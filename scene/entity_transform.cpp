@@ -16,13 +16,13 @@ namespace gh {
 namespace {
 
 Vec3f ReadVec3(const float* p, const char* operation) {
-  if (!p) RuntimeError(std::string(operation) + ": the vector is Null");
+  if (!p) ScriptInputError(std::string(operation) + ": the vector is Null");
   return {p[0], p[1], p[2]};
 }
 
 template <class V>
 const float* FloatsOf(V* v, float (&buffer)[3], const char* operation) {
-  if (!v) RuntimeError(std::string(operation) + ": the vector is Null");
+  if (!v) ScriptInputError(std::string(operation) + ": the vector is Null");
   buffer[0] = v->x;
   buffer[1] = v->y;
   buffer[2] = v->z;
@@ -282,13 +282,13 @@ int TEntity::AlignToVector(const float* p, int axis, float rate, float roll) {
 }
 
 int TEntity::Point(TEntity* targetEntity, int axis, float rate, float roll) {
-  if (!targetEntity) RuntimeError("Point: the target entity is Null");
+  if (!targetEntity) ScriptInputError("Point: the target entity is Null");
   Vec3f d = targetEntity->WorldPosition() - WorldPosition();
   return AlignToVector(d.data(), axis, rate, roll);
 }
 
 int TEntity::CopyOrientation(TEntity* source) {
-  if (!source) RuntimeError("CopyOrientation: the source entity is Null");
+  if (!source) ScriptInputError("CopyOrientation: the source entity is Null");
   position->Set(source->position->Value());
   rotation->Set(source->rotation->Value());
   quaternion = source->quaternion;
@@ -298,7 +298,7 @@ int TEntity::CopyOrientation(TEntity* source) {
 }
 
 int TEntity::AlignToTerrain(ElevationSource* terrain) {
-  if (!terrain) RuntimeError("AlignToTerrain: the terrain is Null");
+  if (!terrain) ScriptInputError("AlignToTerrain: the terrain is Null");
   RequireWorld("AlignToTerrain");
   Vec3f t = WorldPosition();
   float h = terrain->GetElevation(t.x, t.z);

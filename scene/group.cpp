@@ -67,7 +67,7 @@ Ref<TGroup> TGroup::Create(TGroup* parent) {
 int TGroup::SetGroup(TGroup* parent) {
   if (parent == group.get()) return 0;
   for (TGroup* a = parent; a; a = a->group.get()) {
-    if (a == this) RuntimeError("SetGroupParent: a group cannot become a child of itself or of its descendants");
+    if (a == this) ScriptInputError("SetGroupParent: a group cannot become a child of itself or of its descendants");
   }
   if (grouplink) {
     grouplink->Remove();
@@ -79,7 +79,7 @@ int TGroup::SetGroup(TGroup* parent) {
 }
 
 int TGroup::AddGroup(TGroup* child) {
-  if (!child) RuntimeError("AddGroup: the group is Null");
+  if (!child) ScriptInputError("AddGroup: the group is Null");
   return child->SetGroup(this);
 }
 
@@ -101,7 +101,7 @@ int TGroup::Hidden() {
 }
 
 TGroup* TGroup::Find(TAABB* box) {
-  if (!box) RuntimeError("Find: the box is Null");
+  if (!box) ScriptInputError("Find: the box is Null");
   return Find(box->Value());
 }
 
@@ -138,7 +138,7 @@ int TGroup::UpdateAABB() {
 }
 
 int TGroup::Culled(CullCamera* camera) {
-  if (!camera) RuntimeError("Culled: the camera is Null");
+  if (!camera) ScriptInputError("Culled: the camera is Null");
   AABBf b = Bounds();
   return (camera->CullsSphere(b.Center(), b.radius) || camera->CullsBox(b)) ? 1 : 0;
 }
@@ -151,7 +151,7 @@ int TGroup::Draw(CullCamera* camera) {
 
 int TGroup::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, CullCamera* extra, int flags) {
   Ref<TGroup> keep(this);  // a callback may free the group and collect
-  if (!camera) RuntimeError("ForEachVisibleEntityDo: the camera is Null");
+  if (!camera) ScriptInputError("ForEachVisibleEntityDo: the camera is Null");
   bool testing = frustumtestflag == 1;
   if (Hidden()) return 0;
   camera->CountGroupDrawn();
@@ -214,7 +214,7 @@ int TGroup::ClearQueries(CullCamera* camera) {
 int TGroup::OcclusionCulled(CullCamera* camera) { return queries.OcclusionCulled(camera); }
 
 int TGroup::PerformQuery(CullCamera* camera) {
-  if (!camera) RuntimeError("PerformQuery: the camera is Null");
+  if (!camera) ScriptInputError("PerformQuery: the camera is Null");
   if (occlusioncullingenabled == 0) return 0;
   AABBf b = Bounds();
   if (b.IntersectsPoint(camera->CameraEntity()->WorldPosition(), camera->NearRange() + 0.001f)) {
@@ -237,7 +237,7 @@ int TGroup::PerformQuery(CullCamera* camera) {
 }
 
 int TGroup::ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* extra, int flags) {
-  if (!box) RuntimeError("ForEachEntityInAABBDo: the box is Null");
+  if (!box) ScriptInputError("ForEachEntityInAABBDo: the box is Null");
   return ForEachEntityInAABBDo(box->Value(), callback, extra, flags);
 }
 

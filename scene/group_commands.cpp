@@ -9,7 +9,7 @@ namespace gh {
 namespace {
 
 TGroup& Use(TGroup* group, const char* command) {
-  if (!group) RuntimeError(std::string(command) + ": the group is Null");
+  if (!group) ScriptInputError(std::string(command) + ": the group is Null");
   return *group;
 }
 

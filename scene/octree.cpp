@@ -43,7 +43,7 @@ Ref<TOctreeNode> TOctreeNode::Create(float size, float minsize) {
 }
 
 int TOctreeNode::CreateNode(int i, int j, int k) {
-  if (i < 0 || i > 1 || j < 0 || j > 1 || k < 0 || k > 1) RuntimeError("CreateNode: child index out of range");
+  if (i < 0 || i > 1 || j < 0 || j > 1 || k < 0 || k > 1) ScriptInputError("CreateNode: child index out of range");
   Ref<TOctreeNode> node = New<TOctreeNode>();
   node->parent = this;
   node->level = level + 1;
@@ -96,7 +96,7 @@ int TOctreeNode::DecrementEntityCount(int c) {
 }
 
 int TOctreeNode::InsertEntity(TEntity* entity) {
-  if (!entity) RuntimeError("InsertEntity: the entity is Null");
+  if (!entity) ScriptInputError("InsertEntity: the entity is Null");
   AABBf box = entity->recursiveaabb->Value();
   if (!IsLeaf()) {
     // Children are made as they are visited: a box that fits none leaves all eight.
@@ -119,7 +119,7 @@ int TOctreeNode::InsertEntity(TEntity* entity) {
 }
 
 int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
-  if (!camera) RuntimeError("DetermineVisibleRanges: the camera is Null");
+  if (!camera) ScriptInputError("DetermineVisibleRanges: the camera is Null");
   bool light = camera->IsLight() != 0;
   Vec3f p = light ? camera->LODPosition() : camera->CameraEntity()->WorldPosition();
   AABBf cube = Cube();
@@ -133,7 +133,7 @@ int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
 
 int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest) {
   Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
-  if (!camera) RuntimeError("ForEachVisibleEntityDo: the camera is Null");
+  if (!camera) ScriptInputError("ForEachVisibleEntityDo: the camera is Null");
   bool light = camera->IsLight() != 0;
   bool debug = !light && debugscenegraph != 0;
   if (level == 0 && debug) Debug();
@@ -165,7 +165,7 @@ int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn call
 }
 
 int TOctreeNode::ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* extra) {
-  if (!box) RuntimeError("ForEachEntityInAABBDo: the box is Null");
+  if (!box) ScriptInputError("ForEachEntityInAABBDo: the box is Null");
   return ForEachEntityInAABBDo(box->Value(), callback, extra);
 }
 

@@ -21,7 +21,7 @@ struct Frame {
 
 template <class T>
 T& Require(T* o, const char* function) {
-  if (!o) RuntimeError(std::string(function) + ": the argument is Null");
+  if (!o) ScriptInputError(std::string(function) + ": the argument is Null");
   return *o;
 }
 

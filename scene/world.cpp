@@ -90,7 +90,7 @@ void TWorld::RunDeferredRequests() {
 int TWorld::GetRenderTicks() { return renderticks; }
 
 int TWorld::SetGravity(TVec3* v) {
-  if (!v) RuntimeError("SetGravity: the vector is Null");
+  if (!v) ScriptInputError("SetGravity: the vector is Null");
   return SetGravityf(v->x, v->y, v->z);
 }
 

@@ -34,7 +34,7 @@ int SetWorld(TWorld* world) {
 TWorld* CurrentWorld() { return currentworld.get(); }
 
 int FreeWorld(TWorld* world) {
-  if (!world) throw ScriptError("FreeWorld: argument 1 is nil or not a TWorld.");
+  if (!world) ScriptInputError("FreeWorld: argument 1 is nil or not a TWorld.");
   return world->Free();
 }
 
@@ -47,7 +47,7 @@ int RenderWorld(int elements) { return currentworld ? currentworld->Render(eleme
 int RenderLights(Object* buffer) { return currentworld ? currentworld->RenderLights(buffer) : 0; }
 
 int SetWorldSize(TVec3* size) {
-  if (!size) throw ScriptError("SetWorldSize: argument 1 is nil or not a Vec3.");
+  if (!size) ScriptInputError("SetWorldSize: argument 1 is nil or not a Vec3.");
   return currentworld ? currentworld->SetSize(size) : 0;
 }
 
@@ -56,7 +56,7 @@ int SetWorldCullRange(float nearRange, float mediumRange, float farRange) {
 }
 
 int SetWorldGravity(TVec3* gravity) {
-  if (!gravity) throw ScriptError("SetWorldGravity: argument 1 is nil or not a Vec3.");
+  if (!gravity) ScriptInputError("SetWorldGravity: argument 1 is nil or not a Vec3.");
   if (currentworld) currentworld->gravity = New<TVec3>(gravity->Value());
   return 0;
 }
@@ -68,7 +68,7 @@ int AmbientLight(Object* colour) {
   } else if (auto* v4 = DownCast<TVec4>(colour)) {
     c = {v4->x, v4->y, v4->z};
   } else {
-    throw ScriptError("AmbientLight: argument 1 is nil or not a Vec3 or TVec4.");
+    ScriptInputError("AmbientLight: argument 1 is nil or not a Vec3 or TVec4.");
   }
   if (currentworld) currentworld->AmbientLight->Set(c);
   return 0;

@@ -64,7 +64,7 @@ int TWorld::Clear() {
 }
 
 int TWorld::SetSize(TVec3* v) {
-  if (!v) RuntimeError("SetSize: the size is Null");
+  if (!v) ScriptInputError("SetSize: the size is Null");
   return SetSize(v->Value());
 }
 

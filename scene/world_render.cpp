@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "foundation/engine_globals.h"
+#include "math/scalar.h"
 #include "math/tmat.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -75,7 +76,7 @@ int TWorld::Render(int elements) {
     for (Object* o : *cameras) {
       TEntity* camera = DownCast<TEntity>(o);
       if (!camera || !hooks.cameraRenders(camera)) continue;
-      ++renderticks;
+      renderticks = WrappingIncrement(renderticks);
       hooks.renderCamera(camera);
     }
   }

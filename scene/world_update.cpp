@@ -9,6 +9,7 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/script_hooks.h"
+#include "math/scalar.h"
 #include "platform/clock.h"
 #include "platform/engine_error.h"
 #include "scene/entity.h"
@@ -81,7 +82,7 @@ int TWorld::ActiveBodies() {
 int TWorld::Update(float step) {
   // An update of this world is already running (a hook called it): refused, so the
   // lists the running update walks stay as they are.
-  if (updating_) throw ScriptError("Update: the world is already updating");
+  if (updating_) ScriptInputError("Update: the world is already updating");
   Ref<TWorld> keep(this);
   updating_ = true;
   // An error that leaves the update (an engine error in a callback) leaves the world
@@ -101,7 +102,7 @@ int TWorld::Update(float step) {
   updatetime = start;
   const int threads = physics.beginUpdate ? physics.beginUpdate(this) : 1;
   if (hooks.collectSources) hooks.collectSources();
-  ++updateticks;
+  updateticks = WrappingIncrement(updateticks);
 
   const int n = PhysicsStepsFor(step, accumulatedPhysicsSteps);
 

@@ -235,7 +235,7 @@ def param_code(model, r, k, kind, pos, opts, fn):
         return ['const std::string %s = ArgString(L, %d, %s);' % (var, pos, read)], var
     if kind == 'Object':
         return ['Ref<Object> b%d;' % k,
-                'Object* const %s = ArgAny(L, %d, %s, &b%d);' % (var, pos, read, k)], var
+                'Object* const %s = ArgAny(L, %d, %s, &b%d, %s, %d);' % (var, pos, read, k, c_string(fn), k)], var
     if kind.startswith('object:'):
         cls = kind[len('object:'):]
         if cls not in model.known_classes and cls not in model.classes:
@@ -247,17 +247,17 @@ def param_code(model, r, k, kind, pos, opts, fn):
         elem = kind[len('array:'):]
         lines = []
         if elem == 'int':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'i');" % (k, pos, read))
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'i', %s, %d);" % (k, pos, read, c_string(fn), k))
             return lines, 'ToIntVector(a%d.get())' % k
         if elem == 'float':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'd');" % (k, pos, read))
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'd', %s, %d);" % (k, pos, read, c_string(fn), k))
             return lines, 'ToFloatVector(a%d.get())' % k
         if elem == 'string':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, '$');" % (k, pos, read))
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, '$', %s, %d);" % (k, pos, read, c_string(fn), k))
             return lines, 'ToStringVector(a%d.get())' % k
         if elem.startswith('object:'):
             cls = elem[len('object:'):]
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, ':');" % (k, pos, read))
+            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, ':', %s, %d);" % (k, pos, read, c_string(fn), k))
             return lines, 'ToObjectVector<%s>(a%d.get())' % (cpp_class(cls), k)
     fail('row %d: unknown parameter kind %r' % (r['order'], kind))
 
@@ -311,12 +311,21 @@ def field_code(model, r):
                 'extern const FieldAccess gf_%d = {&MultidimensionalGet, &MultidimensionalSet};' % o]
     member = '&%s::%s' % (cpp_class(r['class']), r['cpp_name'])
     # Writes check the declared class where its C++ type is known (a field may hold it
-    # as a plain object); otherwise the field's own type decides.
+    # as a plain object); otherwise the field's own type decides. The bound list may
+    # send the write through an operation, refuse nil or refuse the write.
     cls = ft[len('object:'):] if ft.startswith('object:') else None
     declared = ', ' + cpp_class(cls) if cls in model.known_classes else ''
+    opts = model.options(r) or {}
+    if opts.get('readonly') == '1':
+        setter = '&ReadOnlySet<gn_%d>' % o
+    elif 'setter' in opts:
+        setter = '&FieldOf<%s>::template SetVia<gn_%d, &gh::%s%s>' % (member, o, opts['setter'], declared)
+    elif opts.get('nonnull') == '1':
+        setter = '&FieldOf<%s>::template SetNonNull<gn_%d%s>' % (member, o, declared)
+    else:
+        setter = '&FieldOf<%s>::template Set<gn_%d%s>' % (member, o, declared)
     return ['// %s' % display(r), 'static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
-            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, &FieldOf<%s>::template Set<gn_%d%s>};'
-            % (o, member, member, o, declared)]
+            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, %s};' % (o, member, setter)]
 
 
 def stub_code(r):

@@ -62,8 +62,22 @@ int AbsIndex(lua_State* L, int index) {
 
 #define KIT_ERROR(L, fn, ...) KitError(L, __LINE__, fn, __VA_ARGS__)
 
-Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn);
-Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn);
+// Where a value being read came from, named when it is nested too deeply: the argument
+// of a call (function and position), a field (function = its name, argument 0), or
+// else the stack index it was read at.
+struct Origin {
+  int index;
+  const char* function = nullptr;
+  int argument = 0;
+};
+
+[[noreturn]] void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin);
+Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn,
+                        const Origin& origin);
+Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn) {
+  return ToObjectOrRaise(L, index, box, depth, fn, Origin{index});
+}
+Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn, const Origin& origin);
 void PushObject(lua_State* L, Object* o, int depth);
 
 void PushArray(lua_State* L, ArrayObject* a, int depth) {
@@ -184,7 +198,15 @@ Box* BoxAt(lua_State* L, int index) {
 // metatable is its own: that check is enough.
 bool IsKitObject(lua_State* L, int index) { return BoxAt(L, index) != nullptr; }
 
-Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn) {
+void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin) {
+  if (origin.function && origin.argument > 0)
+    KIT_ERROR(L, fn, "%s: argument %d is nested too deeply.", origin.function, origin.argument);
+  if (origin.function) KIT_ERROR(L, fn, "Value for %s is nested too deeply.", origin.function);
+  KIT_ERROR(L, fn, "Value at index (%d) is nested too deeply.", origin.index);
+}
+
+Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn,
+                        const Origin& origin) {
   switch (lua_type(L, index)) {
     case LUA_TNONE: KIT_ERROR(L, fn, "Invalid index (%d)", index);
     case LUA_TNIL: return nullptr;
@@ -195,7 +217,7 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
       return box->get();
     }
     case LUA_TTABLE: {
-      Ref<ArrayObject> a = ToArray(L, index, depth, "lua_toquorarray");
+      Ref<ArrayObject> a = ToArray(L, index, depth, "lua_toquorarray", origin);
       *box = a;
       return a.get();
     }
@@ -206,13 +228,13 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
   }
 }
 
-Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn) {
+Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn, const Origin& origin) {
   int t = lua_type(L, index);
   if (t == LUA_TNONE) KIT_ERROR(L, fn, "Invalid index (%d)", index);
   if (t == LUA_TNIL) return ArrayObject::Empty();
   if (t != LUA_TTABLE) KIT_ERROR(L, fn, "Value at index (%d) is not a table.", index);
   index = AbsIndex(L, index);
-  if (depth >= kMaxNesting || !lua_checkstack(L, 4)) KIT_ERROR(L, fn, "Value at index (%d) is nested too deeply.", index);
+  if (depth >= kMaxNesting || !lua_checkstack(L, 4)) RaiseTooDeep(L, fn, origin);
   int n = static_cast<int>(lua_objlen(L, index));
   if (n == 0) return ArrayObject::Empty();
   lua_rawgeti(L, index, 1);
@@ -249,7 +271,7 @@ Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn) {
       }
       default: {
         Ref<Object> keep;
-        Object* o = ToObjectOrRaise(L, lua_gettop(L), &keep, depth + 1, "lua_toquorobject");
+        Object* o = ToObjectOrRaise(L, lua_gettop(L), &keep, depth + 1, "lua_toquorobject", origin);
         a->objects[i - 1] = o;
         break;
       }
@@ -532,11 +554,17 @@ Ref<Object> lua_toquorobject(lua_State* L, int index) {
   return box ? box : Ref<Object>(o);
 }
 
-Object* ReadObject(lua_State* L, int index, Ref<Object>* box) {
-  return ToObjectOrRaise(L, index, box, 0, "lua_toquorobject");
+Object* ReadObject(lua_State* L, int index, Ref<Object>* box, const char* function, int argument) {
+  return ToObjectOrRaise(L, index, box, 0, "lua_toquorobject", Origin{index, function, argument});
 }
 
-Ref<ArrayObject> lua_toquorarray(lua_State* L, int index) { return ToArray(L, index, 0, "lua_toquorarray"); }
+Ref<ArrayObject> lua_toquorarray(lua_State* L, int index) {
+  return ToArray(L, index, 0, "lua_toquorarray", Origin{index});
+}
+
+Ref<ArrayObject> ReadArray(lua_State* L, int index, const char* function, int argument) {
+  return ToArray(L, index, 0, "lua_toquorarray", Origin{index, function, argument});
+}
 
 int lugi_is_object(lua_State* L, int index) { return IsKitObject(L, index) ? 1 : 0; }
 

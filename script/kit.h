@@ -53,8 +53,12 @@ Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);
 int lugi_is_object(lua_State* L, int index);
 
 // Fast readers for wrappers. ReadObject raises the kit's errors like lua_toquorobject;
-// a string or table is boxed into *box, which keeps it alive for the call.
-Object* ReadObject(lua_State* L, int index, Ref<Object>* box);
+// a string or table is boxed into *box, which keeps it alive for the call. A table
+// nested too deeply is named by function and argument (a field: its name and 0) when
+// given, else by its stack index.
+Object* ReadObject(lua_State* L, int index, Ref<Object>* box, const char* function = nullptr,
+                   int argument = 0);
+Ref<ArrayObject> ReadArray(lua_State* L, int index, const char* function, int argument);
 // The object of a kit userdata, or nullptr for any other value (no error).
 Object* ObjectAt(lua_State* L, int index);
 

@@ -288,7 +288,14 @@ int TLuaState::HandleError() {
   return 0;
 }
 
+bool TLuaState::NestedTooDeeply() {
+  if (script::HandlerDepth() < kMaxScriptNesting) return false;
+  RecordError("script calls nested too deeply (" + std::to_string(kMaxScriptNesting) + " levels)", true);
+  return true;
+}
+
 int TLuaState::DoString(const std::string& text) {
+  if (NestedTooDeeply()) return 0;
   if (luaL_loadstring(L, text.c_str()) != 0) return HandleError();
   int status;
   {
@@ -299,9 +306,9 @@ int TLuaState::DoString(const std::string& text) {
 }
 
 int TLuaState::LoadFile(const std::string& path, int) {
-  std::string bytes;
-  if (!script::ReadScriptFile(path, bytes)) {
-    RecordError("cannot open " + path, true);
+  std::string bytes, damage;
+  if (!script::ReadScriptFile(path, bytes, &damage)) {
+    RecordError(damage.empty() ? "cannot open " + path : "cannot read " + path + ": " + damage, true);
     return 0;
   }
   if (!lua_checkstack(L, 1)) {
@@ -313,6 +320,7 @@ int TLuaState::LoadFile(const std::string& path, int) {
 }
 
 int TLuaState::DoFile(const std::string& path, int results) {
+  if (NestedTooDeeply()) return 0;
   if (results < 0) results = LUA_MULTRET;
   if (!LoadFile(path, 0)) return 0;
   if (results > 0 && !lua_checkstack(L, results)) {
@@ -335,6 +343,7 @@ int TLuaState::Invoke(int args, int results) {
     RecordError("Invoke: no function below the arguments", true);
     return 0;
   }
+  if (NestedTooDeeply()) return 0;
   int status;
   {
     script::HandlerScope handler(this);

@@ -63,7 +63,11 @@ public:
   std::string PopString();
   Ref<Object> PopObject();
 
-  // Each returns 1 on success; 0 after recording and printing the Lua error.
+  // Each returns 1 on success; 0 after recording and printing the Lua error. Script
+  // calls from the engine nest (a hook calling a command that calls a hook, a file that
+  // runs itself): past kMaxScriptNesting levels, in every state together, the call is
+  // refused with the Lua error "script calls nested too deeply".
+  static constexpr int kMaxScriptNesting = 200;
   int DoString(const std::string& text);
   int DoFile(const std::string& path, int results);
   int LoadFile(const std::string& path, int n);
@@ -79,6 +83,8 @@ public:
   void SetGlobalFunction(const std::string& name, lua_CFunction fn);
 
 private:
+  // True, with the error recorded and printed, when no further script call may nest.
+  bool NestedTooDeeply();
   // Records an error that did not come from Lua (bad stack use, unreadable file).
   void RecordError(const std::string& message, bool print);
 };

@@ -11,7 +11,7 @@ auto Reading(F&& read) -> decltype(read()) {
   try {
     return read();
   } catch (const StreamReadError& e) {
-    throw ScriptError(e.what());
+    ScriptInputError(e.what());
   }
 }
 }  // namespace

@@ -15,9 +15,9 @@ int RaiseNotImplemented(lua_State* L, const char* what) {
   __builtin_unreachable();
 }
 
-Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind) {
+Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind, const char* function, int param) {
   if (!read) return ArrayObject::Empty();
-  Ref<ArrayObject> a = lua_toquorarray(L, pos);
+  Ref<ArrayObject> a = function ? ReadArray(L, pos, function, param) : lua_toquorarray(L, pos);
   bool accepted = a->Length() == 0 || a->tag == kind || (kind == ':' && a->IsObjectArray());
   return accepted ? a : Ref<ArrayObject>(ArrayObject::Empty());
 }
@@ -50,6 +50,14 @@ void RaiseFieldType(lua_State* L, const char* field, const char* expected) {
   KitError(L, __LINE__, "lugi_newindex_object", "Value for %s is not a %s.", field, expected);
 }
 
+void RaiseFieldNil(lua_State* L, const char* field, const char* expected) {
+  KitError(L, __LINE__, "lugi_newindex_object", "Value for %s is nil; the engine needs a %s there.", field, expected);
+}
+
+void RaiseReadOnlyField(lua_State* L, const char* field) {
+  KitError(L, __LINE__, "lugi_newindex_object", "%s is kept by the engine and cannot be written.", field);
+}
+
 void RaiseFieldLength(lua_State* L, const char* field, size_t length) {
   KitError(L, __LINE__, "lugi_newindex_object", "Value for %s must have %d elements.", field, static_cast<int>(length));
 }
@@ -59,7 +67,7 @@ void RaiseMultidimensional(lua_State* L) {
 }
 
 Ref<ArrayObject> FieldArrayValue(lua_State* L, int index, char kind, const char* field) {
-  Ref<ArrayObject> a = lua_toquorarray(L, index);
+  Ref<ArrayObject> a = ReadArray(L, index, field, 0);
   if (a->Length() == 0) return a;
   if (a->tag == kind || (kind == ':' && a->IsObjectArray())) return a;
   if (kind == 'i' && a->tag == 'd') {  // numbers into an int array: the int conversion

@@ -45,9 +45,11 @@ inline float ArgFloat(lua_State* L, int pos, bool read) { return read ? LuaToFlo
 inline double ArgDouble(lua_State* L, int pos, bool read) { return read ? LuaToDouble(L, pos) : 0.0; }
 inline std::string ArgString(lua_State* L, int pos, bool read) { return read ? LuaToString(L, pos) : std::string(); }
 
-// Any object: strings and tables arrive boxed (kept alive by box).
-inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box) {
-  return read ? ReadObject(L, pos, box) : nullptr;
+// Any object: strings and tables arrive boxed (kept alive by box). function and param
+// name the argument in errors.
+inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const char* function = nullptr,
+                      int param = 0) {
+  return read ? ReadObject(L, pos, box, function, param) : nullptr;
 }
 
 [[noreturn]] void RaiseNullArgument(lua_State* L, const char* function, int param, const char* cls);
@@ -60,7 +62,7 @@ template <class T>
 T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
              const char* cls) {
   Ref<Object> box;
-  T* o = read ? DownCast<T>(ReadObject(L, pos, &box)) : nullptr;
+  T* o = read ? DownCast<T>(ReadObject(L, pos, &box, function, param)) : nullptr;
   if (!o && required) RaiseNullArgument(L, function, param, cls);
   return o;
 }
@@ -76,7 +78,8 @@ T* ArgSelf(lua_State* L, const char* function) {
 
 // An array parameter: the kit's table reader, accepted only with the element kind
 // wanted ('i' int, 'd' double, '$' string, ':' object); otherwise the empty array.
-Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind);
+Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind, const char* function = nullptr,
+                          int param = 0);
 
 // Array parameters reach C++ as std::vector of the element type.
 std::vector<int> ToIntVector(ArrayObject* a);
@@ -152,6 +155,7 @@ template <class E, size_t N> struct ElementOf<E[N]> { using type = E; static con
 
 void PushFieldArray(lua_State* L, ArrayObject* a);
 [[noreturn]] void RaiseFieldType(lua_State* L, const char* field, const char* expected);
+[[noreturn]] void RaiseFieldNil(lua_State* L, const char* field, const char* expected);
 [[noreturn]] void RaiseMultidimensional(lua_State* L);
 [[noreturn]] void RaiseFieldLength(lua_State* L, const char* field, size_t length);
 // Reads an array value for a field write; raises unless its elements suit `kind`.
@@ -169,7 +173,8 @@ template <class T> struct RefTarget<Ref<T>> { using type = T; };
 template <class T> struct RefTarget<T*> { using type = T; };
 
 // Field access through a pointer to member: int-like, float/double, std::string,
-// Ref<T> and T* (objects), std::vector<E> (arrays).
+// Ref<T> and T* (objects), std::vector<E> (arrays). A write goes to Set, or, as the
+// bound list says, to SetNonNull, SetVia or ReadOnlySet.
 template <auto Member>
 struct FieldOf {
   using Info = MemberOf<decltype(Member)>;
@@ -200,25 +205,37 @@ struct FieldOf {
     }
   }
 
-  // Writes check the value first, so a refused value leaves the field unchanged. An
+  static constexpr bool kScalar = std::is_arithmetic_v<V> || std::is_enum_v<V> ||
+                                   std::is_same_v<V, std::string> || IsRef<V>::value || std::is_pointer_v<V>;
+
+  // The value a write gives a field that is not an array, read and checked as the
+  // field's type: a bool, an integer, a float, a string, or T* for an object field. An
   // object field takes objects of its declared class (Declared, from the declaration
-  // table), which may be narrower than the C++ type of a field that a lower layer
-  // holds as a plain object.
+  // table), which may be narrower than the C++ type of a field that a lower layer holds
+  // as a plain object; a wrong class raises a kit error.
   template <const char* Name, class Declared = void>
-  static void Set(lua_State* L, Object* o, int index) {
-    V& field = static_cast<C*>(o)->*Member;
-    if constexpr (std::is_same_v<V, bool>) field = LuaToInt(L, index) != 0;
-    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) field = static_cast<V>(LuaToInt(L, index));
-    else if constexpr (std::is_floating_point_v<V>) field = static_cast<V>(static_cast<float>(lua_tonumber(L, index)));
-    else if constexpr (std::is_same_v<V, std::string>) field = std::string(LuaToString(L, index).c_str());
-    else if constexpr (IsRef<V>::value || std::is_pointer_v<V>) {
+  static auto ReadScalar(lua_State* L, int index) {
+    if constexpr (std::is_same_v<V, bool>) return LuaToInt(L, index) != 0;
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) return static_cast<V>(LuaToInt(L, index));
+    else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(static_cast<float>(lua_tonumber(L, index)));
+    else if constexpr (std::is_same_v<V, std::string>) return std::string(LuaToString(L, index).c_str());
+    else {
       using T = std::conditional_t<std::is_void_v<Declared>, typename RefTarget<V>::type, Declared>;
       static_assert(IsRef<V>::value, "object fields written from scripts must be Ref<T>");
       Ref<Object> box;
-      Object* value = ReadObject(L, index, &box);
+      Object* value = ReadObject(L, index, &box, Name);
       T* typed = DownCast<T>(value);
       if (value && !typed) RaiseFieldType(L, Name, T::StaticClass()->scriptName.c_str());
-      field = typed;
+      return typed;
+    }
+  }
+
+  // Writes check the value first, so a refused value leaves the field unchanged.
+  template <const char* Name, class Declared = void>
+  static void Set(lua_State* L, Object* o, int index) {
+    V& field = static_cast<C*>(o)->*Member;
+    if constexpr (kScalar) {
+      field = ReadScalar<Name, Declared>(L, index);
     } else {
       using E = typename ElementOf<V>::type;
       static_assert(!std::is_void_v<E>, "unsupported field type");
@@ -246,7 +263,32 @@ struct FieldOf {
       }
     }
   }
+
+  // An object field the engine cannot do without: nil is refused too.
+  template <const char* Name, class Declared = void>
+  static void SetNonNull(lua_State* L, Object* o, int index) {
+    static_assert(IsRef<V>::value, "only object fields can refuse nil");
+    using T = std::conditional_t<std::is_void_v<Declared>, typename RefTarget<V>::type, Declared>;
+    if (lua_isnoneornil(L, index)) RaiseFieldNil(L, Name, T::StaticClass()->scriptName.c_str());
+    Set<Name, Declared>(L, o, index);
+  }
+
+  // A field whose write must keep a structure whole: the value, checked as the field's
+  // type, goes to Setter(object, value), the operation that changes it.
+  template <const char* Name, auto Setter, class Declared = void>
+  static void SetVia(lua_State* L, Object* o, int index) {
+    static_assert(kScalar, "a field written through an operation holds one value");
+    Setter(static_cast<C*>(o), ReadScalar<Name, Declared>(L, index));
+  }
 };
+
+// A field that only the engine changes (a structure's links and lists): writes are
+// refused and change nothing.
+[[noreturn]] void RaiseReadOnlyField(lua_State* L, const char* field);
+template <const char* Name>
+void ReadOnlySet(lua_State* L, Object*, int) {
+  RaiseReadOnlyField(L, Name);
+}
 
 // A field that holds a multi-dimensional array: scripts can neither read nor write it.
 void MultidimensionalGet(lua_State* L, Object* o);

@@ -169,8 +169,12 @@ TEST(PaintVertices, TheTruncatedDistanceMustBeBelowTheRadius) {
 
 TEST_F(AppCommandsTest, PaintVerticesNeedsItsNumbers) {
   Run("p = CreatePivot() PaintVertices(p, 0, 0, 0, 1, 1, 1, 1, 5)");
-  EXPECT_NE(Run("PaintVertices(p, 0, 0, 0, 1, 1, 1)", 0).find("Lua error: "), std::string::npos);
-  EXPECT_NE(Run("PaintVertices(p, 0, 0, 'x', 1, 1, 1, 1, 5)", 0).find("Lua error: "), std::string::npos);
+  // The error names the function and the argument.
+  EXPECT_NE(Run("PaintVertices(p, 0, 0, 0, 1, 1, 1)", 0).find("Lua error: [string \"PaintVertices(p, 0, 0, 0, 1, 1, 1)\"]:1: "
+                                                          "PaintVertices: argument 8 is not a number."),
+            std::string::npos);
+  EXPECT_NE(Run("PaintVertices(p, 0, 0, 'x', 1, 1, 1, 1, 5)", 0).find("PaintVertices: argument 4 is not a number."),
+            std::string::npos);
 }
 
 }  // namespace

@@ -151,6 +151,20 @@ TEST(Startup, FlipCallsTheScriptsFlipHookFirst) {
   EXPECT_TRUE(r.LogHasInOrder({"Lua error: start.lua:4: hook failed", "still running"})) << r;
 }
 
+TEST(Startup, AFlipHookThatFlipsNestsOnlyToTheLimit) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.WriteStart(
+      "depth = 0\n"
+      "function FlipHook() depth = depth + 1 Flip(0) end\n"
+      "Flip(0)\n"
+      "Print('depth ' .. depth)\n");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  // start.lua's own call is no script call of the engine's: every one of the 200 levels is a hook.
+  EXPECT_TRUE(r.LogHasInOrder({"Lua error: script calls nested too deeply (200 levels)", "depth 200"})) << r;
+}
+
 TEST(Startup, OpensA1360By768WindowTitledGearhaven) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;

@@ -120,6 +120,10 @@ TEST_F(Primitives, TheLargestSphereIndexesAll79600VerticesWithoutWrapping) {
 TEST_F(Primitives, CylinderSideAndCaps) {
   EXPECT_FALSE(CreateCylinder(2, 1, nullptr));
   EXPECT_FALSE(CreateCylinder(0, 0, nullptr));
+  EXPECT_FALSE(CreateCylinder(kMaxCylinderSegments + 1, 1, nullptr));
+  EXPECT_FALSE(CreateCylinder(2147483647, 1, nullptr));
+  EXPECT_EQ(CreateCylinder(kMaxCylinderSegments, 1, nullptr)->GetSurface(1)->CountVertices(),
+            2 * (kMaxCylinderSegments + 1));
   Ref<TMesh> open = CreateCylinder(3, 0, nullptr);
   ASSERT_EQ(open->CountSurfaces(), 1);
   TSurface* side = open->GetSurface(1);

@@ -41,6 +41,17 @@ inline ::testing::AssertionResult Near(const Mat4f& a, const Mat4f& b, float tol
               {b.ix, b.iy, b.iz, b.iw, b.jx, b.jy, b.jz, b.jw, b.kx, b.ky, b.kz, b.kw, b.tx, b.ty, b.tz, b.tw}, tol);
 }
 
+// Cases shared by the value vector and the script vector: Compare answers -1 as soon as
+// a component is smaller, else 1 as soon as one is larger (not a total order).
+struct Vec3CompareCase {
+  Vec3f a, b;
+  int want;
+};
+inline const Vec3CompareCase kVec3CompareCases[] = {
+    {{1, 2, 3}, {1, 2, 3}, 0}, {{1, 0, 0}, {0, 1, 0}, -1}, {{0, 1, 0}, {1, 0, 0}, -1},
+    {{2, 2, 2}, {1, 2, 2}, 1},  {{1, 2, 3}, {1, 2, 4}, -1}, {{-0.0f, 0, 0}, {0, 0, 0}, 0},
+};
+
 inline AABBf Box(float x0, float y0, float z0, float x1, float y1, float z1) {
   AABBf b;
   b.x0 = x0, b.y0 = y0, b.z0 = z0, b.x1 = x1, b.y1 = y1, b.z1 = z1;

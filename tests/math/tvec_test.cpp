@@ -94,15 +94,17 @@ TEST(TVec, ConfusableNamesKeepTheirMeanings) {
 }
 
 TEST(TVec, CompareAgainstVectorsAndOtherObjects) {
-  EXPECT_EQ(Vec3(1, 2, 3)->Compare(Vec3(1, 2, 3).get()), 0);
-  EXPECT_EQ(Vec3(1, 0, 0)->Compare(Vec3(0, 1, 0).get()), -1);
-  EXPECT_EQ(Vec3(0, 1, 0)->Compare(Vec3(1, 0, 0).get()), -1);
-  EXPECT_EQ(Vec3(2, 2, 2)->Compare(Vec3(1, 2, 2).get()), 1);
-  // Something that is not a vector is ordered as objects are, not read as floats.
+  for (const auto& c : test::kVec3CompareCases) {
+    EXPECT_EQ(New<TVec3>(c.a)->Compare(New<TVec3>(c.b).get()), c.want) << &c - test::kVec3CompareCases;
+  }
+  // Anything that is not a vector compares unequal and never less: v == x and v < x are
+  // both false, whatever the addresses (objects made before and after the vector).
+  Ref<TQuat> before = New<TQuat>();
   Ref<TVec3> v = Vec3(0);
-  Ref<TQuat> q = New<TQuat>();
-  EXPECT_EQ(v->Compare(q.get()), v->Object::Compare(q.get()));
-  EXPECT_NE(v->Compare(nullptr), 0);
+  Ref<TQuat> after = New<TQuat>();
+  EXPECT_GT(v->Compare(before.get()), 0);
+  EXPECT_GT(v->Compare(after.get()), 0);
+  EXPECT_GT(v->Compare(nullptr), 0);
 }
 
 TEST(TVec, ToQuatWrapsTheVectorItself) {

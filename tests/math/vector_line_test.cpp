@@ -28,10 +28,7 @@ TEST(Vec3f, MainAxisFavoursY) {
 }
 
 TEST(Vec3f, CompareIsNotATotalOrder) {
-  EXPECT_EQ((Vec3f{1, 2, 3}.Compare({1, 2, 3})), 0);
-  EXPECT_EQ((Vec3f{1, 0, 0}.Compare({0, 1, 0})), -1);
-  EXPECT_EQ((Vec3f{0, 1, 0}.Compare({1, 0, 0})), -1);
-  EXPECT_EQ((Vec3f{2, 2, 2}.Compare({1, 2, 2})), 1);
+  for (const auto& c : test::kVec3CompareCases) EXPECT_EQ(c.a.Compare(c.b), c.want) << &c - test::kVec3CompareCases;
 }
 
 TEST(Vec3f, ArithmeticFormulas) {

@@ -1,5 +1,6 @@
 // Render-buffer commands in the running application: the back buffer has the window's
-// size, and a Null buffer given to SetBuffer ends the script as an engine error.
+// size, and a Null buffer given to SetBuffer is a Lua error that leaves the current
+// buffer as it was.
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
@@ -15,15 +16,15 @@ TEST(BufferApp, BackBufferCommandsAndTheNullBufferError) {
     ClearBuffer(3)
     Print("back buffer " .. BufferWidth(BackBuffer()) .. " x " .. BufferHeight(BackBuffer()))
     Print("current " .. tostring(CurrentBuffer() == BackBuffer()))
-    SetBuffer(nil)
-    Print("not reached")
+    local ok, message = pcall(SetBuffer, nil)
+    Print("caught " .. tostring(not ok) .. ": " .. tostring(message))
+    Print("still current " .. tostring(CurrentBuffer() == BackBuffer()))
   )");
   test::AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 255) << r;  // start.lua itself runs with no script call around it
-  EXPECT_NE(r.err.find("Null buffer passed to SetBuffer()."), std::string::npos) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"back buffer 1360 x 768", "current true", "Error: Null buffer passed to SetBuffer()."}))
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"back buffer 1360 x 768", "current true", "Error: Null buffer passed to SetBuffer().",
+                               "caught true: Error: Null buffer passed to SetBuffer().", "still current true"}))
       << r;
-  EXPECT_EQ(r.log.find("not reached"), std::string::npos) << r;
 }
 
 }  // namespace

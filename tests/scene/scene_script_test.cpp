@@ -84,5 +84,108 @@ TEST_F(SceneScript, SetWorldNilLeavesNoWorldCurrent) {
   EXPECT_TRUE(True("CurrentWorld() == w and CreatePivot(nil) ~= nil"));
 }
 
+// Bad input inside a script call: a Lua error that the protected call catches, naming
+// what was wrong, and nothing changed: no entity made or freed, and the case's own
+// check still true.
+TEST_F(SceneScript, RefusedCallsAreLuaErrorsThatChangeNothing) {
+  const struct {
+    const char* setup;
+    const char* call;
+    const char* error;
+    const char* unchanged;
+  } cases[] = {
+      // A parent cycle, by command, method or field.
+      {"a = CreatePivot() b = CreatePivot(a)", "EntityParent(a, b, 0)", "cannot become a child",
+       "GetParent(a) == nil and GetParent(b) == a and CountChildren(b) == 0"},
+      {"a = CreatePivot()", "EntityParent(a, a, 1)", "cannot become a child", "GetParent(a) == nil"},
+      {"a = CreatePivot() b = CreatePivot(a) c = CreatePivot(b)", "a:SetParent(c, 1)", "cannot become a child",
+       "GetParent(a) == nil and GetParent(c) == b"},
+      {"a = CreatePivot() b = CreatePivot(a)", "a.parent = b", "cannot become a child", "GetParent(a) == nil"},
+      {"g = CreateGroup(nil) h = CreateGroup(g)", "SetGroupParent(g, h)", "cannot become a child",
+       "GetGroupParent(h) == g and GetGroupParent(g) ~= h"},
+      // A freed entity where a live one is needed.
+      {"f = CreatePivot() FreeEntity(f)", "CreatePivot(f)", "CreatePivot: the parent has been freed", "true"},
+      {"f = CreatePivot() FreeEntity(f)", "CreateBodyBox(1, 1, 1, f)", "CreateBodyBox: the parent has been freed",
+       "true"},
+      {"f = CreatePivot() FreeEntity(f) b = CreatePivot()", "EntityParent(b, f, 0)", "has been freed",
+       "GetParent(b) == nil"},
+      {"f = CreatePivot() FreeEntity(f)", "CopyEntity(f, 1)", "Copy: the entity has been freed", "true"},
+      {"f = CreatePivot() FreeEntity(f)", "f.world = CurrentWorld()", "has been freed", "f.world == nil"},
+      // The wrong class, a Null world, an index out of range.
+      {"body = CreateBodyBox(1, 1, 1) p = CreatePivot()", "body:CopyTo(p, 0)", "CopyTo: the target is not a body",
+       "true"},
+      {"p = CreatePivot()", "p.world = nil", "SetWorld: the world is Null", "p.world == CurrentWorld()"},
+      {"p = CreatePivot() c = CreatePivot(p)", "GetChild(p, 2)", "List index out of range", "GetChild(p, 1) == c"},
+      {"o = CurrentWorld().octree", "o:CreateNode(2, 0, 0)", "CreateNode: child index out of range", "true"},
+      // Fields the engine cannot do without, or keeps itself.
+      {"p = CreatePivot()", "p.position = nil", "Value for TEntity.position is nil", "p.position ~= nil"},
+      {"b = CreateBodyBox(1, 1, 1)", "b.velocity = nil", "Value for TBody.velocity is nil", "b.velocity ~= nil"},
+      {"w = CurrentWorld()", "w.cameras = nil", "TWorld.cameras is kept by the engine", "w.cameras ~= nil"},
+      {"w = CurrentWorld() l = w.entities", "w.entities = CreateList()", "kept by the engine", "w.entities == l"},
+      {"p = CreatePivot()", "p.kids = nil", "TEntity.kids is kept by the engine", "p.kids ~= nil"},
+      {"p = CreatePivot()", "p.countrenderableentities = 2^31", "kept by the engine",
+       "p.countrenderableentities == 0"},
+      {"o = CurrentWorld().octree", "o.isleaf = 1", "TOctreeNode.isleaf is kept by the engine", "o.isleaf == 0"},
+      // A table nested too deeply names the function and the argument.
+      {"d = {1} for i = 1, 64 do d = {d} end p = CreatePivot()", "PositionEntity(p, d, 0)",
+       "PositionEntity: argument 2 is nested too deeply.", "true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    Run(c.setup);
+    const int entities = world_->entities->Count();
+    RunFails(c.call, c.error);
+    EXPECT_EQ(world_->entities->Count(), entities);
+    EXPECT_TRUE(True(c.unchanged));
+  }
+}
+
+TEST_F(SceneScript, WithNoCurrentWorldNothingIsCreated) {
+  Run("w = CurrentWorld() SetWorld(nil)");
+  const int entities = world_->entities->Count();
+  for (const char* call : {"CreatePivot()", "CreateBodyBox(1, 1, 1)", "CreateBodyPivot()", "NewTEntity()"}) {
+    SCOPED_TRACE(call);
+    RunFails(call, "No current world.");
+  }
+  EXPECT_EQ(world_->entities->Count(), entities);
+  Run("SetWorld(w)");
+}
+
+TEST_F(SceneScript, APlainEntityCopiesToNullAndJoinsNoGroup) {
+  // NewTEntity() makes an entity without a class of its own: what needs the class does
+  // nothing and gives 0 or Null.
+  Run("e = NewTEntity() g = CreateGroup(nil)");
+  EXPECT_TRUE(True("CopyEntity(e, 1) == nil"));
+  EXPECT_TRUE(True("SetEntityGroup(e, g) == 0 and GetEntityGroup(e) == g"));
+  Run("p = CreatePivot() EntityParent(e, p, 0)");
+  EXPECT_TRUE(True("CountChildren(CopyEntity(p, 1)) == 0"));
+}
+
+TEST_F(SceneScript, StructuralFieldWritesGoThroughTheirOperations) {
+  Run("a = CreatePivot() b = CreatePivot() PositionEntity(b, Vec3(1, 0, 0), 0) PositionEntity(a, Vec3(5, 0, 0), 0)");
+  Run("b.parent = a");
+  EXPECT_TRUE(True("GetParent(b) == a and CountChildren(a) == 1 and GetChild(a, 1) == b"));
+  EXPECT_TRUE(True("b.position.x == 1 and EntityPosition(b, 1).x == 6"));  // the local transform stays
+  Run("b.parent = nil");
+  EXPECT_TRUE(True("GetParent(b) == nil and CountChildren(a) == 0"));
+  Run("home = CurrentWorld() other = CreateWorld() SetWorld(home) b.world = other");
+  EXPECT_TRUE(True("b.world == other"));
+  EXPECT_EQ(world_->entities->Count(), 1);  // a only
+  Run("FreeWorld(other) SetWorld(home)");
+}
+
+TEST_F(SceneScript, AVectorComparedWithAnythingElseIsNeitherEqualNorLess) {
+  // Entities made before and after the vector: the answer does not follow addresses.
+  Run("p = CreatePivot() v = Vec3(1, 2, 3) q = CreatePivot()");
+  EXPECT_TRUE(True("not (v == p) and not (v < p) and not (v <= p)"));
+  EXPECT_TRUE(True("not (v == q) and not (v < q) and not (v <= q)"));
+  EXPECT_TRUE(True("v == Vec3(1, 2, 3) and v < Vec3(2, 2, 3)"));
+}
+
+TEST_F(SceneScript, TickCountersWrapAtTheEndOfTheIntRange) {
+  Run("w = CurrentWorld() w.updateticks = 2147483647 UpdateWorld(0)");
+  EXPECT_EQ(Number("w.updateticks"), -2147483648.0);
+}
+
 }  // namespace
 }  // namespace gh::test

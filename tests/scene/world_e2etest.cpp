@@ -32,6 +32,31 @@ TEST(WorldApp, WithoutThePhysicsLibraryThereIsNoWorldAndTheProgramEndsInOrder) {
   EXPECT_EQ(r.log.find("OpenAL"), std::string::npos) << r;
 }
 
+TEST(WorldApp, AWorldMadeDuringTheRendererStartUpLeavesTheFirstWorldCurrent) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  // Start-folder scripts run inside the first world's construction.
+  app.Write("Scripts/start/a.lua", "inner = CreateWorld() Print('inner made')");
+  app.WriteStart(R"(
+    local first = CurrentWorld()
+    Print("first is current " .. tostring(first ~= nil and first ~= inner))
+    Print("entities join it " .. tostring(CreatePivot().world == first))
+    -- Each world's root group (the parent of a new group) has no parent.
+    local function RootIsFree()
+      local root = GetGroupParent(CreateGroup(nil))
+      return root ~= nil and GetGroupParent(root) == nil
+    end
+    Print("first root free " .. tostring(RootIsFree()))
+    SetWorld(inner)
+    Print("inner root free " .. tostring(RootIsFree()))
+  )");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"inner made", "first is current true", "entities join it true", "first root free true",
+                               "inner root free true"}))
+      << r;
+}
+
 TEST(WorldApp, ScriptsDropBodiesThatLandAndComeToRest) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;

@@ -77,7 +77,7 @@ int ThreeNumbersBody(lua_State* L) {
 int AddFaceBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:AddFace");
   const int count = ReadCount(L, 1, true);
-  const Ref<ArrayObject> a1 = ArgArray(L, 2, 1 <= count, 'i');
+  const Ref<ArrayObject> a1 = ArgArray(L, 2, 1 <= count, 'i', "Toy:AddFace", 1);
   return CallAndPush<Result::Object>(L, [&] { seen.ints = ToIntVector(a1.get()); return self; });
 }
 // A method with two parameters (object, int): the n >= 2 method rule.
@@ -95,7 +95,7 @@ int WhoBody(lua_State* L) {
 int AnyBody(lua_State* L) {
   const int count = ReadCount(L, 1, false);
   Ref<Object> b1;
-  Object* const p1 = ArgAny(L, 1, 1 <= count, &b1);
+  Object* const p1 = ArgAny(L, 1, 1 <= count, &b1, "Any", 1);
   return CallAndPush<Result::Object>(L, [&] { return Ref<Object>(p1); });
 }
 int MakeSubBody(lua_State* L) {
@@ -257,9 +257,15 @@ TEST_F(Binding, ArrayArgumentsNeedTheirElementKind) {
   Run("t:AddFace()");
   RunFails("t:AddFace(5)", "Value at index (2) is not a table.");
   RunFails("t:AddFace({print})", "Arrays of type function are not unsupported");
-  // Nested tables: a cycle or deep nesting is refused, not followed.
-  RunFails("c = {} c[1] = c Any(c)", "nested too deeply");
-  RunFails("d = {} for i = 1, 200 do d = {d} end Any(d)", "nested too deeply");
+  // Nested tables: a cycle or deep nesting is refused, not followed, and the error names
+  // the function and the argument. 64 tables inside each other are the most a value
+  // may have.
+  RunFails("c = {} c[1] = c Any(c)", "Any: argument 1 is nested too deeply.");
+  Run("function Deep(n) local d = {1} for i = 2, n do d = {d} end return d end");
+  EXPECT_EQ(Number("#Any(Deep(64))"), 1);
+  RunFails("Any(Deep(65))", "Any: argument 1 is nested too deeply.");
+  RunFails("t:AddFace(Deep(65))", "Toy:AddFace: argument 1 is nested too deeply.");
+  RunFails("t.kids = {Deep(64)}", "Value for Toy.kids is nested too deeply.");
 }
 
 TEST_F(Binding, TableConversionFollowsTheFirstElement) {
@@ -322,6 +328,28 @@ TEST_F(Binding, FieldAndMethodLookup) {
   RunFails("t:Compare()", "Too few arguments (0 for 1) for Object#Compare");
   // A foreign userdata dressed in the kit's metatable is still not an object.
   RunFails("debug.setmetatable(io.stdout, getmetatable(t)) Any(io.stdout)", "is not an object.");
+}
+
+TEST_F(Binding, AForeignUserdataIsNeverFinalisedAsAnObject) {
+  lua_State* L = state_->L;
+  Ref<Toy> toy = New<Toy>();
+  lua_pushquorobject(L, toy.get());
+  const int held = toy->RefCount();
+  // A userdata of the kit's size whose first word holds the object's address, given the
+  // kit's metatable: only the kit's own userdata may release their object.
+  struct Forged {
+    Object* object;
+    const void* metatable;
+  };
+  auto* forged = static_cast<Forged*>(lua_newuserdata(L, sizeof(Forged)));
+  forged->object = toy.get();
+  forged->metatable = nullptr;
+  lua_getmetatable(L, -2);
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(toy->RefCount(), held);
+  lua_pop(L, 1);
 }
 
 TEST_F(Binding, FieldWritesConvertAndCheckTheirValues) {

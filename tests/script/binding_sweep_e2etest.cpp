@@ -1,0 +1,180 @@
+// The bad-argument sweep: every row of the binding table (script/bindings.tsv) is
+// called from a running application with no arguments, nil, wrong types, freed and
+// plain objects, huge and NaN numbers, and every field is written with such values and
+// the object then used (binding_sweep.lua says how). Bad input must give a Lua error,
+// never the end of the process: any crash, hang or exit fails the test, naming the
+// call. Rows bound later join by themselves.
+//
+// The calls run in batches of classes, one application run each; after a fault the
+// batch goes on from the next call, so one run lists every fault of its batch.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "support/app_runner.h"
+
+namespace gh {
+namespace {
+
+using test::AppFolder;
+using test::AppResult;
+
+// The calls left out, as Lua: a Lua name (or "Class:Method") and a function of the
+// argument list, true when the call is left out. They end the program on purpose:
+// ExitApp ends it at once; RunTimeError and AppLog with the error level (2) raise the
+// engine's runtime error; a Lua state's HandleException prints the traceback and ends
+// it. Or they take as long as asked: a world update takes every physics step its step
+// asks for, without a cap. Everything else must come back, and soon.
+const char* const kEndOnPurpose = R"(
+-- The engine's reading of a number as an int (round half to even, modulo 2^32).
+local function EngineInt(v)
+  if type(v) == "boolean" then return v and 1 or 0 end
+  v = tonumber(v) or 0
+  if v ~= v or math.abs(v) >= 9.2e18 then return 0 end
+  local r = math.floor(v + 0.5)
+  if r - v == 0.5 and r % 2 == 1 then r = r - 1 end
+  return r
+end
+SWEEP_ENDS = {
+  ExitApp = function() return true end,
+  RunTimeError = function() return true end,
+  ["TLuaState:HandleException"] = function() return true end,
+  AppLog = function(args) return EngineInt(args[2]) % 4 >= 2 end,
+  UpdateWorld = function(args) return (tonumber(args[1]) or 0) > 1000 end,
+  ["TWorld:Update"] = function(args) return (tonumber(args[2]) or 0) > 1000 end,
+}
+)";
+
+const std::string kTable = GH_SOURCE_DIR "/script/bindings.tsv";
+const std::string kScript = GH_SOURCE_DIR "/tests/script/binding_sweep.lua";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, '\t')) cells.push_back(cell);
+  return cells;
+}
+
+// The classes whose members the table lists, in table order.
+std::vector<std::string> MemberClasses() {
+  std::istringstream in(ReadFile(kTable));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> header = SplitTabs(line);
+  size_t kind = 0, cls = 0;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == "kind") kind = i;
+    if (header[i] == "class") cls = i;
+  }
+  std::vector<std::string> classes;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells = SplitTabs(line);
+    if (cells.size() <= std::max(kind, cls)) continue;
+    if (cells[kind] != "method" && cells[kind] != "field") continue;
+    if (std::find(classes.begin(), classes.end(), cells[cls]) == classes.end()) classes.push_back(cells[cls]);
+  }
+  return classes;
+}
+
+std::string LuaList(const std::vector<std::string>& names) {
+  std::string s = "{";
+  for (const std::string& n : names) s += "\"" + n + "\", ";
+  return s + "}";
+}
+
+struct Fault {
+  std::string call;
+  std::string how;
+};
+
+// Runs one batch from its first call to its end, going on after each fault.
+std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
+  const std::string sweep = ReadFile(kScript);
+  std::vector<Fault> faults;
+  AppFolder app;
+  long first = 1;
+  for (int run = 0; run < 60; ++run) {
+    app.WriteStart("SWEEP_TABLE = \"" + kTable + "\"\nSWEEP_CLASSES = " + LuaList(classes) +
+                   "\nSWEEP_FIRST = " + std::to_string(first) + "\n" + kEndOnPurpose + sweep);
+    AppResult r = app.Run(std::chrono::seconds(60));
+    std::vector<std::string> lines = r.OutLines();
+    bool done = !lines.empty() && lines.back().rfind("sweep done", 0) == 0;
+    if (done && r.exitCode == 0) return faults;
+    // The last call announced is the one that did not come back.
+    long last = 0;
+    std::string what = "(before the first call)";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (it->rfind("sweep ", 0) == 0 && it->find(": ") != std::string::npos) {
+        last = std::stol(it->substr(6));
+        what = it->substr(it->find(": ") + 2);
+        break;
+      }
+    }
+    std::string how = r.timedOut ? "hung" : "ended with exit code " + std::to_string(r.exitCode);
+    std::vector<std::string> err;
+    std::istringstream es(r.err);
+    for (std::string l; std::getline(es, l);) err.push_back(l);
+    if (!err.empty()) how += ": " + err.back();
+    faults.push_back({what, how});
+    if (last < first) {
+      faults.push_back({"(the sweep stopped)", "\n" + r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) +
+                                                   "\n" + r.err});
+      return faults;
+    }
+    first = last + 1;
+  }
+  faults.push_back({"(too many faults)", "the batch was not finished"});
+  return faults;
+}
+
+std::string Describe(const std::vector<Fault>& faults) {
+  std::string s;
+  for (const Fault& f : faults) s += "\n  " + f.call + ": " + f.how;
+  return s;
+}
+
+// Batches: the commands, then groups of classes; classes that no group names run in the
+// last batch, so new classes are swept too.
+const std::vector<std::vector<std::string>> kGroups = {
+    {""},
+    {"TEntity", "TPivot", "TMesh", "TEmitter"},
+    {"TWorld", "TOctreeNode"},
+    {"TBody", "TController", "TModel", "TTerrain"},
+    {"TCamera", "TLight", "TPointLight", "TSpotLight", "TDirectionalLight"},
+    {"TVec2", "TVec3", "TVec4", "TQuat", "TPlane", "TMat3", "TMat4", "TAABB", "TSolid", "TPick"},
+};
+
+std::vector<std::string> Batch(size_t index) {
+  if (index < kGroups.size()) return kGroups[index];
+  std::set<std::string> named;
+  for (const auto& g : kGroups) named.insert(g.begin(), g.end());
+  std::vector<std::string> rest;
+  for (const std::string& c : MemberClasses()) {
+    if (!named.count(c)) rest.push_back(c);
+  }
+  return rest;
+}
+
+class BindingSweep : public testing::TestWithParam<size_t> {};
+
+TEST_P(BindingSweep, BadArgumentsNeverEndTheProgram) {
+  GH_REQUIRE_DISPLAY();
+  std::vector<Fault> faults = RunBatch(Batch(GetParam()));
+  EXPECT_TRUE(faults.empty()) << faults.size() << " calls ended the program:" << Describe(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 7));
+
+}  // namespace
+}  // namespace gh
