@@ -27,7 +27,7 @@ TMesh::~TMesh() = default;
 int TMesh::GetClass() { return kClassMesh; }
 
 Ref<TLink> TMesh::AddToGroup(TGroup* g) {
-  if (!g) RuntimeError("AddToGroup: the group is Null");
+  if (!g) ScriptInputError("AddToGroup: the group is Null");
   return g->meshes->AddFirst(this);
 }
 
@@ -283,6 +283,7 @@ int TMesh::SetShadowMode(int mode, int recursive) {
 }
 
 Ref<TEntity> TMesh::Copy(int recursive) {
+  RequireWorld("Copy");
   Ref<TMesh> copy = New<TMesh>();
   CopyTo(copy.get(), recursive);
   return copy;
@@ -290,7 +291,7 @@ Ref<TEntity> TMesh::Copy(int recursive) {
 
 int TMesh::CopyTo(TEntity* t, int recursive) {
   auto* target = DownCast<TMesh>(t);
-  if (!target) RuntimeError("CopyTo: the target is not a mesh");
+  if (!target) ScriptInputError("CopyTo: the target is not a mesh");
   target->surfaces = surfaces ? surfaces->Copy() : New<TList>();
   target->surfaces_ = surfaces_;
   target->reference = reference;

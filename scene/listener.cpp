@@ -67,11 +67,12 @@ int TListener::UpdateMatrix(int recursive) {
 }
 
 Ref<TLink> TListener::AddToGroup(TGroup* g) {
-  if (!g) RuntimeError("AddToGroup: the group is Null");
+  if (!g) ScriptInputError("AddToGroup: the group is Null");
   return g->listeners->AddLast(this);
 }
 
 Ref<TEntity> TListener::Copy(int recursive) {
+  RequireWorld("Copy");
   Ref<TListener> copy = New<TListener>();
   CopyTo(copy.get(), recursive);
   return copy;

@@ -110,6 +110,9 @@ TEST_F(SceneScript, RefusedCallsAreLuaErrorsThatChangeNothing) {
       {"f = CreatePivot() FreeEntity(f) b = CreatePivot()", "EntityParent(b, f, 0)", "has been freed",
        "GetParent(b) == nil"},
       {"f = CreatePivot() FreeEntity(f)", "CopyEntity(f, 1)", "Copy: the entity has been freed", "true"},
+      {"f = CreateCube() FreeEntity(f)", "CopyEntity(f, 1)", "Copy: the entity has been freed", "true"},
+      {"f = CreateBodyBox(1, 1, 1) FreeEntity(f)", "f:Copy(0)", "Copy: the entity has been freed", "true"},
+      {"f = CreateListener(nil) FreeEntity(f)", "CopyEntity(f, 0)", "Copy: the entity has been freed", "true"},
       {"f = CreatePivot() FreeEntity(f)", "f.world = CurrentWorld()", "has been freed", "f.world == nil"},
       // The wrong class, a Null world, an index out of range.
       {"body = CreateBodyBox(1, 1, 1) p = CreatePivot()", "body:CopyTo(p, 0)", "CopyTo: the target is not a body",

@@ -85,6 +85,7 @@ local makers = {
   TMesh = function() return CreateCube() end,
   TSurface = function() return GetSurface(CreateCube(), 1) end,
   TTexture = function() return CreateTexture(4, 4, 0) end,
+  TListener = function() return CreateListener(nil) end,
 }
 
 local function Good(cls)
@@ -93,8 +94,10 @@ local function Good(cls)
   return Plain(cls)
 end
 
-local function Freed()
-  local e = CreatePivot()
+-- A freed entity: of the class when it is an entity class, else a pivot.
+local function Freed(cls)
+  local e = cls and Good(cls)
+  if not IsEntity(e) then e = CreatePivot() end
   FreeEntity(e)
   return e
 end
@@ -156,7 +159,7 @@ local function BadValues(kind)
     add("a string", function() return "x" end)
     add("a table", function() return {1, 2} end)
     add("a deep table", function() return DeepTable(70) end)
-    add("a freed entity", Freed)
+    add("a freed entity", function() return Freed(cls) end)
     if cls then
       add("a plain " .. cls, function() return Plain(cls) end)
       add("another class", function() return Stranger(cls) end)
@@ -299,7 +302,7 @@ local function Receivers(cls)
     {"another class", function() return Stranger(cls) end},
     {"a plain " .. cls, function() return Plain(cls) end},
   }
-  if IsEntity(Good(cls)) then list[#list + 1] = {"a freed entity", Freed} end
+  if IsEntity(Good(cls)) then list[#list + 1] = {"a freed entity", function() return Freed(cls) end} end
   return list
 end
 
