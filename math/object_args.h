@@ -1,14 +1,14 @@
 #pragma once
 // Argument and result conventions of the math classes: a Null where an object is
-// required raises the engine's runtime error instead of crashing, and a Null result
-// argument means "write into a new object".
+// required (an argument, an element of a script-writable array) is a script error
+// instead of a crash, and a Null result argument means "write into a new object".
 #include "platform/object.h"
 
 namespace gh {
 
 template <class T>
 T& Required(T* p) {
-  if (!p) ThrowNullAccess();
+  if (!p) ScriptInputError("Attempt to access field or method of Null object");
   return *p;
 }
 

@@ -17,14 +17,18 @@ struct SolidView {
   int VertexCount() const { return static_cast<int>(s.vertex.size()); }
   Vec3f Vertex(int i) const {
     if (i < 0 || i >= VertexCount()) ScriptInputError("Vertex index out of range");
-    return s.vertex[i]->Value();
+    return Required(s.vertex[i].get()).Value();
   }
+  // The arrays are script-writable: a Null element is a script error, not a crash.
   int FaceCount() const { return static_cast<int>(s.face.size()); }
-  Planef FacePlane(int i) const { return s.face[i]->Value(); }
-  bool FaceHasVertex(int f, int v) const { return s.face[f]->ContainsVertex(v) != 0; }
+  Planef FacePlane(int i) const { return Required(s.face[i].get()).Value(); }
+  bool FaceHasVertex(int f, int v) const { return Required(s.face[f].get()).ContainsVertex(v) != 0; }
   int EdgeCount() const { return static_cast<int>(s.solidedge.size()); }
-  void EdgeEnds(int i, int& a, int& b) const { a = s.solidedge[i]->a, b = s.solidedge[i]->b; }
-  AABBf Bounds() const { return s.aabb->Value(); }
+  void EdgeEnds(int i, int& a, int& b) const {
+    const TSolidEdge& e = Required(s.solidedge[i].get());
+    a = e.a, b = e.b;
+  }
+  AABBf Bounds() const { return Required(s.aabb.get()).Value(); }
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "math/box.h"
 #include "math/matrix.h"
+#include "math/plane.h"
 #include "math/quat.h"
 #include "math/vector.h"
 
@@ -51,6 +52,22 @@ inline const Vec3CompareCase kVec3CompareCases[] = {
     {{1, 2, 3}, {1, 2, 3}, 0}, {{1, 0, 0}, {0, 1, 0}, -1}, {{0, 1, 0}, {1, 0, 0}, -1},
     {{2, 2, 2}, {1, 2, 2}, 1},  {{1, 2, 3}, {1, 2, 4}, -1}, {{-0.0f, 0, 0}, {0, 0, 0}, 0},
 };
+
+// GetMainAxis (TVec3) and MainAxis (Vec3f): 1-based, y winning ties.
+struct MainAxisCase {
+  Vec3f v;
+  int want;
+};
+inline const MainAxisCase kMainAxisCases[] = {{{1, 1, 0}, 2}, {{2, 1, 2}, 3},  {{3, 1, 2}, 1},  {{0, 0, 0}, 2},
+                                             {{0, 1, 1}, 2}, {{-5, 1, 2}, 1}, {{0, 0, -1}, 3}};
+
+// MajorAxis of a plane's normal (TPlane and Planef): 0-based, ties to the later axis.
+struct MajorAxisCase {
+  Planef p;
+  int want;
+};
+inline const MajorAxisCase kMajorAxisCases[] = {
+    {{1, 1, 1, 0}, 2}, {{1, 1, 0, 0}, 1}, {{2, 1, 1, 0}, 0}, {{-2, 1, -3, 0}, 2}};
 
 inline AABBf Box(float x0, float y0, float z0, float x1, float y1, float z1) {
   AABBf b;

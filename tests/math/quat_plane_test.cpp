@@ -107,10 +107,7 @@ TEST(Planef, DistancesAndConstruction) {
 }
 
 TEST(Planef, MajorAxisGivesTiesToTheLaterAxis) {
-  EXPECT_EQ((Planef{1, 1, 1, 0}.MajorAxis()), 2);
-  EXPECT_EQ((Planef{1, 1, 0, 0}.MajorAxis()), 1);
-  EXPECT_EQ((Planef{2, 1, 1, 0}.MajorAxis()), 0);
-  EXPECT_EQ((Planef{-2, 1, -3, 0}.MajorAxis()), 2);
+  for (const auto& c : test::kMajorAxisCases) EXPECT_EQ(c.p.MajorAxis(), c.want) << &c - test::kMajorAxisCases;
 }
 
 TEST(Planef, SolveAndLineCrossings) {

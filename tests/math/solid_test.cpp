@@ -160,7 +160,7 @@ TEST(TSolid, BuildingByHand) {
   s->AddVertex(5, 5, 6);
   EXPECT_FALSE(s->AddFace({0, 1}));
   EXPECT_TRUE(s->face.empty());
-  EXPECT_THROW(s->AddFace({0, 1, 9}), EngineError);
+  EXPECT_THROW(s->AddFace({0, 1, 9}), ScriptError);
   EXPECT_TRUE(s->face.empty());
   // Either winding gives the same outward plane.
   Ref<TFace> f = s->AddFace({0, 1, 2});
@@ -198,7 +198,7 @@ TEST(TSolid, SetVertexUpdatesOnlyTheFacesHoldingIt) {
   lazy->SetVertex(2, 1.5f, -1.5f, 1.5f, 0);
   EXPECT_EQ(lazy->face[0]->Value(), before[0]);
   EXPECT_EQ(lazy->aabb->x1, 1.5f);
-  EXPECT_THROW(lazy->SetVertex(8, 0, 0, 0, 1), EngineError);
+  EXPECT_THROW(lazy->SetVertex(8, 0, 0, 0, 1), ScriptError);
 }
 
 TEST(TSolid, CheckReportsABadSolid) {
@@ -207,7 +207,7 @@ TEST(TSolid, CheckReportsABadSolid) {
   try {
     s->Check();
     FAIL() << "no error";
-  } catch (const EngineError& e) {
+  } catch (const ScriptError& e) {
     EXPECT_STREQ(e.what(), "Bad solid");
   }
   EXPECT_EQ(s->face[0]->indices, (std::vector<int>{3, 2, 1, 0}));  // Invert reverses the boundary
@@ -227,7 +227,7 @@ TEST(TSolid, DegenerateInputStaysDefined) {
   // A vertex emptied by a script raises instead of crashing.
   Ref<TSolid> holed = CreateSolidBox(1, 1, 1);
   holed->vertex[3] = nullptr;
-  EXPECT_THROW(holed->UpdateAABB(), EngineError);
+  EXPECT_THROW(holed->UpdateAABB(), ScriptError);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(TAABB, TestsAnswerOneOrZero) {
   EXPECT_EQ(unit->IntersectsPlane(TPlane::Ground().get()), 1);
   EXPECT_EQ(unit->IntersectsRay(Vec3(-1, 0.5f, 0.5f).get(), Vec3(2, 0.5f, 0.5f).get()), 1);
   EXPECT_EQ(unit->IntersectsRay(Vec3(2, 0.5f, 0.5f).get(), Vec3(3, 0.5f, 0.5f).get()), 0);
-  EXPECT_THROW(unit->IntersectsAABB(nullptr, 0), EngineError);
+  EXPECT_THROW(unit->IntersectsAABB(nullptr, 0), ScriptError);
 }
 
 TEST(TAABB, TFormIntoAnyResult) {

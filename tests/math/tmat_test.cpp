@@ -50,7 +50,9 @@ TEST(TPlane, InvertAndInverseDiffer) {
   EXPECT_EQ(p->Value(), (Planef{-1, -2, -3, -4}));
   EXPECT_EQ(Plane(0, 1, 0, -2)->ToString(), "Plane(0.00000000,1.00000000,0.00000000,-2.00000000)");
   // MajorAxis is 0-based with ties to the later axis (unlike GetMainAxis).
-  EXPECT_EQ(Plane(1, 1, 0, 0)->MajorAxis(), 1);
+  for (const auto& c : test::kMajorAxisCases) {
+    EXPECT_EQ(New<TPlane>(c.p)->MajorAxis(), c.want) << &c - test::kMajorAxisCases;
+  }
   EXPECT_EQ(Vec3(1, 1, 0)->GetMainAxis(), 2);
 }
 

@@ -47,10 +47,10 @@ TEST(TVec, FromFieldNeedsExactlyThreePieces) {
   try {
     v->FromField("1,2");
     FAIL() << "no error";
-  } catch (const EngineError& e) {
+  } catch (const ScriptError& e) {
     EXPECT_STREQ(e.what(), "Format error");
   }
-  EXPECT_THROW(v->FromField("1,2,3,4"), EngineError);
+  EXPECT_THROW(v->FromField("1,2,3,4"), ScriptError);
   EXPECT_EQ(V(v), (Vec3f{9, 9, 9}));  // unchanged by the failures
   EXPECT_EQ(v->FromField("1,x,3"), v.get());
   EXPECT_EQ(V(v), (Vec3f{1, 0, 3}));
@@ -87,10 +87,9 @@ TEST(TVec, ConfusableNamesKeepTheirMeanings) {
   EXPECT_EQ(V(Vec3(1, -2, 3)->Inverse()), (Vec3f{-1, 2, -3}));
   EXPECT_EQ(V(Vec3(2, 4, 8)->Reciprocal()), (Vec3f{0.5f, 0.25f, 0.125f}));
   // GetMainAxis is 1-based with y winning ties.
-  EXPECT_EQ(Vec3(1, 1, 0)->GetMainAxis(), 2);
-  EXPECT_EQ(Vec3(2, 1, 2)->GetMainAxis(), 3);
-  EXPECT_EQ(Vec3(3, 1, 2)->GetMainAxis(), 1);
-  EXPECT_EQ(Vec3(0)->GetMainAxis(), 2);
+  for (const auto& c : test::kMainAxisCases) {
+    EXPECT_EQ(New<TVec3>(c.v)->GetMainAxis(), c.want) << c.v.x << "," << c.v.y << "," << c.v.z;
+  }
 }
 
 TEST(TVec, CompareAgainstVectorsAndOtherObjects) {
@@ -144,10 +143,10 @@ TEST(TVec, ResultsAreIndependentObjects) {
 
 TEST(TVec, NullArgumentsRaiseInsteadOfCrashing) {
   Ref<TVec3> v = Vec3(1);
-  EXPECT_THROW(v->Dot(nullptr), EngineError);
-  EXPECT_THROW(v->Plus(nullptr), EngineError);
-  EXPECT_THROW(PointDistance(v.get(), nullptr), EngineError);
-  EXPECT_THROW(Line(0, 0, 0, 1, 0, 0)->DistanceTo(nullptr), EngineError);
+  EXPECT_THROW(v->Dot(nullptr), ScriptError);
+  EXPECT_THROW(v->Plus(nullptr), ScriptError);
+  EXPECT_THROW(PointDistance(v.get(), nullptr), ScriptError);
+  EXPECT_THROW(Line(0, 0, 0, 1, 0, 0)->DistanceTo(nullptr), ScriptError);
 }
 
 TEST(TLine, PointsAndIntersections) {

@@ -22,9 +22,7 @@ TEST(Vec3f, NormalizeAnswersZeroForDegenerateLengths) {
 }
 
 TEST(Vec3f, MainAxisFavoursY) {
-  struct { Vec3f v; int want; } cases[] = {
-      {{1, 1, 0}, 2}, {{2, 1, 2}, 3}, {{3, 1, 2}, 1}, {{0, 0, 0}, 2}, {{0, 1, 1}, 2}, {{-5, 1, 2}, 1}, {{0, 0, -1}, 3}};
-  for (auto& c : cases) EXPECT_EQ(c.v.MainAxis(), c.want) << c.v.x << "," << c.v.y << "," << c.v.z;
+  for (const auto& c : test::kMainAxisCases) EXPECT_EQ(c.v.MainAxis(), c.want) << c.v.x << "," << c.v.y << "," << c.v.z;
 }
 
 TEST(Vec3f, CompareIsNotATotalOrder) {

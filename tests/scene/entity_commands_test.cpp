@@ -65,7 +65,7 @@ TEST_F(EntityCommands, NullArgumentsRaiseTheRuntimeError) {
       [&] { e->SetWorld(nullptr); },
       [] { FreeGroup(nullptr); },
   };
-  for (const auto& call : calls) EXPECT_THROW(call(), EngineError);
+  for (const auto& call : calls) EXPECT_THROW(call(), ScriptError);
   // Nothing was changed on the way.
   EXPECT_EQ(e->Matrix(), Mat4f::Identity());
 }
@@ -86,7 +86,7 @@ TEST_F(EntityCommands, FreedEntitiesRefuseWhatReachesTheirWorld) {
       [&] { e->SendMessage_("later", nullptr, 10); },
       [&] { e->SetViewDistance(3, 0); },
   };
-  for (const auto& call : calls) EXPECT_THROW(call(), EngineError);
+  for (const auto& call : calls) EXPECT_THROW(call(), ScriptError);
   EXPECT_EQ(e->position->Value(), (Vec3f{1, 2, 3}));
   EXPECT_EQ(EntityPosition(e.get(), 1)->Value(), (Vec3f{1, 2, 3}));
   EXPECT_EQ(e->viewdistance, 1);

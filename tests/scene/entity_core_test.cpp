@@ -45,7 +45,7 @@ TEST(EntityWithoutWorld, IsRefusedWithARuntimeError) {
   try {
     New<TPivot>();
     FAIL() << "no error";
-  } catch (const EngineError& e) {
+  } catch (const ScriptError& e) {
     EXPECT_EQ(e.Message(), "No current world.");
   }
 }
@@ -315,9 +315,9 @@ TEST_F(EntityCore, FreeTakesTheSubtreeOutOfEverythingInOrder) {
   EXPECT_EQ(holder->GetTarget(5), nullptr);
   // Reads stay valid on a freed entity; operations that reach its world are refused.
   EXPECT_EQ(c->GetKey("name", ""), "c");
-  EXPECT_THROW(c->SetPositionf(1, 1, 1, 0), EngineError);
-  EXPECT_THROW(c->SetParent(grand.get(), 0), EngineError);
-  EXPECT_THROW(grand->SetParent(c.get(), 0), EngineError);
+  EXPECT_THROW(c->SetPositionf(1, 1, 1, 0), ScriptError);
+  EXPECT_THROW(c->SetParent(grand.get(), 0), ScriptError);
+  EXPECT_THROW(grand->SetParent(c.get(), 0), ScriptError);
 }
 
 TEST_F(EntityCore, AFreeCallbackThatFreesAgainDoesNotRecurse) {

@@ -66,7 +66,7 @@ TEST_F(EntityHierarchy, CyclesAreRefusedAndChangeNothing) {
   Ref<TPivot> b = CreatePivot(a.get());
   Ref<TPivot> c = CreatePivot(b.get());
   for (TEntity* newParent : {static_cast<TEntity*>(a.get()), static_cast<TEntity*>(c.get())}) {
-    EXPECT_THROW(a->SetParent(newParent, 1), EngineError);
+    EXPECT_THROW(a->SetParent(newParent, 1), ScriptError);
     EXPECT_FALSE(a->parent);
     EXPECT_EQ(b->parent.get(), a.get());
     EXPECT_EQ(a->CountChildren(), 1);
@@ -108,7 +108,7 @@ TEST_F(EntityHierarchy, ChildrenAreFoundCountedAndIndexedFromOne) {
     try {
       root->GetChild(bad);
       ADD_FAILURE() << bad;
-    } catch (const EngineError& e) {
+    } catch (const ScriptError& e) {
       EXPECT_EQ(e.Message(), "List index out of range");
     }
   }

@@ -42,11 +42,11 @@ TEST_F(Groups, NewGroupsHangBelowTheRootAndCyclesAreRefused) {
   EXPECT_EQ(a->subgroups->First(), c.get());
 
   for (TGroup* bad : {a.get(), b.get()}) {
-    EXPECT_THROW(SetGroupParent(a.get(), bad), EngineError);
+    EXPECT_THROW(SetGroupParent(a.get(), bad), ScriptError);
     EXPECT_EQ(GetGroupParent(a.get()), world->root.get());
     EXPECT_EQ(world->root->subgroups->Count(), 1);
   }
-  EXPECT_THROW(SetGroupParent(nullptr, a.get()), EngineError);
+  EXPECT_THROW(SetGroupParent(nullptr, a.get()), ScriptError);
 }
 
 TEST_F(Groups, BoundsGrowOverContentAndEmptyGroupsMeetNothing) {

@@ -72,7 +72,7 @@ TEST(OctreeDepth, FollowsTheSizeAndIsClampedForSmallTrees) {
   shallow->Populate(100);
   ASSERT_EQ(CountChildren(*shallow), 8);
   EXPECT_EQ(CountChildren(*Child(*shallow, 1, 1, 1)), 0);
-  EXPECT_THROW(shallow->CreateNode(2, 0, 0), EngineError);
+  EXPECT_THROW(shallow->CreateNode(2, 0, 0), ScriptError);
   // Leaves of a 2048 tree are 32 units wide.
   Ref<TOctreeNode> root = TOctreeNode::Create(2048, 8);
   TOctreeNode* n = root.get();
