@@ -258,6 +258,8 @@ private:
   enum class Soundness { kUnknown, kSound, kUnsound };
 
   void ReleaseCollision();
+  template <class VertexFn, class IndexFn>
+  void EachDrawArray(VertexFn vertex, IndexFn index);
   // Unlocks the array and sizes it to the vertex count (new elements zero). Arrays grow a
   // vertex at a time: room for twice as many keeps that linear.
   static void GrowArray(TVertexArray* array, int vertices) {

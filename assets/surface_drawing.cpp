@@ -46,17 +46,20 @@ int TSurface::Draw() {
   return 0;
 }
 
+// The arrays of a draw in their order: positions, normals, texture sets 0 and 1, colours,
+// tangents, binormals, then the index array, bone indices and bone weights.
+template <class VertexFn, class IndexFn>
+void TSurface::EachDrawArray(VertexFn vertex, IndexFn index) {
+  for (TVertexArray* a : {vertexarray.get(), normalarray.get(), texcoordarray[0].get(), texcoordarray[1].get(),
+                          colorarray.get(), tangentarray.get(), binormalarray.get()})
+    if (a) vertex(a);
+  if (indicearray) index(indicearray.get());
+  for (TVertexArray* a : {boneindicearray.get(), boneweightarray.get()})
+    if (a) vertex(a);
+}
+
 int TSurface::DrawBegin() {
-  EnableIf(vertexarray.get());
-  EnableIf(normalarray.get());
-  EnableIf(texcoordarray[0].get());
-  EnableIf(texcoordarray[1].get());
-  EnableIf(colorarray.get());
-  EnableIf(tangentarray.get());
-  EnableIf(binormalarray.get());
-  if (indicearray) indicearray->Enable();
-  EnableIf(boneindicearray.get());
-  EnableIf(boneweightarray.get());
+  EachDrawArray([](TVertexArray* a) { a->Enable(); }, [](TElementArray* e) { e->Enable(); });
   return 0;
 }
 
@@ -79,16 +82,7 @@ int TSurface::DrawMid() {
 }
 
 int TSurface::DrawEnd() {
-  DisableIf(vertexarray.get());
-  DisableIf(normalarray.get());
-  DisableIf(texcoordarray[0].get());
-  DisableIf(texcoordarray[1].get());
-  DisableIf(colorarray.get());
-  DisableIf(tangentarray.get());
-  DisableIf(binormalarray.get());
-  if (indicearray) indicearray->Disable();
-  DisableIf(boneindicearray.get());
-  DisableIf(boneweightarray.get());
+  EachDrawArray([](TVertexArray* a) { a->Disable(); }, [](TElementArray* e) { e->Disable(); });
   return 0;
 }
 

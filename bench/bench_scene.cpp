@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "bench_world_fixture.h"
 #include "foundation/engine_globals.h"
 #include "math/convex_solid.h"
 #include "math/matrix.h"
@@ -30,18 +31,7 @@ using gh::test::TestEntity;
 
 using bench::AllocationCount;
 
-// A current world for one benchmark, emptied afterwards.
-class BenchWorld {
-public:
-  BenchWorld() : world(CreateWorld()) {}
-  ~BenchWorld() {
-    world->Clear();
-    world = nullptr;
-    currentworld = nullptr;
-    GCCollect();
-  }
-  Ref<TWorld> world;
-};
+using bench::BenchWorld;
 
 // A root with `count` renderable children, each with its own box.
 std::vector<Ref<TEntity>> MakeFamily(int count) {

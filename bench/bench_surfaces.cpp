@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "bench_world_fixture.h"
 #include "assets/mesh.h"
 #include "assets/mesh_commands.h"
 #include "assets/primitives.h"
@@ -51,17 +52,7 @@ struct Pair {
   }
 };
 
-class BenchWorld {
-public:
-  BenchWorld() : world(CreateWorld()) {}
-  ~BenchWorld() {
-    world->Clear();
-    world = nullptr;
-    currentworld = nullptr;
-    GCCollect();
-  }
-  Ref<TWorld> world;
-};
+using bench::BenchWorld;
 
 // ---- Building -------------------------------------------------------------------------
 

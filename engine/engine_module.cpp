@@ -144,7 +144,7 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"DDS writer", NothingToStart},
     {"BMP writer", NothingToStart},
     {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
-    {"element arrays", nullptr},
+    {"element arrays", NothingToStart},  // vertex and element arrays keep no class state
     {"byte comparison", NothingToStart},
     {"global variables", [] { InitGlobalVariablesModule(); }},
     {"joint library binding", NothingToStart},  // loads nothing; the library is loaded on first use

@@ -17,6 +17,7 @@
 #include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/physics/physics_test_support.h"
+#include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {
 
@@ -57,20 +58,13 @@ private:
   Ref<TBankStream> captured_;
 };
 
-class AssetsTest : public ::testing::Test {
+// The scene tests' fresh world, with the physics library that collisions live in.
+class AssetsTest : public SceneTest {
 protected:
   void SetUp() override {
     LoadPhysicsLayer();
-    world = CreateWorld();
-    ASSERT_TRUE(world);
+    SceneTest::SetUp();
   }
-  void TearDown() override {
-    if (world) world->Clear();
-    world = nullptr;
-    currentworld = nullptr;
-    GCCollect();
-  }
-  Ref<TWorld> world;
 };
 
 // A surface of the given positions (three floats each) and triangles.
