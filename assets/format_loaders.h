@@ -25,6 +25,8 @@ class TGMFMeshLoader : public TMeshLoader {
 
 class TMatMaterialLoader : public TMaterialLoader {
   GH_OBJECT(TMatMaterialLoader, TMaterialLoader)
+public:
+  Ref<TMaterialReference> Load(const std::string& path, int flags = 0) override;  // LoadMaterialMat
 };
 
 }  // namespace gh

@@ -1,11 +1,16 @@
 #include "assets/loader_registry.h"
 
+#include "assets/material.h"
 #include "assets/texture.h"
 
 namespace gh {
 
 Ref<TTextureReference> TTextureLoader::Load(const std::string&, int) {
   RuntimeError("Abstract method called: TTextureLoader.Load");
+}
+
+Ref<TMaterialReference> TMaterialLoader::Load(const std::string&, int) {
+  RuntimeError("Abstract method called: TMaterialLoader.Load");
 }
 
 // Never destroyed: loaders live for the whole run, past static destruction.

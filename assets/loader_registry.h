@@ -16,6 +16,7 @@
 
 namespace gh {
 
+class TMaterialReference;
 class TTextureReference;
 
 class TMeshLoader : public Object {
@@ -37,6 +38,9 @@ class TMaterialLoader : public Object {
   GH_OBJECT(TMaterialLoader, Object)
 public:
   std::string extension;
+  // Reads the file at a resolved path into a new reference (no handle, not cached,
+  // unnamed); Null when it cannot be read. flags: as for textures.
+  virtual Ref<TMaterialReference> Load(const std::string& path, int flags = 0);
 };
 
 template <class Loader>

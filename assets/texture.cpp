@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "assets/texture_commands.h"
 #include "assets/texture_formats.h"
 #include "foundation/engine_globals.h"
 #include "foundation/global_variables.h"
@@ -43,8 +44,7 @@ int BindTextureReference(TTextureReference& r, int unit) {
   const GLenum target = GLenum(r._target);
   if (unit != 0) glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   glBindTexture(target, GLuint(r._index));
-  if (GLExtensionSupported("GL_EXT_texture_filter_anisotropic"))
-    glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, int(textureanisotropy));
+  if (AFilterSupported()) glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, int(textureanisotropy));
   switch (r.filter) {
     case 3:
       glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -217,10 +217,10 @@ bool SizeAllowed(int width, int height) {
 
 Ref<TTexture> CreateTexture(int width, int height, int format) {
   if (!HaveGL() || !SizeAllowed(width, height)) return nullptr;
-  const TextureFormat f = TextureFormatFor(format, GPUVendor(), ShaderModel4Supported != 0,
+  const TextureFormatInfo f = TextureFormatFor(format, GPUVendor(), ShaderModel4Supported != 0,
                                            GLExtensionSupported("GL_EXT_packed_float") != 0);
-  if (f.status == TextureFormat::kUnsupported) return nullptr;
-  if (f.status == TextureFormat::kInvalid) throw ScriptError("Invalid texture format specified.");
+  if (f.status == TextureFormatInfo::kUnsupported) return nullptr;
+  if (f.status == TextureFormatInfo::kInvalid) throw ScriptError("Invalid texture format specified.");
   Ref<TTextureReference> r = New<TTextureReference>();
   r->leformat = format;
   r->_target = height == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D;

@@ -6,8 +6,8 @@ namespace gh {
 
 namespace {
 
-TextureFormat Ok(int internal, int upload, int bytes) {
-  return TextureFormat{TextureFormat::kOk, internal, upload, bytes};
+TextureFormatInfo Ok(int internal, int upload, int bytes) {
+  return TextureFormatInfo{TextureFormatInfo::kOk, internal, upload, bytes};
 }
 
 }  // namespace
@@ -17,7 +17,7 @@ int HeightFieldInternalFormat(int vendorClass, bool shaderModel4) {
   return GL_LUMINANCE32F_ARB;
 }
 
-TextureFormat TextureFormatFor(int code, int vendorClass, bool shaderModel4, bool packedFloat) {
+TextureFormatInfo TextureFormatFor(int code, int vendorClass, bool shaderModel4, bool packedFloat) {
   switch (code) {
     case 1: return Ok(GL_LUMINANCE8, GL_LUMINANCE, 1);
     case 2: return Ok(GL_ALPHA8, GL_ALPHA, 1);
@@ -28,13 +28,13 @@ TextureFormat TextureFormatFor(int code, int vendorClass, bool shaderModel4, boo
     case 7: return Ok(HeightFieldInternalFormat(vendorClass, shaderModel4), GL_LUMINANCE, 4);
     case 8: return Ok(GL_RGBA32F_ARB, GL_RGBA, 4);
     case 9:
-      if (!packedFloat) return TextureFormat{TextureFormat::kUnsupported};
+      if (!packedFloat) return TextureFormatInfo{TextureFormatInfo::kUnsupported};
       return Ok(GL_R11F_G11F_B10F_EXT, GL_RGBA, 4);
     case 10: return Ok(GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, 1);
     case 11:
       if (vendorClass == 1 && !shaderModel4) return Ok(GL_RGBA32F_ARB, GL_LUMINANCE, 16);
       return Ok(GL_LUMINANCE32F_ARB, GL_LUMINANCE, 4);
-    default: return TextureFormat{TextureFormat::kInvalid};
+    default: return TextureFormatInfo{TextureFormatInfo::kInvalid};
   }
 }
 

@@ -6,7 +6,7 @@
 // Code 9 (packed float) needs GL_EXT_packed_float.
 namespace gh {
 
-struct TextureFormat {
+struct TextureFormatInfo {
   enum Status { kOk, kUnsupported, kInvalid };
   Status status = kInvalid;
   int internalFormat = 0;
@@ -14,7 +14,7 @@ struct TextureFormat {
   int bytesPerTexel = 0;
 };
 
-TextureFormat TextureFormatFor(int code, int vendorClass, bool shaderModel4, bool packedFloat);
+TextureFormatInfo TextureFormatFor(int code, int vendorClass, bool shaderModel4, bool packedFloat);
 
 // The single-channel float format of raw height fields (as code 7 without its upload
 // details): the GPU's preferred format for one float per texel.

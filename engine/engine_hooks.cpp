@@ -1,8 +1,11 @@
 #include "engine/engine_hooks.h"
 
+#include "assets/material.h"
+#include "assets/shader.h"
 #include "audio/sound.h"
 #include "physics/world_physics.h"
 #include "render/renderer_startup.h"
+#include "render/shader_values.h"
 #include "scene/world_hooks.h"
 #include "script/hook_calls.h"
 
@@ -13,6 +16,9 @@ void InstallEngineHooks() {
   InstallScriptHooks();
   TheWorldHooks().startRenderer = InitRender;
   TheWorldHooks().collectSources = &TSource::CollectGarbage;
+  InstallMaterialHooks();
+  InstallShaderHooks();
+  InstallRenderShaderHooks();
 }
 
 }  // namespace gh

@@ -19,6 +19,7 @@
 #include "assets/material.h"
 #include "assets/mesh.h"
 #include "assets/mesh_reference.h"
+#include "assets/shader.h"
 #include "assets/surface.h"
 #include "assets/texture.h"
 #include "assets/vertex_array.h"
@@ -61,8 +62,6 @@
 
 namespace gh {
 
-unsigned char stipplemask[32][4];
-
 namespace {
 
 void RegisterEmbeddedFiles(const EmbeddedFileList& list) {
@@ -101,12 +100,6 @@ void RegisterMaterialLoader() { MakeLoader<TMatMaterialLoader>(MaterialLoaders()
 
 void AddScriptFlipHook() {
   AddFlipHook([](void*) { CallFlipHook(); }, nullptr, 0);
-}
-
-// A one-pixel checkerboard: 0x55 on even rows, 0xAA on odd rows.
-void FillStippleMask() {
-  for (int row = 0; row < 32; ++row)
-    for (int byte = 0; byte < 4; ++byte) stipplemask[row][byte] = (row % 2 == 0) ? 0x55 : 0xAA;
 }
 
 void RegisterAudioSamples() { RegisterClass(TAudioSample::StaticClass()); }
@@ -172,9 +165,8 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TMeshReference
-// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TMaterial
-// (material cache), TShader (shader cache), TDirectionalLight (light list), TTerrain
-// (default scale, 5 patch surfaces).
+// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TDirectionalLight
+// (light list), TTerrain (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
     {"TPick", nullptr, nullptr},
@@ -219,13 +211,13 @@ constexpr ClassStep kEngineClasses[] = {
     {"TTextureReference", [] { TextureReferenceMap(); }, &TTextureReference::StaticClass},
     {"TWorld", nullptr, &TWorld::StaticClass},  // its collision-event store and overlap tables are static (physics/)
     {"TBatch", nullptr, &TBatch::StaticClass},
-    {"TMaterial", nullptr, &TMaterial::StaticClass},
+    {"TMaterial", [] { MaterialReferenceMap(); }, &TMaterial::StaticClass},
     {"TMaterialReference", nullptr, &TMaterialReference::StaticClass},
     {"TSurface", nullptr, &TSurface::StaticClass},
-    {"TShader", nullptr, nullptr},
-    {"TUniform", nullptr, nullptr},
-    {"TAttribute", nullptr, nullptr},
-    {"TShaderReference", nullptr, nullptr},
+    {"TShader", [] { shadercache(); }, &TShader::StaticClass},
+    {"TUniform", nullptr, &TUniform::StaticClass},
+    {"TAttribute", nullptr, &TAttribute::StaticClass},
+    {"TShaderReference", nullptr, &TShaderReference::StaticClass},
     {"TContainer", nullptr, &TContainer::StaticClass},
     {"TTerrainBatch", nullptr, nullptr},
     {"TGroup", nullptr, &TGroup::StaticClass},

@@ -72,6 +72,17 @@ extern TNewtonWorld* shapeworld;
 class TLuaState;
 extern Ref<TLuaState> GlobalLuaState;
 
+// Shaders (assets/shader.cpp). The bound program's handle (Null when none), and the
+// values the engine uniforms read at each enable: the material's shading values (set
+// by material Enable and Disable), the vegetation layer being drawn (set by the
+// vegetation pass) and the terrain being drawn (set by the terrain drawing).
+class TShader;
+extern Ref<TShader> currentshader;
+extern float shaderbumpscale, shaderspecular, shadergloss;
+extern float shadervegetationviewdistance, shadervegetationheight;
+extern float currentterrainscale[3];
+extern float currentterrainsize;
+
 // Materials: the polygon stipple of stippled materials, 32 rows of 32 bits, filled
 // by the engine start-up (engine/engine_module.cpp).
 extern unsigned char stipplemask[32][4];

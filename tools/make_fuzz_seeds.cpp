@@ -341,6 +341,25 @@ void TextureSeeds() {
   Seed("raw", "square.r32", tools::MakeRawFixture(3, true, [](int x, int y) { return x * 0.5 - y; }));
 }
 
+// Material files with every key and number form; shader sources including each other,
+// themselves and a missing file (the first zero byte separates the two files).
+void MaterialAndShaderSeeds() {
+  Seed("mat", "every-key.mat",
+       "gloss=0.75 // shiny\nbumpscale=2\r\nspecular=\nstipple=%1\noverlay=1\nalphatest=1\ndepthmask=0\n"
+       "depthtest=0\nzsort=1\nlighting=0\ncollisiontype=$0A\nusenormals=0\ncastshadows=0\ncullface=0\n"
+       "invisible=1\nclamp0=1,1\nclamp1=1,0,1\ncolormask=1,1,1\ncolor=0.5,0.25,1\ncolor=1,0,0,0.5\n"
+       "blend=MOD2X\nblend=5\nMyKey=\"Some Value\"\ntexture2=tag::gbuffer0\nline without equals\n");
+  Seed("mat", "textures.mat", "texture0=abstract::missing.dds\ntexture1=missing_n.dds\n");
+  Seed("mat", "shaders.mat", "shader=incbin::missing.vert, incbin::missing.frag\nshadowshader=x.vert\n");
+  Seed("shader_include", "include-b",
+       std::string("// a\n  INCLUDE \"incbin::fuzz_b.glsl\" words\ninclude\n#include \"x\"\nlast") + '\0' +
+           "void main() {}\n");
+  Seed("shader_include", "self", std::string("include \"incbin::fuzz_a.glsl\"\n") + '\0' + "unused");
+  Seed("shader_include", "cycle",
+       std::string("include \"incbin::fuzz_b.glsl\"\n") + '\0' + "include \"incbin::fuzz_a.glsl\"\n");
+  Seed("shader_include", "missing", "include \"incbin::nothing.glsl\"\nvoid main() {}\n");
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
@@ -355,6 +374,7 @@ int main(int argc, char** argv) {
     SurfaceRecordSeeds();
     SoundSeeds();
     TextureSeeds();
+    MaterialAndShaderSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

@@ -22,10 +22,15 @@ inline void OpenTestWindow() {
   InitEngineModule();
 }
 
-// What the log printed while fn ran.
+// What the log printed while fn ran (an exception passes on, the capture ended).
 inline std::string Printed(const std::function<void()>& fn) {
   testing::internal::CaptureStdout();
-  fn();
+  try {
+    fn();
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
   return testing::internal::GetCapturedStdout();
 }
 

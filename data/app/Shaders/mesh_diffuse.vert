@@ -1,0 +1,2 @@
+// Textured meshes: placed as by the default mesh shader.
+include "mesh.vert"

@@ -1,0 +1,5 @@
+// Occlusion queries: the query box drawn with the fixed-function transform and no
+// fragment stage.
+void main() {
+  gl_Position = ftransform();
+}

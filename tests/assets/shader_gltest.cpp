@@ -1,0 +1,301 @@
+// Shader programs on llvmpipe: the assembled source, include lines, compile and link
+// failures, uniforms and samplers, binding, sharing, and the engine's own shaders.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "assets/shader.h"
+#include "assets/shader_commands.h"
+#include "assets/vertex_array.h"
+#include "foundation/abstract_file_system.h"
+#include "foundation/app_time.h"
+#include "foundation/engine_globals.h"
+#include "math/tvec.h"
+#include "platform/engine_error.h"
+#include "scene/world.h"
+#include "support/temp_dir.h"
+#include "texture_test_support.h"
+
+namespace gh {
+namespace {
+
+using test::CountOf;
+using test::GetInt;
+using test::Printed;
+
+// Counts glUseProgramObjectARB calls by standing in for the entry point.
+int useProgramCalls = 0;
+PFNGLUSEPROGRAMOBJECTARBPROC realUseProgram = nullptr;
+void GLAPIENTRY CountingUseProgram(GLhandleARB program) {
+  ++useProgramCalls;
+  realUseProgram(program);
+}
+
+class ShaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    test::OpenTestWindow();
+    saved_ = {MaxBatchSize, InstancingSupported, ShaderModel4Supported};
+    SetShader(nullptr);
+  }
+  void TearDown() override {
+    SetShader(nullptr);
+    MaxBatchSize = saved_[0];
+    InstancingSupported = saved_[1];
+    ShaderModel4Supported = saved_[2];
+    TheShaderHooks() = ShaderHooks{};
+    GCCollect();
+  }
+  std::string Write(const std::string& name, const std::string& text) { return AbstractPath(dir.Write(name, text)); }
+  static float UniformFloat(TShader* s, const char* name) {
+    GLfloat v[16] = {};
+    glGetUniformfvARB(GLhandleARB(s->reference->program),
+                      glGetUniformLocationARB(GLhandleARB(s->reference->program), name), v);
+    return v[0];
+  }
+  test::TempDir dir{"ghshader"};
+  std::array<int, 3> saved_{};
+};
+
+constexpr const char* kVert = "void main() { gl_Position = ftransform(); }\n";
+constexpr const char* kFrag = "uniform float level;\nvoid main() { gl_FragColor = vec4(level); }\n";
+
+TEST_F(ShaderTest, HeaderAndIncludesAssembleTheSource) {
+  MaxBatchSize = 64;
+  InstancingSupported = 1;
+  ShaderModel4Supported = 1;
+  EXPECT_EQ(ShaderHeader("#define VX_GLOW\n", 120),
+            "#version 120\n#define VX_GLOW\n#define VX_MAX_PASS_SIZE 64\n#define VX_INSTANCED\n#define VX_SM4 \n");
+  EXPECT_EQ(ShaderHeader("", 0), "#define VX_MAX_PASS_SIZE 64\n#define VX_INSTANCED\n#define VX_SM4 \n");
+  InstancingSupported = 0;
+  EXPECT_EQ(ShaderHeader("#define A\n", 0), "#define A\n#define VX_MAX_PASS_SIZE 64\n");
+
+  dir.Write("lib/Common.glsl", "float common() { return 1.0; }");
+  dir.Write("lib/inner.glsl", "// inner\r\nINCLUDE Common.GLSL\n");
+  const std::string top = Write("lib/top.vert",
+                                "  InClUdE  \"Inner.glsl\" trailing words\n"
+                                "include\n"
+                                "#include \"x\"\n"
+                                "last");
+  EXPECT_EQ(LoadShaderSource(top),
+            "// inner\nfloat common() { return 1.0; }\n\n\ninclude\n#include \"x\"\nlast\n");
+  EXPECT_EQ(shaderincludefailed, 0);
+
+  // A missing include, a file that includes itself and a chain 17 deep fail the file.
+  const std::string missing = Write("missing.vert", "include \"nothere.glsl\"\nvoid main() {}\n");
+  const std::string self = Write("self.vert", "include \"self.vert\"\n");
+  for (int i = 0; i < 17; ++i)
+    dir.Write("deep" + std::to_string(i) + ".glsl", "include \"deep" + std::to_string(i + 1) + ".glsl\"\n");
+  dir.Write("deep17.glsl", "void main() {}\n");
+  const std::string deep = AbstractPath(dir / "deep0.glsl");
+  const std::string deepOk = AbstractPath(dir / "deep1.glsl");
+  for (const std::string& path : {missing, self, deep}) {
+    Ref<TShader> s;
+    const std::string out = Printed([&] { s = LoadShader(path, "", "", 120); });
+    EXPECT_FALSE(s) << path;
+    EXPECT_NE(out.find("Warning: Failed to load vertex shader file \"" + path + "\".\n"), std::string::npos) << out;
+    EXPECT_EQ(shaderincludefailed, 0);
+  }
+  LoadShaderSource(deepOk);  // 16 includes deep: fine
+  EXPECT_EQ(shaderincludefailed, 0);
+}
+
+TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
+  Ref<TShader> good = LoadShader(Write("good.vert", kVert), Write("good.frag", kFrag), "", 120);
+  ASSERT_TRUE(good);
+  SetShader(good.get());
+  const std::string badFrag = Write("bad.frag", "void main() { gl_FragColor = oops; }\n");
+  try {
+    Printed([&] { LoadShader(AbstractPath(dir / "good.vert"), badFrag, "#define X\n", 120); });
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Error: Failed to compile fragment shader object.\n", 0), 0u) << m;
+    EXPECT_NE(m.find("oops"), std::string::npos) << m;
+    EXPECT_NE(m.find("\n\nSource:\n#version 120\n#define X\n"), std::string::npos) << m;
+  }
+  EXPECT_EQ(GetShader(), good.get());
+  EXPECT_EQ(GetInt(GL_CURRENT_PROGRAM), good->reference->program);
+  // Varyings that do not match fail the link.
+  const std::string v = Write("link.vert", "varying vec3 a;\nvoid main() { a = vec3(1.0); gl_Position = ftransform(); }\n");
+  const std::string f = Write("link.frag", "varying vec4 b;\nvoid main() { gl_FragColor = b; }\n");
+  try {
+    Printed([&] { LoadShader(v, f, "", 120); });
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Error: Failed to link shader program.\n", 0), 0u) << m;
+    EXPECT_NE(m.find("\n\nVert source:\n#version 120\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("\n\nFrag source:\n#version 120\n"), std::string::npos) << m;
+  }
+  EXPECT_EQ(GetShader(), good.get());
+  EXPECT_EQ(GetInt(GL_CURRENT_PROGRAM), good->reference->program);
+  // A name that does not resolve is an error too; no name at all is no program.
+  EXPECT_THROW(LoadShader("abstract::no_such_file.vert", "", "", 120), EngineError);
+  EXPECT_FALSE(LoadShader("", "", "", 120));
+  EXPECT_EQ(GetShader(), good.get());
+}
+
+TEST_F(ShaderTest, SamplersUniformsAndTheirValues) {
+  const std::string frag = Write("samplers.frag",
+                                 "uniform sampler2D texture0, texture5, texture31, texture32;\n"
+                                 "uniform float apptime, bumpscale, specular, gloss, rnd, bufferaspect;\n"
+                                 "uniform vec4 ambientlight;\nuniform vec2 buffersize, camerarange;\n"
+                                 "uniform mat4 cameramat4;\n"
+                                 "void main() { gl_FragColor = texture2D(texture0, vec2(0.0)) + texture2D(texture5, "
+                                 "vec2(0.0)) + texture2D(texture31, vec2(0.0)) + texture2D(texture32, vec2(0.0)) + "
+                                 "vec4(apptime + bumpscale + specular + gloss + rnd + bufferaspect) + ambientlight + "
+                                 "vec4(buffersize, camerarange) + cameramat4[3]; }\n");
+  SetAppTime(250);
+  shaderbumpscale = 2;
+  shaderspecular = 3;
+  shadergloss = 0.25f;
+  TheShaderHooks().currentBufferSize = [](int* w, int* h) {
+    *w = 320;
+    *h = 200;
+    return true;
+  };
+  TheShaderHooks().currentCamera = [](ShaderCameraValues* c) {
+    *c = ShaderCameraValues{};
+    c->range[0] = 0.5f;
+    c->range[1] = 900;
+    c->mat4[14] = 7;
+    return true;
+  };
+  Ref<TShader> s = LoadShader(Write("samplers.vert", kVert), frag, "", 120);
+  ASSERT_TRUE(s);
+  const GLhandleARB p = GLhandleARB(s->reference->program);
+  auto sampler = [&](const char* n) {
+    GLint v = -1;
+    glGetUniformivARB(p, glGetUniformLocationARB(p, n), &v);
+    return v;
+  };
+  EXPECT_EQ(sampler("texture0"), 0);
+  EXPECT_EQ(sampler("texture5"), 5);
+  EXPECT_EQ(sampler("texture31"), 31);
+  EXPECT_EQ(sampler("texture32"), 0);  // not one of the engine's 32 units
+  EXPECT_EQ(UniformFloat(s.get(), "apptime"), 250);
+  EXPECT_EQ(UniformFloat(s.get(), "bumpscale"), 2);
+  EXPECT_EQ(UniformFloat(s.get(), "specular"), 3);
+  EXPECT_EQ(UniformFloat(s.get(), "gloss"), 0.25f);
+  EXPECT_EQ(UniformFloat(s.get(), "bufferaspect"), 1.6f);
+  const float r = UniformFloat(s.get(), "rnd");
+  EXPECT_TRUE(r >= 0 && r < 1) << r;
+  GLfloat v[16] = {};
+  glGetUniformfvARB(p, glGetUniformLocationARB(p, "buffersize"), v);
+  EXPECT_EQ(v[0], 320);
+  EXPECT_EQ(v[1], 200);
+  glGetUniformfvARB(p, glGetUniformLocationARB(p, "camerarange"), v);
+  EXPECT_EQ(v[1], 900);
+  glGetUniformfvARB(p, glGetUniformLocationARB(p, "cameramat4"), v);
+  EXPECT_EQ(v[14], 7);
+  EXPECT_TRUE(s->reference->uniform_apptime);
+  EXPECT_FALSE(s->reference->uniform_instancematrix);  // the program lacks it
+
+  // A new enable writes the current values; the ambient light comes from the world.
+  Ref<TWorld> world = New<TWorld>();
+  world->AmbientLight = Vec3(0.1f, 0.2f, 0.3f);
+  shadergloss = 0.75f;
+  SetShader(s.get());
+  EXPECT_EQ(UniformFloat(s.get(), "gloss"), 0.75f);
+  glGetUniformfvARB(p, glGetUniformLocationARB(p, "ambientlight"), v);
+  EXPECT_FLOAT_EQ(v[2], 0.3f);
+  EXPECT_EQ(v[3], 1);
+  SetShader(nullptr);
+  world->Free();
+  shaderbumpscale = shaderspecular = 1;
+  shadergloss = 0.5f;
+}
+
+TEST_F(ShaderTest, SettersByNameBindingAndSharing) {
+  const std::string vert = Write("share.vert", kVert), frag = Write("share.frag", kFrag);
+  RegisterAbstractPath(dir.path().string());
+  Ref<TShader> a = LoadShader(vert, frag, "", 120);
+  Ref<TShader> b;
+  // The abstract name and the full path resolve alike: the same key, no second load.
+  EXPECT_EQ(Printed([&] { b = LoadShader("abstract::share.vert", frag, "", 120); }), "");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->reference, b->reference);
+  EXPECT_EQ(a->reference->refcount, 2);
+  EXPECT_NE(LoadShader(vert, frag, "#define OTHER\n", 120)->reference, a->reference);
+  EXPECT_NE(LoadShader(vert, frag, "", 0)->reference, a->reference);
+
+  // A setter on a program that is not bound leaves the binding as it was.
+  Ref<TShader> other = LoadShader(vert, Write("other.frag", "void main() { gl_FragColor = vec4(1.0); }\n"), "", 120);
+  SetShader(other.get());
+  SetShaderFloat(a.get(), "level", 0.5f);
+  EXPECT_EQ(GetInt(GL_CURRENT_PROGRAM), other->reference->program);
+  EXPECT_EQ(GetShader(), other.get());
+  EXPECT_EQ(UniformFloat(a.get(), "level"), 0.5f);
+  // A missing name warns once.
+  std::string out = Printed([&] {
+    SetShaderInt(a.get(), "nothing", 1);
+    SetShaderInt(a.get(), "nothing", 2);
+  });
+  EXPECT_EQ(out, "Warning: Uniform \"nothing\" does not exist in shader.\n");
+
+  // SetShader(nil) with nothing bound makes no GL call; the same program binds nothing.
+  realUseProgram = glUseProgramObjectARB;
+  glUseProgramObjectARB = CountingUseProgram;
+  SetShader(nullptr);
+  useProgramCalls = 0;
+  SetShader(nullptr);
+  EXPECT_EQ(useProgramCalls, 0);
+  SetShader(a.get());
+  SetShader(b.get());
+  EXPECT_EQ(useProgramCalls, 1);
+  EXPECT_EQ(GetShader(), b.get());
+  glUseProgramObjectARB = realUseProgram;
+  SetShader(nullptr);
+
+  // The last handle drops the program.
+  const std::string key = a->reference->name;
+  const int program = a->reference->program;
+  other = nullptr;
+  a = nullptr;
+  GCCollect();
+  EXPECT_TRUE(shadercache().count(key));
+  b = nullptr;
+  out = Printed([] { GCCollect(); });
+  EXPECT_EQ(out, "Deleting shader \"" + key + "\".\n");
+  EXPECT_FALSE(shadercache().count(key));
+  EXPECT_EQ(glIsProgram(GLuint(program)), GL_FALSE);
+  EXPECT_NE(Printed([&] { a = LoadShader(vert, frag, "", 120); }).find("Loading shader"), std::string::npos);
+}
+
+// Every shader the engine ships compiles and links, with and without instancing.
+TEST_F(ShaderTest, TheEngineShadersBuild) {
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  const std::pair<const char*, const char*> programs[] = {
+      {"abstract::query.vert", ""},
+      {"abstract::mesh.vert", "abstract::mesh.frag"},
+      {"abstract::mesh_shadow.vert", ""},
+      {"abstract::mesh_diffuse.vert", "abstract::mesh_diffuse.frag"},
+      {"abstract::mesh_diffuse_bumpmap.vert", "abstract::mesh_diffuse_bumpmap.frag"},
+  };
+  for (int instancing : {1, 0}) {
+    InstancingSupported = instancing;
+    ShaderModel4Supported = 1;
+    MaxBatchSize = instancing ? 32 : 1;
+    for (const auto& [vert, frag] : programs) {
+      Ref<TShader> s;
+      EXPECT_NO_THROW(Printed([&] { s = LoadShader(vert, frag, "", 120); })) << vert;
+      ASSERT_TRUE(s) << vert;
+      EXPECT_EQ(s->reference->compiled, 1);
+      if (std::string(vert) != "abstract::query.vert") {
+        EXPECT_TRUE(s->reference->uniform_instancematrix) << vert;
+        ASSERT_TRUE(s->reference->attribute_boneindices) << vert;
+        // The vertex arrays find the bound program's bone-index attribute.
+        SetShader(s.get());
+        EXPECT_EQ(TheVertexArrayHooks().boneIndexAttribute(), s->reference->attribute_boneindices->index);
+        SetShader(nullptr);
+        EXPECT_EQ(TheVertexArrayHooks().boneIndexAttribute(), -1);
+      }
+    }
+    GCCollect();
+  }
+}
+
+}  // namespace
+}  // namespace gh
