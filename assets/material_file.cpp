@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "assets/cached_loading.h"
 #include "assets/format_loaders.h"
 #include "assets/material.h"
 #include "assets/shader.h"
@@ -209,28 +210,8 @@ Ref<TMaterialReference> TMatMaterialLoader::Load(const std::string& path, int) {
 
 Ref<TMaterial> LoadMaterial(const std::string& path, int flags) {
   if (path.empty()) return nullptr;
-  const bool quiet = flags & kLoadQuiet;
-  const std::string resolved = AbstractPath(path);
-  if (resolved.empty()) {
-    if (!quiet) AppLog("Failed to load material " + Quoted(path) + ": Path not found.", kLogWarning);
-    return nullptr;
-  }
-  if (TMaterialReference* cached = TMaterialReference::Find(resolved); cached && cached->refcount > 0)
-    return cached->Instance();
-  Ref<TMaterialLoader> loader = MaterialLoaders().Find(ExtractExt(resolved));
-  if (!loader) {
-    AppLog("Failed to load material " + Quoted(resolved) + ": No loader available for extension.", kLogWarning);
-    return nullptr;
-  }
-  AppLog("Loading material " + Quoted(resolved) + "...");
-  Ref<TMaterialReference> reference = loader->Load(resolved, flags);
-  if (!reference) {
-    if (!quiet) AppLog("Failed to load material " + Quoted(resolved) + ".", kLogWarning);
-    return nullptr;
-  }
-  MaterialReferenceMap()[resolved] = reference;
-  reference->name = resolved;
-  return reference->Instance();
+  TMaterialReference* r = LoadCachedReference("material", path, flags, MaterialLoaders(), MaterialReferenceMap());
+  return r ? r->Instance() : nullptr;
 }
 
 }  // namespace gh

@@ -199,12 +199,6 @@ Ref<TTexture> TTextureReference::Instance() {
   return handle;
 }
 
-Ref<TTexture> CacheTextureReference(TTextureReference* reference, const std::string& name) {
-  reference->name = name;
-  TextureReferenceMap()[name] = reference;
-  return reference->Instance();
-}
-
 // ---- Creation -------------------------------------------------------------------
 
 namespace {

@@ -114,8 +114,6 @@ int BindTextureReference(TTextureReference& reference, int unit);
 
 // The texture reference cache: resolved path -> reference.
 std::map<std::string, Ref<TTextureReference>>& TextureReferenceMap();
-// Names the reference, enters it in the cache under that name and returns a handle.
-Ref<TTexture> CacheTextureReference(TTextureReference* reference, const std::string& name);
 
 // Global texture settings.
 extern float textureanisotropy;  // anisotropy every Bind applies (AFilter); 1.0

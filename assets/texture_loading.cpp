@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "assets/cached_loading.h"
 #include "assets/dds_reader.h"
 #include "assets/format_loaders.h"
 #include "assets/pixel_store.h"
@@ -92,26 +93,8 @@ Ref<TTextureReference> TRAWTextureLoader::Load(const std::string& path, int flag
 }
 
 Ref<TTexture> LoadTexture(const std::string& path, int flags) {
-  const bool quiet = flags & kLoadQuiet;
-  const std::string resolved = AbstractPath(path);
-  if (resolved.empty()) {
-    if (!quiet) AppLog("Failed to load texture " + Quoted(path) + ": Path not found.", kLogWarning);
-    return nullptr;
-  }
-  if (TTextureReference* cached = TTextureReference::Find(resolved); cached && cached->refcount > 0)
-    return cached->Instance();
-  Ref<TTextureLoader> loader = TextureLoaders().Find(ExtractExt(resolved));
-  if (!loader) {
-    AppLog("Failed to load texture " + Quoted(resolved) + ": No loader available for extension.", kLogWarning);
-    return nullptr;
-  }
-  AppLog("Loading texture " + Quoted(resolved) + "...");
-  Ref<TTextureReference> reference = loader->Load(resolved, flags);
-  if (!reference) {
-    if (!quiet) AppLog("Failed to load texture " + Quoted(resolved) + ".", kLogWarning);
-    return nullptr;
-  }
-  return CacheTextureReference(reference.get(), resolved);
+  TTextureReference* r = LoadCachedReference("texture", path, flags, TextureLoaders(), TextureReferenceMap());
+  return r ? r->Instance() : nullptr;
 }
 
 Ref<TTextureReference> LoadDDSTexture(const std::string& path, int flags) {

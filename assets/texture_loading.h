@@ -11,14 +11,13 @@
 // silences all but the missing loader, also the loaders' own lines about damaged files.
 #include <string>
 
+#include "assets/cached_loading.h"
 #include "platform/object.h"
 
 namespace gh {
 
 class TTexture;
 class TTextureReference;
-
-enum TextureLoadFlags { kLoadQuiet = 1 };
 
 Ref<TTexture> LoadTexture(const std::string& path, int flags = 0);
 

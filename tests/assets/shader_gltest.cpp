@@ -73,13 +73,15 @@ TEST_F(ShaderTest, HeaderAndIncludesAssembleTheSource) {
 
   dir.Write("lib/Common.glsl", "float common() { return 1.0; }");
   dir.Write("lib/inner.glsl", "// inner\r\nINCLUDE Common.GLSL\n");
+  dir.Write("lib/Sub/Deep.glsl", "deep");
   const std::string top = Write("lib/top.vert",
                                 "  InClUdE  \"Inner.glsl\" trailing words\n"
                                 "include\n"
                                 "#include \"x\"\n"
+                                "include sub\\deep.glsl\n"
                                 "last");
   EXPECT_EQ(LoadShaderSource(top),
-            "// inner\nfloat common() { return 1.0; }\n\n\ninclude\n#include \"x\"\nlast\n");
+            "// inner\nfloat common() { return 1.0; }\n\n\ninclude\n#include \"x\"\ndeep\n\nlast\n");
   EXPECT_EQ(shaderincludefailed, 0);
 
   // A missing include, a file that includes itself and a chain 17 deep fail the file.
