@@ -70,7 +70,8 @@ private:
 int Collide(Collision& a, const btTransform& ma, Collision& b, const btTransform& mb, int max, btScalar maxDistance,
             float* points, float* normals, float* depths) {
   if (max <= 0) return 0;
-  btCollisionObject objectA, objectB;
+  // Reused: constructing two collision objects per call costs as much as a simple pair test.
+  static btCollisionObject objectA, objectB;
   objectA.setCollisionShape(a.Shape());
   objectA.setWorldTransform(ma * a.Offset());
   objectB.setCollisionShape(b.Shape());

@@ -142,7 +142,10 @@ void BallJoint::Rebuild() {
   const btScalar middle = (twistMin_ + twistMax_) / 2, span = (twistMax_ - twistMin_) / 2;
   const btTransform turn(btQuaternion(btVector3(1, 0, 0), middle));
   auto cone = std::make_unique<btConeTwistConstraint>(RigidA(), RigidB(), frameA_, frameB_ * turn);
-  cone->setLimit(cone_, cone_, span);
+  // With the world's iterations a body swung hard into the cone passes it by half the
+  // cone again: the limit corrects firmly and is solved to convergence.
+  cone->setLimit(cone_, cone_, span, 1, kLimitCorrection, 1);
+  cone->setOverrideNumSolverIterations(kLimitIterations);
   constraint_ = std::move(cone);
 }
 

@@ -85,7 +85,9 @@ struct NewtonCollisionInfo {
 };
 
 // One hit of NewtonWorldConvexCast. Both normals point from the hit body toward the
-// cast shape.
+// cast shape. At an edge the contact normal points sideways; the surface normal is that
+// of the face the sweep runs into there (the contact normal where the sweep meets no
+// face: a hit where the sweep starts, or one that only grazes a side).
 struct NewtonConvexCastHit {
   float point[4];             // on the hit body, world space (w = 0)
   float normal[4];            // contact normal

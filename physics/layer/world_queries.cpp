@@ -43,6 +43,76 @@ int HitIdOf(const Body& body, const btCollisionWorld::LocalShapeInfo* info) {
   return body.GetCollision()->HitId(info ? info->m_shapePart : -1, info ? info->m_triangleIndex : -1);
 }
 
+// Hands every hit of a ray from `from` to `to` on one body, up to the parameter `limit`,
+// to report(world normal, hit id, parameter), which returns the new limit.
+template <class Report>
+class BodyRay : public btCollisionWorld::RayResultCallback {
+public:
+  BodyRay(const Body& body, Report& report) : body_(body), report_(report) {}
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
+    m_closestHitFraction = report_(n, HitIdOf(body_, r.m_localShapeInfo), r.m_hitFraction);
+    return m_closestHitFraction;
+  }
+
+private:
+  const Body& body_;
+  Report& report_;
+};
+
+template <class Report>
+void RayTestBody(Body& body, const btVector3& from, const btVector3& to, btScalar limit, Report report) {
+  btCollisionObject& object = body.Rigid();
+  Collision* c = body.GetCollision();
+  if (c->Kind() == kNewtonHeightField && object.getCollisionShape() == c->Shape()) {
+    // Height fields walk their cells along the ray instead of testing the ray's box.
+    const btTransform& t = object.getWorldTransform();
+    const btTransform inv = t.inverse();
+    auto* field = static_cast<HeightFieldCollision*>(c);
+    field->RayWalk(inv(from), inv(to), limit, [&](btScalar hit, const btVector3& n, int cell) {
+      return report(t.getBasis() * n, field->CellAttribute(cell), hit);
+    });
+    return;
+  }
+  BodyRay<Report> result(body, report);
+  result.m_closestHitFraction = limit;
+  btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                  btTransform(btMatrix3x3::getIdentity(), to), &object, object.getCollisionShape(),
+                                  object.getWorldTransform(), result);
+}
+
+// How far the face probe reaches along the sweep on either side of a hit, how far it
+// moves into the body across the sweep (beyond the rounding of Bullet's edges), and how
+// far along the sweep from the hit the face may lie.
+constexpr btScalar kFaceProbeReach = btScalar(0.2);
+constexpr btScalar kFaceProbeInset = btScalar(0.06);
+constexpr btScalar kFaceProbeTolerance = btScalar(0.05);
+
+// The normal of the hit body's face that a sweep along `sweep` runs into at `point`: a
+// short ray along the sweep through the point, moved a little into the body across the
+// sweep, so that at an edge it meets the face the sweep lands on rather than the side.
+// The contact normal when the ray finds no face facing the sweep at the hit (a sweep
+// that grazes a side).
+btVector3 FaceNormal(Body& body, const btVector3& point, const btVector3& contactNormal, const btVector3& sweep) {
+  if (!(sweep.length2() > SIMD_EPSILON)) return contactNormal;
+  const btVector3 dir = sweep.normalized();
+  const btVector3 across = contactNormal - dir * contactNormal.dot(dir);
+  btVector3 at = point;
+  if (across.length2() > SIMD_EPSILON) at -= across.normalized() * kFaceProbeInset;
+  btVector3 face = contactNormal;
+  btScalar nearest = 1;
+  RayTestBody(body, at - dir * kFaceProbeReach, at + dir * kFaceProbeReach, 1,
+              [&](const btVector3& n, int, btScalar t) {
+                const btScalar off = btFabs(t - btScalar(0.5)) * 2 * kFaceProbeReach;
+                if (t > 0 && t <= nearest && n.dot(dir) < 0 && off <= kFaceProbeTolerance) {
+                  nearest = t;
+                  face = n;
+                }
+                return nearest;
+              });
+  return face;
+}
+
 class WorldRay : public btBroadphaseRayCallback {
 public:
   WorldRay(const btVector3& from, const btVector3& to, NewtonRayFilterCallback filter, void* userData,
@@ -76,38 +146,9 @@ public:
   }
 
 private:
-  class Result : public btCollisionWorld::RayResultCallback {
-  public:
-    Result(WorldRay& ray, Body& body) : ray_(ray), body_(body) {}
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-      const btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
-      m_closestHitFraction = ray_.Report(body_, n, HitIdOf(body_, r.m_localShapeInfo), r.m_hitFraction);
-      return m_closestHitFraction;
-    }
-
-  private:
-    WorldRay& ray_;
-    Body& body_;
-  };
-
   void Test(Body& body) {
-    btCollisionObject& object = body.Rigid();
-    Collision* c = body.GetCollision();
-    if (c->Kind() == kNewtonHeightField && object.getCollisionShape() == c->Shape()) {
-      // Height fields walk their cells along the ray instead of testing the ray's box.
-      const btTransform& t = object.getWorldTransform();
-      const btTransform inv = t.inverse();
-      auto* field = static_cast<HeightFieldCollision*>(c);
-      field->RayWalk(inv(from_), inv(to_), limit_, [&](btScalar hit, const btVector3& n, int cell) {
-        return Report(body, t.getBasis() * n, field->CellAttribute(cell), hit);
-      });
-      return;
-    }
-    Result result(*this, body);
-    result.m_closestHitFraction = limit_;
-    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from_),
-                                    btTransform(btMatrix3x3::getIdentity(), to_), &object,
-                                    object.getCollisionShape(), object.getWorldTransform(), result);
+    RayTestBody(body, from_, to_, limit_,
+                [&](const btVector3& n, int id, btScalar t) { return Report(body, n, id, t); });
   }
 
   btVector3 from_, to_;
@@ -211,15 +252,22 @@ GH_PHYSICS_EXPORT int NewtonWorldConvexCast(const TNewtonWorld* world, const flo
     CastResult result(found, prefilter, userData);
     w->Dynamics().convexSweepTest(cast, from, to, result);
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const CastHit& a, const CastHit& b) { return a.fraction < b.fraction; });
+  // Nearest first, ties in the order found. Sweeps meet few bodies: an insertion sort
+  // needs no buffer (std::stable_sort would allocate one per cast).
+  for (size_t i = 1; i < found.size(); ++i) {
+    for (size_t j = i; j > 0 && found[j].fraction < found[j - 1].fraction; --j) std::swap(found[j], found[j - 1]);
+  }
   const int count = std::min(static_cast<int>(found.size()), maxHits);
+  const btVector3 sweep = to.getOrigin() - from.getOrigin();
   for (int i = 0; i < count; ++i) {
     NewtonConvexCastHit& h = hits[i];
     h = NewtonConvexCastHit();
     FromVector(found[i].point, h.point);
     FromVector(found[i].normal, h.normal);
-    FromVector(found[i].normal, h.normalOnHitPoint);
+    // A hit at the very start was met by no movement: it has no face the sweep runs into.
+    const btVector3 face =
+        found[i].fraction > 0 ? FaceNormal(*found[i].body, found[i].point, found[i].normal, sweep) : found[i].normal;
+    FromVector(face, h.normalOnHitPoint);
     h.contactID = found[i].id;
     h.hitBody = found[i].body;
   }

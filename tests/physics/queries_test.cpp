@@ -131,6 +131,52 @@ TEST_F(QueriesTest, ConvexCastKeepsEveryHitSortedAndHonoursPrefilterAndMax) {
   NewtonReleaseCollision(world, sphere);
 }
 
+// A cylinder swept down over the edge of a 0.4 step meets the step's top face: its
+// surface normal is that face's, whatever the contact normal at the edge says. A sweep
+// that only grazes the step's side meets no face there.
+TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
+  // The step: x from 0 to 2, top at 0.4; as a box and as a mesh of its top and side.
+  auto boxStep = [&] { return MakeBox(2, 0.4f, 2, Mat::At(1, 0.2f, 0), 0); };
+  auto meshStep = [&] {
+    TNewtonCollision* tree = NewtonCreateTreeCollision(world, 0);
+    NewtonTreeCollisionBeginBuild(tree);
+    const float top[12] = {0, 0.4f, -1, 0, 0.4f, 1, 2, 0.4f, 1, 2, 0.4f, -1};
+    const float side[12] = {0, 0, -1, 0, 0, 1, 0, 0.4f, 1, 0, 0.4f, -1};
+    NewtonTreeCollisionAddFace(tree, 4, top, 12, 1);
+    NewtonTreeCollisionAddFace(tree, 4, side, 12, 2);
+    NewtonTreeCollisionEndBuild(tree, 0);
+    return MakeBody(tree, Mat(), 0);
+  };
+  const float up[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};  // base at the origin
+  TNewtonCollision* cylinder = NewtonCreateCylinder(world, 0.5f, 2, 0, up);
+  struct Case {
+    const char* name;
+    bool mesh;
+    float x, fromY;  // the cylinder's axis and where its base starts
+    float faceY;     // the surface normal's y expected
+  };
+  for (const Case& c : {Case{"box, overlapping the edge", false, -0.48f, 1, 1},
+                        Case{"mesh, overlapping the edge", true, -0.48f, 1, 1},
+                        Case{"box, over the middle", false, 1, 1, 1},
+                        Case{"box, beside the step", false, -0.5f, 0.3f, 0}}) {
+    SCOPED_TRACE(c.name);
+    TNewtonBody* step = c.mesh ? meshStep() : boxStep();
+    const Mat from = Mat::At(c.x, c.fromY, 0);
+    const float target[3] = {c.x, -0.05f, 0};
+    NewtonConvexCastHit hits[10];
+    float param;
+    const int n = NewtonWorldConvexCast(world, from.m, target, cylinder, &param, nullptr, nullptr, hits, 10, 0);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(hits[0].hitBody, step);
+    if (c.faceY == 1) {
+      EXPECT_NEAR(hits[0].point[1], 0.4f, 0.02f);
+    }
+    EXPECT_NEAR(hits[0].normalOnHitPoint[1], c.faceY, 0.01f);
+    NewtonDestroyBody(world, step);
+  }
+  NewtonReleaseCollision(world, cylinder);
+}
+
 TEST_F(QueriesTest, BoxWalkFindsStaticSleepingAndJustMovedBodies) {
   TNewtonBody* fixed = MakeBox(1, 1, 1, Mat::At(0, 0, 0), 0);
   TNewtonBody* sleeping = MakeBox(1, 1, 1, Mat::At(2, 0, 0), 1);
