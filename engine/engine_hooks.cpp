@@ -3,6 +3,8 @@
 #include "assets/material.h"
 #include "assets/shader.h"
 #include "audio/sound.h"
+#include "net/entity_records.h"
+#include "physics/controller.h"
 #include "physics/world_physics.h"
 #include "render/renderer_startup.h"
 #include "render/shader_values.h"
@@ -11,7 +13,27 @@
 
 namespace gh {
 
+namespace {
+
+// Character controllers travel over the network by their height and radius.
+void InstallNetworkControllers() {
+  NetEntityKinds& kinds = NetworkEntityKinds();
+  kinds.controllersize = [](TEntity* entity, float& height, float& radius) {
+    auto* c = DownCast<TController>(entity);
+    if (!c) return false;
+    height = c->height;
+    radius = c->radius;
+    return true;
+  };
+  kinds.createcontroller = [](float height, float radius, float stepheight, float maxslope, float crouchheight) {
+    return Ref<TEntity>(CreateController(height, radius, stepheight, maxslope, crouchheight));
+  };
+}
+
+}  // namespace
+
 void InstallEngineHooks() {
+  InstallNetworkControllers();
   InstallWorldPhysics();
   InstallScriptHooks();
   TheWorldHooks().startRenderer = InitRender;

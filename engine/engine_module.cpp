@@ -40,7 +40,10 @@
 #include "physics/body.h"
 #include "physics/body_ref.h"
 #include "physics/collision_types.h"
+#include "physics/controller.h"
+#include "physics/joint.h"
 #include "physics/shape.h"
+#include "physics/vehicle.h"
 #include "platform/audio_sample.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
@@ -50,6 +53,7 @@
 #include "scene/group.h"
 #include "scene/listener.h"
 #include "scene/octree.h"
+#include "scene/pick.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
@@ -169,7 +173,7 @@ constexpr StartupStep kImportedModules[] = {
 // (light list), TTerrain (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, nullptr},
-    {"TPick", nullptr, nullptr},
+    {"TPick", nullptr, &TPick::StaticClass},
     {"TDDSTextureLoader", nullptr, &TDDSTextureLoader::StaticClass},
     {"IDDSInfo", nullptr, nullptr},
     {"TRAWTextureLoader", nullptr, &TRAWTextureLoader::StaticClass},
@@ -185,21 +189,21 @@ constexpr ClassStep kEngineClasses[] = {
     {"TListEnumClassless", nullptr, nullptr},
     {"TListEnumWrapper", nullptr, &TListEnumWrapper::StaticClass},
     {"TLuaMethods", nullptr, nullptr},
-    {"TJoint", nullptr, nullptr},
-    {"TJointCustomBall", nullptr, nullptr},
-    {"TJointCorkscrew", nullptr, nullptr},
-    {"TJointUniversal", nullptr, nullptr},
-    {"TJointCustom", nullptr, nullptr},
-    {"TJointFixed", nullptr, nullptr},
+    {"TJoint", nullptr, &TJoint::StaticClass},
+    {"TJointCustomBall", nullptr, &TJointCustomBall::StaticClass},
+    {"TJointCorkscrew", nullptr, &TJointCorkscrew::StaticClass},
+    {"TJointUniversal", nullptr, &TJointUniversal::StaticClass},
+    {"TJointCustom", nullptr, &TJointCustom::StaticClass},
+    {"TJointFixed", nullptr, &TJointFixed::StaticClass},
     {"TTerminal", nullptr, &TTerminal::StaticClass},
     {"TServer", nullptr, &TServer::StaticClass},
     {"TClient", nullptr, &TClient::StaticClass},
     {"TPacket", nullptr, &TPacket::StaticClass},
-    {"TJointCustom6DOF", nullptr, nullptr},
-    {"TJointCustom6DOFHinge", nullptr, nullptr},
-    {"TJointCustomSlider", nullptr, nullptr},
-    {"TVehicle", nullptr, nullptr},
-    {"TTire", nullptr, nullptr},
+    {"TJointCustom6DOF", nullptr, &TJointCustom6DOF::StaticClass},
+    {"TJointCustom6DOFHinge", nullptr, &TJointCustom6DOFHinge::StaticClass},
+    {"TJointCustomSlider", nullptr, &TJointCustomSlider::StaticClass},
+    {"TVehicle", nullptr, &TVehicle::StaticClass},
+    {"TTire", nullptr, &TTire::StaticClass},
     {"TBuffer", nullptr, &TBuffer::StaticClass},
     {"TMeshReference", nullptr, &TMeshReference::StaticClass},
     {"TModelRef", nullptr, nullptr},
@@ -221,7 +225,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TContainer", nullptr, &TContainer::StaticClass},
     {"TTerrainBatch", nullptr, nullptr},
     {"TGroup", nullptr, &TGroup::StaticClass},
-    {"TController", nullptr, nullptr},
+    {"TController", nullptr, &TController::StaticClass},
     {"TVegetationObject", nullptr, nullptr},
     {"TVegetationLayer", nullptr, nullptr},
     {"TQuadTree", nullptr, nullptr},

@@ -503,8 +503,11 @@ int TBody::AddTorque(const float* v, int global) {
 }
 
 int TBody::AddForceAtPoint(TVec3* f, TVec3* p) {
-  const Vec3f fv = Read(f, "AddForceAtPoint");
-  const Vec3f r = Read(p, "AddForceAtPoint") - nextmat.Translation();
+  return AddForceAtPoint(Read(f, "AddForceAtPoint"), Read(p, "AddForceAtPoint"));
+}
+
+int TBody::AddForceAtPoint(const Vec3f& fv, const Vec3f& p) {
+  const Vec3f r = p - nextmat.Translation();
   force->Set(force->Value() + fv);
   torque->Set(torque->Value() + r.Cross(fv) * static_cast<float>(1.0 / kRadiansPerDegree));
   return Unfreeze();
@@ -537,6 +540,15 @@ Ref<TVec3> TBody::GetVelocityAtPoint(TVec3* point) {
   const Vec3f w = GetOmega(1)->Value() * static_cast<float>(kRadiansPerDegree);
   const Vec3f v = GetVelocity(1)->Value();
   return NewVector(v - r.Cross(w));
+}
+
+Vec3f TBody::VelocityAt(const Vec3f& point) const {
+  if (!newtonBody) return {};
+  float v[3], w[3];
+  NewtonBodyGetVelocity(LibraryBody(), v);
+  NewtonBodyGetOmega(LibraryBody(), w);
+  const Vec3f r = point - nextmat.Translation();
+  return Vec3f{v[0], v[1], v[2]} - r.Cross(Vec3f{w[0], w[1], w[2]});
 }
 
 Ref<TVec3> TBody::CalcOmega(TVec3* rotation, float factor) {

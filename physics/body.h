@@ -140,9 +140,13 @@ public:
   virtual int AddTorque(const float* v, int global);
   // Both in world space; the lever arm is taken from the latest physics position.
   virtual int AddForceAtPoint(TVec3* force, TVec3* point);
+  int AddForceAtPoint(const Vec3f& force, const Vec3f& point);
 
   // ---- Queries ---------------------------------------------------------------------------
   virtual Ref<TVec3> GetVelocityAtPoint(TVec3* point);
+  // The library's velocity of the body's material at a world point, v + omega x r, with
+  // r taken from the latest physics position; zero without a library body.
+  Vec3f VelocityAt(const Vec3f& point) const;
   virtual Ref<TVec3> GetVelocity(int global);
   virtual Ref<TVec3> GetOmega(int global);
   // The angular velocity (degrees per second) that turns the body toward the Euler

@@ -1,6 +1,7 @@
 #include "physics/collision_events.h"
 
 #include "scene/entity.h"
+#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -17,13 +18,28 @@ int RecordCollisionEvent(int slot, TEntity* receiver, TEntity* other, const floa
   collisionentities[slot][n][1] = other;
   float* d = collisiondata[slot][n];
   for (int i = 0; i < 3; ++i) {
-    d[i] = position[i];
-    d[3 + i] = normal[i];
-    d[6 + i] = force[i];
+    if (position) d[i] = position[i];
+    if (normal) d[3 + i] = normal[i];
+    if (force) d[6 + i] = force[i];
   }
   d[9] = speed;
   ++n;
   return 1;
+}
+
+bool WantsCollisionEvents(TEntity* e) {
+  if (e->CollisionCallback) return true;
+  if (e->GetClass() != kClassModel) return false;
+  WorldHooks& hooks = TheWorldHooks();
+  return hooks.useCollisionScript && hooks.useCollisionScript(e) != 0;
+}
+
+int AddCollisionEvent(TEntity* e0, TEntity* e1, const float* position, const float* normal, const float* force,
+                      float speed) {
+  if (!e0 || !e1) return 0;
+  if (WantsCollisionEvents(e0)) RecordCollisionEvent(0, e0, e1, position, normal, force, speed);
+  if (WantsCollisionEvents(e1)) RecordCollisionEvent(0, e1, e0, position, normal, force, speed);
+  return 0;
 }
 
 }  // namespace gh

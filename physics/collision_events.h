@@ -26,4 +26,14 @@ extern int collisioncount[kPhysicsThreadSlots];
 int RecordCollisionEvent(int slot, TEntity* receiver, TEntity* other, const float* position, const float* normal,
                          const float* force, float speed);
 
+// Whether an entity receives collision events: it has a collision callback, or it is a
+// model whose script handles collisions.
+bool WantsCollisionEvents(TEntity* entity);
+
+// The events of a contact that the character controller or a tire finds itself, in
+// slot 0: one for each of e0 and e1 that wants events, itself the receiver. Vectors not
+// given (null) leave their numbers in the slot as they were.
+int AddCollisionEvent(TEntity* e0, TEntity* e1, const float* position, const float* normal, const float* force,
+                      float speed);
+
 }  // namespace gh

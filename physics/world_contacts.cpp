@@ -10,8 +10,8 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
+#include "physics/world_lock.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -24,21 +24,6 @@ const TNewtonMaterial* overlapmaterials[kPhysicsThreadSlots];
 // The world whose step calls back: the one being updated (the current one otherwise).
 TWorld* CallbackWorld() { return TWorld::steppingworld ? TWorld::steppingworld : currentworld.get(); }
 
-class WorldLock {
-public:
-  explicit WorldLock(TWorld* w) : world_(w && w->newtonWorld ? w->newtonWorld : nullptr) {
-    if (world_) NewtonWorldCriticalSectionLock(world_);
-  }
-  ~WorldLock() {
-    if (world_) NewtonWorldCriticalSectionUnlock(world_);
-  }
-  WorldLock(const WorldLock&) = delete;
-  WorldLock& operator=(const WorldLock&) = delete;
-
-private:
-  TNewtonWorld* world_;
-};
-
 // The callbacks run for every pair and contact of every step: their time is taken from
 // the coarse clock, which costs a fraction of a precise reading and still resolves the
 // milliseconds the statistic counts.
@@ -50,13 +35,6 @@ int CallbackClock() {
 
 void AddCallbackTime(TWorld* w, int t0) {
   if (w) w->physicscallbacktime += CallbackClock() - t0;
-}
-
-bool WantsEvents(TEntity* e) {
-  if (e->CollisionCallback) return true;
-  if (e->GetClass() != kClassModel) return false;
-  WorldHooks& hooks = TheWorldHooks();
-  return hooks.useCollisionScript && hooks.useCollisionScript(e) != 0;
 }
 
 struct Materials {
@@ -153,8 +131,8 @@ int TWorld::NewtonContactProcess(const TNewtonMaterial* material, const TNewtonB
   NewtonMaterialGetContactForce(material, f);
   force->x = f[0], force->y = f[1], force->z = f[2];
   // Events are recorded whatever became of the contact.
-  if (WantsEvents(e0)) RecordCollisionEvent(threadIndex, e0, e1, p, n, f, speed);
-  if (WantsEvents(e1)) RecordCollisionEvent(threadIndex, e1, e0, p, n, f, speed);
+  if (WantsCollisionEvents(e0)) RecordCollisionEvent(threadIndex, e0, e1, p, n, f, speed);
+  if (WantsCollisionEvents(e1)) RecordCollisionEvent(threadIndex, e1, e0, p, n, f, speed);
   return result;
 }
 

@@ -1,0 +1,533 @@
+// TController: construction, script input, the per-step solver, the ground probes,
+// contact resolution and crouching.
+#include "physics/controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/engine_globals.h"
+#include "math/degrees.h"
+#include "math/tvec.h"
+#include "physics/collision_events.h"
+#include "physics/collision_types.h"
+#include "physics/physics_library.h"
+#include "physics/shape.h"
+#include "physics/terrain_hooks.h"
+#include "platform/engine_error.h"
+#include "scene/pick.h"
+#include "scene/space_transforms.h"
+#include "scene/world.h"
+#include "scene/world_hooks.h"
+
+namespace gh {
+
+TController* currentcontroller = nullptr;
+int vegetationrendermode = 0;
+
+namespace {
+
+constexpr float kStepRate = 60;  // physics steps per second
+constexpr int kMaxContacts = 64;
+constexpr int kMaxGroundHits = 10;
+constexpr int kMaxIterations = 100;
+
+// Contacts of one pair: one controller at a time asks for them.
+float contactPoints[kMaxContacts * 3], contactNormals[kMaxContacts * 3], contactDepths[kMaxContacts];
+NewtonConvexCastHit groundHits[kMaxGroundHits];
+
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Quatf Yaw(float degrees) { return Quatf::FromEuler(Vec3f{0, degrees, 0}); }
+
+// The matrix turned to the yaw alone, its translation kept.
+void SetYaw(Mat4f& m, float degrees) {
+  const Vec3f t = m.Translation();
+  m = Mat4f::FromRotation(Yaw(degrees));
+  m.tx = t.x, m.ty = t.y, m.tz = t.z;
+}
+
+int TypeOf(TEntity* e) { return CollisionTypeOf(e->collisiontype); }
+
+void Widen(float* lo, float* hi, float by) {
+  for (int i = 0; i < 3; ++i) lo[i] -= by, hi[i] += by;
+}
+
+void InstallControllerHooks() {
+  WorldHooks& hooks = TheWorldHooks();
+  if (hooks.updateController) return;
+  hooks.updateController = [](TEntity* entity, int last) {
+    if (auto* c = DownCast<TController>(entity)) c->Update_(last);
+    return 0;
+  };
+}
+
+// Sets currentcontroller for a scope (a probe inside the step keeps the step's).
+struct Current {
+  explicit Current(TController* c) : outer(currentcontroller) { currentcontroller = c; }
+  ~Current() { currentcontroller = outer; }
+  TController* outer;
+};
+
+}  // namespace
+
+// ---- Construction and lifetime ------------------------------------------------------------
+
+TController::TController() : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
+  InstallControllerHooks();
+  controllerlink = world->controllers->AddFirst(this);
+  SetKey("class", "Controller");
+}
+
+TController::~TController() = default;
+
+int TController::GetClass() { return kClassController; }
+
+int TController::Free() {
+  Ref<TController> keep(this);
+  if (controllerlink) {
+    controllerlink->Remove();
+    controllerlink = nullptr;
+  }
+  groundbody = nullptr;
+  return TBody::Free();
+}
+
+int TController::SetWorld(TWorld* newWorld) {
+  TWorld* old = world.get();
+  TBody::SetWorld(newWorld);
+  if (world.get() != old && controllerlink) {
+    controllerlink->Remove();
+    controllerlink = world->controllers->AddFirst(this);
+    if (newtonBody) {
+      NewtonBodySetTransformCallback(LibraryBody(), nullptr);
+      NewtonBodySetForceAndTorqueCallback(LibraryBody(), nullptr);
+    }
+  }
+  return 0;
+}
+
+int TController::RebuildShape(float r, float h) {
+  const float offset[3] = {0, h * 0.5f, 0};
+  if (!CreateNewtonBody(CreateShapeCylinder(r, h, offset).get())) return 0;
+  // The library never moves a controller: no callbacks; the pose is written here even
+  // when a world update runs.
+  NewtonBodySetTransformCallback(LibraryBody(), nullptr);
+  NewtonBodySetForceAndTorqueCallback(LibraryBody(), nullptr);
+  const Mat4f m = Matrix();
+  NewtonBodySetMatrix(LibraryBody(), m.data());
+  return 1;
+}
+
+Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
+                                   float crouchheight) {
+  Ref<TController> c = New<TController>();
+  c->radius = radius;
+  c->height = height;
+  c->stepheight = stepheight + 0.01f;
+  c->maxslope = maxslope;
+  c->RebuildShape(radius, height);
+  c->crouchheight = crouchheight != 0 ? crouchheight : height / 2;
+  return c;
+}
+
+int ControllerAirborne(TController* controller) {
+  if (!controller) ThrowBadArgument("ControllerAirborne", 1, "TController");
+  return controller->IsAirborne();
+}
+
+int ControllerCrouched(TController* controller) {
+  if (!controller) ThrowBadArgument("ControllerCrouched", 1, "TController");
+  return controller->IsCrouched();
+}
+
+int UpdateController(TController* controller, float angle, float move, float strafe, float jump, float maxaccel,
+                     int iterations, int crouch) {
+  if (!controller) ThrowBadArgument("UpdateController", 1, "TController");
+  return controller->Update(angle, move, strafe, jump, maxaccel, iterations, crouch);
+}
+
+int SetVegetationRenderMode(int mode) {
+  vegetationrendermode = mode;
+  return 0;
+}
+
+// ---- Script input and state ------------------------------------------------------------------
+
+int TController::Update(float a, float move, float strafe, float jump, float maxaccel, int n, int crouch) {
+  for (float v : {a, move, strafe, jump, maxaccel}) {
+    if (!std::isfinite(v)) return 0;
+  }
+  newangle = a;
+  moveinput = Vec3f{strafe, std::max(moveinput.y, jump), move};
+  Crouch(crouch);
+  maxacceleration = maxaccel;
+  iterations = std::clamp(n, 0, kMaxIterations);
+  return 0;
+}
+
+int TController::IsCrouched() { return crouchmode; }
+int TController::IsAirborne() { return airborne; }
+
+int TController::Active() {
+  if (velocity_.x != 0 || velocity_.y != 0 || velocity_.z != 0) return 1;
+  return _isactive;
+}
+
+int TController::SetMass(float m) {
+  if (std::isfinite(m)) mass = m;
+  return 0;
+}
+
+int TController::SetVelocity(const float* v, int global) {
+  const Vec3f given{v[0], v[1], v[2]};
+  if (!Finite(given)) return 0;
+  velocity_ = global ? given : TFormVector(given, this, nullptr);
+  return 0;
+}
+
+Ref<TVec3> TController::GetVelocity(int global) {
+  return New<TVec3>(global ? velocity_ : TFormVector(velocity_, nullptr, this));
+}
+
+float TController::Inc(float target, float current, float step) {
+  if (current > target) return std::max(current - step, target);
+  if (current < target) return std::min(current + step, target);
+  return current;
+}
+
+int TController::UpdateCallback(TEntity* entity) {
+  if (auto* c = DownCast<TController>(entity)) c->Update_(0);
+  return 0;
+}
+
+// ---- The solver ------------------------------------------------------------------------------
+
+int TController::Update_(int last) {
+  const float oldAngle = angle;
+  const Vec3f p0 = position->Value();
+  angle = newangle;
+  TWorld* w = world.get();
+  // Massless, or made without a library body: it stays where it is.
+  if (mass == 0 || !w || !newtonBody) return 0;
+  Mat4f m = Matrix();
+  SetYaw(m, angle);
+  mat->Set(m);
+  Current current(this);
+
+  // Walking velocity in the yaw frame, toward the input plus the ground's velocity.
+  Vec3f v = TFormVector(velocity_, nullptr, this);
+  const Vec3f g = TFormVector(groundvelocity, nullptr, this);
+  v.x = Inc(moveinput.x + g.x, v.x, maxacceleration / kStepRate);
+  v.z = Inc(moveinput.z + g.z, v.z, maxacceleration / kStepRate);
+  velocity_ = TFormVector(v, this, nullptr);
+
+  const bool jumped = moveinput.y > 0;
+  if (jumped) velocity_.y += moveinput.y / worldtimescale;
+  moveinput.y = 0;
+  if (usegravity != 0) velocity_.y += w->gravity->y / kStepRate;
+  airborne = 1;
+  groundbody = nullptr;
+  const float l = groundvelocity.Length();
+  if (l > 0) groundvelocity = groundvelocity * (std::max(l - 0.1f, 0.0f) / l);
+
+  // From the last physics pose.
+  prevquat = nextquat;
+  mat->Set(nextmat);
+  prevmat = nextmat;
+  position->Set(nextmat.Translation());
+
+  if (velocity_.y <= 0) AlignToGroundConvex();
+
+  m = Matrix();
+  prevposition = m.Translation();
+  Vec3f t = prevposition + velocity_ * (1 / kStepRate / worldtimescale);
+  auto place = [&] {
+    m.tx = t.x, m.ty = t.y, m.tz = t.z;
+    mat->Set(m);
+    NewtonBodySetMatrix(LibraryBody(), m.data());
+  };
+  place();
+  precollisionposition->Set(t);
+
+  const int passes = last ? iterations : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    direction[0] = direction[1] = Vec3f{};
+    float lo[3], hi[3];
+    NewtonBodyGetAABB(LibraryBody(), lo, hi);
+    Widen(lo, hi, 2);
+    NewtonWorldForEachBodyInAABBDo(w->newtonWorld, lo, hi, NewtonBodyIterator, this);
+    t = t + (direction[0] + direction[1]) * hardness;
+    place();
+  }
+
+  if (jumped) airborne = 1;
+  velocity_ = (t - prevposition) * (kStepRate * worldtimescale);
+  if (airborne == 0) velocity_.y = std::min(velocity_.y, 0.0f);
+  if (groundbody && groundbody->mass > 0 && groundbody->newtonBody) {
+    // Carried by the ground: its velocity at the contact point (omega in radians here).
+    float gv[3], gw[3];
+    NewtonBodyGetVelocity(groundbody->LibraryBody(), gv);
+    NewtonBodyGetOmega(groundbody->LibraryBody(), gw);
+    const Vec3f r = collidedWithGroundPosition - groundbody->nextmat.Translation();
+    groundvelocity = Vec3f{gv[0], gv[1], gv[2]} - r.Cross(Vec3f{gw[0], gw[1], gw[2]});
+  }
+  currentcontroller = nullptr;
+  AddToActiveList(0);
+
+  // The pose of this step, for the world update to show: the yaw and the place reached.
+  SetYaw(m, angle);
+  mat->Set(m);
+  nextmat = m;
+  nextquat = Yaw(angle);
+  _isactive = position->Value() == p0 && angle == oldAngle ? 0 : 1;
+  return 0;
+}
+
+int TController::AlignToGroundConvex() {
+  groundnormal = nullptr;
+  Mat4f m = Matrix();
+  const Vec3f t = m.Translation();
+  TPick* pick = PickGround(Vec3f{t.x, t.y + stepheight, t.z}, Vec3f{t.x, t.y - stepextra, t.z},
+                           NewtonBodyGetCollision(LibraryBody()));
+  if (!pick) return 0;
+  m.ty = pick->y;
+  mat->Set(m);
+  groundnormal_->Set(pick->normal->Value());
+  groundnormal = groundnormal_;
+  airborne = 0;
+  velocity_.y = std::max(velocity_.y, 0.0f);
+  return 0;
+}
+
+TPick* TController::PickGround(const Vec3f& from, const Vec3f& to, TNewtonCollision* collision) {
+  TWorld* w = world.get();
+  if (!w || !w->newtonWorld || !collision) return nullptr;
+  Mat4f start = Mat4f::Identity();
+  start.tx = from.x, start.ty = from.y, start.tz = from.z;
+  float param = 0;
+  Current current(this);
+  const int n = NewtonWorldConvexCast(w->newtonWorld, start.data(), &to.x, collision, &param, nullptr,
+                                      NewtonWorldRayPrefilterCallback, groundHits, kMaxGroundHits, 0);
+  const float top = Matrix().ty + stepheight;
+  float best = -8388610.0f;
+  TPick* found = nullptr;
+  for (int i = 0; i < n; ++i) {
+    const NewtonConvexCastHit& h = groundHits[i];
+    TEntity* e = EntityOfLibraryBody(h.hitBody);
+    const float y = h.point[1], ny = h.normalOnHitPoint[1];
+    if (!e || y >= top || y < to.y - stepextra || !(ny > 0)) continue;
+    if (90 - ASin(std::min(ny, 1.0f)) > maxslope || y <= best || !DownCast<TBody>(e)) continue;
+    if (TerrainTileHidden(e, h.point[0], h.point[2])) continue;
+    best = y;
+    found = groundpick_.get();
+    found->entity = e;
+    found->SetHit(Vec3f{h.point[0], h.point[1], h.point[2]},
+                  Vec3f{h.normalOnHitPoint[0], h.normalOnHitPoint[1], h.normalOnHitPoint[2]});
+    found->triangle = -1;
+    found->vegetationindex = -1;
+  }
+  return found;
+}
+
+int TController::NewtonWorldRayPrefilterCallback(const TNewtonBody* body, const TNewtonCollision*, void*) {
+  TController* c = currentcontroller;
+  TEntity* e = EntityOfLibraryBody(body);
+  if (!c || !e || e == c || e->Hidden()) return 0;
+  if (auto* b = DownCast<TBody>(e); b && b->stepmode == 0) return 0;
+  // Only pairs that collide plainly are ground: a pair of response 2 never is.
+  return CollisionResponse(TypeOf(c), TypeOf(e)) == 1 ? 1 : 0;
+}
+
+bool TController::Touches(TEntity* e) {
+  return e && e != this && !e->Hidden() && CollisionResponse(TypeOf(this), TypeOf(e)) != 0;
+}
+
+void TController::NewtonBodyIterator(const TNewtonBody* body, void*) {
+  TController* c = currentcontroller;
+  TEntity* e = EntityOfLibraryBody(body);
+  if (c && c->Touches(e)) c->UpdateCollision(e);
+}
+
+int TController::NewtonBodyCollide(const TNewtonWorld* world, int maxSize, const TNewtonBody* body0,
+                                   const TNewtonBody* body1, float* contacts, float* normals, float* penetration) {
+  if (!body0 || !body1) return 0;
+  float m0[16], m1[16];
+  NewtonBodyGetMatrix(body0, m0);
+  NewtonBodyGetMatrix(body1, m1);
+  return NewtonCollisionCollide(world, maxSize, NewtonBodyGetCollision(body0), m0, NewtonBodyGetCollision(body1), m1,
+                                contacts, normals, penetration, 0);
+}
+
+int TController::NewtonBodyCollideContinue(const TNewtonWorld* world, int maxSize, float timestep,
+                                           const TNewtonBody* body0, const TNewtonBody* body1, float* timeOfImpact,
+                                           float* contacts, float* normals, float* penetration) {
+  if (!body0 || !body1) return 0;
+  float m0[16], m1[16], v0[3], v1[3], w0[3], w1[3];
+  NewtonBodyGetMatrix(body0, m0);
+  NewtonBodyGetMatrix(body1, m1);
+  NewtonBodyGetVelocity(body0, v0);
+  NewtonBodyGetVelocity(body1, v1);
+  NewtonBodyGetOmega(body0, w0);
+  NewtonBodyGetOmega(body1, w1);
+  return NewtonCollisionCollideContinue(world, maxSize, timestep, NewtonBodyGetCollision(body0), m0, v0, w0,
+                                        NewtonBodyGetCollision(body1), m1, v1, w1, timeOfImpact, contacts, normals,
+                                        penetration, 0);
+}
+
+int TController::UpdateCollision(TEntity* entity) {
+  TWorld* w = world.get();
+  if (!entity->newtonBody || !w) return 0;
+  const Vec3f c = position->Value() + Vec3f{0, height * 0.5f, 0};
+  const int n = NewtonBodyCollide(w->newtonWorld, kMaxContacts, static_cast<TNewtonBody*>(entity->newtonBody),
+                                  LibraryBody(), contactPoints, contactNormals, contactDepths);
+  const int response = CollisionResponse(TypeOf(this), TypeOf(entity));
+  TBody* body = DownCast<TBody>(entity);
+  for (int i = 0; i < n; ++i) {
+    const Vec3f q{contactPoints[3 * i], contactPoints[3 * i + 1], contactPoints[3 * i + 2]};
+    Vec3f normal{contactNormals[3 * i], contactNormals[3 * i + 1], contactNormals[3 * i + 2]};
+    const float d = contactDepths[i];
+    // Toward the controller's middle.
+    if (normal.Dot(c - q) < 0) normal = normal * -1.0f;
+    if (TerrainTileHidden(entity, q.x, q.z)) continue;
+    AddCollisionEvent(this, entity, &q.x, &normal.x, nullptr, 0);
+    if (response == 2) continue;
+      if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);
+    if (normal.y >= 0) {
+      const float slope = static_cast<float>(90 - ASin(std::min(normal.y, 1.0f)));
+      if (slope < maxslope) {
+        // Walkable ground pushes straight up, so the controller does not slide down it.
+        airborne = 0;
+        normal = Vec3f{0, 1, 0};
+        if (body) {
+          groundbody = body;
+          collidedWithGroundPosition = q;
+        }
+      } else {
+        // A wall pushes only sideways.
+        normal = Vec3f{normal.x, 0, normal.z}.Normalized();
+      }
+    }
+    if (d == 0) continue;
+    const Vec3f push = normal * d;
+    direction[0] = Vec3f{std::min(direction[0].x, push.x), std::min(direction[0].y, push.y),
+                         std::min(direction[0].z, push.z)};
+    direction[1] = Vec3f{std::max(direction[1].x, push.x), std::max(direction[1].y, push.y),
+                         std::max(direction[1].z, push.z)};
+  }
+  return 0;
+}
+
+// ---- Crouching ---------------------------------------------------------------------------------
+
+int TController::Crouch(int mode) {
+  if (mode == crouchmode || !newtonBody) return 0;
+  if (mode != 0) {
+    crouchmode = 1;
+    return RebuildShape(radius, crouchheight);
+  }
+  // Stand up only when a slightly narrower standing cylinder meets nothing overhead.
+  RebuildShape(radius * 0.98f, height);
+  crouchcollisionoccured = 0;
+  if (TWorld* w = world.get(); w && w->newtonWorld) {
+    Current current(this);
+    float lo[3], hi[3];
+    NewtonBodyGetAABB(LibraryBody(), lo, hi);
+    Widen(lo, hi, 0.5f);
+    NewtonWorldForEachBodyInAABBDo(w->newtonWorld, lo, hi, NewtonBodyCrouchIterator, this);
+  }
+  if (crouchcollisionoccured) return RebuildShape(radius, crouchheight);
+  crouchmode = 0;
+  return RebuildShape(radius, height);
+}
+
+void TController::NewtonBodyCrouchIterator(const TNewtonBody* body, void*) {
+  TController* c = currentcontroller;
+  TEntity* e = EntityOfLibraryBody(body);
+  if (c && c->Touches(e)) c->UpdateCrouchCollision(e);
+}
+
+int TController::UpdateCrouchCollision(TEntity* entity) {
+  TWorld* w = world.get();
+  if (!entity->newtonBody || !w) return 0;
+  const int n = NewtonBodyCollide(w->newtonWorld, kMaxContacts, static_cast<TNewtonBody*>(entity->newtonBody),
+                                  LibraryBody(), contactPoints, contactNormals, contactDepths);
+  const float overhead = Matrix().ty + crouchheight;
+  for (int i = 0; i < n; ++i) {
+    if (contactPoints[3 * i + 1] >= overhead) crouchcollisionoccured = 1;
+  }
+  return 0;
+}
+
+// ---- The ray variant ----------------------------------------------------------------------------
+
+namespace {
+
+// What the ray filter of PickGround2 keeps.
+struct RayGround {
+  Vec3f from, to;
+  float best = 8388610.0f;
+  Ref<TPick> pick;
+};
+
+float ControllerRayFilter(const TNewtonBody* body, const float* normal, int collisionID, void* data, float t) {
+  auto* ground = static_cast<RayGround*>(data);
+  TController* c = currentcontroller;
+  TEntity* e = EntityOfLibraryBody(body);
+  const float keep = std::min(ground->best, 1.0f);
+  if (!c || !e || normal[1] < 0 || 90 - ASin(std::min(normal[1], 1.0f)) > c->maxslope || !(t < ground->best))
+    return keep;
+  if (e->GetClass() == kClassTerrain && collisionID == 0) return keep;
+  AddCollisionEvent(c, e, nullptr, nullptr, nullptr, 0);
+  if (CollisionResponse(TypeOf(c), TypeOf(e)) == 2) return keep;
+  ground->best = t;
+  ground->pick = New<TPick>();
+  ground->pick->entity = e;
+  ground->pick->SetHit(ground->from + (ground->to - ground->from) * t, Vec3f{normal[0], normal[1], normal[2]});
+  ground->pick->triangle = -1;
+  ground->pick->vegetationindex = -1;
+  return t;
+}
+
+}  // namespace
+
+Ref<TPick> TController::PickGround2(const Vec3f& from, const Vec3f& to) {
+  TController* c = currentcontroller;
+  if (!c || !c->world || !c->world->newtonWorld) return nullptr;
+  RayGround ground;
+  ground.from = from;
+  ground.to = to;
+  GCSuspend();
+  NewtonWorldRayCast(c->world->newtonWorld, &from.x, &to.x, ControllerRayFilter, &ground,
+                     NewtonWorldRayPrefilterCallback);
+  GCResume();
+  return ground.pick;
+}
+
+int TController::AlignToGround() {
+  Current current(this);
+  Mat4f m = Matrix();
+  const Vec3f t = m.Translation();
+  const float r = radius;
+  const Vec3f offsets[5] = {{r, 0, r}, {-r, 0, r}, {r, 0, -r}, {-r, 0, -r}, {0, 0, 0}};
+  Ref<TPick> highest;
+  for (const Vec3f& o : offsets) {
+    const Vec3f from{t.x + o.x, t.y + stepheight, t.z + o.z};
+    Ref<TPick> hit = PickGround2(from, Vec3f{from.x, from.y - stepheight - stepextra, from.z});
+    if (!hit) continue;
+    if (!highest || hit->y > highest->y) highest = hit;
+    if (!groundbody) {
+      if (auto* b = DownCast<TBody>(hit->entity.get())) {
+        groundbody = b;
+        collidedWithGroundPosition = hit->position->Value();
+      }
+    }
+  }
+  if (!highest) return 0;
+  m.ty = highest->y;
+  mat->Set(m);
+  airborne = 0;
+  velocity_.y = std::max(velocity_.y, 0.0f);
+  return 0;
+}
+
+}  // namespace gh

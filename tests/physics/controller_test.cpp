@@ -1,0 +1,251 @@
+// The character controller in a stepped world: walking, steps and ramps, jumping, walls,
+// what counts as ground, moving platforms, crouching, and many controllers at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "math/tvec.h"
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "physics/collision_events.h"
+#include "physics/collision_types.h"
+#include "physics/controller.h"
+#include "scene/entity_callbacks.h"
+#include "scene/world_commands.h"
+#include "tests/scene/scene_fixtures.h"
+
+namespace gh {
+namespace {
+
+class ControllerTest : public test::SceneTest {
+protected:
+  void SetUp() override {
+    test::SceneTest::SetUp();
+    ClearCollisions();
+    Collisions(1, 1, 1);
+    floor = Box({40, 1, 40}, {0, -0.5f, 0}, 0);
+  }
+  void TearDown() override {
+    ClearCollisions();
+    test::SceneTest::TearDown();
+  }
+  Ref<TBody> Box(Vec3f size, Vec3f at, float mass) {
+    Ref<TBody> b = CreateBodyBox(size.x, size.y, size.z, nullptr);
+    b->SetPositionf(at.x, at.y, at.z, 1);
+    b->collisiontype = 1;
+    if (mass > 0) b->SetMass(mass);
+    return b;
+  }
+  // A controller 2 high, radius 0.5, step height 0.5, walkable up to 45 degrees.
+  Ref<TController> Walker(Vec3f at = {0, 0, 0}) {
+    Ref<TController> c = CreateController(2, 0.5f, 0.5f, 45);
+    c->SetPositionf(at.x, at.y, at.z, 1);
+    c->collisiontype = 1;
+    c->SetMass(1);
+    return c;
+  }
+  // Walks along +z at speed for the given seconds (acceleration unlimited).
+  void Walk(TController* c, float speed, float seconds) {
+    for (int i = 0; i < int(seconds * 60); ++i) {
+      c->Update(0, speed, 0, 0, 1000, 1, 0);
+      UpdateWorld(1);
+    }
+  }
+  Ref<TBody> floor;
+};
+
+TEST_F(ControllerTest, WalksAtTheAskedSpeedOnTheGround) {
+  Ref<TController> c = Walker();
+  Walk(c.get(), 3, 1);
+  EXPECT_EQ(ControllerAirborne(c.get()), 0);
+  test::ExpectNear(c->GetVelocity(1)->Value(), {0, 0, 3}, 1e-3f);
+  EXPECT_NEAR(c->WorldPosition().z, 3, 0.1f);
+  EXPECT_NEAR(c->WorldPosition().y, 0, 0.01f);
+  // The acceleration limit: at most maxaccel / 60 per step on each local axis.
+  c->Update(0, 0, 1, 0, 0.5f, 1, 0);
+  UpdateWorld(1);
+  test::ExpectNear(c->GetVelocity(0)->Value(), {0.5f / 60, 0, 3 - 0.5f / 60}, 1e-4f);
+  EXPECT_EQ(c->Active(), 1);
+}
+
+TEST_F(ControllerTest, ClimbsLowStepsAndWalkableRampsOnly) {
+  struct Case {
+    const char* name;
+    float stepHeight, rampAngle;
+    bool climbs;
+  };
+  for (const Case& k : {Case{"0.4 step", 0.4f, 0, true}, Case{"0.6 step", 0.6f, 0, false},
+                        Case{"40 degree ramp", 0, 40, true}, Case{"50 degree ramp", 0, 50, false}}) {
+    SCOPED_TRACE(k.name);
+    Ref<TBody> obstacle;
+    if (k.stepHeight > 0) {
+      obstacle = Box({6, k.stepHeight, 6}, {0, k.stepHeight / 2, 5}, 0);  // its near side at z = 2
+    } else {
+      // A slab rising along +z from z = 2: its top face passes through (0, 0, 2).
+      const float a = k.rampAngle * float(M_PI) / 180;
+      obstacle = Box({6, 0.2f, 10}, {0, 5 * std::sin(a) - 0.1f * std::cos(a), 2 + 5 * std::cos(a) + 0.1f * std::sin(a)}, 0);
+      obstacle->SetRotationf(-k.rampAngle, 0, 0, 1);
+      ASSERT_GT(obstacle->Matrix().K().y, 0) << "the slab rises along +z";
+    }
+    Ref<TController> c = Walker();
+    Walk(c.get(), 2, 3);
+    if (k.climbs) {
+      EXPECT_GT(c->WorldPosition().z, 3);
+      EXPECT_GT(c->WorldPosition().y, 0.35f);
+      EXPECT_EQ(c->airborne, 0);
+    } else {
+      EXPECT_LT(c->WorldPosition().y, 0.05f);
+      EXPECT_LT(c->WorldPosition().z, 2);
+    }
+    c->Free();
+    obstacle->Free();
+  }
+}
+
+TEST_F(ControllerTest, AJumpPeaksWhereItsSpeedTakesItAndLands) {
+  // One jump of 5, or two Updates of 5 before a step: one jump either way.
+  for (int updates : {1, 2}) {
+    SCOPED_TRACE(updates);
+    Ref<TController> c = Walker();
+    UpdateWorld(1);
+    for (int i = 0; i < updates; ++i) c->Update(0, 0, 0, 5, 1, 1, 0);
+    float peak = 0;
+    for (int i = 0; i < 120; ++i) {
+      UpdateWorld(1);
+      peak = std::max(peak, c->WorldPosition().y);
+      if (i == 10) {
+        EXPECT_EQ(ControllerAirborne(c.get()), 1);
+      }
+    }
+    EXPECT_NEAR(peak, 25 / (2 * 9.81f), 0.06f);
+    EXPECT_NEAR(c->WorldPosition().y, 0, 0.01f);
+    EXPECT_EQ(ControllerAirborne(c.get()), 0);
+    c->Free();
+  }
+}
+
+TEST_F(ControllerTest, AWallStopsItAtItsRadius) {
+  Box({10, 4, 1}, {0, 2, 3}, 0);  // its near face at z = 2.5
+  Ref<TController> c = Walker();
+  Walk(c.get(), 3, 2);
+  EXPECT_NEAR(c->WorldPosition().z, 2, 0.03f);
+  EXPECT_NEAR(c->GetVelocity(1)->Value().z, 0, 0.1f);
+}
+
+TEST_F(ControllerTest, ABodyOfStepModeZeroIsPushedButNeverGround) {
+  Ref<TBody> crate = Box({1, 0.3f, 1}, {0, 0.15f, 1.5f}, 0.1f);  // light: the push beats its friction
+  SetBodyStepMode(crate.get(), 0);
+  Ref<TController> c = Walker();
+  bool stoodOnIt = false;
+  for (int i = 0; i < 90; ++i) {
+    c->Update(0, 2, 0, 0, 1000, 1, 0);
+    UpdateWorld(1);
+    stoodOnIt = stoodOnIt || c->groundbody.get() == crate.get() || c->WorldPosition().y > 0.05f;
+  }
+  EXPECT_FALSE(stoodOnIt);
+  EXPECT_GT(crate->WorldPosition().z, 2.5f) << "pushed ahead";
+}
+
+int controllerEvents = 0;
+int CountEvent(TEntity*, TEntity*, TVec3*, TVec3*, TVec3*, float) {
+  ++controllerEvents;
+  return 0;
+}
+
+TEST_F(ControllerTest, APairOfResponseTwoGivesEventsOnly) {
+  Ref<TBody> ghost = Box({10, 4, 1}, {0, 2, 3}, 0);
+  ghost->collisiontype = 2;
+  Collisions(1, 2, 2);
+  Ref<TController> c = Walker();
+  c->SetCallback(AsEntityCallback(CountEvent), kCollisionCallback);
+  controllerEvents = 0;
+  Walk(c.get(), 3, 2);
+  EXPECT_GT(c->WorldPosition().z, 5) << "walked through it";
+  EXPECT_GT(controllerEvents, 0);
+  // Standing on top of it does not hold it either.
+  c->SetPositionf(0, 4.5f, 3, 1);
+  for (int i = 0; i < 30; ++i) UpdateWorld(1);
+  EXPECT_LT(c->WorldPosition().y, 4);
+}
+
+TEST_F(ControllerTest, AMovingPlatformCarriesItAndItsSpeedFadesAfter) {
+  Ref<TBody> platform = Box({4, 0.5f, 4}, {0, 1.25f, 0}, 50);
+  SetBodyGravityMode(platform.get(), 0);
+  Ref<TController> c = Walker({0, 1.5f, 0});
+  const float v[3] = {1, 0, 0};
+  for (int i = 0; i < 60; ++i) {
+    platform->SetVelocity(v, 1);
+    c->Update(0, 0, 0, 0, 1000, 1, 0);
+    UpdateWorld(1);
+  }
+  EXPECT_EQ(c->groundbody.get(), platform.get());
+  EXPECT_NEAR(c->WorldPosition().x, platform->WorldPosition().x, 0.1f);
+  EXPECT_GT(c->WorldPosition().x, 0.8f);
+  // The platform vanishes: the speed it gave fades by 0.1 per step.
+  platform->Free();
+  UpdateWorld(1);
+  const float first = c->groundvelocity.Length();
+  UpdateWorld(1);
+  EXPECT_NEAR(c->groundvelocity.Length(), first - 0.1f, 1e-4f);
+  for (int i = 0; i < 20; ++i) UpdateWorld(1);
+  EXPECT_EQ(c->groundvelocity.Length(), 0);
+}
+
+TEST_F(ControllerTest, CrouchedUnderACeilingItStaysCrouched) {
+  Ref<TController> c = Walker();
+  c->Update(0, 0, 0, 0, 1, 1, 1);
+  EXPECT_EQ(ControllerCrouched(c.get()), 1);
+  Ref<TBody> ceiling = Box({4, 0.5f, 4}, {0, 1.5f, 0}, 0);  // from 1.25 up: above the crouching 1
+  UpdateWorld(1);
+  c->Update(0, 0, 0, 0, 1, 1, 0);
+  EXPECT_EQ(c->IsCrouched(), 1);
+  EXPECT_EQ(c->crouchcollisionoccured, 1);
+  ceiling->Free();
+  c->Update(0, 0, 0, 0, 1, 1, 0);
+  EXPECT_EQ(c->IsCrouched(), 0);
+  EXPECT_EQ(c->crouchcollisionoccured, 0);
+}
+
+TEST_F(ControllerTest, WithoutMassOrWithBadInputItStaysPut) {
+  Ref<TController> still = CreateController(2, 0.5f, 0.5f, 45);
+  still->collisiontype = 1;
+  Ref<TController> c = Walker({5, 0, 0});
+  for (int i = 0; i < 30; ++i) {
+    still->Update(0, 3, 0, 5, 1000, 1, 0);
+    c->Update(NAN, 3, 0, 0, 1000, 1, 0);
+    c->Update(0, INFINITY, 0, 0, 1000, 1, 0);
+    UpdateWorld(1);
+  }
+  test::ExpectNear(still->WorldPosition(), {0, 0, 0}, 1e-6f);
+  test::ExpectNear(c->WorldPosition(), {5, 0, 0}, 1e-3f);
+  // A controller made by the bare constructor has no library body and does nothing.
+  Ref<TController> bare = New<TController>();
+  bare->SetMass(1);
+  bare->Update(0, 3, 0, 5, 1000, 1, 1);
+  UpdateWorld(1);
+  test::ExpectNear(bare->WorldPosition(), {0, 0, 0}, 1e-6f);
+}
+
+TEST_F(ControllerTest, TwentyControllersAmongBoxesStayFinite) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-8, 8);
+  std::vector<Ref<TBody>> boxes;
+  for (int i = 0; i < 60; ++i) boxes.push_back(Box({1, 1, 1}, {u(rng), 0.5f + (i % 3), u(rng)}, 1));
+  std::vector<Ref<TController>> walkers;
+  for (int i = 0; i < 20; ++i) walkers.push_back(Walker({u(rng), 0, u(rng)}));
+  for (int step = 0; step < 600; ++step) {
+    for (size_t i = 0; i < walkers.size(); ++i)
+      walkers[i]->Update(float(step + 37 * i), 3, 1, step % 97 == int(i) ? 4.0f : 0.0f, 5, 4, (step / 50 + i) % 5 == 0);
+    UpdateWorld(1);
+  }
+  for (auto& w : walkers) {
+    const Mat4f m = w->Matrix();
+    for (int k = 0; k < 16; ++k) ASSERT_TRUE(std::isfinite(m.data()[k]));
+    for (float v : {w->velocity_.x, w->velocity_.y, w->velocity_.z}) ASSERT_TRUE(std::isfinite(v));
+  }
+}
+
+}  // namespace
+}  // namespace gh

@@ -1,0 +1,212 @@
+// Joints as scripts make them: the hinge pendulum and the limits of each kind, the
+// ball's defaults and cone, the fixed joint and its stiffness, freeing, and what no
+// joint can be made of.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "math/tvec.h"
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "physics/collision_types.h"
+#include "physics/joint.h"
+#include "physics/joint_commands.h"
+#include "physics/physics_library.h"
+#include "platform/engine_error.h"
+#include "scene/world_commands.h"
+#include "tests/scene/scene_fixtures.h"
+
+namespace gh {
+namespace {
+
+constexpr float kG = 9.81f;
+
+float Degrees(float radians) { return radians * 180 / float(M_PI); }
+
+class JointCommandsTest : public test::SceneTest {
+protected:
+  void SetUp() override {
+    test::SceneTest::SetUp();
+    ClearCollisions();
+  }
+  void TearDown() override {
+    ClearCollisions();
+    test::SceneTest::TearDown();
+  }
+  Ref<TBody> Box(Vec3f size, Vec3f at, float mass) {
+    Ref<TBody> b = CreateBodyBox(size.x, size.y, size.z, nullptr);
+    b->SetPositionf(at.x, at.y, at.z, 1);
+    if (mass > 0) b->SetMass(mass);
+    return b;
+  }
+  static Ref<TVec3> V(Vec3f v) { return New<TVec3>(v); }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) UpdateWorld(1);
+  }
+};
+
+TEST_F(JointCommandsTest, AHingePendulumSwingsAboutItsPinWithThePeriodOfItsInertia) {
+  Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, {0, 10, 0}, 0);
+  // A rod 2 m long hanging from the pivot, let go 5 degrees out.
+  Ref<TBody> rod = Box({0.1f, 2, 0.1f}, {0, 9, 0}, 1);
+  SetBodyDamping(rod.get(), 0, 0);
+  Ref<TJoint> hinge = CreateJointHinge(anchor.get(), rod.get(), V({0, 10, 0}).get(), V({0, 0, 1}).get());
+  ASSERT_TRUE(hinge);
+  rod->SetRotationf(0, 0, 5, 1);
+  rod->SetPositionf(std::sin(5 * float(M_PI) / 180), 10 - std::cos(5 * float(M_PI) / 180), 0, 1);
+  const float inertia = (4 + 0.01f) / 12 + 1;  // about the pivot: the rod's own, plus m L^2 with L = 1
+  const float period = 2 * float(M_PI) * std::sqrt(inertia / (kG * 1));
+  // Time between the first and the fifth crossing of the vertical from the same side.
+  float previous = 1, first = -1, last = -1;
+  int crossings = 0;
+  for (int step = 1; step <= 900 && crossings < 5; ++step) {
+    UpdateWorld(1);
+    const Vec3f p = rod->WorldPosition();
+    if (previous > 0 && p.x <= 0) {
+      const float t = (step - p.x / (p.x - previous)) / 60;
+      if (crossings == 0) first = t;
+      last = t;
+      ++crossings;
+    }
+    previous = p.x;
+    // Only about the pin: no lean out of the swing's plane, the pivot end in place.
+    ASSERT_NEAR(rod->Matrix().K().z, 1, 1e-3f);
+    ASSERT_NEAR((rod->Matrix().TimesPoint(Vec3f{0, 1, 0}) - Vec3f{0, 10, 0}).Length(), 0, 0.01f);
+  }
+  ASSERT_EQ(crossings, 5);
+  EXPECT_NEAR((last - first) / 4, period, 0.01f * period);
+}
+
+TEST_F(JointCommandsTest, HingeAndSliderLimitsHold) {
+  Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, {0, 10, 0}, 0);
+  // A rod held out along x falls about z until the limit of 30 degrees.
+  Ref<TBody> rod = Box({2, 0.1f, 0.1f}, {1, 10, 0}, 1);
+  Ref<TJoint> hinge = CreateJointHinge(anchor.get(), rod.get(), V({0, 10, 0}).get(), V({0, 0, 1}).get());
+  SetHingeJointLimits(hinge.get(), -30, 30);
+  // A block on a slider tilted 45 degrees down, limited to 1 m of travel.
+  Ref<TBody> block = Box({0.5f, 0.5f, 0.5f}, {5, 10, 0}, 1);
+  Ref<TJoint> slider = CreateJointSlider(anchor.get(), block.get(), V({5, 10, 0}).get(), V({1, -1, 0}).get());
+  SetSliderJointLimits(slider.get(), -1, 1);
+  float lowest = 0;
+  for (int i = 0; i < 180; ++i) {
+    UpdateWorld(1);
+    const Vec3f i_axis = rod->Matrix().I();
+    lowest = std::min(lowest, Degrees(std::atan2(i_axis.y, i_axis.x)));
+  }
+  EXPECT_NEAR(lowest, -30, 3);
+  const Vec3f moved = block->WorldPosition() - Vec3f{5, 10, 0};
+  EXPECT_NEAR(moved.Length(), 1, 0.03f);
+  EXPECT_NEAR(moved.Normalized().Dot(Vec3f{1, -1, 0}.Normalized()), 1, 1e-3f);
+  // 0 and 0 free the hinge; max below min frees the slider.
+  SetHingeJointLimits(hinge.get(), 0, 0);
+  SetSliderJointLimits(slider.get(), 1, -1);
+  Steps(60);
+  const Vec3f i_axis = rod->Matrix().I();
+  EXPECT_LT(Degrees(std::atan2(i_axis.y, i_axis.x)), -60);
+  EXPECT_GT((block->WorldPosition() - Vec3f{5, 10, 0}).Length(), 2);
+}
+
+TEST_F(JointCommandsTest, ABallJointsDefaultsAndItsCone) {
+  // Without pivot and pin: the pivot at the parent, the pin from the child up to it.
+  Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, {0, 10, 0}, 0);
+  Ref<TBody> bob = Box({0.5f, 0.5f, 0.5f}, {0, 8, 0}, 1);
+  Ref<TJoint> ball = CreateJointBall(anchor.get(), bob.get(), nullptr, nullptr);
+  ASSERT_TRUE(ball);
+  SetBallJointLimits(ball.get(), 15, -0.5f, 0.5f);
+  const float push[3] = {3, 0, 0};
+  bob->SetVelocity(push, 1);
+  float widest = 0;
+  for (int i = 0; i < 180; ++i) {
+    UpdateWorld(1);
+    const Vec3f arm = bob->WorldPosition() - Vec3f{0, 10, 0};
+    widest = std::max(widest, Degrees(std::acos(-arm.y / arm.Length())));
+    ASSERT_NEAR(arm.Length(), 2, 0.02f) << "the pivot stays at the parent";
+  }
+  EXPECT_LT(widest, 18);
+  EXPECT_GT(widest, 12);
+}
+
+TEST_F(JointCommandsTest, AFixedJointHoldsAndGivesWithLowerStiffness) {
+  float drift[2];
+  for (int i = 0; i < 2; ++i) {
+    Ref<TBody> wall = Box({0.5f, 0.5f, 0.5f}, {0, 10, 0}, 0);
+    Ref<TBody> arm = Box({2, 0.2f, 0.2f}, {1.25f, 10, 0}, 2);  // held out sideways: gravity turns it
+    Ref<TJointFixed> joint = CreateJointFixed(wall.get(), arm.get(), nullptr);
+    ASSERT_TRUE(joint);
+    if (i == 1) joint->SetStiffness(0.5f);
+    Steps(120);
+    drift[i] = (arm->WorldPosition() - Vec3f{1.25f, 10, 0}).Length();
+    wall->Free();
+    arm->Free();
+  }
+  EXPECT_LT(drift[0], 0.01f);
+  EXPECT_GT(drift[1], 2 * drift[0]);
+}
+
+TEST_F(JointCommandsTest, FreeingTwiceAndFreeingABodyLeaveNothingBehind) {
+  Ref<TBody> a = Box({1, 1, 1}, {0, 10, 0}, 0);
+  Ref<TBody> b = Box({1, 1, 1}, {0, 8, 0}, 1);
+  Ref<TJoint> ball = CreateJointBall(a.get(), b.get(), nullptr, nullptr);
+  Ref<TJointFixed> fixed = CreateJointFixed(a.get(), b.get(), nullptr);
+  ASSERT_TRUE(ball && fixed);
+  EXPECT_EQ(a->joints->Count(), 2);
+  FreeJoint(ball.get());
+  FreeJoint(ball.get());
+  EXPECT_EQ(ball->NewtonJoint, nullptr);
+  EXPECT_FALSE(ball->parent);
+  EXPECT_EQ(a->joints->Count(), 1);
+  EXPECT_EQ(b->joints->Count(), 1);
+  // The child goes: the fixed joint goes with it, from both lists.
+  b->Free();
+  EXPECT_EQ(fixed->NewtonJoint, nullptr);
+  EXPECT_FALSE(fixed->child);
+  EXPECT_EQ(a->joints->Count(), 0);
+  Steps(10);
+}
+
+TEST_F(JointCommandsTest, NoJointOfBodiesThatCannotBeJoined) {
+  Ref<TBody> a = Box({1, 1, 1}, {0, 10, 0}, 0);
+  Ref<TBody> b = Box({1, 1, 1}, {0, 8, 0}, 1);
+  Ref<TBody> shapeless = New<TBody>();
+  Ref<TVec3> nan = V({NAN, 0, 0});
+  EXPECT_FALSE(CreateJointBall(a.get(), a.get(), nullptr, nullptr)) << "one body twice";
+  EXPECT_FALSE(CreateJointHinge(a.get(), b.get(), nan.get(), nullptr)) << "a pivot that is no number";
+  EXPECT_FALSE(CreateJointSlider(a.get(), b.get(), nullptr, nan.get())) << "a pin that is no number";
+  EXPECT_FALSE(CreateJointFixed(a.get(), shapeless.get(), nullptr)) << "a body without a library body";
+  Ref<TWorld> here = world;
+  Ref<TWorld> other = CreateWorld();
+  Ref<TBody> elsewhere = Box({1, 1, 1}, {0, 8, 0}, 1);
+  EXPECT_FALSE(CreateJointBall(a.get(), elsewhere.get(), nullptr, nullptr)) << "bodies of two worlds";
+  other->Free();
+  SetWorld(here.get());
+  // A Null child is the world: the body hangs in place.
+  Ref<TJoint> toWorld = CreateJointBall(b.get(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(toWorld);
+  Steps(30);
+  test::ExpectNear(b->WorldPosition(), {0, 8, 0}, 0.02f);
+  // Limits that are no numbers are ignored; a limit command of another kind does nothing.
+  SetBallJointLimits(toWorld.get(), NAN, 0, 1);
+  SetHingeJointLimits(toWorld.get(), 10, 20);
+  // A freed body is a script error.
+  b->Free();
+  EXPECT_THROW(CreateJointFixed(a.get(), b.get(), nullptr), ScriptError);
+}
+
+TEST_F(JointCommandsTest, WithoutTheJointLibraryOnlyTheLibrarysOwnJointsAreMade) {
+  UnloadJointLibrary();
+  SetJointLibraryPath("/nonexistent/libghphysics.so");
+  Ref<TBody> a = Box({1, 1, 1}, {0, 10, 0}, 0);
+  Ref<TBody> b = Box({1, 1, 1}, {0, 8, 0}, 1);
+  const int attempts = JointLibraryLoadAttempts();
+  EXPECT_FALSE(CreateJointBall(a.get(), b.get(), nullptr, nullptr));
+  EXPECT_FALSE(CreateJointHinge(a.get(), b.get(), nullptr, nullptr));
+  EXPECT_FALSE(CreateJointSlider(a.get(), b.get(), nullptr, nullptr));
+  EXPECT_EQ(JointLibraryLoadAttempts(), attempts + 1) << "the load is never tried again";
+  EXPECT_TRUE(CreateJointFixed(a.get(), b.get(), nullptr));
+  UnloadJointLibrary();
+  SetJointLibraryPath(std::string(GH_APP_DIR) + "/libghphysics.so");
+}
+
+}  // namespace
+}  // namespace gh
