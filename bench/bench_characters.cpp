@@ -1,0 +1,354 @@
+// The character controller's step and the tire cast against raw Bullet doing the same
+// queries, in one process, alternating rounds on the same scene:
+// - a controller step (50 controllers among 500 resting boxes, 4 push-out iterations)
+//   against a kinematic Bullet object doing the same ground sweep, box walks and pair
+//   contact tests at the same places;
+// - a tire cast (20 four-wheeled vehicles on a floor among the boxes) against Bullet's
+//   sweep of the same box from the same start to the same end.
+// Heap allocations are counted for the whole process (malloc itself, so Bullet's and the
+// physics library's count too) over the engine's rounds.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "foundation/engine_globals.h"
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "physics/collision_types.h"
+#include "physics/controller.h"
+#include "physics/vehicle.h"
+#include "physics/world_creation.h"
+#include "scene/pick.h"
+#include "scene/world.h"
+#include "scene/world_commands.h"
+
+// ---- Every heap allocation of the process -------------------------------------------------
+
+namespace {
+std::atomic<long long> mallocs{0};
+}
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* malloc(size_t n) {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t s) {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, s);
+}
+void* realloc(void* p, size_t n) {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+  mallocs.fetch_add(1, std::memory_order_relaxed);
+  *out = __libc_memalign(a, n);
+  return *out ? 0 : 12;
+}
+}
+
+namespace gh {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+constexpr int kBoxes = 500, kControllers = 50, kIterations = 4, kVehicles = 20;
+constexpr float kStep = 1.0f / 60.0f;
+
+btVector3 V(const Vec3f& v) { return btVector3(v.x, v.y, v.z); }
+
+// 500 boxes in a grid 2 m apart on a floor, and the controllers between them.
+Vec3f BoxAt(int i) { return Vec3f{(i % 25) * 2.0f - 24, 0.5f, (i / 25) * 2.0f - 20}; }
+Vec3f ControllerAt(int i) { return Vec3f{(i % 10) * 4.0f - 19, 0, (i / 10) * 4.0f - 15}; }
+Vec3f VehicleAt(int i) { return Vec3f{(i % 5) * 8.0f - 16, 0.8f, 30 + (i / 5) * 8.0f}; }
+
+// The raw Bullet side: the same floor and boxes as static objects of a collision world.
+struct RawScene {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+  btBoxShape floorShape{btVector3(50, 0.5f, 50)};
+  btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
+  btCylinderShape cylinder{btVector3(0.5f, 1, 0.5f)};
+  btBoxShape tireBox{btVector3(0.05f, 0.05f, 0.05f)};
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<btCollisionObject*> walkers;
+
+  btCollisionObject* Add(btCollisionShape* shape, const btTransform& at) {
+    objects.push_back(std::make_unique<btCollisionObject>());
+    objects.back()->setCollisionShape(shape);
+    objects.back()->setWorldTransform(at);
+    world.addCollisionObject(objects.back().get());
+    return objects.back().get();
+  }
+  ~RawScene() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+};
+
+// Keeps every hit of a sweep, as the physics library does, skipping the caster.
+struct AllHits : btCollisionWorld::ConvexResultCallback {
+  const btCollisionObject* self = nullptr;
+  int hits = 0;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return ConvexResultCallback::needsCollision(proxy) && proxy->m_clientObject != self;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override {
+    ++hits;
+    return m_closestHitFraction;
+  }
+};
+
+struct Contacts : btCollisionWorld::ContactResultCallback {
+  int count = 0;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (count < 64 && cp.getDistance() < 0) ++count;
+    return 0;
+  }
+};
+
+struct InBox : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+// One controller's queries done with Bullet alone: the ground sweep from the step height
+// down, the move, and four passes of the box walk and pair contacts.
+int RawControllerStep(RawScene& raw, btCollisionObject* walker, const btVector3& feet, const btVector3& move,
+                      const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
+  int work = 0;
+  const btTransform from(btQuaternion::getIdentity(), feet + btVector3(0, 1 + 0.51f, 0));
+  const btTransform to(btQuaternion::getIdentity(), feet + btVector3(0, 1 - 0.05f, 0));
+  AllHits sweep;
+  sweep.self = walker;
+  raw.world.convexSweepTest(&raw.cylinder, from, to, sweep);
+  work += sweep.hits;
+  // Turned as the controller is: its box grows the same way.
+  walker->setWorldTransform(btTransform(turn, feet + move + btVector3(0, 1, 0)));
+  raw.world.updateSingleAabb(walker);
+  for (int pass = 0; pass < kIterations; ++pass) {
+    btVector3 lo, hi;
+    walker->getCollisionShape()->getAabb(walker->getWorldTransform(), lo, hi);
+    near.clear();
+    InBox collect;
+    collect.out = &near;
+    raw.broadphase.aabbTest(lo - btVector3(2, 2, 2), hi + btVector3(2, 2, 2), collect);
+    for (btCollisionObject* other : near) {
+      if (other == walker) continue;
+      Contacts contacts;
+      raw.world.contactPairTest(other, walker, contacts);
+      work += contacts.count;
+    }
+    walker->setWorldTransform(walker->getWorldTransform());
+    raw.world.updateSingleAabb(walker);
+  }
+  return work;
+}
+
+struct Totals {
+  double engine = 0, bullet = 0;
+  long long engineMallocs = 0, engineOps = 0;
+};
+
+void Report(benchmark::State& state, const Totals& t, double opsPerRound) {
+  const double rounds = double(state.iterations());
+  state.counters["engine_us"] = t.engine / rounds / opsPerRound * 1e6;
+  state.counters["bullet_us"] = t.bullet / rounds / opsPerRound * 1e6;
+  state.counters["ratio"] = t.bullet > 0 ? t.engine / t.bullet : 0;
+  state.counters["allocs/op"] = t.engineOps ? double(t.engineMallocs) / double(t.engineOps) : 0;
+}
+
+// A world of a floor and 500 resting boxes; each box also stands in the raw scene.
+Ref<TWorld> MakeWorld(RawScene& raw, std::vector<Ref<TBody>>& keep) {
+  Ref<TWorld> world = CreateWorld();
+  if (!world) return nullptr;
+  Collisions(1, 1, 1);
+  Ref<TBody> floor = CreateBodyBox(100, 1, 100, nullptr);
+  floor->SetPositionf(0, -0.5f, 0, 1);
+  floor->collisiontype = 1;
+  keep.push_back(floor);
+  raw.Add(&raw.floorShape, btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+  for (int i = 0; i < kBoxes; ++i) {
+    Ref<TBody> b = CreateBodyBox(1, 1, 1, nullptr);
+    const Vec3f at = BoxAt(i);
+    b->SetPositionf(at.x, at.y, at.z, 1);
+    b->collisiontype = 1;
+    b->SetMass(1);
+    keep.push_back(b);
+    raw.Add(&raw.boxShape, btTransform(btQuaternion::getIdentity(), V(at)));
+  }
+  return world;
+}
+
+void BM_ControllerStep(benchmark::State& state) {
+  RawScene raw;
+  std::vector<Ref<TBody>> keep;
+  Ref<TWorld> world = MakeWorld(raw, keep);
+  if (!world) {
+    state.SkipWithError("no world: the physics library did not load");
+    return;
+  }
+  std::vector<Ref<TController>> walkers;
+  for (int i = 0; i < kControllers; ++i) {
+    Ref<TController> c = CreateController(2, 0.5f, 0.5f, 45);
+    const Vec3f at = ControllerAt(i);
+    c->SetPositionf(at.x, at.y, at.z, 1);
+    c->collisiontype = 1;
+    c->SetMass(1);
+    walkers.push_back(c);
+    raw.walkers.push_back(raw.Add(&raw.cylinder, btTransform(btQuaternion::getIdentity(), V(at) + btVector3(0, 1, 0))));
+  }
+  for (int i = 0; i < 30; ++i) UpdateWorld(1);
+  Totals totals;
+  std::vector<btCollisionObject*> near;
+  near.reserve(256);
+  int round = 0;
+  for (auto _ : state) {
+    // Walking in circles among the boxes: a quarter turn per second.
+    for (auto& c : walkers) c->Update(round * 1.5f, 2, 0, 0, 1000, kIterations, 0);
+    ++round;
+    const long long before = mallocs.load();
+    auto start = Clock::now();
+    for (auto& c : walkers) c->Update_(1);
+    totals.engine += Seconds(start);
+    totals.engineMallocs += mallocs.load() - before;
+    totals.engineOps += kControllers;
+    // The same queries at the same places, with Bullet alone.
+    int work = 0;
+    start = Clock::now();
+    for (int i = 0; i < kControllers; ++i) {
+      const Mat4f& m = walkers[i]->prevmat;
+      btTransform turned;
+      turned.setFromOpenGLMatrix(walkers[i]->nextmat.data());
+      work += RawControllerStep(raw, raw.walkers[i], btVector3(m.tx, m.ty, m.tz), V(walkers[i]->velocity_) * kStep,
+                                turned.getBasis(), near);
+    }
+    totals.bullet += Seconds(start);
+    benchmark::DoNotOptimize(work);
+  }
+  Report(state, totals, kControllers);
+  for (auto& c : walkers) c->Free();
+  world->Free();
+  GCCollect();
+}
+BENCHMARK(BM_ControllerStep)->Unit(benchmark::kMillisecond);
+
+void BM_TireCast(benchmark::State& state) {
+  RawScene raw;
+  std::vector<Ref<TBody>> keep;
+  Ref<TWorld> world = MakeWorld(raw, keep);
+  if (!world) {
+    state.SkipWithError("no world: the physics library did not load");
+    return;
+  }
+  std::vector<Ref<TVehicle>> cars;
+  std::vector<btCollisionObject*> chassisObjects;
+  btBoxShape chassisShape(btVector3(1, 0.25f, 2));
+  for (int i = 0; i < kVehicles; ++i) {
+    Ref<TBody> chassis = CreateBodyBox(2, 0.5f, 4, nullptr);
+    const Vec3f at = VehicleAt(i);
+    chassis->SetPositionf(at.x, at.y, at.z, 1);
+    chassis->collisiontype = 1;
+    chassis->SetMass(100);
+    keep.push_back(chassis);
+    Ref<TVehicle> car = CreateVehicle(chassis.get());
+    for (Vec3f mount : {Vec3f{-0.9f, -0.25f, 1.5f}, Vec3f{0.9f, -0.25f, 1.5f}, Vec3f{-0.9f, -0.25f, -1.5f},
+                        Vec3f{0.9f, -0.25f, -1.5f}}) {
+      Ref<TVec3> p = New<TVec3>(mount);
+      car->AddTire(p.get(), 0.4f, 0.2f, 2000, 20000);
+    }
+    cars.push_back(car);
+  }
+  for (int i = 0; i < 120; ++i) UpdateWorld(1);
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const Mat4f& m = cars[i]->parent->nextmat;
+    btTransform t;
+    t.setFromOpenGLMatrix(m.data());
+    chassisObjects.push_back(raw.Add(&chassisShape, t));
+  }
+  // Where each tire casts from and to, as its suspension does.
+  struct Cast {
+    TTire* tire;
+    btCollisionObject* chassis;
+    Mat4f from;
+    Vec3f to;
+  };
+  std::vector<Cast> casts;
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const Mat4f& n = cars[i]->parent->nextmat;
+    for (auto& t : cars[i]->tire) {
+      const Vec3f mount = n.TimesPoint(t->position->Value());
+      const Vec3f start = mount - n.J() * t->radius;
+      Mat4f from = n;
+      from.tx = start.x, from.ty = start.y + t->radius, from.tz = start.z;
+      casts.push_back(Cast{t.get(), chassisObjects[i], from, start - n.J() * (t->suspensionlength + 0.1f)});
+    }
+  }
+  struct SkipChassis : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* chassis;
+    SkipChassis(const btCollisionObject* c) : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), chassis(c) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return ClosestConvexResultCallback::needsCollision(proxy) && proxy->m_clientObject != chassis;
+    }
+  };
+  Totals totals;
+  for (auto _ : state) {
+    int hits = 0;
+    const long long before = mallocs.load();
+    auto start = Clock::now();
+    for (const Cast& c : casts) {
+      currenttirebody = c.tire->vehicle->parent.get();
+      currenttirecollisiontype = 1;
+      hits += c.tire->ConvexCast(c.from, c.to, c.tire->shape) != nullptr;
+      currenttirebody = nullptr;
+    }
+    totals.engine += Seconds(start);
+    totals.engineMallocs += mallocs.load() - before;
+    totals.engineOps += static_cast<long long>(casts.size());
+    start = Clock::now();
+    for (const Cast& c : casts) {
+      btTransform from, to;
+      from.setFromOpenGLMatrix(c.from.data());
+      from.setOrigin(from.getOrigin() + from.getBasis() * btVector3(0, 0.05f, 0));
+      to = from;
+      to.setOrigin(V(c.to) + from.getBasis() * btVector3(0, 0.05f, 0));
+      SkipChassis result(c.chassis);
+      raw.world.convexSweepTest(&raw.tireBox, from, to, result);
+      hits += result.hasHit();
+    }
+    totals.bullet += Seconds(start);
+    benchmark::DoNotOptimize(hits);
+  }
+  Report(state, totals, double(casts.size()));
+  world->Free();
+  GCCollect();
+}
+BENCHMARK(BM_TireCast)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace gh
+
+BENCHMARK_MAIN();
