@@ -24,7 +24,7 @@ end
 
 -- A few boxes fall onto a floor and come to rest; the world steps with application time.
 Collisions(1, 1, 1)
-local floor = CreateBodyBox(20, 1, 20)
+local floor = CreateBodyBox(40, 1, 40)
 PositionEntity(floor, Vec3(0, -0.5, 0), 1)
 EntityType(floor, 1, 0)
 local boxes = {}
@@ -54,10 +54,28 @@ local function Knocks()
   end
 end
 
+-- A character walks in a circle and a car on four sprung tires drives a curve.
+local walker = CreateController(1.8, 0.4, 0.5, 45)
+PositionEntity(walker, Vec3(-6, 0, -6), 1)
+EntityType(walker, 1, 0)
+SetBodyMass(walker, 1)
+local chassis = CreateBodyBox(2, 0.5, 4)
+PositionEntity(chassis, Vec3(6, 1, -6), 1)
+EntityType(chassis, 1, 0)
+SetBodyMass(chassis, 100)
+local car = CreateVehicle(chassis)
+for _, x in ipairs({-0.9, 0.9}) do
+  for _, z in ipairs({1.5, -1.5}) do car:AddTire(Vec3(x, -0.25, z), 0.4, 0.2, 2000, 20000) end
+end
+SetTireSteerAngle(car, 25, 0)
+SetTireSteerAngle(car, 25, 1)
+
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
   UpdateAppTime()
+  walker:Update(frames * 2, 2, 0, 0, 10, 1, 0)
+  AddTireTorque(car, Millisecs() - started < 2000 and 40 or 0, -1)
   UpdateWorld(AppSpeed())
   Knocks()
   ClearScreen()
@@ -69,5 +87,8 @@ local heights = {}
 for i, box in ipairs(boxes) do heights[i] = string.format("%.2f", EntityPosition(box, 1).y) end
 Print("Demo: boxes at heights " .. table.concat(heights, ", "))
 Print("Demo: " .. knocks .. " knocks heard")
+
+local w, c = EntityPosition(walker, 1), EntityPosition(chassis, 1)
+Print(string.format("Demo: the walker at (%.1f, %.1f), the car at (%.1f, %.1f)", w.x, w.z, c.x, c.z))
 
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")
