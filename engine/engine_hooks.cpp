@@ -2,10 +2,12 @@
 
 #include "assets/material.h"
 #include "assets/shader.h"
+#include "assets/texture.h"
 #include "audio/sound.h"
 #include "net/entity_records.h"
 #include "physics/controller.h"
 #include "physics/world_physics.h"
+#include "render/draw2d.h"
 #include "render/renderer_startup.h"
 #include "render/shader_values.h"
 #include "scene/world_hooks.h"
@@ -41,6 +43,7 @@ void InstallEngineHooks() {
   InstallMaterialHooks();
   InstallShaderHooks();
   InstallRenderShaderHooks();
+  TheTextureHooks().drawImage = DrawImage;
 }
 
 }  // namespace gh

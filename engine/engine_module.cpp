@@ -49,6 +49,7 @@
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/draw2d.h"
+#include "render/font.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
 #include "scene/listener.h"
@@ -181,8 +182,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TEntityInfo", nullptr, nullptr},
     {"TEntityMessage", nullptr, &TEntityMessage::StaticClass},
     {"TVertexArray", nullptr, &TVertexArray::StaticClass},
-    {"TGLFontInfo", nullptr, nullptr},
-    {"TGLFont", nullptr, nullptr},
+    {"TGLFontInfo", nullptr, &TGLFontInfo::StaticClass},
+    {"TGLFont", nullptr, &TGLFont::StaticClass},
     {"TLuaError", nullptr, &TLuaError::StaticClass},
     {"TLuaState", nullptr, &TLuaState::StaticClass},
     {"TLuaStream", nullptr, &TLuaStream::StaticClass},
@@ -270,7 +271,7 @@ constexpr StartupStep kAfterClassSteps[] = {
     {"collision-response table", [] { ClearCollisions(); }},  // nothing collides until a script says so
     {"back buffer", CreateBackBuffer},  // the TBuffer of the window's frame buffer; it becomes current
     {"material loader", RegisterMaterialLoader},
-    {"render-buffer texture slots", nullptr},      // 4 x 32
+    {"render-buffer texture slots", CreateBoundTextureTable},  // 2 x 32
     {"flip hook", AddScriptFlipHook},
     {"stipple mask", FillStippleMask},
 };

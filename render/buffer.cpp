@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "assets/texture.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
+#include "platform/gl_caps.h"
 #include "platform/window.h"
+#include "render/framebuffer_attach.h"
 
 namespace gh {
 
@@ -20,15 +23,41 @@ int wireframe = 0;
 
 namespace {
 
-// Colour and depth textures arrive with the texture subsystem; until then no buffer
-// has one, so every buffer is sized like the window.
-bool HasTextures(const TBuffer&) { return false; }
+// Two kinds of texture binding by texture unit, for CheckTextures. Nothing records
+// bindings in it, so it stays empty.
+constexpr int kBindingKinds = 2, kTextureUnits = 32;
+std::array<std::array<TTexture*, kTextureUnits>, kBindingKinds>* boundtextures = nullptr;
 
 void SetPixelExactProjection(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
   glOrtho(0, width, height, 0, -1, 1);
+}
+
+void RestoreCurrentBuffer() {
+  if (currentbuffer) currentbuffer->Restore();
+}
+
+// Mesa reports a framebuffer whose draw buffer names an empty attachment as complete;
+// the rule the buffers are written against calls it incomplete, and callers rely on
+// that (a depth texture alone, a colour slot emptied while still drawn to).
+bool DrawBufferNamesEmptyAttachment() {
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+  if (bound == 0) return false;
+  GLint count = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &count);
+  for (int i = 0; i < count; ++i) {
+    GLint drawBuffer = GL_NONE;
+    glGetIntegerv(GLenum(GL_DRAW_BUFFER0 + i), &drawBuffer);
+    if (drawBuffer < GL_COLOR_ATTACHMENT0_EXT || drawBuffer > GL_COLOR_ATTACHMENT15_EXT) continue;
+    GLint type = GL_NONE;
+    glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GLenum(drawBuffer),
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
+    if (type == GL_NONE) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -38,6 +67,74 @@ TBuffer::TBuffer() {
 }
 
 TBuffer::~TBuffer() { TBuffer::Free(); }
+
+bool TBuffer::HasTextures() const {
+  if (depthbuffer) return true;
+  return std::any_of(colorbuffer.begin(), colorbuffer.end(), [](const Ref<TTexture>& t) { return bool(t); });
+}
+
+Ref<TBuffer> TBuffer::Create(int width, int height, int flags) {
+  if (flags & 256) flags |= 1;
+  Ref<TBuffer> buffer = New<TBuffer>();
+  buffer->drawwidth = width;
+  buffer->drawheight = height;
+  if (!GraphicsOpen()) return nullptr;
+  GLuint name = 0;
+  glGenFramebuffersEXT(1, &name);
+  buffer->framebuffer = int(name);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, name);
+
+  // Every way out leaves the current buffer bound; a refused buffer takes its
+  // framebuffer and textures with it.
+  auto refuse = [] {
+    RestoreCurrentBuffer();
+    return Ref<TBuffer>();
+  };
+  for (int i = 0; i < MAX_COLOR_BUFFERS; ++i) {
+    // The limit is asked before the flag, as the engine always has.
+    if (i > GLMaxColorAttachments() - 1) return refuse();
+    if (!(flags & (2 << i))) break;
+    Ref<TTexture> colour = CreateTexture(width, height, 4);
+    if (!colour) return refuse();
+    colour->SetFilter(3);
+    colour->Clamp(1, 1, 1);
+    AttachTexture(GL_COLOR_ATTACHMENT0_EXT + i, colour.get(), 0);
+    buffer->colorbuffer[i] = colour;
+    buffer->colorattachmentsarray[i] = GL_COLOR_ATTACHMENT0_EXT + i;
+    ++buffer->colorattachments;
+  }
+  const bool shadow = (flags & 256) != 0;
+  if (flags & 1) {
+    Ref<TTexture> depth = CreateTexture(width, height, 10);
+    if (!depth) return refuse();
+    depth->SetFilter(shadow ? 2 : 3);
+    if (shadow && buffer->colorbuffer[0]) buffer->colorbuffer[0]->SetFilter(2);
+    depth->Clamp(1, 1, 1);
+    AttachTexture(GL_DEPTH_ATTACHMENT_EXT, depth.get(), 0);
+    buffer->depthbuffer = depth;
+    if (shadow && !(flags & 2)) {
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+    }
+  }
+  const int ok = buffer->CheckStatus(0);
+  if (shadow) {
+    buffer->depthbuffer->Bind(0);
+    glTexParameteri(GLenum(buffer->depthbuffer->Target()), GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+  }
+  RestoreCurrentBuffer();
+  return ok ? buffer : nullptr;
+}
+
+int TBuffer::FreeTextures() {
+  for (Ref<TTexture>& colour : colorbuffer) {
+    if (colour) colour->Free();
+    colour = nullptr;
+  }
+  if (depthbuffer) depthbuffer->Free();
+  depthbuffer = nullptr;
+  return 0;
+}
 
 int TBuffer::Free() {
   if (framebuffer != 0 && GraphicsOpen()) {
@@ -64,11 +161,16 @@ int TBuffer::Clear(int flags) {
 
 int TBuffer::OffsetX() { return 0; }
 
-int TBuffer::OffsetY() { return 0; }  // a texture-less buffer has no texture to offset against
+int TBuffer::OffsetY() {
+  const auto first = std::find_if(colorbuffer.begin(), colorbuffer.end(), [](const Ref<TTexture>& t) { return bool(t); });
+  TTexture* texture = first != colorbuffer.end() ? first->get() : depthbuffer.get();
+  return texture ? drawheight - texture->Height(0) : 0;
+}
 
-int TBuffer::Width() { return HasTextures(*this) ? drawwidth : GraphicsWidth(); }
+// The back buffer is the window whatever a script wrote into its fields.
+int TBuffer::Width() { return HasTextures() && this != backbuffer.get() ? drawwidth : GraphicsWidth(); }
 
-int TBuffer::Height() { return HasTextures(*this) ? drawheight : GraphicsHeight(); }
+int TBuffer::Height() { return HasTextures() && this != backbuffer.get() ? drawheight : GraphicsHeight(); }
 
 int TBuffer::SetColorAttachments() {
   static const GLenum attachments[MAX_COLOR_BUFFERS] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT,
@@ -100,6 +202,29 @@ int TBuffer::Restore() {
   return 0;
 }
 
+Ref<TTexture> TBuffer::GetDepthBuffer() { return depthbuffer; }
+
+Ref<TTexture> TBuffer::GetColorBuffer(int index) {
+  if (index < 0 || index >= MAX_COLOR_BUFFERS) return nullptr;
+  return colorbuffer[size_t(index)];
+}
+
+int TBuffer::CheckTextures() {
+  if (!boundtextures) return 0;
+  for (int unit = 0; unit < kTextureUnits; ++unit)
+    for (const auto& kind : *boundtextures) {
+      TTexture* bound = kind[size_t(unit)];
+      if (!bound) continue;
+      for (int i = 0; i < MAX_COLOR_BUFFERS; ++i)
+        if (colorbuffer[size_t(i)].get() == bound)
+          AppLogScriptError("Color buffer " + std::to_string(i) + " is currently bound to texture unit " +
+                            std::to_string(unit) + ".");
+      if (depthbuffer.get() == bound)
+        AppLogScriptError("Depth buffer is currently bound to texture unit " + std::to_string(unit) + ".");
+    }
+  return 0;
+}
+
 std::string FramebufferStatusMessage(unsigned status) {
   switch (status) {
     case GL_FRAMEBUFFER_UNSUPPORTED_EXT: return "FBO error: Configuration unsupported";
@@ -114,9 +239,12 @@ std::string FramebufferStatusMessage(unsigned status) {
 int TBuffer::CheckStatus(int raise) {
   // Without a context nothing is bound, which is no complete framebuffer either.
   GLenum status = GraphicsOpen() ? glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) : 0;
+  if (status == GL_FRAMEBUFFER_COMPLETE_EXT && DrawBufferNamesEmptyAttachment())
+    status = GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT;
   if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return 1;
   lastbuffererror = FramebufferStatusMessage(status);
-  if (raise) RuntimeError(lastbuffererror);
+  // A script that asks for the error gets one it can catch.
+  if (raise) ScriptInputError(lastbuffererror);
   return 0;
 }
 
@@ -131,5 +259,10 @@ int TBuffer::MakeCurrent() {
 }
 
 void CreateBackBuffer() { backbuffer = New<TBuffer>(); }
+
+void CreateBoundTextureTable() {
+  static std::array<std::array<TTexture*, kTextureUnits>, kBindingKinds> table{};
+  boundtextures = &table;
+}
 
 }  // namespace gh

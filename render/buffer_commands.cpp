@@ -1,11 +1,15 @@
 #include "render/buffer_commands.h"
 
+#include "assets/texture.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "render/buffer.h"
+#include "platform/engine_error.h"
 #include "platform/gl_caps.h"
+#include "render/buffer.h"
 
 namespace gh {
+
+Ref<TBuffer> CreateBuffer(int width, int height, int flags) { return TBuffer::Create(width, height, flags); }
 
 TBuffer* BackBuffer() { return backbuffer.get(); }
 
@@ -22,7 +26,13 @@ int BufferWidth(TBuffer* buffer) { return buffer->Width(); }
 
 int BufferHeight(TBuffer* buffer) { return buffer->Height(); }
 
+Ref<TTexture> GetColorBuffer(TBuffer* buffer, int index) { return buffer->GetColorBuffer(index); }
+
+Ref<TTexture> GetDepthBuffer(TBuffer* buffer) { return buffer->GetDepthBuffer(); }
+
 int ClearBuffer(int flags) { return currentbuffer->Clear(flags); }
+
+int SaveBuffer(TBuffer* buffer, const std::string& path, int quality) { return buffer->Save(path, quality); }
 
 int MaxColorBuffers() { return GLMaxColorAttachments(); }
 

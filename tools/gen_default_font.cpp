@@ -6,12 +6,15 @@
 // one-texel gap so that filtering never pulls in a neighbour.
 //
 // Metrics per glyph: A is the distance from the pen to the cell's left edge, C the
-// rest of the advance (A + C = advance), Wid the cell width, Hgt the cell height.
+// rest of the advance (A + C = advance), Wid the cell width, Hgt the cell height. A
+// cell holds only the glyph's columns between the pen and the advance, so text never
+// reaches outside the width it measures.
 // Glyphs are hinted and rasterised at 11 pixels per em, which gives this family's
 // space an advance of 3 pixels.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -88,6 +91,7 @@ void Generate(const std::string& fontPath, const std::string& folder) {
     const FT_GlyphSlot slot = font.Render(code);
     const int advance = int((slot->advance.x + 32) >> 6);
     const FT_Bitmap& bm = slot->bitmap;
+    int firstColumn = 0;
     Glyph g;
     g.code = code;
     if (code == ' ') {
@@ -95,8 +99,13 @@ void Generate(const std::string& fontPath, const std::string& folder) {
       g.wid = advance;  // an empty cell: unmapped characters draw as blank space
     } else {
       if (bm.width == 0 || bm.rows == 0) throw std::runtime_error("empty glyph " + std::to_string(code));
-      g.a = slot->bitmap_left;
-      g.wid = int(bm.width);
+      // Only the columns between the pen and the advance are kept (the ones outside
+      // are faint edges), so that text stays inside the width it measures.
+      firstColumn = std::max(0, -slot->bitmap_left);
+      const int lastColumn = std::min(int(bm.width), advance - slot->bitmap_left);  // exclusive
+      if (lastColumn <= firstColumn) throw std::runtime_error("glyph " + std::to_string(code) + " outside its advance");
+      g.a = slot->bitmap_left + firstColumn;
+      g.wid = lastColumn - firstColumn;
     }
     g.c = advance - g.a;
 
@@ -114,8 +123,8 @@ void Generate(const std::string& fontPath, const std::string& folder) {
       throw std::runtime_error("glyph " + std::to_string(code) + " is taller than its cell");
     for (int row = 0; row < int(bm.rows) && code != ' '; ++row) {
       const unsigned char* src = bm.buffer + row * bm.pitch;
-      for (int col = 0; col < int(bm.width); ++col)
-        alpha[(g.cellY + top + row) * kTextureSize + g.cellX + col] = src[col];
+      for (int col = 0; col < g.wid; ++col)
+        alpha[(g.cellY + top + row) * kTextureSize + g.cellX + col] = src[firstColumn + col];
     }
     glyphs.push_back(g);
   }

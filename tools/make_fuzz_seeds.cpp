@@ -360,6 +360,20 @@ void MaterialAndShaderSeeds() {
   Seed("shader_include", "missing", "include \"incbin::nothing.glsl\"\nvoid main() {}\n");
 }
 
+void FontSeeds() {
+  auto glyph = [](int i, int code, const std::string& x2) {
+    const std::string n = std::to_string(i);
+    return n + "Char=" + std::to_string(code) + "\r\n" + n + "A=1\r\n" + n + "C=4\r\n" + n + "Wid=4\r\n" + n +
+           "Hgt=9\r\n" + n + "X1=0\r\n" + n + "Y1=0\r\n" + n + "X2=" + x2 + "\r\n" + n + "Y2=1\r\n";
+  };
+  const std::string header = "[Header]\r\nMajorVer=4\r\nMinorVer=0\r\nNumFont=3\r\nSpaceWidth=3\r\n[FontData]\r\n";
+  Seed("font_metrics", "three-glyphs.ini", header + glyph(0, 32, "0.25") + glyph(1, 65, "0,5") + glyph(2, 66, "1"));
+  std::string twelve = "NumFont=12\nSpaceWidth=$4\n";
+  for (int i = 11; i >= 0; --i) twelve += glyph(i, 60 + i, "0.5");  // descending: "1Char=" finds glyph 11
+  Seed("font_metrics", "descending.ini", twelve);
+  Seed("font_metrics", "no-count.ini", "SpaceWidth=%101\n0Char=300\n0A=-2147483648\n0C=-1\n");
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
@@ -375,6 +389,7 @@ int main(int argc, char** argv) {
     SoundSeeds();
     TextureSeeds();
     MaterialAndShaderSeeds();
+    FontSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());

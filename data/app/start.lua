@@ -1,9 +1,9 @@
 -- The demo application. It grows with the engine.
 --
--- A frame loop that clears the screen and flips until the window is closed or
--- Escape is pressed. With the environment variable GEARHAVEN_DEMO_SECONDS set (as
--- "make run" does on a machine without a display) it also ends by itself after that
--- many seconds.
+-- A frame loop that clears the screen, draws a side view of the scene and a caption
+-- in 2D, and flips until the window is closed or Escape is pressed. With the
+-- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
+-- without a display) it also ends by itself after that many seconds.
 
 local KEY_ESCAPE = 27
 
@@ -70,6 +70,45 @@ end
 SetTireSteerAngle(car, 25, 0)
 SetTireSteerAngle(car, 25, 1)
 
+-- A side view of the scene, drawn in 2D into a render buffer and shown over the frame
+-- with a caption: boxes, the walker and the car as squares, the floor as a line, a
+-- grid behind them.
+local view = CreateBuffer(320, 200, 2)
+local function Mark(entity, size, r, g, b)
+  local p = EntityPosition(entity, 1)
+  SetColorf(r, g, b, 1)
+  DrawRect(160 + math.floor(p.x * 20 - size / 2), 180 - math.floor(p.y * 20 + size / 2), size, size)
+end
+local function DrawSideView()
+  SetBuffer(view)
+  SetColorf(0.05, 0.05, 0.1, 1)
+  ClearBuffer(2)
+  SetColorf(0.2, 0.25, 0.35, 1)
+  for x = 0, 320, 20 do DrawLine(x, 0, x, 199) end
+  for y = 0, 200, 20 do DrawLine(0, y, 319, y) end
+  SetColorf(0.8, 0.8, 0.8, 1)
+  DrawLine(0, 180, 319, 180)
+  for i, box in ipairs(boxes) do Mark(box, 20, 1, 0.3 + i * 0.12, 0.2) end
+  Mark(walker, 8, 0.3, 1, 0.4)
+  Mark(chassis, 12, 0.4, 0.6, 1)
+  SetBuffer(BackBuffer())
+  -- Images are tinted by the drawing colour. Render textures are stored bottom-up:
+  -- drawn with a negative height they stand upright.
+  SetColorf(1, 1, 1, 1)
+  DrawImage(GetColorBuffer(view, 0), GraphicsWidth() - 340, 220, 320, -200)
+end
+
+local function DrawCaption(frames)
+  SetBlend(1)
+  SetColorf(0, 0, 0, 0.5)
+  DrawRect(10, 10, 300, 3 * FontHeight() + 10)
+  SetColorf(1, 1, 1, 1)
+  DrawText("Gearhaven demo", 16, 15)
+  DrawText(#boxes .. " boxes, " .. knocks .. " knocks heard", 16, 15 + FontHeight())
+  DrawText("frame " .. frames .. ", Escape ends", 16, 15 + 2 * FontHeight())
+  SetBlend(0)
+end
+
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
@@ -79,6 +118,8 @@ while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   UpdateWorld(AppSpeed())
   Knocks()
   ClearScreen()
+  DrawSideView()
+  DrawCaption(frames)
   Flip(1)
   frames = frames + 1
 end

@@ -1,0 +1,92 @@
+// Copying colour and depth between buffers: framebuffer blits, and drawing into the
+// back buffer, whose depth and colour a blit from a texture format cannot reach.
+#include <GL/glew.h>
+
+#include "assets/texture.h"
+#include "foundation/engine_globals.h"
+#include "platform/gl_caps.h"
+#include "platform/window.h"
+#include "render/buffer.h"
+#include "render/buffer_commands.h"
+#include "render/draw2d.h"
+
+namespace gh {
+
+namespace {
+
+struct Blit {
+  TBuffer& source;
+  TBuffer& destination;
+  GLenum filter;
+
+  void Run(GLbitfield mask, GLenum sourceBuffer, GLenum destinationBuffer, GLenum blitFilter) const {
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, GLuint(source.framebuffer));
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, GLuint(destination.framebuffer));
+    if (sourceBuffer != GL_NONE) glReadBuffer(sourceBuffer);
+    if (destinationBuffer != GL_NONE) glDrawBuffer(destinationBuffer);
+    glBlitFramebufferEXT(0, 0, source.Width(), source.Height(), 0, 0, destination.Width(), destination.Height(), mask,
+                         blitFilter);
+  }
+};
+
+// Draws a render texture (stored bottom-up) over the whole of the back buffer.
+void DrawIntoBackBuffer(TTexture& texture, GLenum filter) {
+  SetBuffer(backbuffer.get());
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glUseProgramObjectARB(0);
+  TTextureReference& reference = *texture.reference;
+  const int previousFilter = reference.filter;
+  reference.filter = filter == GL_LINEAR ? 2 : 3;
+  const int width = backbuffer->Width(), height = backbuffer->Height();
+  DrawImage(&texture, 0, height, width, -height);
+  glUseProgramObjectARB(GLhandleARB(program));
+  reference.filter = previousFilter;
+}
+
+// Depth into the back buffer needs the depth-copy shader, which is not there yet.
+void CopyDepthByDrawing(TTexture&, TBuffer&, TBuffer*) {}
+
+bool Differ(const Ref<TTexture>& a, const Ref<TTexture>& b) { return a && b && a != b; }
+
+}  // namespace
+
+int CopyBuffer(TBuffer* source, TBuffer* destination, int flags) {
+  if (source == destination || !GraphicsOpen()) return 0;
+  const Ref<TBuffer> remembered = currentbuffer;
+  const bool scaled = source->Width() != destination->Width() || source->Height() != destination->Height();
+  const Blit blit{*source, *destination, GLenum(scaled ? GL_LINEAR : GL_NEAREST)};
+  const bool intoBackBuffer = destination == backbuffer.get();
+  const bool fromBackBuffer = source == backbuffer.get();
+
+  if ((flags & 1) && source->depthbuffer && (destination->depthbuffer || intoBackBuffer) &&
+      source->depthbuffer != destination->depthbuffer) {
+    if (intoBackBuffer || GPUVendor() == 2)
+      CopyDepthByDrawing(*source->depthbuffer, *destination, remembered.get());
+    else
+      blit.Run(GL_DEPTH_BUFFER_BIT, GL_NONE, GL_NONE, GL_NEAREST);
+  }
+
+  if (flags & 2) {
+    const Ref<TTexture>& from = source->colorbuffer[0];
+    const Ref<TTexture>& to = destination->colorbuffer[0];
+    if (intoBackBuffer && from && from->reference)
+      DrawIntoBackBuffer(*from, blit.filter);
+    else if (fromBackBuffer && to)
+      blit.Run(GL_COLOR_BUFFER_BIT, GL_BACK, GL_COLOR_ATTACHMENT0_EXT, blit.filter);
+    else if (Differ(from, to))
+      blit.Run(GL_COLOR_BUFFER_BIT, GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT0_EXT, blit.filter);
+  }
+
+  if (!intoBackBuffer && !fromBackBuffer)
+    for (int i = 1; i < TBuffer::MAX_COLOR_BUFFERS; ++i) {
+      if (!(flags & (2 << i)) || !Differ(source->colorbuffer[size_t(i)], destination->colorbuffer[size_t(i)])) continue;
+      const GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0_EXT + i);
+      blit.Run(GL_COLOR_BUFFER_BIT, attachment, attachment, blit.filter);
+    }
+
+  if (remembered) SetBuffer(remembered.get());
+  return 0;
+}
+
+}  // namespace gh
