@@ -42,7 +42,7 @@ int WrapMode(int clamp) { return clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 int BindTextureReference(TTextureReference& r, int unit) {
   if (!HaveGL()) return 0;
   const GLenum target = GLenum(r._target);
-  if (unit != 0) glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  if (unit != 0) glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
   glBindTexture(target, GLuint(r._index));
   if (AFilterSupported()) glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, int(textureanisotropy));
   switch (r.filter) {

@@ -13,7 +13,7 @@ namespace {
 // false when nothing was changed.
 bool SelectClientUnit(int target, int unit) {
   if (target != GL_TEXTURE_COORD_ARRAY || unit <= 0) return false;
-  glClientActiveTexture(GL_TEXTURE0 + unit);
+  glClientActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));
   return true;
 }
 
