@@ -162,6 +162,9 @@ TEST_F(SceneScript, APlainEntityCopiesToNullAndJoinsNoGroup) {
   EXPECT_TRUE(True("SetEntityGroup(e, g) == 0 and GetEntityGroup(e) == g"));
   Run("p = CreatePivot() EntityParent(e, p, 0)");
   EXPECT_TRUE(True("CountChildren(CopyEntity(p, 1)) == 0"));
+  Run("home = CurrentWorld() other = CreateWorld() SetWorld(home)");
+  EXPECT_TRUE(True("SetEntityWorld(e, other) == 0 and e.world == other"));
+  Run("FreeWorld(other) SetWorld(home)");
 }
 
 TEST_F(SceneScript, StructuralFieldWritesGoThroughTheirOperations) {

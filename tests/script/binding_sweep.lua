@@ -84,7 +84,7 @@ local makers = {
   TList = function() return CreateList() end,
   TMesh = function() return CreateCube() end,
   TSurface = function() return GetSurface(CreateCube(), 1) end,
-  TTexture = function() return CreateTexture(4, 4, 0) end,
+  TTexture = function() return CreateTexture(4, 4, 4) end,
   TListener = function() return CreateListener(nil) end,
 }
 

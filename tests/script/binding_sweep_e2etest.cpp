@@ -127,10 +127,17 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
       }
     }
     std::string how = r.timedOut ? "hung" : "ended with exit code " + std::to_string(r.exitCode);
-    std::vector<std::string> err;
+    // What it said: a sanitizer's report, else its last line on standard error.
+    std::string said;
     std::istringstream es(r.err);
-    for (std::string l; std::getline(es, l);) err.push_back(l);
-    if (!err.empty()) how += ": " + err.back();
+    for (std::string l; std::getline(es, l);) {
+      if (l.find("runtime error:") != std::string::npos || l.find("Sanitizer") != std::string::npos) {
+        said = l;
+        break;
+      }
+      if (!l.empty()) said = l;
+    }
+    if (!said.empty()) how += ": " + said;
     faults.push_back({what, how});
     if (last < first) {
       faults.push_back({"(the sweep stopped)", "\n" + r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) +
