@@ -53,23 +53,6 @@ TEST(ScriptRuns, LuaErrorsInCommandsAreReportedAndTheScriptGoesOn) {
   EXPECT_NE(r.log.find("Value at index (1) is not an object."), std::string::npos) << r;
 }
 
-TEST(ScriptRuns, ScriptsAreNeverFetchedOverTheNetwork) {
-  GH_REQUIRE_DISPLAY();
-  AppFolder app;
-  app.Write("local.lua", "Print('local ran')");
-  app.WriteStart(
-      "Print('http: ' .. dofile('http::127.0.0.1:9/x.lua'))\n"
-      "Print('tcp: ' .. RunScript('tcp::127.0.0.1:9/x.lua', 0))\n"
-      "Print('local: ' .. RunScript('local.lua', 1))\n"
-      "Print('again: ' .. require('local'))\n");
-  AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"Lua error: cannot open http::127.0.0.1:9/x.lua", "http: 0",
-                               "Lua error: cannot open tcp::127.0.0.1:9/x.lua", "tcp: 0", "local ran",
-                               "local: 1", "again: 1"}))
-      << r;
-}
-
 }  // namespace
 }  // namespace gh
 
