@@ -20,6 +20,7 @@
 namespace gh {
 
 class TPixmap;
+class TShader;
 class TTexture;
 
 class TBuffer : public Object {
@@ -89,6 +90,10 @@ public:
   // At least one colour or depth texture.
   bool HasTextures() const;
 };
+
+// The shader that copies depth by drawing (CopyBuffer into the back buffer); loaded on
+// first use and kept.
+extern Ref<TShader> depthblitshader;
 
 // The message CheckStatus records for an incomplete framebuffer status.
 std::string FramebufferStatusMessage(unsigned status);

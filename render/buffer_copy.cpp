@@ -2,8 +2,13 @@
 // back buffer, whose depth and colour a blit from a texture format cannot reach.
 #include <GL/glew.h>
 
+#include "assets/shader.h"
+#include "assets/shader_commands.h"
 #include "assets/texture.h"
+#include "assets/texture_commands.h"
 #include "foundation/engine_globals.h"
+#include "foundation/log.h"
+#include "platform/engine_error.h"
 #include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "render/buffer.h"
@@ -11,6 +16,9 @@
 #include "render/draw2d.h"
 
 namespace gh {
+
+// Kept once loaded; a failed load is tried again at the next copy.
+Ref<TShader> depthblitshader;
 
 namespace {
 
@@ -32,20 +40,50 @@ struct Blit {
 // Draws a render texture (stored bottom-up) over the whole of the back buffer.
 void DrawIntoBackBuffer(TTexture& texture, GLenum filter) {
   SetBuffer(backbuffer.get());
-  GLint program = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-  glUseProgramObjectARB(0);
+  const Ref<TShader> shader = GetShader();
+  SetShader(nullptr);
   TTextureReference& reference = *texture.reference;
   const int previousFilter = reference.filter;
   reference.filter = filter == GL_LINEAR ? 2 : 3;
   const int width = backbuffer->Width(), height = backbuffer->Height();
   DrawImage(&texture, 0, height, width, -height);
-  glUseProgramObjectARB(GLhandleARB(program));
+  SetShader(shader.get());
   reference.filter = previousFilter;
 }
 
-// Depth into the back buffer needs the depth-copy shader, which is not there yet.
-void CopyDepthByDrawing(TTexture&, TBuffer&, TBuffer*) {}
+// Depth by drawing: the source depth texture drawn over the destination with a shader
+// that writes each texel's depth. The window's depth cannot be reached by a blit from
+// a depth texture.
+void CopyDepthByDrawing(TTexture& depth, TBuffer& destination, TBuffer* remembered) {
+  SetBuffer(&destination);
+  if (!depthblitshader) {
+    // A missing or broken shader file has been reported by now; the copy then fails
+    // with an error a script can catch.
+    try {
+      depthblitshader = LoadShader("abstract::postfilter.vert", "abstract::DepthBlit.frag", "", 120);
+    } catch (const EngineError&) {
+      depthblitshader = nullptr;
+    }
+  }
+  if (!depthblitshader) {
+    if (remembered) SetBuffer(remembered);
+    AppLogScriptError("Failed to load shader.");
+  }
+  const Ref<TShader> shader = GetShader();
+  ClearBuffer(1);
+  SetShader(depthblitshader.get());
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  const int width = destination.Width(), height = destination.Height();
+  DrawImage(&depth, 0, height, width, -height);
+  glDepthMask(GL_FALSE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  SetShader(shader.get());
+  if (remembered) SetBuffer(remembered);
+  BindTexture(nullptr, 0);
+}
 
 bool Differ(const Ref<TTexture>& a, const Ref<TTexture>& b) { return a && b && a != b; }
 

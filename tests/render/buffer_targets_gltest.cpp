@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "assets/shader.h"
 #include "assets/texture.h"
+#include "foundation/abstract_file_system.h"
 #include "math/tvec.h"
+#include "platform/engine_error.h"
 #include "platform/gl_caps.h"
 #include "render_gl_support.h"
 
@@ -282,6 +285,62 @@ TEST_F(BufferTargetTest, CopyBufferCopiesColourAndDepthAndKeepsTheCurrentBuffer)
   const Image back = Pixels(drawn.get());
   EXPECT_EQ(back.at(2, 2), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(back.at(29, 13), (Rgba{255, 255, 255, 255}));
+}
+
+// Depth reaches the window only by drawing it (Mesa refuses a blit from a depth
+// texture into the window); the copy keeps which way up the buffer is.
+TEST_F(BufferTargetTest, DepthIsCopiedIntoTheWindowByDrawing) {
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  Ref<TBuffer> source = CreateBuffer(32, 16, 3), other = CreateBuffer(32, 16, 3);
+  ASSERT_TRUE(source && other);
+  // Depth 0.75 above, 0.25 below (GL counts rows from the bottom).
+  SetBuffer(source.get());
+  glDepthMask(GL_TRUE);
+  glClearDepth(0.75);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 32, 8);
+  glClearDepth(0.25);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glClearDepth(1.0);
+  glDepthMask(GL_FALSE);
+  auto depthAt = [](int x, int y) {
+    float depth = -1;
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+  };
+  SetBuffer(other.get());
+  EXPECT_EQ(CopyBuffer(source.get(), backbuffer.get(), 1), 0);
+  ExpectCurrent(other.get(), "depth into the window");
+  SetBuffer(BackBuffer());
+  EXPECT_NEAR(depthAt(5, 5), 0.25f, 1e-5);
+  EXPECT_NEAR(depthAt(190, 140), 0.75f, 1e-5);
+  EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_FALSE);
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+
+  // A GPU of vendor class 2 draws between render buffers too.
+  SetGPUVendorForTesting(2);
+  EXPECT_EQ(CopyBuffer(source.get(), other.get(), 1), 0);
+  SetGPUVendorForTesting(0);
+  SetBuffer(other.get());
+  EXPECT_NEAR(depthAt(5, 5), 0.25f, 1e-5);
+  EXPECT_NEAR(depthAt(30, 14), 0.75f, 1e-5);
+
+  // Without the shader's files the copy is an error a script can catch, and the
+  // current buffer stays.
+  depthblitshader = nullptr;
+  ClearAbstractPaths();
+  try {
+    CopyBuffer(source.get(), backbuffer.get(), 1);
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "Error: Failed to load shader.");
+  }
+  ExpectCurrent(other.get(), "a failed depth copy");
 }
 
 TEST_F(BufferTargetTest, TheBackBufferReadsBackTopDown) {

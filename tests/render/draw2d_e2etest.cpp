@@ -45,7 +45,7 @@ TEST(Draw2DApp, BuffersDrawingAndFontsFromAScript) {
 
     -- Into the window, upside down as render textures are drawn; then as a texture method.
     SetColorf(0, 0, 0, 1) ClearBuffer(2) SetColorf(1, 1, 1, 1)
-    assert(CopyBuffer(b, BackBuffer(), 2) == 0 and CurrentBuffer() == BackBuffer())
+    assert(CopyBuffer(b, BackBuffer(), 1 + 2) == 0 and CurrentBuffer() == BackBuffer())
     DrawImage(c0, 0, 32, 64, -32)
     c0:Draw(64, 32, 64, -32)
     assert(SaveBuffer(BackBuffer(), "window.png", 0) == 1)
