@@ -310,7 +310,7 @@ int TShaderReference::Compile() {
   auto fail = [&](const std::string& message) {
     glUseProgramObjectARB(0);
     SetShader(remembered.get());
-    AppLog(message, kLogError);
+    AppLogScriptError(message);
   };
   program = int(glCreateProgramObjectARB());
   struct Stage {
@@ -417,8 +417,10 @@ Ref<TShader> LoadShader(const std::string& vert, const std::string& frag, const 
                         int version) {
   if (vert.empty() && frag.empty()) return nullptr;  // no stage: no program to build
   const std::string v = AbstractPath(vert), f = AbstractPath(frag);
-  if (v.empty() && !vert.empty()) AppLog("Shader file " + Quoted(vert) + " not found.", kLogError);
-  if (f.empty() && !frag.empty()) AppLog("Shader file " + Quoted(frag) + " not found.", kLogError);
+  // A file that is missing or does not compile is the caller's bad input: in a script
+  // call a Lua error, outside one (the renderer start-up) the end of the program.
+  if (v.empty() && !vert.empty()) AppLogScriptError("Shader file " + Quoted(vert) + " not found.");
+  if (f.empty() && !frag.empty()) AppLogScriptError("Shader file " + Quoted(frag) + " not found.");
   if (TShaderReference* r = TShaderReference::Find(v, f, defines, version); r && r->refcount > 0)
     return r->Instance();
   Ref<TShaderReference> r = New<TShaderReference>();

@@ -56,13 +56,15 @@ TEST(MaterialApp, ShaderAndMaterialCommandsFromAScript) {
     local e = NewTMaterial()
     assert(e:GetName() == "" and e:GetTexture(0) == nil and e:GetShader(0) == nil and MaterialName(e) == "")
     Print("materials done")
-    LoadShader("abstract::nothing.vert", "", "", 120)
-    Print("not reached")
+    -- A shader file that is not there is a Lua error, and the script goes on.
+    local ok, message = pcall(LoadShader, "abstract::nothing.vert", "", "", 120)
+    Print("caught " .. tostring(not ok) .. ": " .. tostring(message))
   )");
   test::AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 255) << r;  // start.lua itself runs with no script call around it
-  EXPECT_TRUE(r.LogHasInOrder({"materials done", "Error: Shader file \"abstract::nothing.vert\" not found."})) << r;
-  EXPECT_EQ(r.log.find("not reached"), std::string::npos) << r;
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"materials done", "Error: Shader file \"abstract::nothing.vert\" not found.",
+                               "caught true: Error: Shader file \"abstract::nothing.vert\" not found."}))
+      << r;
   EXPECT_TRUE(r.LogHas("Warning: Uniform \"absent\" does not exist in shader.")) << r;
   EXPECT_NE(r.log.find("Warning: Failed to load vertex shader file \""), std::string::npos) << r;
   EXPECT_NE(r.log.find("Loading material \""), std::string::npos) << r;

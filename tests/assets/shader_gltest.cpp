@@ -111,7 +111,7 @@ TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
   try {
     Printed([&] { LoadShader(AbstractPath(dir / "good.vert"), badFrag, "#define X\n", 120); });
     ADD_FAILURE() << "no error";
-  } catch (const EngineError& e) {
+  } catch (const ScriptError& e) {  // the caller's bad file: a Lua error in a script call
     const std::string m = e.what();
     EXPECT_EQ(m.rfind("Error: Failed to compile fragment shader object.\n", 0), 0u) << m;
     EXPECT_NE(m.find("oops"), std::string::npos) << m;
@@ -125,7 +125,7 @@ TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
   try {
     Printed([&] { LoadShader(v, f, "", 120); });
     ADD_FAILURE() << "no error";
-  } catch (const EngineError& e) {
+  } catch (const ScriptError& e) {  // the caller's bad file: a Lua error in a script call
     const std::string m = e.what();
     EXPECT_EQ(m.rfind("Error: Failed to link shader program.\n", 0), 0u) << m;
     EXPECT_NE(m.find("\n\nVert source:\n#version 120\n"), std::string::npos) << m;
@@ -134,7 +134,7 @@ TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
   EXPECT_EQ(GetShader(), good.get());
   EXPECT_EQ(GetInt(GL_CURRENT_PROGRAM), good->reference->program);
   // A name that does not resolve is an error too; no name at all is no program.
-  EXPECT_THROW(LoadShader("abstract::no_such_file.vert", "", "", 120), EngineError);
+  EXPECT_THROW(LoadShader("abstract::no_such_file.vert", "", "", 120), ScriptError);
   EXPECT_FALSE(LoadShader("", "", "", 120));
   EXPECT_EQ(GetShader(), good.get());
 }

@@ -26,8 +26,7 @@ using test::AppResult;
 // argument list, true when the call is left out. They end the program on purpose:
 // ExitApp ends it at once; RunTimeError and AppLog with the error level (2) raise the
 // engine's runtime error; a Lua state's HandleException prints the traceback and ends
-// it; LoadShader raises it for a shader file name that does not resolve. Or they take
-// as long as asked: a world update takes every physics step its step
+// it. Or they take as long as asked: a world update takes every physics step its step
 // asks for, without a cap. Everything else must come back, and soon.
 const char* const kEndOnPurpose = R"(
 -- The engine's reading of a number as an int (round half to even, modulo 2^32).
@@ -44,10 +43,6 @@ SWEEP_ENDS = {
   RunTimeError = function() return true end,
   ["TLuaState:HandleException"] = function() return true end,
   AppLog = function(args) return EngineInt(args[2]) % 4 >= 2 end,
-  LoadShader = function(args)
-    local function named(v) return type(v) == "number" or (type(v) == "string" and v ~= "") end
-    return named(args[1]) or named(args[2])
-  end,
   UpdateWorld = function(args) return (tonumber(args[1]) or 0) > 1000 end,
   ["TWorld:Update"] = function(args) return (tonumber(args[2]) or 0) > 1000 end,
 }
