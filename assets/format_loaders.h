@@ -21,6 +21,8 @@ public:
 
 class TGMFMeshLoader : public TMeshLoader {
   GH_OBJECT(TGMFMeshLoader, TMeshLoader)
+public:
+  Ref<TMesh> Load(const std::string& path) override;  // LoadGMFMesh
 };
 
 class TMatMaterialLoader : public TMaterialLoader {

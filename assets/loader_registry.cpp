@@ -1,6 +1,7 @@
 #include "assets/loader_registry.h"
 
 #include "assets/material.h"
+#include "assets/mesh.h"
 #include "assets/texture.h"
 
 namespace gh {
@@ -12,6 +13,7 @@ Ref<TTextureReference> TTextureLoader::Load(const std::string&, int) {
 Ref<TMaterialReference> TMaterialLoader::Load(const std::string&, int) {
   RuntimeError("Abstract method called: TMaterialLoader.Load");
 }
+Ref<TMesh> TMeshLoader::Load(const std::string&) { RuntimeError("Abstract method called: TMeshLoader.Load"); }
 
 // Never destroyed: loaders live for the whole run, past static destruction.
 LoaderRegistry<TMeshLoader>& MeshLoaders() {

@@ -17,12 +17,16 @@
 namespace gh {
 
 class TMaterialReference;
+class TMesh;
 class TTextureReference;
 
 class TMeshLoader : public Object {
   GH_OBJECT(TMeshLoader, Object)
 public:
   std::string extension;  // the extension the start-up gave the loader
+  // Reads the file at a resolved path into a new mesh tree in the current world; Null
+  // when it cannot.
+  virtual Ref<TMesh> Load(const std::string& path);
 };
 
 class TTextureLoader : public Object {

@@ -191,6 +191,11 @@ int TMesh::RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float r
 
 int TMesh::Animated() { return animMatrix.empty() ? 0 : 1; }
 
+void TMesh::SkinMatricesChanged() {
+  AddToUpdateList();
+  lastRenderMatrix = nullptr;
+}
+
 // ---- Entity overrides ---------------------------------------------------------------------------
 
 int TMesh::Free() {

@@ -55,6 +55,9 @@ public:
   // The segment (mesh space) at each surface in turn; with closest, later surfaces can
   // only report nearer hits. 1 when a surface was hit.
   int RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest) override;
+  // animMatrix while the mesh has surfaces; the mesh redraws its shadows once written.
+  std::vector<float>* SkinMatrices() override { return surfaces_.empty() ? nullptr : &animMatrix; }
+  void SkinMatricesChanged() override;
 
   // ---- Its own operations ------------------------------------------------------------
   // The world plane against every surface: 1 all in front, -1 all behind, else 0.

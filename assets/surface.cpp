@@ -43,6 +43,14 @@ void TSurface::ReleaseCollision() {
   }
 }
 
+void TSurface::AdoptCollision(TShape* shape) {
+  if (!shape || !shape->newtonCollision) return;
+  ReleaseCollision();
+  newtonCollision = shape->newtonCollision;
+  shape->newtonCollision = nullptr;
+  updateCollisionNeeded = 0;
+}
+
 Ref<TVertexArray>& TSurface::ArrayFor(int flag) {
   switch (flag) {
     case kRecordPositions: return vertexarray;

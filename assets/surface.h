@@ -250,6 +250,11 @@ public:
   // to the vertex count, and returns it.
   TVertexArray* MakeArray(int flag, int vertices);
 
+  // Takes over the shape's collision as the surface's own (the shape keeps none, so
+  // freeing it keeps the collision) and marks it up to date. Nothing for a shape without
+  // one.
+  void AdoptCollision(TShape* shape);
+
   // Appends indices at the index array's width (made 16-bit when missing).
   void AppendIndex(int64_t index);
   void AppendIndices(const uint32_t* indices, int count);

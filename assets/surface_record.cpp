@@ -114,10 +114,7 @@ Ref<TSurface> TSurface::Load(Object* url, TMesh* mesh) {
     if (flags & kRecordCollision) {
       Ref<TShape> shape = TShape::Load(s);
       if (!shape || !shape->newtonCollision) throw RecordError{"its collision is damaged"};
-      // The surface takes the collision over; freeing the shape keeps it.
-      surface->newtonCollision = shape->newtonCollision;
-      shape->newtonCollision = nullptr;
-      surface->updateCollisionNeeded = 0;
+      surface->AdoptCollision(shape.get());
     }
   } catch (const RecordError& e) {
     AppLog("Failed to load surface " + name + ": " + e.reason + ".", kLogWarning);

@@ -2,13 +2,11 @@
 
 #include <GL/glew.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
 
 #include "assets/cached_loading.h"
 #include "assets/dds_reader.h"
+#include "assets/file_bytes.h"
 #include "assets/format_loaders.h"
 #include "assets/pixel_store.h"
 #include "assets/texture.h"
@@ -18,7 +16,6 @@
 #include "foundation/log.h"
 #include "platform/filesystem.h"
 #include "platform/gl_caps.h"
-#include "platform/mapped_file.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -29,57 +26,13 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// A file's bytes: a plain file mapped into memory, anything else read from its stream
-// (not zero-filled first: textures are large).
-struct FileBytes {
-  MappedFile mapped;
-  std::unique_ptr<char[]> data;
-  size_t size = 0, capacity = 0;
-
-  void Allocate(size_t n) {
-    data.reset(new char[n]);
-    capacity = n;
-    size = 0;
-  }
-  void Append(const char* p, size_t n) {
-    if (size + n > capacity) {
-      std::unique_ptr<char[]> grown(new char[std::max(capacity * 2, size + n)]);
-      if (size) std::memcpy(grown.get(), data.get(), size);
-      data = std::move(grown);
-      capacity = std::max(capacity * 2, size + n);
-    }
-    std::memcpy(data.get() + size, p, n);
-    size += n;
-  }
-  const uint8_t* begin() const { return mapped.data() ? mapped.data() : reinterpret_cast<const uint8_t*>(data.get()); }
-};
-
 // The whole file, or false (after the warning, unless quiet) when it cannot be read.
-// The bytes are read in one go when the stream knows its size.
 bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes) {
-  std::string protocol, rest;
-  if (!SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
-    bytes.size = bytes.mapped.size();
-    return true;
-  }
-  Ref<TStream> stream = ReadStream(path);
-  if (!stream) return false;
-  try {
-    const int64_t size = stream->Size();
-    if (size > 0 && stream->Pos() == 0) {
-      bytes.Allocate(size_t(size));
-      bytes.size = size_t(stream->Read(bytes.data.get(), size));
-    }
-    // A stream of unknown size (or one that has more than it said) is read in steps.
-    char chunk[65536];
-    for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.Append(chunk, size_t(n));
-  } catch (const EngineError& e) {
-    stream->Close();
-    if (!(flags & kLoadQuiet)) AppLog("Damaged texture file " + Quoted(path) + ": " + e.Message(), kLogWarning);
-    return false;
-  }
-  stream->Close();
-  return true;
+  std::string error;
+  if (gh::ReadWholeFile(path, bytes, error)) return true;
+  if (!error.empty() && !(flags & kLoadQuiet))
+    AppLog("Damaged texture file " + Quoted(path) + ": " + error, kLogWarning);
+  return false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/engine_hooks.h"
 
+#include "assets/asset_hooks.h"
 #include "assets/material.h"
 #include "assets/shader.h"
 #include "assets/texture.h"
@@ -38,6 +39,7 @@ void InstallEngineHooks() {
   InstallNetworkControllers();
   InstallWorldPhysics();
   InstallScriptHooks();
+  InstallAssetHooks();
   TheWorldHooks().startRenderer = InitRender;
   TheWorldHooks().collectSources = &TSource::CollectGarbage;
   InstallMaterialHooks();

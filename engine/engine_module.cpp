@@ -16,6 +16,7 @@
 
 #include "assets/batch.h"
 #include "assets/format_loaders.h"
+#include "assets/gmf_file.h"
 #include "assets/material.h"
 #include "assets/mesh.h"
 #include "assets/mesh_reference.h"
@@ -50,6 +51,7 @@
 #include "render/buffer.h"
 #include "render/draw2d.h"
 #include "render/font.h"
+#include "scene/bone.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
 #include "scene/listener.h"
@@ -169,11 +171,11 @@ constexpr StartupStep kImportedModules[] = {
     {"engine support module", [] { InitEngineSupportModule(); }},
 };
 
-// Rows with class-level state still to be filled by their subsystems: TMeshReference
-// (mesh cache), TModelRef (model cache), TBatch (12 texture slots), TDirectionalLight
-// (light list), TTerrain (default scale, 5 patch surfaces).
+// Rows with class-level state still to be filled by their subsystems: TModelRef (model
+// cache), TBatch (12 texture slots), TDirectionalLight (light list), TTerrain (default
+// scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
-    {"TGMFNode", nullptr, nullptr},
+    {"TGMFNode", nullptr, &TGMFNode::StaticClass},
     {"TPick", nullptr, &TPick::StaticClass},
     {"TDDSTextureLoader", nullptr, &TDDSTextureLoader::StaticClass},
     {"IDDSInfo", nullptr, nullptr},
@@ -206,7 +208,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TVehicle", nullptr, &TVehicle::StaticClass},
     {"TTire", nullptr, &TTire::StaticClass},
     {"TBuffer", nullptr, &TBuffer::StaticClass},
-    {"TMeshReference", nullptr, &TMeshReference::StaticClass},
+    {"TMeshReference", [] { MeshReferenceMap(); }, &TMeshReference::StaticClass},
     {"TModelRef", nullptr, nullptr},
     {"TMeshLoader", [] { MeshLoaders(); }, &TMeshLoader::StaticClass},
     {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
@@ -237,9 +239,9 @@ constexpr ClassStep kEngineClasses[] = {
     {"TCorona", nullptr, nullptr},
     {"TOctreeNode", nullptr, &TOctreeNode::StaticClass},
     {"TEntity", nullptr, &TEntity::StaticClass},
-    {"TAnimation", nullptr, nullptr},
-    {"TSequence", nullptr, nullptr},
-    {"TBone", nullptr, nullptr},
+    {"TAnimation", nullptr, &TAnimation::StaticClass},
+    {"TSequence", nullptr, &TSequence::StaticClass},
+    {"TBone", nullptr, &TBone::StaticClass},
     {"TEmitter", nullptr, nullptr},
     {"TParticle", nullptr, nullptr},
     {"TBody", nullptr, &TBody::StaticClass},

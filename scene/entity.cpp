@@ -37,6 +37,7 @@ TEntity::TEntity() {
   aabb = New<TAABB>();
   recursiveaabb = New<TAABB>();
   color = New<TVec4>(Vec4f{1, 1, 1, 1});
+  animation = New<TAnimation>();
 
   world = w;
   link = w->entities->AddFirst(this);
@@ -432,6 +433,7 @@ int TEntity::Free() {
   material = nullptr;
   valid = 0;
   model = nullptr;
+  animMesh = nullptr;
   if (world) SetGroup(nullptr, 0);
   DropLink(grouplink);
   group = nullptr;

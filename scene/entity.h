@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/sound.h"
+#include "scene/animation.h"
 #include "math/box.h"
 #include "math/matrix.h"
 #include "math/quat.h"
@@ -188,9 +189,13 @@ public:
   // ---- Sound --------------------------------------------------------------------------
   Ref<TList> sources;  // sources started by EmitSound that have not stopped yet
 
-  // ---- Animation (the animation and bone code adds the rest of its state here) ------------
-  int animMatrixIndex = 0;
-  int bonecount = 0;
+  // ---- Animation and skinning (scene/entity_animation.cpp) --------------------------------
+  Ref<TAnimation> animation;  // made with the entity; copies share it
+  Ref<TEntity> animMesh;      // the mesh whose bone matrices this entity writes, or Null
+  int animMatrixIndex = 0;    // this entity's bone slot in that mesh
+  // The inverse of the world matrix in the bind pose: skinning applies it first.
+  Mat4f originalmatinverse = Mat4f::Identity();
+  int bonecount = 0;  // bone slots of a mesh (model files set it on every entity they make)
 
   // ---- Network synchronisation (owned by the networking code) --------------------------------
   Ref<TVec3> networkprevposition, networknextposition;
@@ -348,6 +353,36 @@ public:
   virtual int RemoveTarget(TEntity* entity);
   virtual int SetCallback(AnyEntityCallback function, int id);
 
+  // Animation (scene/entity_animation.cpp). Frames count from 0; a sequence of c keys
+  // loops over frames 0 to c - 1 (negative frames wrap, frames that are no number count
+  // as 0).
+  virtual int CountAnimations();
+  // The key count of a sequence; 0 for an index outside the table.
+  virtual int AnimationLength(int index);
+  // Empties the animation of the entity and of every descendant.
+  virtual int ClearAnimation();
+  int Animate(float frame, float blend, int index, int recursive);
+  // Poses the entity (and, when recursive, its shown descendants) at a frame of a
+  // sequence, blended with the current pose when blend < 1; with update, the matrices
+  // and skinning matrices follow.
+  virtual int SetFrame(float frame, float blend, int index, int recursive, int update);
+  // Writes mat x originalmatinverse into the entity's slot of its mesh's bone matrices. A
+  // slot outside the mesh's bone count is skipped (one warning per entity).
+  virtual int UpdateAnimationMatrix(int recursive);
+  // Appends the source tree's sequences to this tree's, child by child in order.
+  virtual int CopyFrames(TEntity* source);
+  // The nearest ancestor that carries skinning matrices (a mesh with surfaces), or Null.
+  virtual TEntity* FindAnimMesh();
+  virtual int FixAnimMesh();
+  // Adds the animation of a model file as a new sequence: its index; 0 when the file gives
+  // nothing; -1 when a conversion from another format fails.
+  virtual int LoadAnimation(const std::string& path);
+  // The bone matrices this entity keeps for the entities it animates: a mesh with
+  // surfaces has them, other entities answer null. SkinMatricesChanged tells it that
+  // they were written.
+  virtual std::vector<float>* SkinMatrices() { return nullptr; }
+  virtual void SkinMatricesChanged() {}
+
   // Value reads of the fields above, for engine code.
   Mat4f Matrix() const { return mat->Value(); }
   Vec3f WorldPosition() const { return Vec3f{mat->tx, mat->ty, mat->tz}; }
@@ -363,6 +398,8 @@ protected:
 private:
   void DropLink(Ref<TLink>& l);
   void QueueForOctree();
+
+  bool skinSlotWarned_ = false;
 };
 
 }  // namespace gh

@@ -27,8 +27,10 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   t->aabb = New<TAABB>();
   t->aabb->Set(aabb->Value());
   t->recursiveaabbinvalidated = 1;
-  // The animation code shares its sequences with the copy here.
+  // Copies share the sequences and the bind pose.
+  t->animation = animation;
   t->animMatrixIndex = animMatrixIndex;
+  t->originalmatinverse = originalmatinverse;
   t->collisiontype = collisiontype;
   if (recursive) {
     for (Object* o : *kids) {
@@ -36,6 +38,8 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
       if (c) c->SetParent(t, 0);
     }
   }
+  // A copied mesh gets its copied bones: they animate the copy, not this entity.
+  if (t->SkinMatrices()) t->FixAnimMesh();
   if (world && world == t->world) t->SetGroup(group.get(), 0);
   t->InvalidateRecursiveAABB();
   t->CollisionCallback = CollisionCallback;

@@ -19,6 +19,7 @@
 #include "platform/pixmap.h"
 #include "tools/dds_fixture.h"
 #include "tools/file_output.h"
+#include "tools/gmf_writer.h"
 #include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
 #include "tools/sound_writer.h"
@@ -287,6 +288,40 @@ void SurfaceRecordSeeds() {
   Seed("surface_record", "huge-vertex-count", huge.Write());
 }
 
+// --- GMF model files ------------------------------------------------------------------
+// Written from the format by tools/gmf_writer.h. The harness takes a first byte that picks
+// the animation-only mode (odd) before the file.
+void GMFSeeds() {
+  auto seed = [](const std::string& name, const std::string& file, bool animationOnly = false) {
+    Seed("gmf", name, std::string(1, animationOnly ? 1 : 0) + file);
+  };
+  using namespace tools;
+  const std::string every = GMFEveryChunkModel().Write();
+  seed("every-chunk", every);
+  seed("every-chunk-animation-only", every, true);
+  seed("triangle", GMFTriangleModel().Write());
+  seed("floor", GMFFloorModel(10, 2).Write());
+  GMFChunk root = GMFFileChunk();
+  root.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
+  seed("root-surface", root.Write());
+  GMFChunk wide = GMFFileChunk();
+  GMFChunk wideSurface = GMFSurfaceChunk();
+  wideSurface.Add(GMFPositionsChunk({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+  wideSurface.Add(GMFIndexArrayChunk({0, 1, 2, 2, 1, 0}, kGMFInt));
+  wide.Add(std::move(wideSurface));
+  seed("int-indices", wide.Write());
+  seed("cut", every.substr(0, every.size() * 2 / 3));
+  GMFChunk version = GMFFileChunk(2);
+  version.Add(GMFMeshChunk());
+  seed("version-2", version.Write());
+  GMFChunk negative = GMFTriangleModel();
+  negative.children[0].dataSize = -64;
+  seed("negative-size", negative.Write());
+  GMFChunk children = GMFTriangleModel();
+  children.children[0].childCount = 1000;
+  seed("many-children", children.Write());
+}
+
 // --- sounds -----------------------------------------------------------------------------
 
 void SoundSeeds() {
@@ -386,6 +421,7 @@ int main(int argc, char** argv) {
     StreamSeeds();
     NetSeeds();
     SurfaceRecordSeeds();
+    GMFSeeds();
     SoundSeeds();
     TextureSeeds();
     MaterialAndShaderSeeds();

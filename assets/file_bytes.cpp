@@ -1,0 +1,67 @@
+#include "assets/file_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/stream_factory.h"
+
+namespace gh {
+
+void FileBytes::Allocate(size_t n) {
+  data.reset(new char[n]);
+  capacity = n;
+  size = 0;
+}
+
+void FileBytes::Append(const char* p, size_t n) {
+  if (size + n > capacity) {
+    const size_t grown = std::max(capacity * 2, size + n);
+    std::unique_ptr<char[]> block(new char[grown]);
+    if (size) std::memcpy(block.get(), data.get(), size);
+    data = std::move(block);
+    capacity = grown;
+  }
+  std::memcpy(data.get() + size, p, n);
+  size += n;
+}
+
+bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error) {
+  error.clear();
+  std::string protocol, rest;
+  if (!SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
+    bytes.size = bytes.mapped.size();
+    return true;
+  }
+  Ref<TStream> stream = ReadStream(path);
+  if (!stream) return false;
+  try {
+    // Read in one go when the stream knows its size; a stream of unknown size (or one
+    // that has more than it said) is read in steps.
+    const int64_t size = stream->Size();
+    if (size > 0 && stream->Pos() == 0) {
+      bytes.Allocate(size_t(size));
+      bytes.size = size_t(stream->Read(bytes.data.get(), size));
+    }
+    char chunk[65536];
+    for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.Append(chunk, size_t(n));
+  } catch (const EngineError& e) {
+    stream->Close();
+    error = e.Message();
+    return false;
+  }
+  stream->Close();
+  return true;
+}
+
+Ref<TFileBytesStream> TFileBytesStream::Open(const std::string& path, std::string& error) {
+  Ref<TFileBytesStream> s = New<TFileBytesStream>();
+  if (!ReadWholeFile(path, s->bytes_, error)) return nullptr;
+  s->data_ = const_cast<unsigned char*>(s->bytes_.begin());
+  s->size_ = static_cast<int64_t>(s->bytes_.size);
+  s->pos_ = 0;
+  s->readable_ = true;
+  s->writeable_ = false;
+  return s;
+}
+
+}  // namespace gh

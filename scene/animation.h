@@ -1,0 +1,54 @@
+#pragma once
+// Keyframe animation as entities carry it: every entity has a TAnimation holding zero or
+// more sequences; a sequence is a run of keys, each a position and a rotation relative
+// to the entity's parent. Copies of an entity share its TAnimation object.
+//
+// Animation files are model files read in an animation-only mode; the loaders live
+// above the scene graph, so LoadAnimation reaches them through AnimationFileHooks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace gh {
+
+class TEntity;
+
+class TSequence : public Object {
+  GH_OBJECT(TSequence, Object)
+
+public:
+  // 7 floats per key: position x, y, z, then the rotation quaternion x, y, z, w.
+  std::vector<float> animkeys;
+
+  int64_t CountKeys() const { return static_cast<int64_t>(animkeys.size() / 7); }
+};
+
+class TAnimation : public Object {
+  GH_OBJECT(TAnimation, Object)
+
+public:
+  std::vector<Ref<TSequence>> sequences;  // by index; an entry may be Null
+  std::vector<int> sequencelength{0};     // the key count of each sequence, by index
+  int sequenceiterator = 1;               // what CountAnimations reports
+};
+
+// The most bone slots a mesh has: model files with more bones are refused, and bone
+// matrices are kept for no more slots than this.
+inline constexpr int kMaxBones = 256;
+
+// What LoadAnimation asks of the asset loaders. Unset entries make it load nothing.
+struct AnimationFileHooks {
+  // The entity tree of a model file read without its surfaces and materials (bones,
+  // nodes and keys only); Null when the file gives nothing. The caller frees the tree.
+  Ref<TEntity> (*loadAnimationTree)(const std::string& path) = nullptr;
+  // The converters of other model formats to GMF files: 1 when a usable ".gmf" file
+  // exists beside the input afterwards.
+  int (*convertFBXToGMF)(const std::string& path) = nullptr;
+  int (*convertDAEToGMF)(const std::string& path) = nullptr;
+};
+
+AnimationFileHooks& TheAnimationFileHooks();
+
+}  // namespace gh
