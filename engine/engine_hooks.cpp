@@ -2,6 +2,7 @@
 
 #include "assets/asset_hooks.h"
 #include "assets/material.h"
+#include "assets/mesh_pick.h"
 #include "assets/shader.h"
 #include "assets/texture.h"
 #include "audio/sound.h"
@@ -40,6 +41,7 @@ void InstallEngineHooks() {
   InstallWorldPhysics();
   InstallScriptHooks();
   InstallAssetHooks();
+  InstallPicking();
   TheWorldHooks().startRenderer = InitRender;
   TheWorldHooks().collectSources = &TSource::CollectGarbage;
   InstallMaterialHooks();

@@ -8,6 +8,7 @@
 namespace gh {
 
 class Object;
+class TStream;
 
 struct ScriptHooks {
   // Makes the global Lua state when none exists yet.
@@ -20,6 +21,9 @@ struct ScriptHooks {
   // Calls `function` of the object's script table (objecttable[object]) with the table
   // as self. Returns 1 when it ran; 0 for no table, no such function or a Lua error.
   int (*callObjectScript)(Object* object, const char* function) = nullptr;
+  // The same with a second argument: the stream handed to the script as a TLuaStream
+  // (a scene's user-data bytes for "Load").
+  int (*callObjectScriptWithStream)(Object* object, const char* function, TStream* stream) = nullptr;
 };
 
 ScriptHooks& EngineScriptHooks();

@@ -3,6 +3,7 @@
 #include "foundation/engine_globals.h"
 #include "foundation/script_hooks.h"
 #include "script/lua_state.h"
+#include "script/lua_stream.h"
 
 namespace gh {
 
@@ -27,7 +28,9 @@ void CallGlobal(const char* name, Object* argument) {
   s->SetStackSize(top);
 }
 
-int CallObjectScript(Object* object, const char* function) {
+// Calls function of objecttable[object] with the table as self and, when given, the
+// stream as a TLuaStream.
+int CallObjectFunction(Object* object, const char* function, TStream* stream) {
   TLuaState* s = GlobalLuaState.get();
   if (!s) return 0;
   lua_State* L = s->L;
@@ -43,13 +46,21 @@ int CallObjectScript(Object* object, const char* function) {
       if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, -2);
         lua_remove(L, -3);
-        ok = s->Invoke(1, 0) == 1 ? 1 : 0;
+        int arguments = 1;
+        if (stream) {
+          Ref<TLuaStream> wrapped = New<TLuaStream>(stream);
+          s->PushObject(wrapped.get());
+          arguments = 2;
+        }
+        ok = s->Invoke(arguments, 0) == 1 ? 1 : 0;
       }
     }
   }
   s->SetStackSize(top);
   return ok;
 }
+
+int CallObjectScript(Object* object, const char* function) { return CallObjectFunction(object, function, nullptr); }
 
 }  // namespace
 
@@ -59,6 +70,7 @@ void InstallScriptHooks() {
   hooks.runFolder = RunFolder;
   hooks.callGlobal = CallGlobal;
   hooks.callObjectScript = CallObjectScript;
+  hooks.callObjectScriptWithStream = CallObjectFunction;
 }
 
 }  // namespace gh

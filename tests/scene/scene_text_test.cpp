@@ -1,0 +1,188 @@
+// The text form of scene files: what the reader hands on for each kind of line, the
+// header rule, user data, and damaged files (cut anywhere, lying lengths, deep nesting,
+// random bytes), which give what precedes the damage and a warning naming the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scene/scene_text.h"
+#include "tests/assets/assets_fixtures.h"
+#include "tools/scene_file_writer.h"
+
+namespace gh::test {
+namespace {
+
+using tools::SceneFileWriter;
+
+// Everything the reader delivers, written out: keys as k=v; blocks as
+// cls{k=v|...|ud:<bytes>|nested...}.
+class Recorder : public SceneTextVisitor {
+public:
+  void Begin() override { out += "<"; }
+  void SceneKey(const std::string& key, const std::string& value) override { out += "[" + key + "=" + value + "]"; }
+  void Block(const SceneBlock& block) override { Describe(block); }
+
+  std::string out;
+
+private:
+  void Describe(const SceneBlock& b) {
+    out += b.cls + "{";
+    for (const auto& [k, v] : b.keys) out += k + "=" + v + "|";
+    if (b.hasUserData) out += "ud:" + b.userdata + "|";
+    for (const SceneBlock& n : b.blocks) Describe(n);
+    out += "}";
+  }
+};
+
+struct Read {
+  bool ok;
+  std::string out;
+};
+
+Read ReadText(const std::string& bytes) {
+  Recorder r;
+  const bool ok = ReadSceneText(bytes, "level.vxs", r);
+  return {ok, r.out};
+}
+
+TEST(SceneText, TheHeaderIsTheTagAndTwoParts) {
+  struct Case {
+    const char* header;
+    bool accepted;
+  } cases[] = {
+      {"VXS_1_2", true}, {"VXS__", true},  {"VXS_1_2\r", true},  // the carriage return is dropped
+      {"VXS_1", false},  {"VXS_1_2_3", false}, {"vxs_1_2", false}, {" VXS_1_2", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadText(std::string(c.header) + "\nname=x\n").ok, c.accepted) << c.header;
+  }
+  EXPECT_FALSE(ReadText("").ok);
+  EXPECT_EQ(ReadText("VXS_1_2").out, "<");
+}
+
+TEST(SceneText, TopLevelLines) {
+  SceneFileWriter w;
+  w.Line("  name   =   level one   // the first level")
+      .Line("")
+      .Line("// only a comment")
+      .Line("a=b=c")
+      .Line("=empty key")
+      .Line("   Model   extra words {")
+      .Line("}")
+      .Line("tail");
+  EXPECT_EQ(ReadText(w.Bytes()).out, "<[name=level one][a=b][=empty key]model{}tail{}");
+}
+
+TEST(SceneText, BlockLinesKeepTheirSpacesAndLoseTheirQuotes) {
+  SceneFileWriter w;
+  w.Open("model")
+      .Line("  Path = \"crate.gmf\" ")
+      .Line("id=one=two")
+      .QuotedKey("Name", "Big \"Crate\"")
+      .Line("// not a comment here=1")
+      .Line("{")
+      .Line("model{")  // one word: no block
+      .Line("position=1,2,3")
+      .Line("position=4,5,6")
+      .Close();
+  const std::string expected =
+      "<model{path = crate.gmf|id=one|\"name\"=Big Crate|// not a comment here=1|position=1,2,3|position=4,5,6|}";
+  EXPECT_EQ(ReadText(w.Bytes()).out, expected);
+  // The last of two equal keys is the value.
+  struct Last : SceneTextVisitor {
+    std::string value;
+    void SceneKey(const std::string&, const std::string&) override {}
+    void Block(const SceneBlock& b) override { value = b.Value("position"); }
+  } last;
+  ReadSceneText(w.Bytes(), "level.vxs", last);
+  EXPECT_EQ(last.value, "4,5,6");
+}
+
+TEST(SceneText, UserDataIsRawBytesAfterTheLine) {
+  const std::string bytes("\x01\n\r\0}\nuserdata:", 13);
+  std::string zeroLength = SceneFileWriter().Open("model").UserData("").Key("a", "1").Close().Bytes();
+  EXPECT_EQ(ReadText(zeroLength).out, "<model{a=1|}");
+  std::string data = SceneFileWriter().Open("model").UserData(bytes).Key("b", "2").Close().Bytes();
+  EXPECT_EQ(ReadText(data).out, "<model{b=2|ud:" + bytes + "|}");
+  // The same with carriage returns at every line end.
+  std::string crlf = SceneFileWriter().Crlf().Open("model").UserData(bytes).Key("b", "2").Close().Bytes();
+  EXPECT_EQ(ReadText(crlf).out, "<model{b=2|ud:" + bytes + "|}");
+}
+
+TEST(SceneText, NestedBlocksAndTheEndOfTheData) {
+  SceneFileWriter w;
+  w.Open("group").Open("model").Key("path", "a").Open("light").Open("model").Key("path", "b").Close().Close().Close();
+  w.Open("model").Key("path", "c");  // the end of the data closes every open block
+  EXPECT_EQ(ReadText(w.Bytes()).out, "<group{model{path=a|light{model{path=b|}}}model{path=c|}}");
+  // A zero byte ends a line as a line feed does.
+  EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\0b=2\n", 16)).out, "<[a=1][b=2]");
+}
+
+TEST(SceneText, DamageEndsTheReadWithAWarningNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string delivered;
+    const char* warning;
+  } cases[] = {
+      {"negative length", SceneFileWriter().Key("k", "v").Open("model").Key("a", "1").UserData(-1, "xyz").Key("b", "2").Bytes(),
+       "<[k=v]model{a=1|}", "Warning: Bad user data in scene file \"level.vxs\"."},
+      {"length past the end", SceneFileWriter().Open("model").Open("model").UserData(100, "short").Close().Close().Key("k", "v").Bytes(),
+       "<model{model{}}", "Warning: Bad user data in scene file \"level.vxs\"."},
+      {"length cut short", SceneFileWriter().Open("model").Line("userdata:").Bytes() + "\x01\x00",
+       "<model{}", "Warning: Bad user data in scene file \"level.vxs\"."},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(ReadText(c.bytes).out, c.delivered) << c.name;
+    EXPECT_EQ(log.Count(c.warning), 1) << c.name;
+  }
+}
+
+TEST(SceneText, NestingHasABound) {
+  std::string deep = "VXS_1_0\n";
+  for (int i = 0; i < 200000; ++i) deep += "model {\n";
+  LogCapture log;
+  Read r = ReadText(deep);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(log.Count("Warning: Scene blocks nested too deep in \"level.vxs\"."), 1);
+  // The blocks up to the bound are delivered.
+  size_t blocks = 0;
+  for (size_t at = r.out.find("model{"); at != std::string::npos; at = r.out.find("model{", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, size_t(kMaxSceneNesting));
+}
+
+TEST(SceneText, EveryCutOfAFileReadsItsBeginning) {
+  SceneFileWriter w;
+  w.Key("name", "cut").Open("group").Model("a.gmf", "1,2,3").UserData(std::string("\n\0\xff", 3)).Close();
+  w.Open("terrain").Key("resolution", "64").Close().Close();
+  const std::string whole = w.Bytes();
+  const std::string full = ReadText(whole).out;
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    LogCapture log;
+    Read r = ReadText(whole.substr(0, n));
+    if (n < 8) continue;  // the header line itself
+    EXPECT_TRUE(r.ok) << n;
+    // A cut at the end of a line reads the lines before it, closing the open blocks.
+    auto noBraces = [](std::string t) {
+      t.erase(std::remove(t.begin(), t.end(), '}'), t.end());
+      return t;
+    };
+    if (whole[n - 1] == '\n') {
+      EXPECT_EQ(noBraces(full).rfind(noBraces(r.out), 0), 0u) << n << ": " << r.out;
+    }
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string junk = "VXS_1_0\n";
+    for (int i = 0; i < 300; ++i) junk.push_back(char(random() % 256));
+    LogCapture log;
+    ReadText(junk);
+  }
+}
+
+}  // namespace
+}  // namespace gh::test
