@@ -4,6 +4,7 @@
 
 #include "assets/texture.h"
 #include "foundation/engine_globals.h"
+#include "math/scalar.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
@@ -37,7 +38,7 @@ int SetColorBuffer(TBuffer* buffer, TTexture* texture, int index, int face) {
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(buffer->framebuffer));
   AttachTexture(attachment, texture, face);
   if (texture) {
-    if (!old) ++buffer->colorattachments;
+    if (!old) buffer->colorattachments = WrappingIncrement(buffer->colorattachments);  // scripts may set it
     buffer->colorattachmentsarray[slot] = int(attachment);
   }
   buffer->colorbuffer[slot] = texture;
