@@ -3,12 +3,15 @@
 #include "assets/asset_hooks.h"
 #include "assets/material.h"
 #include "assets/mesh_pick.h"
+#include "assets/model.h"
+#include "assets/model_reference.h"
 #include "assets/shader.h"
 #include "assets/texture.h"
 #include "audio/sound.h"
 #include "net/entity_records.h"
 #include "physics/controller.h"
 #include "physics/world_physics.h"
+#include "platform/filesystem.h"
 #include "render/draw2d.h"
 #include "render/renderer_startup.h"
 #include "render/shader_values.h"
@@ -34,10 +37,22 @@ void InstallNetworkControllers() {
   };
 }
 
+// Models travel over the network by the name of their file; the other end loads that
+// name from its own files.
+void InstallNetworkModels() {
+  NetEntityKinds& kinds = NetworkEntityKinds();
+  kinds.modelfile = [](TEntity* entity) {
+    auto* m = DownCast<TModel>(entity);
+    return m && m->reference ? StripDir(m->reference->path) : std::string();
+  };
+  kinds.loadmodel = [](const std::string& path) { return Ref<TEntity>(LoadModel(path, nullptr)); };
+}
+
 }  // namespace
 
 void InstallEngineHooks() {
   InstallNetworkControllers();
+  InstallNetworkModels();
   InstallWorldPhysics();
   InstallScriptHooks();
   InstallAssetHooks();

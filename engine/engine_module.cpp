@@ -20,6 +20,8 @@
 #include "assets/material.h"
 #include "assets/mesh.h"
 #include "assets/mesh_reference.h"
+#include "assets/model.h"
+#include "assets/model_reference.h"
 #include "assets/shader.h"
 #include "assets/surface.h"
 #include "assets/texture.h"
@@ -171,9 +173,8 @@ constexpr StartupStep kImportedModules[] = {
     {"engine support module", [] { InitEngineSupportModule(); }},
 };
 
-// Rows with class-level state still to be filled by their subsystems: TModelRef (model
-// cache), TBatch (12 texture slots), TDirectionalLight (light list), TTerrain (default
-// scale, 5 patch surfaces).
+// Rows with class-level state still to be filled by their subsystems: TBatch (12 texture
+// slots), TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, &TGMFNode::StaticClass},
     {"TPick", nullptr, &TPick::StaticClass},
@@ -209,7 +210,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TTire", nullptr, &TTire::StaticClass},
     {"TBuffer", nullptr, &TBuffer::StaticClass},
     {"TMeshReference", [] { MeshReferenceMap(); }, &TMeshReference::StaticClass},
-    {"TModelRef", nullptr, nullptr},
+    {"TModelRef", [] { ModelReferenceMap(); }, &TModelRef::StaticClass},
     {"TMeshLoader", [] { MeshLoaders(); }, &TMeshLoader::StaticClass},
     {"TTextureLoader", [] { TextureLoaders(); }, &TTextureLoader::StaticClass},
     {"TMaterialLoader", [] { MaterialLoaders(); }, &TMaterialLoader::StaticClass},
@@ -261,7 +262,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TSector", nullptr, nullptr},
     {"TTerrainLayer", nullptr, nullptr},
     {"TListener", nullptr, &TListener::StaticClass},
-    {"TModel", nullptr, nullptr},
+    {"TModel", nullptr, &TModel::StaticClass},
 };
 
 constexpr StartupStep kAfterClassSteps[] = {

@@ -320,6 +320,9 @@ void GMFSeeds() {
   GMFChunk children = GMFTriangleModel();
   children.children[0].childCount = 1000;
   seed("many-children", children.Write());
+  // The key files beside models.
+  Seed("model_ini", "keys.ini", "\"Name\" = \"Big Crate\"\r\n  Mass=5=ignored\nno equals sign\nclass=Barrel\nhealth=10\nHEALTH=20\nempty=\n");
+  Seed("model_ini", "no-end-of-line.ini", std::string("a=b\0c=d", 7));
 }
 
 // --- sounds -----------------------------------------------------------------------------

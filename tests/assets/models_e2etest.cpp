@@ -1,0 +1,145 @@
+// Models, mesh files and animation from scripts in the running application: loading,
+// levels, copies, bodies from loaded surfaces, animation files, and timed messages that
+// a model's class script receives at their time.
+#include <gtest/gtest.h>
+
+#include "support/app_runner.h"
+#include "tools/gmf_writer.h"
+
+namespace gh {
+namespace {
+
+using namespace gh::tools;
+using test::AppFolder;
+using test::AppResult;
+
+// A crate with two levels, an animated mesh with a bone, and an animation file.
+void WriteModels(const AppFolder& app) {
+  app.Write("Models/crate.gmf", GMFFloorModel(4, 2).Write());
+  app.Write("Models/cratelod1.gmf", GMFFloorModel(4, 1).Write());
+  GMFChunk bone = GMFBoneChunk(GMFTranslation(0, 1, 0), 0);
+  bone.Add(GMFAnimationKeysChunk({GMFTranslation(0, 1, 0), GMFTranslation(0, 3, 0)}));
+  GMFChunk mesh = GMFMeshChunk();
+  mesh.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}));
+  mesh.Add(std::move(bone));
+  GMFChunk actor = GMFFileChunk();
+  actor.Add(std::move(mesh));
+  app.Write("Models/actor.gmf", actor.Write());
+  GMFChunk walkBone = GMFBoneChunk(GMFIdentity(), 0);
+  walkBone.Add(GMFAnimationKeysChunk({GMFTranslation(0, 0, 0), GMFTranslation(0, 0, 10), GMFTranslation(0, 0, 20)}));
+  GMFChunk walkMesh = GMFMeshChunk();
+  walkMesh.Add(std::move(walkBone));
+  GMFChunk walk = GMFFileChunk();
+  walk.Add(std::move(walkMesh));
+  app.Write("Models/walk.gmf", walk.Write());
+}
+
+TEST(ModelsApp, ScriptsLoadModelsMeshesAndAnimations) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  WriteModels(app);
+  app.WriteStart(R"(
+    local a = LoadModel("abstract::crate.gmf")
+    local b = LoadModel("abstract::crate.gmf", CreatePivot())
+    Print("class " .. GetEntityClass(a) .. " levels " .. CountModelLODEntities(a))
+    Print("shared " .. tostring(a.reference == FindModelReference("abstract::crate.gmf")))
+    Print("master " .. tostring(GetModelLODEntity(a, 0) ~= nil) .. " " .. tostring(GetModelLODEntity(a, 5) == nil))
+    Print("name '" .. ModelName(a) .. "'")
+    SetModelLODDistance(a, 10, 0)
+    a:SetLODDistance(12, 1)
+    local copy = CopyEntity(a, 1)
+    Print("copy " .. GetEntityClass(copy) .. " " .. tostring(copy.reference == a.reference))
+    Print("missing " .. tostring(LoadModel("abstract::nothing.gmf") == nil))
+    Print("collision script " .. a:UseCollisionScript())
+    Print("bare " .. GetEntityClass(NewTModel()) .. " " .. tostring(NewTModelRef().path == ""))
+
+    local m1 = LoadMesh("abstract::actor.gmf")
+    local m2 = LoadMesh("abstract::actor.gmf", nil, 0)
+    Print("meshes " .. CountSurfaces(m1) .. " " .. tostring(GetSurface(m1, 1) == GetSurface(m2, 1)))
+    local tree = CreateBodyTree(GetSurface(m1, 1))
+    local hull = CreateBodyHull(GetSurface(m1, 1))
+    Print("bodies " .. GetEntityClass(tree) .. " " .. GetEntityClass(hull))
+    Print("fbx " .. ConvertFBXToGMF("abstract::crate.gmf") .. " " .. ConvertDAEToGMF("abstract::crate.gmf"))
+
+    local bone = GetChild(m1, 1)
+    Print("bone " .. GetEntityClass(bone) .. " animations " .. CountAnimations(m1) .. " keys " .. AnimationLength(bone, 0))
+    Animate(m1, 0.5, 1, 0, 1)
+    Print(string.format("posed %.1f", EntityPosition(bone, 0).y))
+    local actor = CreatePivot()
+    local made = CreateBone(actor)
+    Print("made bone " .. GetEntityClass(made) .. " " .. tostring(GetParent(made) == actor))
+    Print("load animation " .. LoadAnimation(actor, "abstract::walk.gmf") .. " " .. actor:LoadAnimation("abstract::walk.gmf"))
+    Print("count " .. actor:CountAnimations() .. " length " .. AnimationLength(made, 1))
+    actor:Animate(1.5, 1, 0, 1)
+    Print(string.format("walked %.1f", EntityPosition(made, 0).z))
+    Print("failed conversion " .. LoadAnimation(actor, "Models/walk.fbx"))
+    ClearAnimation(actor)
+    Print("cleared " .. CountAnimations(actor) .. " " .. actor:CountAnimations())
+    print(pcall(Animate, nil, 1, 1, 0, 0))
+  )");
+  app.Write("Models/walk.fbx", "not a model");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"class 4 levels 2", "shared true", "master true true", "name ''", "copy 4 true",
+                               "missing true", "collision script 1", "bare 4 true", "meshes 1 true", "bodies 8 8",
+                               "fbx 0 0", "bone 64 animations 1 keys 2", "posed 2.0", "made bone 64 true",
+                               "load animation 1 2", "count 3 length 3", "walked 15.0", "failed conversion -1",
+                               "cleared 1 1"}))
+      << r;
+  EXPECT_TRUE(r.LogHas("Warning: fbx2gmf.exe not found.")) << r;
+}
+
+TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  WriteModels(app);
+  app.Write("Models/crate.lua", R"(
+    local ref = ...
+    classtable = classtable or {}
+    objecttable = objecttable or {}
+    local class = {}
+    classtable[ref] = class
+    function class:CreateObject(model)
+      local o = {}
+      objecttable[model] = o
+      function o:ReceiveMessage(message, extra)
+        local due = math.floor(sent[message] or 0)  -- due times are whole milliseconds
+        Print("received " .. message .. (AppTime() >= due and " in time" or " EARLY") .. " with " .. tostring(extra and extra.x))
+      end
+    end
+  )");
+  app.WriteStart(R"(
+    sent = {}
+    UpdateAppTime()
+    local keep = LoadModel("abstract::crate.gmf")
+    local doomed = LoadModel("abstract::crate.gmf")
+    local function send(model, message, delay, extra)
+      sent[message] = AppTime() + delay
+      SendEntityMessage(model, message, extra, delay)
+    end
+    send(keep, "first", 60, Vec3(1, 0, 0))
+    send(keep, "second", 60, Vec3(2, 0, 0))
+    send(keep, "third", 60)
+    send(keep, "later", 200)
+    send(doomed, "lost", 30)
+    SendEntityMessage(keep, "now", nil, 0)
+    FreeEntity(doomed)
+    local start = AppTime()
+    while AppTime() < start + 260 do
+      UpdateAppTime()
+      UpdateWorld(1)
+    end
+    Print("done")
+  )");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"received now in time with nil", "received third in time with nil",
+                               "received second in time with 2", "received first in time with 1",
+                               "received later in time with nil", "done"}))
+      << r;
+  EXPECT_EQ(r.log.find("received lost"), std::string::npos) << r;
+  EXPECT_EQ(r.log.find("EARLY"), std::string::npos) << r;
+}
+
+}  // namespace
+}  // namespace gh
