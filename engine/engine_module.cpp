@@ -51,7 +51,9 @@
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "render/buffer.h"
+#include "render/corona.h"
 #include "render/draw2d.h"
+#include "render/emitter.h"
 #include "render/font.h"
 #include "scene/bone.h"
 #include "scene/entity_message.h"
@@ -236,14 +238,15 @@ constexpr ClassStep kEngineClasses[] = {
     {"TQuadTreeNode", nullptr, nullptr},
     {"TQuadTreeLeaf", nullptr, nullptr},
     {"TBillboard", nullptr, nullptr},
-    {"TCoronaCameraLink", nullptr, nullptr},
-    {"TCorona", nullptr, nullptr},
+    {"TCoronaCameraLink", nullptr, &TCoronaCameraLink::StaticClass},
+    {"TCorona", nullptr, &TCorona::StaticClass},
     {"TOctreeNode", nullptr, &TOctreeNode::StaticClass},
     {"TEntity", nullptr, &TEntity::StaticClass},
     {"TAnimation", nullptr, &TAnimation::StaticClass},
     {"TSequence", nullptr, &TSequence::StaticClass},
     {"TBone", nullptr, &TBone::StaticClass},
-    {"TEmitter", nullptr, nullptr},
+    // Particles move once per physics step of the world update.
+    {"TEmitter", [] { TheWorldHooks().updateEmitters = UpdateEmitters; }, &TEmitter::StaticClass},
     {"TParticle", nullptr, nullptr},
     {"TBody", nullptr, &TBody::StaticClass},
     {"TBodyRef", [] { bodyrefcache(); }, &TBodyRef::StaticClass},
