@@ -11,7 +11,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,40 +28,7 @@
 #include "scene/pick.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-
-// ---- Every heap allocation of the process -------------------------------------------------
-
-namespace {
-std::atomic<long long> mallocs{0};
-}
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void* malloc(size_t n) {
-  mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t s) {
-  mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(n, s);
-}
-void* realloc(void* p, size_t n) {
-  mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(p, n);
-}
-void* aligned_alloc(size_t a, size_t n) {
-  mallocs.fetch_add(1, std::memory_order_relaxed);
-  return __libc_memalign(a, n);
-}
-int posix_memalign(void** out, size_t a, size_t n) {
-  mallocs.fetch_add(1, std::memory_order_relaxed);
-  *out = __libc_memalign(a, n);
-  return *out ? 0 : 12;
-}
-}
+#include "malloc_count.h"
 
 namespace gh {
 namespace {
@@ -230,11 +196,11 @@ void BM_ControllerStep(benchmark::State& state) {
     // Walking in circles among the boxes: a quarter turn per second.
     for (auto& c : walkers) c->Update(round * 1.5f, 2, 0, 0, 1000, kIterations, 0);
     ++round;
-    const long long before = mallocs.load();
+    const long long before = bench::mallocs.load();
     auto start = Clock::now();
     for (auto& c : walkers) c->Update_(1);
     totals.engine += Seconds(start);
-    totals.engineMallocs += mallocs.load() - before;
+    totals.engineMallocs += bench::mallocs.load() - before;
     totals.engineOps += kControllers;
     // The same queries at the same places, with Bullet alone.
     int work = 0;
@@ -317,7 +283,7 @@ void BM_TireCast(benchmark::State& state) {
   Totals totals;
   for (auto _ : state) {
     int hits = 0;
-    const long long before = mallocs.load();
+    const long long before = bench::mallocs.load();
     auto start = Clock::now();
     for (const Cast& c : casts) {
       currenttirebody = c.tire->vehicle->parent.get();
@@ -326,7 +292,7 @@ void BM_TireCast(benchmark::State& state) {
       currenttirebody = nullptr;
     }
     totals.engine += Seconds(start);
-    totals.engineMallocs += mallocs.load() - before;
+    totals.engineMallocs += bench::mallocs.load() - before;
     totals.engineOps += static_cast<long long>(casts.size());
     start = Clock::now();
     for (const Cast& c : casts) {

@@ -41,7 +41,8 @@ float PickHitCallback(const TNewtonBody* body, const float* normal, int collisio
   TEntity* e = EntityOfLibraryBody(body);
   if (e && e->GetClass() == kClassTerrain && collisionID == 0) return s.pickparam;
   s.pickparam = hitParam;
-  s.pickresult = New<TPick>();
+  // One result per pick, updated by each nearer hit.
+  if (!s.pickresult) s.pickresult = New<TPick>();
   s.pickresult->entity = e;
   s.pickresult->SetHit(s.pickstart + (s.pickend - s.pickstart) * hitParam, Vec(normal));
   s.pickresult->triangle = collisionID;

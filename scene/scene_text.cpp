@@ -1,5 +1,6 @@
 #include "scene/scene_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -105,11 +106,10 @@ private:
       if (eq != std::string_view::npos) {
         std::string_view rest = t.substr(eq + 1);
         rest = rest.substr(0, rest.find('='));
-        std::string value;
-        value.reserve(rest.size());
-        for (char c : rest)
-          if (c != '"') value.push_back(c);
-        SetKey(block, Lowered(t.substr(0, eq)), std::move(value));
+        std::string value(rest);
+        if (rest.find('"') != std::string_view::npos) value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+        if (block.keys.empty()) block.keys.reserve(8);
+        block.keys.emplace_back(Lowered(t.substr(0, eq)), std::move(value));
       } else if (EqualsIgnoreCase(t, "userdata:")) {
         ReadUserData(block);
       } else if (t.find('{') != std::string_view::npos) {
@@ -123,10 +123,6 @@ private:
         block.blocks.push_back(std::move(nested));
       }
     }
-  }
-
-  static void SetKey(SceneBlock& block, std::string key, std::string value) {
-    block.keys.emplace_back(std::move(key), std::move(value));
   }
 
   void ReadUserData(SceneBlock& block) {

@@ -22,6 +22,7 @@
 #include "tools/gmf_writer.h"
 #include "tools/net_message_seeds.h"
 #include "tools/pak_writer.h"
+#include "tools/scene_file_writer.h"
 #include "tools/sound_writer.h"
 #include "tools/surface_record_writer.h"
 
@@ -353,6 +354,35 @@ void SoundSeeds() {
   Seed("ogg", "stereo.ogg", tools::OggBytes(2, kRate, tools::Tone(2, kRate, 400, 440)));
 }
 
+// --- scene files --------------------------------------------------------------------
+// Written from the format (tools/scene_file_writer.h): a level of every block kind,
+// its CR LF form, and damaged ones.
+void SceneSeeds() {
+  auto level = [](bool crlf) {
+    tools::SceneFileWriter w;
+    w.Crlf(crlf).Line("name = Seed level // a comment").Key("gravity", "-9.8");
+    w.Open("group").Model("props\\crate.gmf", "1,2,3", "0,90,0", "1,1,1").Key("id", "crate").Key("target0", "lamp");
+    w.QuotedKey("Name", "Crate").UserData(std::string("\x01\n\x02\r\0", 5)).Model("inner.gmf", "0,1,0").Close();
+    w.Close().Close();
+    w.Open("light").Model("lamp.gmf").Key("id", "lamp").Key("target0", "crate").Close().Close();
+    w.Open("terrain").Key("resolution", "64").Key("meterspertile", "2").Key("altitude", "50");
+    w.Key("texture0", "grass.dds").Key("layercolor0", "1,1,1,1").Key("constraints0", "0,10,0,45");
+    w.Key("hiddentiles", "1").Key("vegetationmodel0", "tree.gmf").Close();
+    return w.Bytes();
+  };
+  const std::string whole = level(false);
+  Seed("scene", "level.vxs", whole);
+  Seed("scene", "level-crlf.vxs", level(true));
+  Seed("scene", "cut-in-user-data.vxs", whole.substr(0, whole.find("userdata:") + 14));
+  Seed("scene", "negative-user-data.vxs", tools::SceneFileWriter().Open("model").UserData(-4, "abcd").Close().Bytes());
+  Seed("scene", "user-data-past-the-end.vxs",
+       tools::SceneFileWriter().Open("model").UserData(0x7FFFFFFF, "abcd").Close().Bytes());
+  std::string deep = "VXS_1_0\n";
+  for (int i = 0; i < 150; ++i) deep += "model {\n";
+  Seed("scene", "deep.vxs", deep);
+  Seed("scene", "wrong-header.vxs", "VXS_1\nname=x\n");
+}
+
 }  // namespace
 
 // DDS files of every kind the reader takes, a cube map, a refusal and a damaged file;
@@ -427,6 +457,7 @@ int main(int argc, char** argv) {
     GMFSeeds();
     SoundSeeds();
     TextureSeeds();
+    SceneSeeds();
     MaterialAndShaderSeeds();
     FontSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");

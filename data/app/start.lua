@@ -22,7 +22,14 @@ local function ClearScreen()
   ClearBuffer(3)
 end
 
+-- The scene file names the demo.
+local scene = LoadScene("abstract::demo.vxs")
+local title = scene and GetEntityKey(scene, "name", "") or ""
+if title == "" then title = "Gearhaven demo" end
+Print("Demo: scene \"" .. title .. "\"")
+
 -- A few boxes fall onto a floor and come to rest; the world steps with application time.
+-- Each carries a cube mesh, which line picks hit.
 Collisions(1, 1, 1)
 local floor = CreateBodyBox(40, 1, 40)
 PositionEntity(floor, Vec3(0, -0.5, 0), 1)
@@ -34,6 +41,7 @@ for i = 1, 5 do
   RotateEntity(box, Vec3(i * 17, i * 29, 0), 1)
   EntityType(box, 1, 0)
   SetBodyMass(box, 1)
+  CreateCube(box)
   boxes[i] = box
 end
 
@@ -79,7 +87,14 @@ local function Mark(entity, size, r, g, b)
   SetColorf(r, g, b, 1)
   DrawRect(160 + math.floor(p.x * 20 - size / 2), 180 - math.floor(p.y * 20 + size / 2), size, size)
 end
-local function DrawSideView()
+-- Straight down over the middle box: the first cube the line meets is the top of the
+-- pile there.
+local function PickTop()
+  local p = EntityPosition(boxes[3], 1)
+  return LinePick(Vec3(p.x, 12, p.z), Vec3(p.x, -1, p.z), 0, 0)
+end
+
+local function DrawSideView(top)
   SetBuffer(view)
   SetColorf(0.05, 0.05, 0.1, 1)
   ClearBuffer(2)
@@ -91,6 +106,10 @@ local function DrawSideView()
   for i, box in ipairs(boxes) do Mark(box, 20, 1, 0.3 + i * 0.12, 0.2) end
   Mark(walker, 8, 0.3, 1, 0.4)
   Mark(chassis, 12, 0.4, 0.6, 1)
+  if top then
+    SetColorf(1, 1, 1, 1)
+    DrawRect(158 + math.floor(top.position.x * 20), 178 - math.floor(top.position.y * 20), 4, 4)
+  end
   SetBuffer(BackBuffer())
   -- Images are tinted by the drawing colour. Render textures are stored bottom-up:
   -- drawn with a negative height they stand upright.
@@ -98,14 +117,16 @@ local function DrawSideView()
   DrawImage(GetColorBuffer(view, 0), GraphicsWidth() - 340, 220, 320, -200)
 end
 
-local function DrawCaption(frames)
+local function DrawCaption(frames, top)
   SetBlend(1)
   SetColorf(0, 0, 0, 0.5)
-  DrawRect(10, 10, 300, 3 * FontHeight() + 10)
+  DrawRect(10, 10, 300, 4 * FontHeight() + 10)
   SetColorf(1, 1, 1, 1)
-  DrawText("Gearhaven demo", 16, 15)
+  DrawText(title, 16, 15)
   DrawText(#boxes .. " boxes, " .. knocks .. " knocks heard", 16, 15 + FontHeight())
-  DrawText("frame " .. frames .. ", Escape ends", 16, 15 + 2 * FontHeight())
+  DrawText(top and string.format("top of the pile at %.2f m", top.position.y) or "nothing under the pick",
+           16, 15 + 2 * FontHeight())
+  DrawText("frame " .. frames .. ", Escape ends", 16, 15 + 3 * FontHeight())
   SetBlend(0)
 end
 
@@ -117,9 +138,10 @@ while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   AddTireTorque(car, Millisecs() - started < 2000 and 40 or 0, -1)
   UpdateWorld(AppSpeed())
   Knocks()
+  local top = PickTop()
   ClearScreen()
-  DrawSideView()
-  DrawCaption(frames)
+  DrawSideView(top)
+  DrawCaption(frames, top)
   Flip(1)
   frames = frames + 1
 end
@@ -128,6 +150,8 @@ local heights = {}
 for i, box in ipairs(boxes) do heights[i] = string.format("%.2f", EntityPosition(box, 1).y) end
 Print("Demo: boxes at heights " .. table.concat(heights, ", "))
 Print("Demo: " .. knocks .. " knocks heard")
+local top = PickTop()
+if top then Print(string.format("Demo: the top of the pile at %.2f m", top.position.y)) end
 
 local w, c = EntityPosition(walker, 1), EntityPosition(chassis, 1)
 Print(string.format("Demo: the walker at (%.1f, %.1f), the car at (%.1f, %.1f)", w.x, w.z, c.x, c.z))

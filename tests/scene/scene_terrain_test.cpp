@@ -179,6 +179,14 @@ TEST_F(SceneTerrainBlock, SideFileFailuresAreWarnings) {
       {"visibility file too short", std::string(15, '\0'), -1,
        {"Warning: Visibility file is wrong size.", "Warning: Wrong size alphamap \"" + Path("t_alpha.dds") + "\"."}},
   };
+  // 65536 x 65536 tiles are 2^32 bytes: no size in 32 bits, so an empty file is wrong too.
+  Write("huge.vxs", SceneFileWriter().Open("terrain").Key("resolution", "65536").Key("hiddentiles", "1").Close().Bytes());
+  Write("huge.vis", "");
+  {
+    LogCapture log;
+    ASSERT_TRUE(LoadScene(Path("huge.vxs")));
+    EXPECT_EQ(log.Count("Warning: Visibility file is wrong size."), 1);
+  }
   for (const Case& c : cases) {
     log_.calls.clear();
     log_.alphaAnswer = c.alphaAnswer;

@@ -117,6 +117,9 @@ TEST(SceneText, NestedBlocksAndTheEndOfTheData) {
   w.Open("group").Open("model").Key("path", "a").Open("light").Open("model").Key("path", "b").Close().Close().Close();
   w.Open("model").Key("path", "c");  // the end of the data closes every open block
   EXPECT_EQ(ReadText(w.Bytes()).out, "<group{model{path=a|light{model{path=b|}}}model{path=c|}}");
+  // A line of a megabyte is read whole.
+  const std::string value(1 << 20, 'v');
+  EXPECT_EQ(ReadText(SceneFileWriter().Open("model").Key("long", value).Close().Bytes()).out, "<model{long=" + value + "|}");
   // A zero byte ends a line as a line feed does.
   EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\0b=2\n", 16)).out, "<[a=1][b=2]");
 }
