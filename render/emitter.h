@@ -148,12 +148,13 @@ public:
   float ParticleAlpha(int i) const { return size_t(i) < particlealpha.size() ? particlealpha[size_t(i)] : 0.0f; }
   // How many times the vertex data was rebuilt (Tween) since the emitter was made.
   int TweenCount() const { return tweens_; }
+  // Sends the vertex data to its GL buffers (reused while their size stays).
+  void UploadVertexData();
 
 private:
   void StoreParticleAlpha(int i, float alpha);
   void WriteCorners(int i, float code0, float step);
   void SetParticleColor(int i, uint8_t alpha);
-  void UploadVertexData();
   // The drawn corners in sorted order, in the surface's index list.
   TElementArray& SortedIndices();
 

@@ -1,0 +1,300 @@
+// Particle emitters against plain code doing the same work, in alternating rounds of
+// one process: the particle step (10 emitters of 1,000 particles, waver on, births
+// included) against a loop over the same arrays with the same arithmetic and random
+// draws; the vertex data rebuilt and uploaded once per world update against a loop and
+// glBufferSubData; the farthest-first sort against std::stable_sort of the same keys.
+// The engine's time is the benchmark's time; the plain time and the ratio are counters,
+// with the engine's heap allocations per operation.
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "allocation_count.h"
+#include "assets/surface.h"
+#include "bench_world_fixture.h"
+#include "engine/engine_module.h"
+#include "math/scalar.h"
+#include "math/space_transform.h"
+#include "math/tvec.h"
+#include "platform/random.h"
+#include "platform/window.h"
+#include "render/emitter.h"
+#include "render/emitter_commands.h"
+#include "scene/world.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEmitters = 10, kParticles = 1000;
+
+double Seconds(const std::function<void()>& work, bool finishGL) {
+  const auto t0 = Clock::now();
+  work();
+  if (finishGL) glFinish();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& raw,
+               double operationsPerIteration, bool finishGL = false) {
+  double engineSeconds = 0, rawSeconds = 0;
+  long long engineAllocations = 0;
+  bool engineFirst = true;
+  auto runEngine = [&] {
+    const long long before = bench::g_allocations.load();
+    const double s = Seconds(engine, finishGL);
+    engineAllocations += bench::g_allocations.load() - before;
+    return s;
+  };
+  Seconds(engine, finishGL);
+  Seconds(raw, finishGL);
+  for (auto _ : state) {
+    double e, r;
+    if (engineFirst) {
+      e = runEngine();
+      r = Seconds(raw, finishGL);
+    } else {
+      r = Seconds(raw, finishGL);
+      e = runEngine();
+    }
+    engineFirst = !engineFirst;
+    engineSeconds += e;
+    rawSeconds += r;
+    state.SetIterationTime(e);
+  }
+  const double n = double(state.iterations());
+  state.counters["raw_ns/op"] = benchmark::Counter(rawSeconds * 1e9 / (n * operationsPerIteration));
+  state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));
+  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
+}
+
+// Ten smoke-like emitters on the ground, all particles alive and being born again.
+std::vector<gh::Ref<gh::TEmitter>> MakeEmitters() {
+  std::vector<gh::Ref<gh::TEmitter>> emitters;
+  for (int k = 0; k < kEmitters; ++k) {
+    gh::Ref<gh::TEmitter> e = gh::CreateEmitter(kParticles, 2000, gh::New<gh::TVec3>(gh::Vec3f{0, 2, 0}).get(), 0,
+                                                nullptr);
+    e->SetPositionf(float(k) * 4.0f, 0, 20, 1);
+    e->SetVelocity(gh::New<gh::TVec3>(gh::Vec3f{0, 2, 0}).get(), gh::New<gh::TVec3>(gh::Vec3f{0.5f, 0.5f, 0.5f}).get());
+    e->SetArea(gh::New<gh::TVec3>(gh::Vec3f{2, 0.5f, 2}).get());
+    e->SetAccelerationf(0, 0.5f, 0);
+    e->SetWaver(0.5f);
+    e->SetRadius(0.2f, 0.6f);
+    emitters.push_back(e);
+  }
+  for (int step = 0; step < 150; ++step) gh::UpdateEmitters();
+  return emitters;
+}
+
+// The same particles as plain arrays, stepped by a plain loop.
+struct PlainEmitter {
+  int n = 0, lifetime = 0;
+  float waver = 0, r = 0;
+  gh::Vec3f position, area, velocity, spread, acceleration;
+  gh::Mat4f matrix;
+  float alphaAtBirth = 1;
+  uint8_t rgb[3] = {255, 255, 255};
+  std::vector<float> prev, next, vel, life, alpha;
+  std::vector<uint8_t> active, colors;
+  std::vector<float> vertices;
+  gh::AABBf box;
+
+  explicit PlainEmitter(const gh::TEmitter& e)
+      : n(e.Count()), lifetime(e.lifetime), waver(e.waver), r(gh::Max(e.radius1, e.radius2)),
+        position(e.WorldPosition()), area(e.area), velocity(e.velocity), spread(e.rndvelocity),
+        acceleration(e.acceleration), matrix(e.Matrix()), prev(e.particlePrevPosition), next(e.particleNextPosition),
+        vel(e.particleVelocity), life(e.particleLife), alpha(e.particlealpha), active(e.particleActive) {
+    colors.assign(e.surface->colorarray->data->Buf(), e.surface->colorarray->data->Buf() + size_t(n) * 16);
+    const float* v = reinterpret_cast<const float*>(e.surface->vertexarray->data->Buf());
+    vertices.assign(v, v + size_t(n) * 16);
+  }
+
+  float Random(float low, float high) { return float(gh::Rnd(low, high)); }
+
+  void Birth(int i) {
+    gh::Vec3f d{Random(-1, 1), Random(-1, 1), Random(-1, 1)};
+    if (d.x == 0 && d.y == 0 && d.z == 0) d = {1, 0, 0};
+    d = d.Normalized() * Random(0, 1);
+    const gh::Vec3f p = position + gh::Vec3f{d.x * area.x, d.y * area.y, d.z * area.z} * 0.5f;
+    for (int a = 0; a < 3; ++a) prev[size_t(i) * 3 + size_t(a)] = next[size_t(i) * 3 + size_t(a)] = (&p.x)[a];
+    alpha[size_t(i)] = alphaAtBirth;
+    const gh::Vec3f v = gh::TransformNormal(velocity, &matrix, nullptr) * velocity.Length();
+    const gh::Vec3f s = gh::TransformNormal(spread, &matrix, nullptr) * spread.Length();
+    vel[size_t(i) * 3] = v.x + Random(-s.x, s.x);
+    vel[size_t(i) * 3 + 1] = v.y + Random(-s.y, s.y);
+    vel[size_t(i) * 3 + 2] = v.z + Random(-s.z, s.z);
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(&colors[size_t(i) * 16 + size_t(k) * 4], rgb, 3);
+      colors[size_t(i) * 16 + size_t(k) * 4 + 3] = 0;
+      vertices[size_t(i) * 16 + size_t(k) * 4 + 3] = float(4 * i + k);
+    }
+  }
+
+  void Step() {
+    bool started = false;
+    for (int i = 0; i < n; ++i) {
+      float& l = life[size_t(i)];
+      l += gh::kParticleStepMs;
+      if (l >= float(lifetime)) {
+        l = 0;
+        active[size_t(i)] = 0;
+        continue;
+      }
+      float fade = 1.0f - l / float(lifetime);
+      if (fade < 0.05f) fade = fade * fade / 0.05f;
+      const uint8_t a = gh::ColorByte(fade * alpha[size_t(i)] * 255.0f);
+      uint8_t* c = &colors[size_t(i) * 16];
+      c[3] = c[7] = c[11] = c[15] = a;
+      if (l <= 0) continue;
+      if (active[size_t(i)] == 0) {
+        active[size_t(i)] = 2;
+        Birth(i);
+      }
+      float* p = &next[size_t(i) * 3];
+      float* q = &prev[size_t(i) * 3];
+      float* v = &vel[size_t(i) * 3];
+      const float jitter = waver / 60.0f;
+      for (int k = 0; k < 3; ++k) {
+        q[k] = p[k];
+        v[k] += (&acceleration.x)[k] / 60.0f + Random(-jitter, jitter);
+        p[k] += v[k] / 60.0f;
+      }
+      if (!started) {
+        started = true;
+        box.x0 = p[0] - r, box.y0 = p[1] - r, box.z0 = p[2] - r;
+        box.x1 = p[0] + r, box.y1 = p[1] + r, box.z1 = p[2] + r;
+      } else {
+        box.x0 = gh::Min(box.x0, p[0] - r), box.y0 = gh::Min(box.y0, p[1] - r), box.z0 = gh::Min(box.z0, p[2] - r);
+        box.x1 = gh::Max(box.x1, p[0] + r), box.y1 = gh::Max(box.y1, p[1] + r), box.z1 = gh::Max(box.z1, p[2] + r);
+      }
+    }
+    box.Update();
+  }
+};
+
+void ParticleStep(benchmark::State& state) {
+  bench::BenchWorld scene;
+  std::vector<gh::Ref<gh::TEmitter>> emitters = MakeEmitters();
+  std::vector<PlainEmitter> plain;
+  for (auto& e : emitters) plain.emplace_back(*e);
+  Alternate(
+      state, [] { gh::UpdateEmitters(); },
+      [&] {
+        for (PlainEmitter& p : plain) p.Step();
+      },
+      kEmitters * kParticles);
+}
+
+// Vertex positions and velocities of every particle written into the vertex data, then
+// the three arrays sent to their buffers.
+void TweenAndUpload(benchmark::State& state) {
+  bench::BenchWorld scene;
+  std::vector<gh::Ref<gh::TEmitter>> emitters = MakeEmitters();
+  for (auto& e : emitters) e->UploadVertexData();  // the buffers exist from the first draw on
+  struct Plain {
+    std::vector<float> next, vel, drawn, vertices, texcoords;
+    std::vector<uint8_t> colors;
+    GLuint buffers[3] = {};
+  };
+  std::vector<Plain> plain(emitters.size());
+  for (size_t k = 0; k < emitters.size(); ++k) {
+    Plain& p = plain[k];
+    const gh::TEmitter& e = *emitters[k];
+    p.next = e.particleNextPosition;
+    p.vel = e.particleVelocity;
+    p.drawn.resize(p.next.size());
+    p.vertices.assign(size_t(kParticles) * 16, -1.0f);
+    p.texcoords.resize(size_t(kParticles) * 12);
+    p.colors.resize(size_t(kParticles) * 16);
+    glGenBuffers(3, p.buffers);
+    const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
+    for (int b = 0; b < 3; ++b) {
+      glBindBuffer(GL_ARRAY_BUFFER, p.buffers[b]);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizes[b]), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  Alternate(
+      state,
+      [&] {
+        for (auto& e : emitters) {
+          e->Tween(nullptr);
+          e->UploadVertexData();
+        }
+      },
+      [&] {
+        for (Plain& p : plain) {
+          for (int i = 0; i < kParticles; ++i) {
+            const float* pos = &p.next[size_t(i) * 3];
+            const float* v = &p.vel[size_t(i) * 3];
+            std::memcpy(&p.drawn[size_t(i) * 3], pos, 12);
+            for (int k = 0; k < 4; ++k) {
+              std::memcpy(&p.vertices[size_t(i) * 16 + size_t(k) * 4], pos, 12);
+              std::memcpy(&p.texcoords[size_t(i) * 12 + size_t(k) * 3], v, 12);
+            }
+          }
+          const void* data[3] = {p.vertices.data(), p.texcoords.data(), p.colors.data()};
+          const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
+          for (int b = 0; b < 3; ++b) {
+            glBindBuffer(GL_ARRAY_BUFFER, p.buffers[b]);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizes[b]), data[b]);
+          }
+          glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+      },
+      kEmitters * kParticles, true);
+  for (Plain& p : plain) glDeleteBuffers(3, p.buffers);
+}
+
+// One emitter's 1,000 particles in camera-space depth order and indexed, against
+// std::stable_sort over the same keys with the specified comparison.
+void SortSurface(benchmark::State& state) {
+  bench::BenchWorld scene;
+  std::vector<gh::Ref<gh::TEmitter>> emitters = MakeEmitters();
+  gh::TEmitter& e = *emitters[3];
+  e.Tween(nullptr);
+  gh::Mat4f camera = gh::Mat4f::FromYawPitchRoll(20, 10, 0);
+  camera.tx = 5, camera.ty = 3, camera.tz = -4;
+  std::vector<float> keys(kParticles);
+  std::vector<uint32_t> order(kParticles);
+  std::vector<uint16_t> indices(kParticles * 4);
+  Alternate(
+      state, [&] { e.SortSurface(camera); },
+      [&] {
+        const gh::Mat4f toCamera = camera.Inverse();
+        for (int i = 0; i < kParticles; ++i) {
+          const float* p = &e.particleinterpolatedposition[size_t(i) * 3];
+          keys[size_t(i)] = toCamera.TimesPoint(gh::Vec3f{p[0], p[1], p[2]}).z;
+          order[size_t(i)] = uint32_t(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] > keys[b]; });
+        for (int j = 0; j < kParticles; ++j)
+          for (int k = 0; k < 4; ++k) indices[size_t(j) * 4 + size_t(k)] = uint16_t(order[size_t(j)] * 4 + uint32_t(k));
+        benchmark::DoNotOptimize(indices.data());
+      },
+      kParticles);
+}
+
+BENCHMARK(ParticleStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(TweenAndUpload)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(SortSurface)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (gh::Graphics(320, 240) != 1) {
+    std::fprintf(stderr, "bench_particles: no GL window: %s\n", gh::GraphicsError().c_str());
+    return 1;
+  }
+  gh::InitEngineModule();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
