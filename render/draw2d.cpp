@@ -193,6 +193,15 @@ int DrawLine(int x1, int y1, int x2, int y2) {
   return DrawLine64(x1, y1, x2, y2);
 }
 
+int SetMultisample(int enable) {
+  if (!GraphicsOpen()) return 0;
+  if (enable)
+    glEnable(GL_MULTISAMPLE);
+  else
+    glDisable(GL_MULTISAMPLE);
+  return 0;
+}
+
 int DrawImage(TTexture* texture, int x, int y, int width, int height) {
   if (!texture || !texture->IsValid() || !GraphicsOpen()) return 0;
   if (width == -1) width = texture->Width(0);

@@ -56,6 +56,9 @@ TGLFont* GetFont();
 int FontHeight();
 int TextWidth(const std::string& text);
 
+// Turns GL multisampling on (non-zero) or off. Scripts have no command for it.
+int SetMultisample(int enable);
+
 // For primitives: applies the blend mode and sets the drawing colour; afterwards the
 // colour is white again and blending off.
 void ApplyBlendMode();

@@ -1,7 +1,7 @@
 // 2D drawing read back under llvmpipe: a picture drawn into a 160 x 120 render buffer
 // is compared, pixel by pixel, with the same picture painted by a plain model of the
-// primitives (within one step per channel for blending); the GL state each primitive
-// leaves; the clipping rectangle on the back buffer.
+// primitives, and decoded again from the files it is saved as; the GL state each
+// primitive leaves; the clipping rectangle on the back buffer.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ TEST_F(Draw2DTest, APictureInARenderBufferMatchesTheModelPixelForPixel) {
 
   Ref<TPixmap> pixels = buffer->GetPixels();
   ASSERT_TRUE(pixels);
-  EXPECT_TRUE(test::SameImage(m.image, test::FromPixmap(*pixels, true), 1));
+  EXPECT_TRUE(test::SameImage(m.image, test::FromPixmap(*pixels, true), 0));
   SetBuffer(BackBuffer());
 
   // Saved, the picture decodes to the same pixels (stored bottom-up, as the texture
@@ -264,6 +264,15 @@ TEST_F(Draw2DTest, TheClippingRectangleOnTheBackBuffer) {
   for (int y = 20; y < 70; ++y)
     for (int x = 10; x < 110; ++x) want.at(x, y) = {255, 255, 255, 255};
   EXPECT_TRUE(test::SameImage(want, screen, 0, 3));
+
+  // The box flips with the window's height also while a buffer of another height is
+  // current.
+  Ref<TBuffer> other = CreateBuffer(64, 32, 2);
+  SetBuffer(other.get());
+  test::RunLua("SetViewport(Vec4(10, 20, 100, 50))");
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(box[1], 150 - 50 - 20);
+  SetBuffer(BackBuffer());
 
   test::RunLua("SetViewport(nil)"
          "local v = GetViewport()"
