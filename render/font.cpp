@@ -86,6 +86,9 @@ int TGLFont::LoadFontIni(const std::string& path) {
 }
 
 void TGLFont::ReadMetrics() {
+  F.fill(nullptr);
+  CharLookup.fill(0);
+  MaxHeight = 0;
   NUMFONTS = std::clamp(StringToInt(GetIniLineByKey("NumFont")), 0, kMaxGlyphs);
   SpaceWidth = StringToInt(GetIniLineByKey("SpaceWidth"));
   index_.Build(ini_lines);
