@@ -242,6 +242,26 @@ Ref<TEntity> BuildEntity(TGMFNode* node, ChunkData& in, TEntity* parent, GMFLoad
   return entity;
 }
 
+// Geometry from a file is drawn and collided only when every index names a vertex and
+// every array holds one element per vertex: false, with a warning, for a surface that
+// is to be dropped.
+bool FinishSurface(TSurface* surface, GMFLoad& load) {
+  if (surface->Check() != 1) {
+    AppLog("Surface dropped from " + Quoted(load.path) + ": its indices or arrays do not match its " +
+               std::to_string(surface->CountVertices()) + " vertices.",
+           kLogWarning);
+    return false;
+  }
+  if (load.finishSurfaces) {
+    surface->Update(0);
+  } else {
+    surface->UpdateAABB();
+  }
+  load.finished.insert(surface);
+  load.changed.erase(surface);
+  return true;
+}
+
 }  // namespace
 
 Ref<TMesh> TGMFMeshLoader::Load(const std::string& path) { return LoadGMFMesh(path); }
@@ -313,6 +333,9 @@ Ref<Object> BuildGMFNode(TGMFNode* node, Object* current, GMFLoad& load) {
       break;
   }
 
+  if (surface && (node->id == 5 || node->id == 6 || node->id == 11) && load.finished.count(surface))
+    load.changed.insert(surface);
+
   // The first child's result becomes the current object of a chunk that has none (the
   // root FILE chunk), and so the parent of its later children.
   for (const Ref<TGMFNode>& child : node->subnodes) {
@@ -321,20 +344,8 @@ Ref<Object> BuildGMFNode(TGMFNode* node, Object* current, GMFLoad& load) {
   }
 
   if (made) {
-    // Geometry from a file is drawn and collided only when every index names a vertex
-    // and every array holds one element per vertex.
-    if (made->Check() != 1) {
-      AppLog("Surface dropped from " + Quoted(load.path) + ": its indices or arrays do not match its " +
-                 std::to_string(made->CountVertices()) + " vertices.",
-             kLogWarning);
-      return nullptr;
-    }
+    if (!FinishSurface(made.get(), load)) return nullptr;
     if (mesh) mesh->AdoptSurface(made.get());
-    if (load.finishSurfaces) {
-      made->Update(0);
-    } else {
-      made->UpdateAABB();
-    }
   } else if (node->id == 3) {
     auto* m = static_cast<TMesh*>(result.get());
     m->UpdateLocalAABB();
@@ -365,6 +376,8 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
   load.path = path;
   load.folder = ExtractDir(AbstractPath(path));
   load.boneCount = load.maxBoneIndex = load.maxKeyCount = 0;
+  load.finished.clear();
+  load.changed.clear();
   load.animationOnly = load.animationOnly || gmfAnimationOnly != 0;
   load.made.clear();
   Ref<TGMFNode> root = LoadGMFFile(path, 0);
@@ -391,7 +404,9 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
 
   Ref<TMesh> mesh;
   if (auto* surface = DownCast<TSurface>(built.get())) {
-    // The file's first object was a surface outside any mesh.
+    // The file's first object was a surface outside any mesh; the root's later chunks
+    // may have changed it since it was finished.
+    if (load.changed.count(surface) && !FinishSurface(surface, load)) return fail();
     mesh = CreateMesh(nullptr);
     load.made.push_back(mesh);
     mesh->SetKey("name", "Root");

@@ -12,6 +12,7 @@
 // whose content passes its own end, or a matrix, box or key that is not finite, makes
 // the load give Null with a warning, and everything built so far is freed. A file with
 // more than 256 bones is refused.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct GMFLoad {
   // time those apart with UpdateCollision and Lock).
   bool finishSurfaces = true;
   std::vector<Ref<TEntity>> made;  // every entity built, freed again when the load fails
+  // Surfaces finished (checked, bounded, built) and those that chunks changed afterwards:
+  // a surface at the root is the current object of the root's later chunks.
+  std::set<const Object*> finished, changed;
 };
 
 // The whole load: read, build, finish. Null on failure.

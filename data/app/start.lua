@@ -78,6 +78,19 @@ end
 SetTireSteerAngle(car, 25, 0)
 SetTireSteerAngle(car, 25, 1)
 
+-- Models: a ramp (with a coarser level of detail) that a small box slides down, and an
+-- arm whose two bones swing through the keys of its model file.
+local ramp = LoadModel("abstract::ramp.gmf")
+PositionEntity(ramp, Vec3(4, 0, 0), 1)
+EntityType(ramp, 1, 0)
+local slider = CreateBodyBox(0.5, 0.5, 0.5)
+PositionEntity(slider, Vec3(5.5, 3, 0), 1)
+EntityType(slider, 1, 0)
+SetBodyMass(slider, 1)
+local arm = LoadModel("abstract::arm.gmf")
+PositionEntity(arm, Vec3(-5, 0, 0), 1)
+local shoulder, elbow = FindChild(arm, "shoulder"), FindChild(arm, "elbow")
+
 -- A side view of the scene, drawn in 2D into a render buffer and shown over the frame
 -- with a caption: boxes, the walker and the car as squares, the floor as a line, a
 -- grid behind them.
@@ -106,6 +119,15 @@ local function DrawSideView(top)
   for i, box in ipairs(boxes) do Mark(box, 20, 1, 0.3 + i * 0.12, 0.2) end
   Mark(walker, 8, 0.3, 1, 0.4)
   Mark(chassis, 12, 0.4, 0.6, 1)
+  SetColorf(0.9, 0.7, 0.3, 1)
+  DrawLine(160 + 2 * 20, 180, 160 + 6 * 20, 180 - 30)  -- the ramp's slope
+  Mark(slider, 10, 1, 0.9, 0.3)
+  local base, s, e = EntityPosition(arm, 1), EntityPosition(shoulder, 1), EntityPosition(elbow, 1)
+  SetColorf(0.8, 0.5, 1, 1)
+  for _, p in ipairs({{base, s}, {s, e}}) do
+    DrawLine(160 + math.floor(p[1].x * 20), 180 - math.floor(p[1].y * 20), 160 + math.floor(p[2].x * 20),
+             180 - math.floor(p[2].y * 20))
+  end
   if top then
     SetColorf(1, 1, 1, 1)
     DrawRect(158 + math.floor(top.position.x * 20), 178 - math.floor(top.position.y * 20), 4, 4)
@@ -137,6 +159,7 @@ while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   walker:Update(frames * 2, 2, 0, 0, 10, 1, 0)
   AddTireTorque(car, Millisecs() - started < 2000 and 40 or 0, -1)
   UpdateWorld(AppSpeed())
+  Animate(arm, (Millisecs() - started) / 100, 1, 0, 1)
   Knocks()
   local top = PickTop()
   ClearScreen()
@@ -155,5 +178,9 @@ if top then Print(string.format("Demo: the top of the pile at %.2f m", top.posit
 
 local w, c = EntityPosition(walker, 1), EntityPosition(chassis, 1)
 Print(string.format("Demo: the walker at (%.1f, %.1f), the car at (%.1f, %.1f)", w.x, w.z, c.x, c.z))
+
+local r = EntityPosition(slider, 1)
+Print(string.format("Demo: the slider at (%.1f, %.1f), the arm at %d levels and %d keys", r.x, r.y,
+                    CountModelLODEntities(arm), AnimationLength(shoulder, 0)))
 
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")

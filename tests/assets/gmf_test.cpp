@@ -241,6 +241,23 @@ TEST_F(GMFBuildTest, ASurfaceAtTheRootBecomesTheMeshRoot) {
   EXPECT_EQ(m->bonecount, 1) << "a file without bones gives one slot";
 }
 
+TEST_F(GMFBuildTest, ARootSurfaceChangedByLaterRootChunksIsCheckedAgain) {
+  // The root's later chunks have the surface as their current object.
+  GMFChunk grown = GMFFileChunk();
+  grown.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
+  grown.Add(GMFPositionsChunk({0, 0, 0, 5, 0, 0, 0, 5, 0}));
+  Ref<TMesh> m = Load(grown);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->localaabb->Value().MaxExtent(), V(5, 5, 0));
+  GMFChunk broken = GMFFileChunk();
+  broken.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
+  broken.Add(GMFIndexArrayChunk({0, 5, 2}));
+  const int before = Entities();
+  EXPECT_FALSE(Load(broken));
+  EXPECT_EQ(log.Count("Surface dropped"), 1);
+  EXPECT_EQ(Entities(), before);
+}
+
 TEST_F(GMFBuildTest, ChildrenOfUnknownChunksAreBuilt) {
   GMFChunk unknown(42, "ignored data");
   unknown.Add(GMFTriangleModel().children[0]);

@@ -4,6 +4,8 @@
 #include "assets/model.h"
 #include "assets/model_reference.h"
 #include "foundation/abstract_file_system.h"
+#include "physics/body_commands.h"
+#include "physics/collision_types.h"
 #include "foundation/engine_globals.h"
 #include "platform/filesystem.h"
 #include "scene/pivot.h"
@@ -195,6 +197,24 @@ TEST_F(ModelScriptTest, FreeCallsTheObjectThenTheClass) {
   EXPECT_EQ(Calls(), "Free");
   b->Free();
   EXPECT_EQ(Calls(), "Free; class Free");
+}
+
+TEST_F(ModelScriptTest, TheWorldsCollisionDispatchCallsTheCollisionHook) {
+  const std::string path = Write("floor.gmf", GMFFloorModel(20, 2));
+  Write("floor.lua", kClassScript);
+  Ref<TModel> floor = LoadModel(path, nullptr);
+  ASSERT_TRUE(floor);
+  ClearCollisions();
+  Collisions(1, 1, 1);
+  floor->SetCollisionType(1, 0);
+  Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+  box->SetPositionf(0, 2, 0, 0);
+  box->SetMass(1);
+  box->SetCollisionType(1, 0);
+  Calls();
+  for (int i = 0; i < 120; ++i) world->Update(1);
+  ClearCollisions();
+  EXPECT_NE(Calls().find("Collision "), std::string::npos);
 }
 
 TEST_F(ModelScriptTest, SceneFilesLoadModelsAndBracketTheirKeys) {
