@@ -148,6 +148,11 @@ TEST_F(ModelTest, LevelsPastTheEighthAreChosenOnlyAsTheLast) {
   camera->SetPositionf(1e6f, 0, 0, 0);
   m->UpdateLOD(camera.get());
   EXPECT_EQ(LevelName(m.get()), "tower level 9");
+  // A reference holds at most 31 levels.
+  Ref<TModelRef> r = New<TModelRef>();
+  for (int i = 0; i < 40; ++i) r->AddLODEntity(m.get());
+  EXPECT_EQ(r->LOD_count, 31);
+  EXPECT_FALSE(r->LODEntity[31]);
 }
 
 TEST_F(ModelTest, AReusedReferenceLoadsItsLevelsAgainInPlace) {
