@@ -156,6 +156,22 @@ TEST_F(ModelScriptTest, AFailingHookLosesItsBitForEveryModelUntilResetLua) {
   EXPECT_EQ(Calls(), "");
 }
 
+TEST_F(ModelScriptTest, ACompiledClassScriptIsLoadedByResetLuaWhenThereIsNoSource) {
+  // LuaJIT bytecode of the class script, as string.dump gives it.
+  const std::string path = dir / "barrel.luac";
+  lua->SetString("source", kClassScript);
+  lua->SetString("target", path);
+  ASSERT_EQ(lua->DoString("local f = assert(io.open(target, 'wb')) f:write(string.dump(assert(loadstring(source)))) f:close()"), 1);
+  Ref<TModel> m = Load("barrel", nullptr);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(log.Count("Loading script"), 0) << "LoadModel looks for the source file only";
+  m->reference->ResetLua();
+  EXPECT_EQ(log.Count("Loading script \"" + StripExt(m->reference->path) + ".luac\"..."), 1);
+  Ref<TModel> next = LoadModel(m->reference->path, nullptr);
+  EXPECT_EQ(Calls(), "CreateObject 4");
+  EXPECT_EQ(m->reference->scriptsource, "");
+}
+
 TEST_F(ModelScriptTest, WithoutAScriptKeysAreStoredAndHooksFallSilent) {
   Ref<TModel> m = Load("rock", nullptr);
   ASSERT_TRUE(m);
