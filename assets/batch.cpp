@@ -14,11 +14,14 @@ int TBatch::Clear() {
   return 0;
 }
 
-int TBatch::AddInstance(const float* matrix, const float* bones, TVec4* colour) {
+int TBatch::AddInstance(const float* matrix, const float* bones, TVec4* colour, int boneCount) {
   if (instanceMatrix.empty()) instanceMatrix.resize(size_t(maxinstances) * 16);
   if (instance_count >= maxinstances) {
     instanceMatrix.resize(size_t(maxinstances) * 32);
-    if (!instanceAnimMatrixArray.empty()) instanceAnimMatrixArray.resize(size_t(maxinstances) * 2);
+    if (!instanceAnimMatrixArray.empty()) {
+      instanceAnimMatrixArray.resize(size_t(maxinstances) * 2);
+      instanceBoneCount.resize(size_t(maxinstances) * 2);
+    }
     maxinstances *= 2;
   }
   float* slot = instanceMatrix.data() + size_t(instance_count) * 16;
@@ -29,8 +32,12 @@ int TBatch::AddInstance(const float* matrix, const float* bones, TVec4* colour) 
     slot[3] = slot[7] = slot[11] = slot[15] = 1.0f;
   }
   if (bones) {
-    if (instanceAnimMatrixArray.empty()) instanceAnimMatrixArray.resize(size_t(maxinstances));
+    if (instanceAnimMatrixArray.empty()) {
+      instanceAnimMatrixArray.resize(size_t(maxinstances));
+      instanceBoneCount.resize(size_t(maxinstances));
+    }
     instanceAnimMatrixArray[size_t(instance_count)] = bones;
+    instanceBoneCount[size_t(instance_count)] = boneCount;
   } else if (!instanceAnimMatrixArray.empty()) {
     instanceAnimMatrixArray[size_t(instance_count)] = nullptr;
   }
@@ -43,7 +50,10 @@ int TBatch::AddInstances(const float* matrices, int n) {
   if (instanceMatrix.empty()) instanceMatrix.resize(size_t(n) * 16);
   if (instance_count + n >= maxinstances) {
     instanceMatrix.resize(size_t(maxinstances + n) * 16);
-    if (!instanceAnimMatrixArray.empty()) instanceAnimMatrixArray.resize(size_t(maxinstances + n));
+    if (!instanceAnimMatrixArray.empty()) {
+      instanceAnimMatrixArray.resize(size_t(maxinstances + n));
+      instanceBoneCount.resize(size_t(maxinstances + n));
+    }
     maxinstances += n;
   }
   std::copy(matrices, matrices + size_t(n) * 16, instanceMatrix.data() + size_t(instance_count) * 16);

@@ -13,6 +13,7 @@ int TMesh::Draw(CullCamera* camera, int flags) {
     if (camera->CullsSphere(Vec3f{aabb->cx, aabb->cy, aabb->cz}, aabb->radius) == 0) {
       const Mat4f matrix = Matrix();
       const float* bones = animMatrix.empty() ? nullptr : animMatrix.data();
+      const int boneCount = static_cast<int>(animMatrix.size() / 16);
       for (const Ref<TSurface>& surface : surfaces_) {
         TMaterial* m = surface->material.get();
         const TMaterialReference* record = m ? m->reference.get() : nullptr;
@@ -24,7 +25,7 @@ int TMesh::Draw(CullCamera* camera, int flags) {
           camera->AddZSortObject(this, surface.get(), d2, order);
         } else {
           if (surface->batch->instance_count == 0) camera->QueueBatch(surface.get());
-          surface->batch->AddInstance(matrix.data(), bones, color.get());
+          surface->batch->AddInstance(matrix.data(), bones, color.get(), boneCount);
         }
       }
     }

@@ -238,6 +238,10 @@ public:
   // Whether every index names a vertex and every array holds one element per vertex,
   // so draws and collision builds can read them safely; warns once while it is not.
   bool Sound();
+  // The index count and the index pointer a draw hands GL: once uploaded, what the
+  // index buffer holds (indices appended since wait for the next Lock) with a null
+  // pointer into it; before that, the bank. 0 without an index array.
+  int DrawIndexCount(const void** indices) const;
   // Marks the geometry changed: collision stale, soundness to be checked again.
   void GeometryChanged() {
     updateCollisionNeeded = 1;

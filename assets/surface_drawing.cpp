@@ -58,6 +58,15 @@ void TSurface::EachDrawArray(VertexFn vertex, IndexFn index) {
     if (a) vertex(a);
 }
 
+int TSurface::DrawIndexCount(const void** indices) const {
+  *indices = nullptr;
+  if (!indicearray) return 0;
+  // Indices appended since the last Lock are not in the buffer yet: draw what it holds.
+  if (indicearray->buffer != 0 && indicearray->IndexSize() > 0) return indicearray->buffersize / indicearray->IndexSize();
+  *indices = indicearray->data->Buf();
+  return indicearray->Count();
+}
+
 int TSurface::DrawBegin() {
   EachDrawArray([](TVertexArray* a) { a->Enable(); }, [](TElementArray* e) { e->Enable(); });
   return 0;
@@ -70,11 +79,8 @@ int TSurface::DrawMid() {
     count = CountVertices();
     glDrawArrays(static_cast<GLenum>(Mode), 0, count);
   } else {
-    // Indices appended since the last Lock are not in the buffer yet: draw what it holds.
-    count = indicearray->buffer != 0 && indicearray->IndexSize() > 0
-                ? indicearray->buffersize / indicearray->IndexSize()
-                : indicearray->Count();
-    const void* p = indicearray->buffer != 0 ? nullptr : indicearray->data->Buf();
+    const void* p = nullptr;
+    count = DrawIndexCount(&p);
     glDrawElements(static_cast<GLenum>(indicearray->mode), count, static_cast<GLenum>(indicearray->type_), p);
   }
   (shadowpass != 0 ? shadowtrisrendered : trisrendered) += count;

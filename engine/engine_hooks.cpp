@@ -14,6 +14,7 @@
 #include "platform/filesystem.h"
 #include "render/draw2d.h"
 #include "render/renderer_startup.h"
+#include "render/scene_hooks.h"
 #include "render/shader_values.h"
 #include "scene/world_hooks.h"
 #include "script/hook_calls.h"
@@ -62,6 +63,7 @@ void InstallEngineHooks() {
   InstallMaterialHooks();
   InstallShaderHooks();
   InstallRenderShaderHooks();
+  InstallRenderSceneHooks();
   TheTextureHooks().drawImage = DrawImage;
 }
 

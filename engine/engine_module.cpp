@@ -143,7 +143,7 @@ constexpr StartupStep kSupportModuleSteps[] = {
     {"GL utility functions", NothingToStart},  // capabilities are read once a context exists
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
     {"collision shapes", NothingToStart},  // the shape world is made by the first shape
-    {"occlusion queries", nullptr},
+    {"occlusion queries", NothingToStart},  // the pool of query names starts empty
     {"TGA writer", NothingToStart},  // the image writers keep no state
     {"DDS writer", NothingToStart},
     {"BMP writer", NothingToStart},

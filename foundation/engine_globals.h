@@ -83,6 +83,15 @@ extern float shadervegetationviewdistance, shadervegetationheight;
 extern float currentterrainscale[3];
 extern float currentterrainsize;
 
+// Occlusion queries: the query shader (vertex stage only) and the query box, a unit
+// cube's surface of positions and indices that query draws scale onto the box tested.
+// The renderer start-up makes both (render/renderer_startup.cpp, which defines the
+// shader); the box is defined with the batches (assets/batch_draw.cpp), which draw it
+// too. Null while the start-up has not made them.
+class TSurface;
+extern Ref<TShader> QueryShader;
+extern Ref<TSurface> QueryBoxSurface;
+
 // Materials: the polygon stipple of stippled materials, 32 rows of 32 bits, filled
 // by the engine start-up (engine/engine_module.cpp).
 extern unsigned char stipplemask[32][4];

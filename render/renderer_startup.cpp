@@ -4,12 +4,18 @@
 
 #include <cstdlib>
 
+#include "assets/mesh.h"
+#include "assets/primitives.h"
+#include "assets/shader.h"
+#include "assets/surface.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "foundation/script_hooks.h"
+#include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/window.h"
 #include "render/buffer_commands.h"
+#include "scene/entity_commands.h"
 #include "platform/gl_caps.h"
 
 namespace gh {
@@ -30,7 +36,38 @@ void SetBaseGLState() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
+// A shader that cannot be had ends the start-up with this message, whatever the
+// shader code reported before it.
+void LoadQueryShader() {
+  try {
+    QueryShader = LoadShader("abstract::query.vert", "", "", 120);
+  } catch (const EngineError&) {
+    QueryShader = nullptr;
+  }
+  if (!QueryShader) AppLog("Failed to load occlusion query shader.", kLogError);
+}
+
+// The unit cube's surface with positions and indices only; it outlives the cube mesh
+// it is taken from.
+void MakeQueryBoxSurface() {
+  if (QueryBoxSurface) return;
+  Ref<TMesh> cube = CreateCube(nullptr);
+  Ref<TSurface> box = cube->GetSurface(1);
+  box->normalarray = nullptr;
+  box->texcoordarray[0] = nullptr;
+  box->binormalarray = nullptr;
+  box->tangentarray = nullptr;
+  box->colorarray = nullptr;
+  box->GeometryChanged();
+  cube->surfaces->Clear();
+  cube->surfaces_.clear();
+  FreeEntity(cube.get());
+  QueryBoxSurface = box;
+}
+
 }  // namespace
+
+Ref<TShader> QueryShader;
 
 double LeadingVersionNumber(const std::string& text) {
   size_t i = 0;
@@ -86,10 +123,10 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   if (InstancingSupported) AppLog("Max batch size: " + std::to_string(MaxBatchSize));
   AppLog("Shader model 4.0 supported: " + std::to_string(ShaderModel4Supported));
   AppLog("Conditional render supported: " + std::to_string(ConditionalRenderSupported));
-  // The occlusion-query shader and the query box join here with the shader and
-  // surface modules.
+  LoadQueryShader();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
+  MakeQueryBoxSurface();
   // The engine start-up made the back buffer; programs that skip it have none.
   if (!currentbuffer && BackBuffer()) SetBuffer(BackBuffer());
   if (ScriptHooks& scripts = EngineScriptHooks(); scripts.runFolder) scripts.runFolder(startFolder);

@@ -2,7 +2,8 @@
 // The renderer start-up, run by every world construction (after it has made sure the
 // global Lua state exists): once per process it logs the GL identity, checks the minimum
 // requirements (GLSL 1.20, 16 texture image units), sets the base GL state, records
-// the capability flags and, last, runs the scripts of the start folder.
+// the capability flags, loads the occlusion-query shader (its absence ends the program),
+// makes the query box surface and, last, runs the scripts of the start folder.
 #include <string>
 
 namespace gh {

@@ -353,7 +353,7 @@ TEST_F(MeshShaderTest, EachShippedShaderDrawsAQuadWithAMaterial) {
     int textures;
     std::array<int, 3> want;
   } cases[] = {
-      {"abstract::mesh.vert", "abstract::mesh.frag", 0, {255, 128, 64}},
+      {"abstract::mesh.vert", "abstract::mesh.frag", 1, {128, 128, 64}},
       {"abstract::mesh_shadow.vert", "", 0, {255, 128, 64}},
       {"abstract::mesh_diffuse.vert", "abstract::mesh_diffuse.frag", 1, {128, 128, 64}},
       {"abstract::mesh_diffuse_bumpmap.vert", "abstract::mesh_diffuse_bumpmap.frag", 2, {128, 128, 64}},
@@ -393,6 +393,9 @@ TEST_F(MeshShaderTest, InstancesAndBonesPlaceTheGeometry) {
   ASSERT_TRUE(s);
   SetShader(s.get());
   glColor4f(1, 1, 1, 1);
+  // mesh.frag multiplies by the diffuse texture: white, as batches bind without one.
+  Ref<TTexture> whiteTexture = Solid(0xFFFFFFFF);
+  whiteTexture->Bind(0);
   // Two instances of a quad over the left half: the second moved right, each with its
   // own colour.
   std::array<float, 32> matrices{};
@@ -416,6 +419,7 @@ TEST_F(MeshShaderTest, InstancesAndBonesPlaceTheGeometry) {
   std::array<float, 16> bone = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 1, GL_RGBA, GL_FLOAT, bone.data());
   bones->Bind(10);
+  whiteTexture->Bind(0);  // making the bone texture bound it on unit 0
   s->reference->uniform_bonecount->SetFloat(64);
   const std::array<float, 16> white = Instance(0, {1, 1, 1, 1});
   s->reference->uniform_instancematrix->SetMat4(white.data(), 1);

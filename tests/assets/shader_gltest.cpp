@@ -195,7 +195,9 @@ TEST_F(ShaderTest, SamplersUniformsAndTheirValues) {
   EXPECT_TRUE(s->reference->uniform_apptime);
   EXPECT_FALSE(s->reference->uniform_instancematrix);  // the program lacks it
 
-  // A new enable writes the current values; the ambient light comes from the world.
+  // A new enable writes the current values; the ambient light comes from the world
+  // (whose construction may start the renderer, which loads the query shader).
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
   Ref<TWorld> world = New<TWorld>();
   world->AmbientLight = Vec3(0.1f, 0.2f, 0.3f);
   shadergloss = 0.75f;
@@ -275,6 +277,7 @@ TEST_F(ShaderTest, TheEngineShadersBuild) {
       {"abstract::mesh_shadow.vert", ""},
       {"abstract::mesh_diffuse.vert", "abstract::mesh_diffuse.frag"},
       {"abstract::mesh_diffuse_bumpmap.vert", "abstract::mesh_diffuse_bumpmap.frag"},
+      {"abstract::guide.vert", "abstract::guide.frag"},
   };
   for (int instancing : {1, 0}) {
     InstancingSupported = instancing;
@@ -285,7 +288,7 @@ TEST_F(ShaderTest, TheEngineShadersBuild) {
       EXPECT_NO_THROW(Printed([&] { s = LoadShader(vert, frag, "", 120); })) << vert;
       ASSERT_TRUE(s) << vert;
       EXPECT_EQ(s->reference->compiled, 1);
-      if (std::string(vert) != "abstract::query.vert") {
+      if (std::string(vert).rfind("abstract::mesh", 0) == 0) {
         EXPECT_TRUE(s->reference->uniform_instancematrix) << vert;
         ASSERT_TRUE(s->reference->attribute_boneindices) << vert;
         // The vertex arrays find the bound program's bone-index attribute.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "engine/engine_module.h"
 #include "math/tvec.h"
@@ -16,6 +17,7 @@
 #include "render/buffer_commands.h"
 #include "platform/gl_caps.h"
 #include "render/renderer_startup.h"
+#include "scene/world.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"
 
@@ -164,6 +166,9 @@ TEST_F(BufferTest, TheWindowIsDrawableAgainAfterABufferWithoutAttachments) {
 
 TEST_F(BufferTest, TheRendererStartUpMakesTheBackBufferCurrentWhenNoneIs) {
   test::TempDir noScripts;
+  // The start-up loads the query shader and makes its box in the current world.
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  Ref<TWorld> world = New<TWorld>();
   currentbuffer = nullptr;
   glViewport(0, 0, 1, 1);
   StartRenderer(ReadGLDriverInfo(), noScripts.path().string());
@@ -178,6 +183,8 @@ TEST_F(BufferTest, TheRendererStartUpMakesTheBackBufferCurrentWhenNoneIs) {
   other->MakeCurrent();
   StartRenderer(ReadGLDriverInfo(), noScripts.path().string());
   EXPECT_EQ(currentbuffer, other);
+  world->Free();
+  currentworld = nullptr;
 }
 
 TEST_F(BufferTest, NullBuffersAreErrors) {

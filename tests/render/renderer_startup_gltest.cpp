@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "assets/surface.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "platform/engine_error.h"
 #include "platform/window.h"
 #include "platform/gl_caps.h"
 #include "render/renderer_startup.h"
+#include "scene/world.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +24,15 @@ protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(Graphics(320, 240), 1);
     InitScripting(0);
+    // The start-up loads the query shader and makes its box in the current world.
+    RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+    world = New<TWorld>();
   }
+  static void TearDownTestSuite() {
+    world = nullptr;
+    currentworld = nullptr;
+  }
+  static inline Ref<TWorld> world;
 };
 
 struct Driver {
@@ -81,6 +92,17 @@ TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
       continue;
     }
     EXPECT_EQ(MaxBatchSize, d.expectBatch);
+    // Past the units: the query shader, and the query box of positions and indices only,
+    // which outlived the cube it was taken from.
+    if (d.expectResult == 1) {
+      ASSERT_TRUE(QueryShader);
+      ASSERT_TRUE(QueryBoxSurface);
+      EXPECT_TRUE(QueryBoxSurface->vertexarray && QueryBoxSurface->indicearray);
+      EXPECT_FALSE(QueryBoxSurface->normalarray || QueryBoxSurface->texcoordarray[0] || QueryBoxSurface->colorarray ||
+                   QueryBoxSurface->tangentarray || QueryBoxSurface->binormalarray);
+      EXPECT_EQ(QueryBoxSurface->CountIndices(), 36);
+      EXPECT_EQ(world->meshes->Count(), 0);
+    }
     EXPECT_EQ(out.find("Max batch size:") != std::string::npos, d.expectResult == 1 && d.instancing);
   }
 }
