@@ -75,8 +75,12 @@ TTexture* BoneTexture(int rows) {
   while ((1 << slot) < rows) ++slot;
   Ref<TTexture>& t = cache[size_t(slot)];
   if (!t) {
+    // Made on the bone unit: making a texture binds it on the active unit, and unit 0
+    // holds the diffuse texture of the draw.
+    glActiveTexture(GLenum(GL_TEXTURE0 + kBoneTextureUnit));
     t = CreateTexture(kBoneTextureWidth, rows, 8);
     if (t) t->SetFilter(3);
+    glActiveTexture(GL_TEXTURE0);
   }
   return t.get();
 }

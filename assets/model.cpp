@@ -177,7 +177,7 @@ int TModel::UpdateLOD(CullCamera* camera) {
   TEntity* cameraEntity = camera->CameraEntity();
   const int code = cameraEntity ? cameraEntity->GetClass() : 0;
   if (code == kClassDirectionalLight || code == kClassPointLight || code == kClassSpotLight) {
-    viewer = camera->LODPosition();
+    viewer = camera->LODPoint();
   } else if (cameraEntity) {
     viewer = cameraEntity->WorldPosition();
   }

@@ -12,6 +12,7 @@
 #include "physics/controller.h"
 #include "physics/world_physics.h"
 #include "platform/filesystem.h"
+#include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/renderer_startup.h"
 #include "render/scene_hooks.h"
@@ -64,6 +65,7 @@ void InstallEngineHooks() {
   InstallShaderHooks();
   InstallRenderShaderHooks();
   InstallRenderSceneHooks();
+  InstallCameraHooks();
   TheTextureHooks().drawImage = DrawImage;
 }
 

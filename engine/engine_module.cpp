@@ -51,6 +51,7 @@
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "render/buffer.h"
+#include "render/camera.h"
 #include "render/corona.h"
 #include "render/draw2d.h"
 #include "render/emitter.h"
@@ -250,9 +251,9 @@ constexpr ClassStep kEngineClasses[] = {
     {"TParticle", nullptr, nullptr},
     {"TBody", nullptr, &TBody::StaticClass},
     {"TBodyRef", [] { bodyrefcache(); }, &TBodyRef::StaticClass},
-    {"TZSortObject", nullptr, nullptr},
-    {"TEdge", nullptr, nullptr},
-    {"TCamera", nullptr, nullptr},
+    {"TZSortObject", nullptr, &TZSortObject::StaticClass},
+    {"TEdge", nullptr, &TEdge::StaticClass},
+    {"TCamera", nullptr, &TCamera::StaticClass},
     {"TPivot", nullptr, &TPivot::StaticClass},
     // Moved meshes find their lights again at the next render.
     {"TMesh", [] { TheWorldHooks().updateAffectedLights = UpdateMeshAffectedLights; }, &TMesh::StaticClass},

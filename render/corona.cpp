@@ -7,6 +7,7 @@
 #include "assets/material.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
+#include "render/camera.h"
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
@@ -251,6 +252,8 @@ int TCorona::Render(CullCamera* camera) {
 
 int TCorona::Draw(CullCamera* camera, int drawkids) {
   if (!camera) ScriptInputError("Draw: the camera is Null");
+  // Rendered after the depth-sorted pass, over what the pass has drawn.
+  if (auto* c = DownCast<TCamera>(camera->CameraEntity())) c->QueueCorona(this);
   return TEntity::Draw(camera, drawkids);
 }
 

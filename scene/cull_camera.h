@@ -30,7 +30,7 @@ public:
   // cullposition when set: distance culling measures from it instead of the camera.
   virtual const Vec3f* CullPosition() = 0;
   // LODPosition of a light's shadow camera (the octree measures reach from it).
-  virtual Vec3f LODPosition() = 0;
+  virtual Vec3f LODPoint() = 0;
   // A directional light's distance limit (its viewrange[2]); false for other cameras.
   virtual bool DirectionalViewRange(float& range) = 0;
   // The user clip planes (clipPlane); an unset entry gives nullptr.

@@ -121,7 +121,7 @@ int TOctreeNode::InsertEntity(TEntity* entity) {
 int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
   if (!camera) ScriptInputError("DetermineVisibleRanges: the camera is Null");
   bool light = camera->IsLight() != 0;
-  Vec3f p = light ? camera->LODPosition() : camera->CameraEntity()->WorldPosition();
+  Vec3f p = light ? camera->LODPoint() : camera->CameraEntity()->WorldPosition();
   AABBf cube = Cube();
   float d = cube.DistanceToPoint(p, 0);
   bool everything = !light && camera->ProjectionMode() == 2;

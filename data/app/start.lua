@@ -1,7 +1,8 @@
 -- The demo application. It grows with the engine.
 --
--- A frame loop that clears the screen, draws a side view of the scene and a caption
--- in 2D, and flips until the window is closed or Escape is pressed. With the
+-- A frame loop that renders the world through a camera (unlit until lights come),
+-- draws a side view of the scene and a caption in 2D over it, and flips until the
+-- window is closed or Escape is pressed. With the
 -- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
 -- without a display) it also ends by itself after that many seconds.
 
@@ -15,11 +16,19 @@ if seconds then
   Print("Demo: ending by itself after " .. seconds .. " seconds")
 end
 
--- The back buffer is cleared to the 2D drawing colour.
-local function ClearScreen()
-  SetBuffer(BackBuffer())
-  SetColorf(0.1, 0.2, 0.3, 1)
-  ClearBuffer(3)
+-- A camera above the floor looks down at the scene; it clears the back buffer to its
+-- sky colour before each render.
+local camera = CreateCamera(nil)
+PositionEntity(camera, Vec3(0, 9, -20), 1)
+RotateEntity(camera, Vec3(22, 0, 0), 1)
+CameraClearColor(camera, Vec4(0.1, 0.2, 0.3, 1))
+
+-- What the camera sees of a body: a cube attached to it, scaled to its size.
+local function Shape(body, sx, sy, sz, r, g, b)
+  local cube = CreateCube(body)
+  ScaleEntity(cube, Vec3(sx, sy, sz))
+  EntityColor(cube, Vec4(r, g, b, 1))
+  return cube
 end
 
 -- The scene file names the demo.
@@ -34,6 +43,7 @@ Collisions(1, 1, 1)
 local floor = CreateBodyBox(40, 1, 40)
 PositionEntity(floor, Vec3(0, -0.5, 0), 1)
 EntityType(floor, 1, 0)
+Shape(floor, 40, 1, 40, 0.35, 0.4, 0.35)
 local boxes = {}
 for i = 1, 5 do
   local box = CreateBodyBox(1, 1, 1)
@@ -41,7 +51,7 @@ for i = 1, 5 do
   RotateEntity(box, Vec3(i * 17, i * 29, 0), 1)
   EntityType(box, 1, 0)
   SetBodyMass(box, 1)
-  CreateCube(box)
+  Shape(box, 1, 1, 1, 1, 0.3 + i * 0.12, 0.2)
   boxes[i] = box
 end
 
@@ -67,10 +77,13 @@ local walker = CreateController(1.8, 0.4, 0.5, 45)
 PositionEntity(walker, Vec3(-6, 0, -6), 1)
 EntityType(walker, 1, 0)
 SetBodyMass(walker, 1)
+-- The controller stands on its position: its shape rises from there.
+PositionEntity(Shape(walker, 0.8, 1.8, 0.8, 0.3, 1, 0.4), Vec3(0, 0.9, 0), 0)
 local chassis = CreateBodyBox(2, 0.5, 4)
 PositionEntity(chassis, Vec3(6, 1, -6), 1)
 EntityType(chassis, 1, 0)
 SetBodyMass(chassis, 100)
+Shape(chassis, 2, 0.5, 4, 0.4, 0.6, 1)
 local car = CreateVehicle(chassis)
 for _, x in ipairs({-0.9, 0.9}) do
   for _, z in ipairs({1.5, -1.5}) do car:AddTire(Vec3(x, -0.25, z), 0.4, 0.2, 2000, 20000) end
@@ -162,7 +175,7 @@ while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   Animate(arm, (Millisecs() - started) / 100, 1, 0, 1)
   Knocks()
   local top = PickTop()
-  ClearScreen()
+  RenderWorld()
   DrawSideView(top)
   DrawCaption(frames, top)
   Flip(1)

@@ -78,7 +78,7 @@ public:
   float FarRange() override { return farRange; }
   float CullRange(int c) override { return cullrange[c]; }
   const Vec3f* CullPosition() override { return hasCullPosition ? &cullposition : nullptr; }
-  Vec3f LODPosition() override { return lodPosition; }
+  Vec3f LODPoint() override { return lodPosition; }
   bool DirectionalViewRange(float& range) override {
     range = directionalRange;
     return directionalRange > 0;

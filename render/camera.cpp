@@ -1,0 +1,220 @@
+// TCamera: construction and freeing, copies, the culling tests and the interface the
+// scene graph culls through, and the camera's answers to the world's, the shaders' and
+// the picks' hooks.
+#include "render/camera.h"
+
+#include "assets/shader.h"
+#include "foundation/engine_globals.h"
+#include "foundation/log.h"
+#include "render/camera_pass_hooks.h"
+#include "render/corona.h"
+#include "scene/group.h"
+#include "scene/picking.h"
+#include "scene/world.h"
+#include "scene/world_hooks.h"
+
+namespace gh {
+
+Ref<TCamera> CurrentCamera;
+int debugphysics = 0, debugentities = 0, debuglights = 0;
+
+CameraPassHooks& TheCameraPassHooks() {
+  static CameraPassHooks hooks;
+  return hooks;
+}
+
+TCamera::TCamera() {
+  edge.reserve(12);
+  for (int i = 0; i < 12; ++i) edge.push_back(New<TEdge>());
+  clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  frustum = CreateSolidBox(1, 1, 1);
+  frustumValue_ = MakeSolidBox(1, 1, 1);
+  plane.reserve(6);
+  for (int i = 0; i < 6; ++i) plane.push_back(New<TPlane>());
+  batches = New<TList>();
+  projectionmatrix = New<TMat4>();
+  modelviewmatrix = New<TMat4>();
+  modelviewprojectionmatrix = New<TMat4>();
+  BatchDrawQueue = New<TList>();
+  EmitterDrawQueue = New<TList>();
+  TerrainBatchDrawQueue = New<TMap>();
+  lightDrawQueue = New<TList>();
+  DirectionalLightDrawQueue = New<TList>();
+  PointLightDrawQueue = New<TList>();
+  SpotLightDrawQueue = New<TList>();
+  CoronaDrawQueue = New<TList>();
+  glInverseMatrix = New<TMat4>();
+  abnormalqueries = New<TList>();
+  visibleEntities = New<TList>();
+  link = world->cameras->AddLast(this);
+  SetKey("class", "Camera");
+  viewdistance = 3;
+}
+
+int TCamera::GetClass() { return kClassCamera; }
+
+int TCamera::Free() {
+  Ref<TCamera> keep(this);
+  if (link) {
+    link->Remove();
+    link = nullptr;
+  }
+  ForgetCoronaCamera(world.get(), this);
+  // What the pass still holds of other objects goes with the camera.
+  batchQueue_.clear();
+  emitterQueue_.clear();
+  coronaQueue_.clear();
+  zsort_.Clear();
+  if (CurrentCamera.get() == this) CurrentCamera = nullptr;
+  return TEntity::Free();
+}
+
+Ref<TLink> TCamera::AddToGroup(TGroup* g) {
+  if (!g) ScriptInputError("AddToGroup: the group is Null");
+  return g->cameras->AddFirst(this);
+}
+
+int TCamera::UpdateAABB() {
+  AABBf box;
+  box.SetCorners(Vec3f{frustumpoints[0][0], frustumpoints[0][1], frustumpoints[0][2]});
+  for (int i = 1; i < 8; ++i) box.Extend(Vec3f{frustumpoints[i][0], frustumpoints[i][1], frustumpoints[i][2]});
+  box.Update();
+  aabb->Set(box);
+  UpdateOctreeNode();
+  InvalidateRecursiveAABB();
+  return 0;
+}
+
+int TCamera::Culled(CullCamera* camera) {
+  if (!camera) ScriptInputError("Culled: the camera is Null");
+  if (camera->CameraEntity() == this) return 0;
+  return TEntity::Culled(camera);
+}
+
+Ref<TEntity> TCamera::Copy(int recursive) {
+  RequireWorld("Copy");
+  Ref<TCamera> copy = New<TCamera>();
+  CopyTo(copy.get(), recursive);
+  return copy;
+}
+
+int TCamera::CopyTo(TEntity* target, int recursive) {
+  if (!target) ScriptInputError("CopyTo: the target entity is Null");
+  if (auto* c = DownCast<TCamera>(target)) {
+    c->zoom = zoom;
+    c->aspect = aspect;
+    c->clsmode = clsmode;
+    c->clscolor = New<TVec4>(clscolor ? clscolor->Value() : Vec4f{0, 0, 0, 1});
+    c->projMode = projMode;
+    c->theta = theta;
+    c->nearRange = nearRange;
+    c->farRange = farRange;
+    c->viewport.assign(4, 0);
+    for (int i = 0; i < 4; ++i) c->viewport[size_t(i)] = Viewport(i);
+  }
+  return TEntity::CopyTo(target, recursive);
+}
+
+// ---- Culling ------------------------------------------------------------------------------
+
+int TCamera::CullsPoint(TVec3* point, float radius) {
+  if (!point) ScriptInputError("CullsPoint: the point is Null");
+  return CullsPoint(point->Value(), radius) ? 1 : 0;
+}
+
+int TCamera::CullsAABB(TAABB* box) {
+  if (!box) ScriptInputError("CullsAABB: the box is Null");
+  return CullsBox(box->Value());
+}
+
+int TCamera::CountAABBPointsInFrustum(TAABB* box) {
+  if (!box) ScriptInputError("CountAABBPointsInFrustum: the box is Null");
+  return CountBoxCornersInFrustum(box->Value());
+}
+
+int TCamera::CountBoxCornersInFrustum(const AABBf& b) {
+  const Vec3f corners[8] = {{b.x0, b.y0, b.z0}, {b.x1, b.y0, b.z0}, {b.x0, b.y1, b.z0}, {b.x0, b.y0, b.z1},
+                            {b.x1, b.y1, b.z0}, {b.x0, b.y1, b.z1}, {b.x1, b.y0, b.z1}, {b.x1, b.y1, b.z1}};
+  int n = 0;
+  for (const Vec3f& c : corners) n += CullsPoint(c, 0) ? 0 : 1;
+  return n;
+}
+
+const Vec3f* TCamera::CullPosition() {
+  if (!cullposition) return nullptr;
+  cullPositionValue_ = cullposition->Value();
+  return &cullPositionValue_;
+}
+
+Vec3f TCamera::LODPoint() { return LODPosition ? LODPosition->Value() : WorldPosition(); }
+
+bool TCamera::DirectionalViewRange(float&) { return false; }
+
+const Planef* TCamera::ClipPlane(int index) {
+  if (index < 0 || size_t(index) >= clipPlane.size() || !clipPlane[size_t(index)]) return nullptr;
+  clipPlaneValue_ = clipPlane[size_t(index)]->Value();
+  return &clipPlaneValue_;
+}
+
+void TCamera::AppendOcclusionEntity(TEntity* entity) {
+  if (OcclusionUpdateEntityCount < 0 || size_t(OcclusionUpdateEntityCount) >= OcclusionUpdateEntities.size()) return;
+  OcclusionUpdateEntities[size_t(OcclusionUpdateEntityCount++)] = entity;
+}
+
+void TCamera::AppendOcclusionGroup(TGroup* group) {
+  if (OcclusionUpdateGroupCount < 0 || size_t(OcclusionUpdateGroupCount) >= OcclusionUpdateGroups.size()) return;
+  OcclusionUpdateGroups[size_t(OcclusionUpdateGroupCount++)] = group;
+}
+
+void TCamera::AddZSortObject(TEntity* entity, TSurface* surface, float distanceSquared, int order) {
+  zsort_.Add(entity, surface, distanceSquared, order);
+}
+
+// ---- Hooks --------------------------------------------------------------------------------
+
+namespace {
+
+bool CurrentCameraValues(ShaderCameraValues* v) {
+  TCamera* c = CurrentCamera.get();
+  if (!c) return false;
+  v->range[0] = c->nearRange;
+  v->range[1] = c->farRange;
+  v->zoom = c->zoom;
+  const Mat4f m = c->Matrix();
+  const float* e = m.data();
+  v->position[0] = e[12], v->position[1] = e[13], v->position[2] = e[14];
+  const int rows[3] = {0, 4, 8};
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) v->mat3[r * 3 + k] = e[rows[r] + k];
+  for (int i = 0; i < 16; ++i) v->mat4[i] = e[i];
+  const Mat4f inverse = c->glInverseMatrix ? c->glInverseMatrix->Value() : m.Inverse();
+  const Mat4f mvp = c->modelviewprojectionmatrix ? c->modelviewprojectionmatrix->Value() : Mat4f{};
+  for (int i = 0; i < 16; ++i) {
+    v->inverseMat4[i] = inverse.data()[i];
+    v->modelViewProjection[i] = mvp.data()[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallCameraHooks() {
+  WorldHooks& world = TheWorldHooks();
+  world.cameraRenders = [](TEntity* e) {
+    auto* c = DownCast<TCamera>(e);
+    return c && c->islight == 0 && c->projMode != 0 && c->Hidden() == 0 ? 1 : 0;
+  };
+  world.renderCamera = [](TEntity* e) {
+    if (auto* c = DownCast<TCamera>(e)) c->Render();
+    return 0;
+  };
+  TheShaderHooks().currentCamera = CurrentCameraValues;
+  ThePickHooks().cameraToWorld = [](TEntity* e, const Vec3f& point, Vec3f& out) {
+    auto* c = DownCast<TCamera>(e);
+    if (!c) return 0;
+    out = c->ToWorld(point);
+    return 1;
+  };
+}
+
+}  // namespace gh
