@@ -22,7 +22,7 @@ namespace gh {
 Ref<TShader> currentshader;
 float shaderbumpscale = 1.0f, shaderspecular = 1.0f, shadergloss = 0.5f;
 float shadervegetationviewdistance = 0, shadervegetationheight = 0;
-float currentterrainscale[3] = {0, 0, 0};
+float currentterrainscale[3] = {1, 1, 1};
 float currentterrainsize = 0;
 
 ShaderHooks& TheShaderHooks() {

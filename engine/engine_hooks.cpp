@@ -19,6 +19,7 @@
 #include "render/shader_values.h"
 #include "scene/world_hooks.h"
 #include "script/hook_calls.h"
+#include "terrain/terrain.h"
 
 namespace gh {
 
@@ -67,6 +68,7 @@ void InstallEngineHooks() {
   InstallRenderSceneHooks();
   InstallCameraHooks();
   TheTextureHooks().drawImage = DrawImage;
+  InstallTerrainHooks();
 }
 
 }  // namespace gh

@@ -71,6 +71,10 @@
 #include "script/lua_error.h"
 #include "script/lua_state.h"
 #include "script/lua_stream.h"
+#include "terrain/sector.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_batch.h"
+#include "terrain/terrain_layer.h"
 
 namespace gh {
 
@@ -177,7 +181,8 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TBatch (12 texture
-// slots), TDirectionalLight (light list), TTerrain (default scale, 5 patch surfaces).
+// slots), TDirectionalLight (light list). The terrain's default scale is the initial
+// value of currentterrainscale; its patch surfaces are made by the first terrain.
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, &TGMFNode::StaticClass},
     {"TPick", nullptr, &TPick::StaticClass},
@@ -230,7 +235,7 @@ constexpr ClassStep kEngineClasses[] = {
     {"TAttribute", nullptr, &TAttribute::StaticClass},
     {"TShaderReference", nullptr, &TShaderReference::StaticClass},
     {"TContainer", nullptr, &TContainer::StaticClass},
-    {"TTerrainBatch", nullptr, nullptr},
+    {"TTerrainBatch", nullptr, &TTerrainBatch::StaticClass},
     {"TGroup", nullptr, &TGroup::StaticClass},
     {"TController", nullptr, &TController::StaticClass},
     {"TVegetationObject", nullptr, nullptr},
@@ -262,9 +267,9 @@ constexpr ClassStep kEngineClasses[] = {
     {"TSpotLight", nullptr, nullptr},
     {"TDirectionalLight", nullptr, nullptr},
     {"tempthingie", nullptr, nullptr},
-    {"TTerrain", nullptr, nullptr},
-    {"TSector", nullptr, nullptr},
-    {"TTerrainLayer", nullptr, nullptr},
+    {"TTerrain", nullptr, &TTerrain::StaticClass},
+    {"TSector", nullptr, &TSector::StaticClass},
+    {"TTerrainLayer", nullptr, &TTerrainLayer::StaticClass},
     {"TListener", nullptr, &TListener::StaticClass},
     {"TModel", nullptr, &TModel::StaticClass},
 };

@@ -1,0 +1,38 @@
+// The terrain's answers to the hooks of the layers below it, and the limits of a
+// terrain's size.
+#include "physics/terrain_hooks.h"
+#include "platform/gl_caps.h"
+#include "platform/window.h"
+#include "terrain/terrain.h"
+
+namespace gh {
+
+namespace {
+
+constexpr int64_t kMaxTerrainSamples = int64_t(1) << 26;
+
+int TileHidden(TEntity* entity, float x, float z) {
+  auto* t = DownCast<TTerrain>(entity);
+  if (!t || t->counthiddentiles == 0) return 0;
+  return t->GetTileVisibility(t->NearestTile(x / t->scale->x), t->NearestTile(z / t->scale->z)) == 0 ? 1 : 0;
+}
+
+int VisibleAtPoint(TEntity* entity, float x, float z) {
+  auto* t = DownCast<TTerrain>(entity);
+  return t ? t->GetVisibilityAtPoint(x, z) : 1;
+}
+
+}  // namespace
+
+bool TTerrain::ResolutionAllowed(int r) {
+  if (r < 2 || int64_t(r) * r > kMaxTerrainSamples) return false;
+  return !GraphicsOpen() || r <= GLMaxTextureSize();
+}
+
+void InstallTerrainHooks() {
+  PhysicsTerrainHooks& physics = TerrainHooksOfPhysics();
+  physics.tileHidden = TileHidden;
+  physics.visibleAtPoint = VisibleAtPoint;
+}
+
+}  // namespace gh

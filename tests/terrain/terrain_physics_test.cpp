@@ -1,0 +1,116 @@
+// The terrain's height field in the physics: bodies resting on the ground, hidden tiles
+// that bodies and rays pass, and rescaling that keeps both heights and hidden tiles.
+#include "physics/body_commands.h"
+#include "physics/collision_types.h"
+#include "scene/world_commands.h"
+#include "tests/terrain/terrain_fixture.h"
+
+namespace gh::test {
+namespace {
+
+constexpr int R = 128;
+constexpr float kPlateau = 10;  // metres, with the default altitude of 500
+
+// A plateau of kPlateau metres over samples 40..88 each way, flat ground around it.
+class TerrainPhysics : public TerrainTest {
+protected:
+  void SetUp() override {
+    TerrainTest::SetUp();
+    ClearCollisions();
+    Collisions(1, 1, 1);
+    terrain = Make(R);
+    terrain->SetCollisionType(1, 0);
+    for (int y = 40; y <= 88; ++y)
+      for (int x = 40; x <= 88; ++x) SetTerrainHeight(terrain.get(), x, y, kPlateau / 500);
+  }
+  void TearDown() override {
+    ClearCollisions();
+    TerrainTest::TearDown();
+  }
+  Ref<TBody> Drop(Ref<TBody> body, float x, float z) {
+    body->collisiontype = 1;
+    body->SetMass(1);
+    body->SetPositionf(x, kPlateau + 3, z, 1);
+    return body;
+  }
+  static void Settle() {
+    for (int i = 0; i < 120; ++i) UpdateWorld(1);
+  }
+  // Hides the tiles of samples x0..x1, y0..y1.
+  void Hide(int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) terrain->SetTileVisibility(x, y, 0, 1);
+  }
+  Ref<TTerrain> terrain;
+};
+
+TEST_F(TerrainPhysics, BoxesAndSpheresRestOnThePlateau) {
+  Ref<TBody> box = Drop(CreateBodyBox(1, 1, 1, nullptr), 0, 0);
+  Ref<TBody> ball = Drop(CreateBodySphere(0.5f, nullptr), 5, -5);
+  Settle();
+  EXPECT_NEAR(box->WorldPosition().y, kPlateau + 0.5f, 0.05f);
+  EXPECT_NEAR(ball->WorldPosition().y, kPlateau + 0.5f, 0.05f);
+  EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau, 0.01f);
+}
+
+TEST_F(TerrainPhysics, BodiesFallThroughHiddenTilesAlsoAfterARescale) {
+  Hide(58, 70, 58, 70);  // around the origin, sample 64
+  EXPECT_EQ(terrain->counthiddentiles, 13 * 13);
+  Ref<TBody> box = Drop(CreateBodyBox(1, 1, 1, nullptr), 0, 0);
+  Ref<TBody> ball = Drop(CreateBodySphere(0.5f, nullptr), 20, 0);
+  Settle();
+  EXPECT_LT(box->WorldPosition().y, kPlateau - 2) << "through the hole";
+  EXPECT_NEAR(ball->WorldPosition().y, kPlateau + 0.5f, 0.05f) << "beside it";
+
+  // A rescale rebuilds the height field: the tiles stay hidden, the heights stay.
+  const float s[3] = {1, 250, 1};
+  terrain->SetScale(s);
+  EXPECT_EQ(terrain->counthiddentiles, 13 * 13);
+  EXPECT_EQ(terrain->GetTileVisibility(64, 64), 0);
+  EXPECT_NEAR(terrain->GetElevation(20, 0), kPlateau / 2, 0.01f);
+  box->SetPositionf(0, kPlateau + 3, 0, 1);
+  ball->SetPositionf(20, kPlateau + 3, 0, 1);
+  const float still[3] = {0, 0, 0};
+  SetBodyVelocity(box.get(), still, 1);
+  Settle();
+  EXPECT_LT(box->WorldPosition().y, kPlateau / 2 - 2);
+  EXPECT_NEAR(ball->WorldPosition().y, kPlateau / 2 + 0.5f, 0.05f);
+}
+
+TEST_F(TerrainPhysics, RaysHitAtTheElevationAndPassHiddenTiles) {
+  Ref<TVec3> from = Vec3(3, 50, 7), to = Vec3(3, -50, 7), at = New<TVec3>(), normal = New<TVec3>();
+  ASSERT_EQ(terrain->RayCast(from.get(), to.get(), at.get(), normal.get(), 0, 1), 1);
+  EXPECT_NEAR(at->y, terrain->GetElevation(3, 7), 1e-3f);
+  EXPECT_NEAR(normal->y, 1, 1e-4f);
+
+  Hide(60, 70, 60, 70);  // world -4..6 each way
+  // Straight down through the hole: there is no ground under it, so nothing is hit;
+  // the caller's segment is not moved.
+  Ref<TVec3> above = Vec3(2, 50, 2), below = Vec3(2, -50, 2);
+  EXPECT_EQ(terrain->RayCast(above.get(), below.get(), at.get(), normal.get(), 0, 1), 0);
+  EXPECT_FLOAT_EQ(above->y, 50);
+  // Grazing: it meets the plateau's top in the hole (x = 1), runs on under it and hits
+  // the plateau's far slope from below.
+  Ref<TVec3> graze = Vec3(-14, kPlateau + 0.15f, 3), past = Vec3(46, kPlateau - 0.45f, 3);
+  ASSERT_EQ(terrain->RayCast(graze.get(), past.get(), at.get(), normal.get(), 0, 1), 1);
+  EXPECT_NEAR(at->x, 24, 0.1f);
+  EXPECT_NEAR(at->y, terrain->GetElevation(at->x, at->z), 0.05f);
+  EXPECT_FLOAT_EQ(graze->x, -14);
+  // From the surface of a hidden tile: the first hit is at the very start, and the
+  // walk still moves on and ends.
+  Ref<TVec3> onHole = Vec3(0.3f, kPlateau, 0.3f), down = Vec3(0.3f, -kPlateau, 0.3f);
+  EXPECT_EQ(terrain->RayCast(onHole.get(), down.get(), at.get(), normal.get(), 0, 1), 0);
+}
+
+TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
+  Ref<TBody> ball = Drop(CreateBodySphere(0.5f, nullptr), 0, 0);
+  Settle();
+  for (int y = 55; y <= 73; ++y)
+    for (int x = 55; x <= 73; ++x) SetTerrainHeight(terrain.get(), x, y, (kPlateau + 5) / 500);
+  ball->SetPositionf(0, kPlateau + 8, 0, 1);
+  Settle();
+  EXPECT_NEAR(ball->WorldPosition().y, kPlateau + 5.5f, 0.05f);
+}
+
+}  // namespace
+}  // namespace gh::test
