@@ -80,6 +80,7 @@ int TTerrain::GenerateColorMap(int mapSize) {
   colour->SetFilter(3);
   {
     TerrainBufferPass pass(colormapbuffer.get());
+    pass.Clear(0, 0, 0, 0);  // hidden tiles leave their texels clear
     TerrainValuesScope values(*this);
     BindTerrainMaps(*this, false);
     TTerrainBatch::PrepareTerrainShader(this, 1);

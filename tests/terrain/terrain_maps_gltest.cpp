@@ -5,7 +5,10 @@
 
 #include "assets/dds_writer.h"
 #include "platform/engine_error.h"
+#include "render/buffer.h"
 #include "terrain/sector.h"
+#include "terrain/terrain_layer.h"
+#include "terrain/terrain_shaders.h"
 #include "tests/terrain/terrain_gl_fixture.h"
 
 namespace gh::test {
@@ -174,6 +177,67 @@ TEST_F(TerrainMaps, SavedAlphaMapsLoadBackEqual) {
   EXPECT_EQ(LoadTerrainAlphaMap(other.get(), dir / "small.dds"), 0);
   EXPECT_EQ(LoadTerrainAlphaMap(other.get(), dir / "missing.dds"), 0);
   EXPECT_EQ(ReadTexture(*other->alphatexture).At(40, 3), (Rgba{0, 255, 0, 0}));
+}
+
+}  // namespace
+}  // namespace gh::test
+
+namespace gh::test {
+namespace {
+
+Ref<TTexture> SolidTexture(int argb) {
+  Ref<TPixmap> p = TPixmap::Create(4, 4, PF_RGBA8888);
+  p->ClearPixels(argb);
+  Ref<TTexture> t = CreateTexture(4, 4, 4);
+  t->SetPixels(p.get());
+  return t;
+}
+
+TEST_F(TerrainMaps, EveryShaderVariantBuilds) {
+  Ref<TTerrain> t = Make(R);
+  Ref<TTexture> tex = SolidTexture(int(0xFF808080u));
+  for (int mask = 0; mask < 8; ++mask) {
+    for (int n = 0; n < TTerrain::MaxLayers; ++n) {
+      SetTerrainTexture(t.get(), (mask & 1) ? tex.get() : nullptr, 0, n);
+      SetTerrainTexture(t.get(), (mask & 2) ? tex.get() : nullptr, 1, n);
+      SetTerrainTextureMappingMode(t.get(), (mask & 4) ? 2 : 0, n);
+    }
+    t->basetexture = (mask & 1) ? tex : nullptr;
+    t->SetTileVisibility(1, 1, mask & 1, 1);
+    for (int mode : {0, 1}) EXPECT_NE(GetTerrainShader(TerrainFlags(*t, mode)), nullptr) << mask << " " << mode;
+  }
+  EXPECT_NE(GetTerrainShadowShader(false), nullptr);
+  EXPECT_NE(GetTerrainShadowShader(true), nullptr);
+}
+
+TEST_F(TerrainMaps, ColourMapShowsTheLayersWhereTheyArePainted) {
+  Ref<TTerrain> t = Make(R);
+  t->layer[0]->color->Set(Vec4f{1, 0, 0, 1});
+  t->layer[1]->color->Set(Vec4f{0, 1, 0, 1});
+  t->layer[2]->color->Set(Vec4f{0, 0, 1, 1});
+  // Layer 1 painted over samples x 8..15, y 40..47; layer 2 painted over x 30..37 but
+  // allowed only from 5 m up, where the ground is raised only for x >= 34.
+  for (int y = 40; y < 48; ++y)
+    for (int x = 8; x < 16; ++x) BlendTerrainTexture(t.get(), x, y, 1, 1);
+  for (int y = 0; y < R; ++y)
+    for (int x = 30; x < 38; ++x) BlendTerrainTexture(t.get(), x, y, 1, 2);
+  for (int y = 0; y < R; ++y)
+    for (int x = 34; x < R; ++x) SetTerrainHeight(t.get(), x, y, 10 / 500.0f);
+  t->UpdateHeightmap(-1, -1, 1, 1);
+  t->UpdateNormals(-1, -1, 1, 1);
+  SetTerrainTextureConstraints(t.get(), 0, 90, 5, 500, 2);
+  t->GenerateColorMap(R);
+  ASSERT_TRUE(t->colormapbuffer);
+  const Texels map = ReadTexture(*t->colormapbuffer->colorbuffer[0]);
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+  EXPECT_EQ(map.At(10, 42), green) << "texel (x, y) is sample (x, y)";
+  EXPECT_EQ(map.At(42, 10), red);
+  EXPECT_EQ(map.At(20, 20), red);
+  EXPECT_EQ(map.At(36, 20), blue);
+  EXPECT_EQ(map.At(31, 20), red) << "painted below the layer's minimum height";
+  EXPECT_EQ(ActiveUnit(), 0);
+  t->GenerateColorMap(32);
+  EXPECT_EQ(t->colormapbuffer->Width(), 32);
 }
 
 }  // namespace
