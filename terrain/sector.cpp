@@ -31,18 +31,20 @@ int TSector::UpdateAABB() {
   aabb.z0 = center.z * sx - half, aabb.z1 = center.z * sx + half;
   const unsigned short* s = t.Samples();
   const int R = t.resolution, last = R - 1;
-  int lo = 65535, hi = 0;
+  int lo = 0, hi = 0;
   if (s) {
-    for (int b = 0; b <= TTerrain::kSectorResolution; ++b) {
-      const size_t row = size_t(std::min(py * TTerrain::kSectorResolution + b, last)) * R;
-      for (int a = 0; a <= TTerrain::kSectorResolution; ++a) {
-        const int e = s[row + std::min(px * TTerrain::kSectorResolution + a, last)];
-        lo = std::min(lo, e);
-        hi = std::max(hi, e);
+    lo = 65535;
+    // 65 x 65 samples; columns and rows past the grid read its last ones.
+    const int x0 = px * TTerrain::kSectorResolution, y0 = py * TTerrain::kSectorResolution;
+    const int x1 = std::min(x0 + TTerrain::kSectorResolution, last), y1 = std::min(y0 + TTerrain::kSectorResolution, last);
+    for (int y = std::min(y0, last); y <= y1; ++y) {
+      const unsigned short* row = s + size_t(y) * R;
+      for (int x = std::min(x0, last); x <= x1; ++x) {
+        const int e = row[x];
+        lo = e < lo ? e : lo;
+        hi = e > hi ? e : hi;
       }
     }
-  } else {
-    lo = hi = 0;
   }
   aabb.y0 = float(lo) / 65535.0f * t.scale->y;
   aabb.y1 = float(hi) / 65535.0f * t.scale->y;

@@ -42,7 +42,8 @@ TTerrain::TTerrain() {
   scale->Set(Vec3f{1, 500, 1});
   castshadows = 0;
   material = CreateMaterial();
-  filter_normals = LoadShader("abstract::generic.vert", "abstract::sobel.frag", "", 120);
+  // Without a GL context there is nothing to compile it for (and no normal map).
+  if (GraphicsOpen()) filter_normals = LoadShader("abstract::generic.vert", "abstract::sobel.frag", "", 120);
   newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
   for (int n = 0; n < MaxLayers; ++n) layer.push_back(New<TTerrainLayer>());
   terrainbatch = New<TTerrainBatch>();
@@ -247,18 +248,17 @@ void TTerrain::MakeGpuMaps() {
   colormapbuffer = nullptr;
   if (!GraphicsOpen()) return;
   const int R = resolution;
-  normalbuffer = TBuffer::Create(R, R, 2);
-  if (!normalbuffer) ScriptInputError("Failed to create buffer.");
-  normaltexture = normalbuffer->colorbuffer[0];
-  normaltexture->SetFilter(2);
-  normaltexture->Bind(14);
-  normaltexture->Clamp(1, 1, 1);
-  alphabuffer = TBuffer::Create(R, R, 2);
-  if (!alphabuffer) ScriptInputError("Failed to create buffer.");
-  alphatexture = alphabuffer->colorbuffer[0];
-  alphatexture->SetFilter(2);
-  alphatexture->Bind(13);
-  alphatexture->Clamp(1, 1, 1);
+  // An R x R colour-only buffer whose texture is a map on its texture unit.
+  auto makeMap = [R](Ref<TBuffer>& buffer, Ref<TTexture>& map, int unit) {
+    buffer = TBuffer::Create(R, R, 2);
+    if (!buffer) ScriptInputError("Failed to create buffer.");
+    map = buffer->colorbuffer[0];
+    map->SetFilter(2);
+    map->Bind(unit);
+    map->Clamp(1, 1, 1);
+  };
+  makeMap(normalbuffer, normaltexture, 14);
+  makeMap(alphabuffer, alphatexture, 13);
   ClearAlphaMap();
   heightmapformat = HeightFieldInternalFormat(GPUVendor(), ShaderModel4Supported != 0);
   heightmap = CreateTexture(R, R, 7);

@@ -144,7 +144,7 @@ public:
   // sectors holding the sample; uploads the sample when update is not 0.
   int SetHeight(int x, int y, float height, int update);
   // World height at world (x, z), bilinear over the cell; 0 outside or for non-finite
-  // points.
+  // points. Inline: particles, vegetation and scripts ask it for many points at a time.
   float GetElevation(float x, float z) final;
   // The sample's normal from its eight neighbours into out; 0 and out unchanged
   // outside the grid.
@@ -224,8 +224,14 @@ public:
   int Initialize();
 
   // The live sample and attribute arrays (null without a height field).
-  unsigned short* Samples() const { return newtonHeightFieldCollisionTag->m_elevation; }
-  unsigned char* Attributes() const { return newtonHeightFieldCollisionTag->m_attributes; }
+  unsigned short* Samples() const {
+    const TNewtonHeightFieldCollisionTag* tag = newtonHeightFieldCollisionTag.get();
+    return tag ? tag->m_elevation : nullptr;
+  }
+  unsigned char* Attributes() const {
+    const TNewtonHeightFieldCollisionTag* tag = newtonHeightFieldCollisionTag.get();
+    return tag ? tag->m_attributes : nullptr;
+  }
   bool Initialized() const { return initialized_; }
   // Resolutions a terrain can have: at least 2, at most 2^26 samples, and (once the
   // window is open) no more than the GL texture limit per side.
@@ -241,6 +247,27 @@ private:
   void ClearAlphaMap();
   bool initialized_ = false;
 };
+
+inline float TTerrain::GetElevation(float x, float z) {
+  // Every member is read first, unconditionally, so that a loop of calls reads them once.
+  const unsigned short* s = Samples();
+  const int R = resolution, last = R - 1;
+  const float half = size / 2, m = meterspertile, metres = scale.get()->y * (1.0f / 65535.0f);
+  const float gx = (x + half) / m, gz = (z + half) / m, Rf = float(R);
+  // Written so that NaN fails too: positions outside the terrain are not clamped. One
+  // branch, no short cuts: inside a loop of calls the fields stay in registers.
+  if (!s | !((gx >= 0) & (gz >= 0) & (gx <= Rf) & (gz <= Rf))) return 0;
+  // Non-negative, so truncation is floor. The far samples weigh the fractions; on a
+  // sample (fraction 0) the next one weighs nothing, so it need not be the ceiling.
+  const int fx0 = int(gx), fz0 = int(gz);
+  const float fx = gx - float(fx0), fz = gz - float(fz0);
+  const int x0 = fx0 < last ? fx0 : last, z0 = fz0 < last ? fz0 : last;
+  const int x1 = x0 + (x0 < last), z1 = z0 + (z0 < last);
+  const size_t r0 = size_t(z0) * size_t(R), r1 = size_t(z1) * size_t(R);
+  const float h00 = s[r0 + size_t(x0)], h10 = s[r0 + size_t(x1)], h01 = s[r1 + size_t(x0)], h11 = s[r1 + size_t(x1)];
+  // Bilinear in sample units, scaled to metres once.
+  return ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) * metres;
+}
 
 // The terrain hooks of the physics and scene layers (tile visibility under contacts,
 // the ground of entities). Installed by the engine start-up.

@@ -1,7 +1,9 @@
 // TTerrain: heightmap files. Raw files ("raw", "r16") hold R * R little-endian 16-bit
 // samples in index order (y * R + x) with no header; images give their red channel.
 #include <bit>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/log.h"
@@ -28,16 +30,17 @@ int TTerrain::LoadRaw(const std::string& url, void* destination, int64_t count) 
            1);
     return 0;
   }
-  // Read whole before anything is replaced: a stream that fails halfway changes nothing.
-  std::vector<unsigned char> bytes(static_cast<size_t>(count));
+  // Read whole before anything is replaced: a stream that fails halfway (a damaged
+  // archive entry) changes nothing. The buffer is not zeroed: every byte is read.
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(std::max<int64_t>(count, 1))]);
   try {
-    stream->ReadBytes(bytes.data(), count);
+    stream->ReadBytes(bytes.get(), count);
   } catch (const StreamReadError&) {
     stream->Close();
     return 0;
   }
   stream->Close();
-  if (count > 0) std::memcpy(destination, bytes.data(), size_t(count));
+  if (count > 0) std::memcpy(destination, bytes.get(), size_t(count));
   return 1;
 }
 

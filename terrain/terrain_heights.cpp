@@ -54,23 +54,6 @@ void TTerrain::GrowSectorBounds(int x, int y, float v) {
   }
 }
 
-float TTerrain::GetElevation(float x, float z) {
-  const unsigned short* s = Samples();
-  const float gx = (x + size / 2) / meterspertile, gz = (z + size / 2) / meterspertile;
-  const float R = float(resolution);
-  // Written so that NaN fails too: positions outside the terrain are not clamped.
-  if (!s || !(gx >= 0 && gz >= 0 && gx <= R && gz <= R)) return 0;
-  const float fx0 = std::floor(gx), fz0 = std::floor(gz);
-  const int last = resolution - 1;
-  const int x0 = std::min(int(fx0), last), z0 = std::min(int(fz0), last);
-  const int x1 = std::min(int(std::ceil(gx)), last), z1 = std::min(int(std::ceil(gz)), last);
-  const float fx = gx - fx0, fz = gz - fz0;
-  const size_t r0 = size_t(z0) * resolution, r1 = size_t(z1) * resolution;
-  const float h00 = s[r0 + x0] / kMaxSample, h10 = s[r0 + x1] / kMaxSample;
-  const float h01 = s[r1 + x0] / kMaxSample, h11 = s[r1 + x1] / kMaxSample;
-  return ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) * scale->y;
-}
-
 Vec3f TTerrain::SampleNormal(int x, int y) {
   constexpr float c = 0.70710677f, d = 2.4142136f;
   const float tl = GetHeight(x - 1, y - 1), t = GetHeight(x, y - 1), tr = GetHeight(x + 1, y - 1);

@@ -29,7 +29,10 @@ bool TTerrain::ResolutionAllowed(int r) {
   return !GraphicsOpen() || r <= GLMaxTextureSize();
 }
 
+void InstallSceneTerrain();
+
 void InstallTerrainHooks() {
+  InstallSceneTerrain();
   PhysicsTerrainHooks& physics = TerrainHooksOfPhysics();
   physics.tileHidden = TileHidden;
   physics.visibleAtPoint = VisibleAtPoint;

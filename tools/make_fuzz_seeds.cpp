@@ -442,6 +442,17 @@ void FontSeeds() {
   Seed("font_metrics", "no-count.ini", "SpaceWidth=%101\n0Char=300\n0A=-2147483648\n0C=-1\n");
 }
 
+// Terrain files: raw heightmaps of an 8 x 8 terrain (right, one byte long, empty) and a
+// ".vis" file of the same terrain.
+void TerrainSeeds() {
+  std::string raw;
+  for (int i = 0; i < 64; ++i) Put16(raw, uint32_t(i * 1000));
+  Seed("terrain_files", "ramp-8.raw", raw);
+  Seed("terrain_files", "long-8.raw", raw + "x");
+  Seed("terrain_files", "empty", "");
+  Seed("terrain_files", "holes-8.vis", tools::VisibilityFile(8, [](int x, int y) { return x != y; }));
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
@@ -458,6 +469,7 @@ int main(int argc, char** argv) {
     SoundSeeds();
     TextureSeeds();
     SceneSeeds();
+    TerrainSeeds();
     MaterialAndShaderSeeds();
     FontSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");

@@ -1,0 +1,74 @@
+// A scene file's terrain block, built through the scene loader's interface: the
+// loader reads the keys and side files and drives the terrain made here.
+#include <memory>
+
+#include "assets/texture.h"
+#include "assets/texture_loading.h"
+#include "scene/scene_terrain.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_commands.h"
+#include "terrain/terrain_layer.h"
+
+namespace gh {
+
+namespace {
+
+class SceneFileTerrain : public SceneTerrain {
+public:
+  explicit SceneFileTerrain(Ref<TTerrain> terrain) : t_(std::move(terrain)) {}
+
+  TEntity* Entity() override { return t_.get(); }
+  int LoadHeightmap(const std::string& path) override { return t_->LoadHeightmap(path); }
+  void SetBaseTexture(const std::string& path) override { t_->basetexture = LoadTexture(path, 0); }
+  int SetLayerTexture(int layer, int slot, const std::string& path) override {
+    Ref<TTexture> texture = LoadTexture(path, 0);
+    Layer(layer).texture[slot & 1] = texture;
+    return texture ? 1 : 0;
+  }
+  void SetLayer(int layer, float blend, int verticalMapping, float scale, float rotation) override {
+    TTerrainLayer& l = Layer(layer);
+    l.blend = blend;
+    l.verticalMapping = verticalMapping;
+    l.scale = scale;
+    l.rotation = rotation;
+  }
+  void SetLayerColor(int layer, const Vec4f& color) override { Layer(layer).color->Set(color); }
+  void SetLayerConstraints(int layer, float minHeight, float maxHeight, float minSlope, float maxSlope) override {
+    TTerrainLayer& l = Layer(layer);
+    l.minheight = minHeight;
+    l.maxheight = maxHeight;
+    l.minslope = minSlope;
+    l.maxslope = maxSlope;
+  }
+  int LoadAlphaMap(const std::string& path, int) override {
+    const int taken = t_->LoadAlphaMap(path, 1);
+    if (taken == 1) t_->GenerateColorMap(1024);
+    return taken;
+  }
+  void SetTileVisibility(int x, int y, int visible) override { t_->SetTileVisibility(x, y, visible, 0); }
+  void UpdateVisibilityTexture() override { t_->UpdateVisibilityTexture(-1, -1, -1, -1); }
+  // Vegetation layers are not there yet: no model can be set, so the loader reports
+  // each model key and skips its layer.
+  int SetVegetationModel(const std::string&, int) override { return 0; }
+  void SetVegetationLayer(int, int, float, float, int) override {}
+  void SetVegetationBulkAdd(int) override {}
+  void AddVegetationInstance(int, const Mat4f&) override {}
+  void ClipVegetation() override {}
+  void SetVegetationCollisionType(int, int) override {}
+
+private:
+  TTerrainLayer& Layer(int n) { return *t_->layer[size_t(n < 0 ? 0 : (n >= TTerrain::MaxLayers ? TTerrain::MaxLayers - 1 : n))]; }
+  Ref<TTerrain> t_;
+};
+
+std::unique_ptr<SceneTerrain> CreateSceneTerrain(int resolution) {
+  Ref<TTerrain> terrain = CreateTerrain(resolution);
+  if (!terrain) return nullptr;
+  return std::make_unique<SceneFileTerrain>(terrain);
+}
+
+}  // namespace
+
+void InstallSceneTerrain() { TheSceneTerrainHooks().create = CreateSceneTerrain; }
+
+}  // namespace gh
