@@ -111,7 +111,7 @@ TTerrainBatch* TTerrain::DetermineVisibleSectors(CullCamera* camera) {
   SectorView view;
   view.camera = camera;
   view.box = e->aabb->Value();
-  view.viewpoint = camera->IsLight() ? camera->LODPosition() : e->WorldPosition();
+  view.viewpoint = camera->LODPoint();  // LODPosition when the camera has one, else its position
   view.renderticks = world ? world->renderticks : 0;
   return QueueVisibleSectors(view);
 }
