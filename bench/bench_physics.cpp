@@ -2,7 +2,7 @@
 // with the callbacks the engine registers) and through Bullet directly, in one run.
 // Each iteration builds the scene (untimed), then times 120 steps: the fall, the
 // landing and two seconds of resting contact. The ratio of the two is printed at the
-// end (fastest runs, and medians; use --benchmark_repetitions for several runs); the
+// end (fastest and median of the runs: every variant runs each scene kRuns times); the
 // goal is a layer that adds under 10 % to Bullet's own step.
 #include <algorithm>
 
@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kSteps = 120;
+constexpr int kRuns = 3;  // runs per variant and scene: the figures are over these
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kGravity = -9.81f;
 constexpr int kIterations = 20;  // the layer's solver model 0
@@ -229,10 +230,10 @@ void Scenes(benchmark::internal::Benchmark* b) {
     for (int n : {1000, 5000}) b->Args({n, shape});
   }
 }
-BENCHMARK(BM_Bullet)->Apply(Scenes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulletMultipoint)->Apply(Scenes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Layer)->Apply(Scenes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerWithContactCallbacks)->Apply(Scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bullet)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletMultipoint)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerWithContactCallbacks)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,26 +120,33 @@ void BM_Setter(benchmark::State& state) {
 BENCHMARK(BM_Setter)->DenseRange(0, 9);
 
 // A world of `count` boxes in 200 clusters (towns, forests) spread over the default
-// extent, as a level is populated: dense in places, empty in between.
+// extent, as a level is populated: dense in places, empty in between. Most stand on the
+// ground, their boxes reaching just below y = 0 as models placed on a terrain do; one in
+// seven floats above it (lamps, birds, platforms). View-range classes 0 to 3 in turn.
 std::vector<Ref<TEntity>> Populate(int count, std::mt19937& rng) {
-  std::uniform_real_distribution<float> place(-900, 900), size(0.2f, 4);
-  std::normal_distribution<float> spread(0, 40), height(0, 10);
+  std::uniform_real_distribution<float> place(-900, 900), size(0.2f, 4), sink(0, 0.3f), unit(0, 1);
+  std::normal_distribution<float> spread(0, 40);
   std::vector<Vec3f> centres(200);
   for (Vec3f& c : centres) c = {place(rng), 0, place(rng)};
   std::vector<Ref<TEntity>> roots;
   roots.reserve(size_t(count));
   for (int n = 0; n < count; ++n) {
     const Vec3f& c = centres[size_t(n) % centres.size()];
-    Ref<TestEntity> e = MakeBox({c.x + spread(rng), height(rng), c.z + spread(rng)}, size(rng));
+    const float half = size(rng);
+    const float y = n % 7 == 6 ? half + 30 * unit(rng) : half - sink(rng);
+    Ref<TestEntity> e = MakeBox({c.x + spread(rng), y, c.z + spread(rng)}, half);
     e->viewdistance = n % 4;
     roots.push_back(e);
   }
   currentworld->UpdateOctree();
+  GCCollect();
   return roots;
 }
 
-// One frame's upkeep after a tenth of the entities moved. The moves themselves are
-// timed apart (the baseline: the transform work that made the upkeep necessary).
+// One frame's upkeep after a tenth of the entities moved: UpdateOctree places them and
+// GCCollect frees what the frame dropped. The moves themselves are timed apart (the
+// baseline: the transform work that made the upkeep necessary). Allocations are counted
+// over the whole frame, moves included.
 void BM_OctreeUpkeep(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(7);
@@ -159,12 +168,12 @@ void BM_OctreeUpkeep(benchmark::State& state) {
     next = (next + 1) % 10;
     state.ResumeTiming();
     w.world->UpdateOctree();
+    GCCollect();
   }
   double count = double(moved) * double(state.iterations());
   state.counters["moved"] = double(moved);
   state.counters["upkeep ns/moved"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["move ns/moved"] = moveSeconds * 1e9 / count;
-  // Each moved root is queued again (one list link) and usually changes node (another).
   state.counters["allocs/moved"] = double(bench::g_allocations.load() - allocationsBefore) / count;
 }
 BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -172,18 +181,26 @@ BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecon
 int g_offered = 0;
 int CountVisible(TEntity*, CullCamera*, Object*) { return ++g_offered; }
 
-// A perspective camera at the centre: a 90-degree frustum solid from 1 to 1000 units,
-// whose tests cost what the renderer's frustum tests cost.
-class FrustumCamera : public BoxCamera {
+// A player's camera: 2 m above the ground in the middle of a town, looking along -z
+// through a 60 x 40 degree frustum from 0.5 to 350 units, with the world's default cull
+// ranges (50, 125, 500) and 350 for class 3. It sees about 1 % of the world's entities.
+// The frustum is the math library's solid, whose tests cost what the renderer's do.
+class GroundCamera : public BoxCamera {
 public:
-  FrustumCamera() : frustum(MakeSolidBox(2, 2, 2)) {
-    // Box vertices 0-3 are the bottom (y = -1), 4-7 the top; y becomes the depth axis.
-    const float n = 1, f = 1000;
-    const float xy[8][3] = {{-n, n, -n}, {n, n, -n}, {n, n, n}, {-n, n, n},
-                            {-f, f, -f}, {f, f, -f}, {f, f, f}, {-f, f, f}};
-    for (int v = 0; v < 8; ++v) frustum.SetVertex(v, xy[v][0], xy[v][1], xy[v][2], false);
+  explicit GroundCamera(const Vec3f& eye) {
+    const float n = 0.5f, f = 350, tx = std::tan(30.0f * 3.14159265f / 180), ty = std::tan(20.0f * 3.14159265f / 180);
+    frustum = MakeSolidBox(2, 2, 2);
+    // Box vertices 0-3 (y = -1) become the near rectangle, 4-7 the far one: box x is
+    // world x, box y the depth along -z, box z world y (a rotation, so faces stay outward).
+    for (int v = 0; v < 8; ++v) {
+      const Vec3f b = frustum.vertex[size_t(v)];
+      const float depth = b.y < 0 ? n : f;
+      frustum.SetVertex(v, eye.x + b.x * depth * tx, eye.y + b.z * depth * ty, eye.z - depth, false);
+    }
     frustum.Update();
-    frustum.Rotate(-90, 30, 0);
+    SetPositionf(eye.x, eye.y, eye.z, 1);
+    farRange = f;
+    cullrange[3] = f;
   }
   int CullsSphere(const Vec3f& c, float r) override { return frustum.IntersectsPoint(c, r) ? 0 : 1; }
   int CullsBox(const AABBf& b) override { return frustum.IntersectsAABB(b) ? 0 : 1; }
@@ -191,43 +208,48 @@ public:
   ConvexSolid frustum;
 };
 
-// The view as a box over a quarter of the world (tests as cheap as they get), or a
-// frustum solid.
-Ref<BoxCamera> MakeCamera(int kind) {
-  if (kind == 1) return New<FrustumCamera>();
-  Ref<BoxCamera> camera = New<BoxCamera>();
-  camera->view.x0 = 0, camera->view.y0 = -100, camera->view.z0 = -1000;
-  camera->view.x1 = 1000, camera->view.y1 = 100, camera->view.z1 = 0;
-  camera->view.Update();
+// The camera stands in the town nearest the middle of the world.
+Ref<GroundCamera> MakeGroundCamera(const std::vector<Ref<TEntity>>& roots) {
+  Vec3f best{1e9f, 0, 1e9f};
+  for (size_t n = 0; n < std::min<size_t>(roots.size(), 200); ++n) {
+    Vec3f p = roots[n]->WorldPosition();
+    if (p.x * p.x + p.z * p.z < best.x * best.x + best.z * best.z) best = p;
+  }
+  Ref<GroundCamera> camera = New<GroundCamera>(Vec3f{best.x, 2, best.z});
+  if (!camera->frustum.IntersectsPoint({best.x, 2, best.z - 10}, 0)) std::abort();  // faces point outwards
   return camera;
 }
 
-const char* CameraLabel(int kind) { return kind == 1 ? "frustum solid" : "view box"; }
-
+// The renderer's walk: ForEachVisibleEntityDo from the root, one camera pass per
+// iteration. Its goal: at most 3 ns per entity the octree holds, and time growing far
+// slower than the world (100,000 entities at most 3.2 times 10,000).
 void BM_VisibilityWalkOctree(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(11);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  Ref<BoxCamera> camera = MakeCamera(int(state.range(1)));
-  state.SetLabel(CameraLabel(int(state.range(1))));
+  Ref<GroundCamera> camera = MakeGroundCamera(roots);
   for (auto _ : state) {
     ++CullTick;
     g_offered = 0;
     w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);
   }
   state.counters["offered"] = g_offered;
+  state.counters["ns/entity"] = benchmark::Counter(double(roots.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
+  int inRoot = 0;
+  for (int c = 0; c < kViewRangeClasses; ++c)
+    if (w.world->octree->entities[size_t(c)]) inRoot += w.world->octree->entities[size_t(c)]->Count();
+  state.counters["in root"] = inRoot;
 }
-BENCHMARK(BM_VisibilityWalkOctree)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibilityWalkOctree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The baseline: the same cull test on every entity, in the order they were made (their
-// memory order) or shuffled (as a world's entities end up after a while).
+// For scale: the same cull test on every entity, in the order they were made (their
+// memory order).
 void BM_VisibilityEveryEntity(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(11);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  if (state.range(2)) std::shuffle(roots.begin(), roots.end(), rng);
-  Ref<BoxCamera> camera = MakeCamera(int(state.range(1)));
-  state.SetLabel(std::string(CameraLabel(int(state.range(1)))) + (state.range(2) ? ", shuffled" : ", in order"));
+  Ref<GroundCamera> camera = MakeGroundCamera(roots);
   for (auto _ : state) {
     ++CullTick;
     g_offered = 0;
@@ -235,8 +257,10 @@ void BM_VisibilityEveryEntity(benchmark::State& state) {
       if (e->Culled(camera.get()) == 0) CountVisible(e.get(), camera.get(), nullptr);
   }
   state.counters["offered"] = g_offered;
+  state.counters["ns/entity"] = benchmark::Counter(double(roots.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_VisibilityEveryEntity)->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibilityEveryEntity)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

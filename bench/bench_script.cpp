@@ -1,8 +1,16 @@
-// The cost of the generated wrappers: a script calling an engine command with 0, 3 and
-// 14 arguments (and a method on an object), against a bare lua_CFunction doing the
-// same work with the plain Lua API. Each benchmark iteration runs 1000 calls from Lua.
+// The cost of the generated wrappers and the binding kit: a script calling an engine
+// command with 0, 3 and 14 numbers, with entities as arguments, making a vector, reading
+// a field and calling methods, against a bare lua_CFunction doing the same work with the
+// plain Lua API on userdata that hold the same objects (a pointer, no checks). Each
+// benchmark iteration runs 1000 calls from Lua; the goal is 1.2 times the bare call.
 #include <benchmark/benchmark.h>
+#include <vector>
 
+#include "math/tvec.h"
+#include "platform/object.h"
+#include "scene/entity_commands.h"
+#include "scene/pivot.h"
+#include "scene/world.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
 #include "script/wrap.h"
@@ -13,6 +21,7 @@ namespace {
 using namespace gh::script;
 
 volatile double sink;
+int bareVecMetatable = LUA_NOREF;
 
 int Work0() { return 1; }
 int Work3(int a, float b, int c) { return a + static_cast<int>(b) + c; }
@@ -84,6 +93,56 @@ int BareScale(lua_State* L) {
   return 1;
 }
 
+// Engine objects as bare userdata: a pointer, no metatable, no checks.
+template <class T>
+T* BareObject(lua_State* L, int index) {
+  return *static_cast<T**>(lua_touserdata(L, index));
+}
+int BareGetEntityType(lua_State* L) {
+  lua_pushinteger(L, GetEntityType(BareObject<TEntity>(L, 1)));
+  return 1;
+}
+int BareEntityDistance(lua_State* L) {
+  lua_pushnumber(L, EntityDistance(BareObject<TEntity>(L, 1), BareObject<TEntity>(L, 2)));
+  return 1;
+}
+
+// A bare vector class: a userdata holding a counted reference, released by __gc; __index
+// finds a field's offset or a method in its upvalue table.
+int BareVecGc(lua_State* L) {
+  BareObject<TVec3>(L, 1)->Release();
+  return 0;
+}
+int BareVecIndex(lua_State* L) {
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  if (lua_type(L, -1) == LUA_TNUMBER) {
+    const auto offset = static_cast<size_t>(lua_tointeger(L, -1));
+    lua_pushnumber(L, *reinterpret_cast<const float*>(reinterpret_cast<const char*>(BareObject<TVec3>(L, 1)) + offset));
+  }
+  return 1;
+}
+int BareVecLength(lua_State* L) {
+  lua_pushnumber(L, BareObject<TVec3>(L, 1)->Length());
+  return 1;
+}
+int BareVecDot(lua_State* L) {
+  lua_pushnumber(L, BareObject<TVec3>(L, 1)->Dot(BareObject<TVec3>(L, 2)));
+  return 1;
+}
+void PushBareVec(lua_State* L, TVec3* v) {
+  *static_cast<TVec3**>(lua_newuserdata(L, sizeof(TVec3*))) = v;
+  v->Retain();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, bareVecMetatable);
+  lua_setmetatable(L, -2);
+}
+int BareVec3(lua_State* L) {
+  Ref<TVec3> v = Vec3(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)),
+                      static_cast<float>(lua_tonumber(L, 3)));
+  PushBareVec(L, v.get());
+  return 1;
+}
+
 // A minimal hand-written method binding: the userdata's __index finds the function in a
 // method table.
 int BareIndex(lua_State* L) {
@@ -119,6 +178,44 @@ struct Fixture {
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "bareobject");
+
+    // Entities and vectors, for the kit and bare.
+    world = New<TWorld>();
+    Ref<TEntity> e = CreatePivot(nullptr), f = CreatePivot(nullptr);
+    f->SetPositionf(3, 4, 0, 1);
+    state->SetObject("e", e.get());
+    state->SetObject("f", f.get());
+    *static_cast<TEntity**>(lua_newuserdata(L, sizeof(TEntity*))) = e.get();
+    lua_setglobal(L, "bare_e");
+    *static_cast<TEntity**>(lua_newuserdata(L, sizeof(TEntity*))) = f.get();
+    lua_setglobal(L, "bare_f");
+    entities = {e, f};
+    lua_register(L, "BareGetEntityType", BareGetEntityType);
+    lua_register(L, "BareEntityDistance", BareEntityDistance);
+    lua_register(L, "BareVec3", BareVec3);
+    lua_newtable(L);  // the bare vector's metatable
+    lua_pushcfunction(L, BareVecGc);
+    lua_setfield(L, -2, "__gc");
+    lua_newtable(L);  // its names: field offsets and methods
+    {
+      Ref<TVec3> probeVec = New<TVec3>();
+      lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<char*>(&probeVec->x) -
+                                                  reinterpret_cast<char*>(probeVec.get())));
+    }
+    lua_setfield(L, -2, "x");
+    lua_pushcfunction(L, BareVecLength);
+    lua_setfield(L, -2, "Length");
+    lua_pushcfunction(L, BareVecDot);
+    lua_setfield(L, -2, "Dot");
+    lua_pushcclosure(L, BareVecIndex, 1);
+    lua_setfield(L, -2, "__index");
+    bareVecMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+    state->DoString("v = Vec3(1, 2, 3) w = Vec3(4, 5, 6)");
+    Ref<TVec3> bv = Vec3(1, 2, 3), bw = Vec3(4, 5, 6);
+    PushBareVec(L, bv.get());
+    lua_setglobal(L, "bare_v");
+    PushBareVec(L, bw.get());
+    lua_setglobal(L, "bare_w");
   }
   // A Lua function running body 1000 times.
   int Loop(const std::string& body) {
@@ -133,11 +230,15 @@ struct Fixture {
       lua_call(L, 0, 1);
       sink = lua_tonumber(L, -1);
       lua_pop(L, 1);
+      // What the loop let go of (vectors) is freed as a frame's collection would.
+      if (GCPending() > 4096) GCCollect();
     }
     st.SetItemsProcessed(st.iterations() * 1000);
   }
   Ref<TLuaState> state;
   Ref<Probe> probe;
+  Ref<TWorld> world;
+  std::vector<Ref<TEntity>> entities;
 };
 
 Fixture& F() {
@@ -161,6 +262,18 @@ CALL_BENCH(BM_Wrapped14, "Gen14(1, 2, 3, 4, 5, 6, 7, 8, 9, i, 1, 2, 3, 4)");
 CALL_BENCH(BM_BareMethod, "BareScale(bareprobe, i)");
 CALL_BENCH(BM_BareMethodIndex, "bareobject:Scale(i)");
 CALL_BENCH(BM_WrappedMethod, "probe:Scale(i)");
+CALL_BENCH(BM_BareEntityArgument, "BareGetEntityType(bare_e)");
+CALL_BENCH(BM_WrappedEntityArgument, "GetEntityType(e)");
+CALL_BENCH(BM_BareTwoEntities, "BareEntityDistance(bare_e, bare_f)");
+CALL_BENCH(BM_WrappedTwoEntities, "EntityDistance(e, f)");
+CALL_BENCH(BM_BareNewVector, "BareVec3(i, 2, 3).x");
+CALL_BENCH(BM_WrappedNewVector, "Vec3(i, 2, 3).x");
+CALL_BENCH(BM_BareField, "bare_v.x");
+CALL_BENCH(BM_WrappedField, "v.x");
+CALL_BENCH(BM_BareVectorMethod, "bare_v:Length()");
+CALL_BENCH(BM_WrappedVectorMethod, "v:Length()");
+CALL_BENCH(BM_BareMethodObjectArgument, "bare_v:Dot(bare_w)");
+CALL_BENCH(BM_WrappedMethodObjectArgument, "v:Dot(w)");
 
 }  // namespace
 }  // namespace gh

@@ -1,5 +1,6 @@
 // Stream reads against raw C reads of the same file: 4-byte typed reads (the pattern
-// of the model and texture loaders) and bulk reads.
+// of the model and texture loaders) and bulk reads. The raw reads use fread_unlocked,
+// as the file stream does: a program reading a file from one thread would.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,7 +33,7 @@ void RawFreadInts(benchmark::State& state) {
   for (auto _ : state) {
     std::FILE* f = std::fopen(TestFile().c_str(), "rb");
     int32_t v, sum = 0;
-    while (std::fread(&v, 4, 1, f) == 1) sum += v;
+    while (fread_unlocked(&v, 4, 1, f) == 1) sum += v;
     std::fclose(f);
     benchmark::DoNotOptimize(sum);
   }
@@ -54,7 +55,7 @@ void RawFreadBulk(benchmark::State& state) {
   std::vector<unsigned char> buffer(size_t(state.range(0)));
   for (auto _ : state) {
     std::FILE* f = std::fopen(TestFile().c_str(), "rb");
-    while (std::fread(buffer.data(), 1, buffer.size(), f) > 0) benchmark::DoNotOptimize(buffer.data());
+    while (fread_unlocked(buffer.data(), 1, buffer.size(), f) > 0) benchmark::DoNotOptimize(buffer.data());
     std::fclose(f);
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);

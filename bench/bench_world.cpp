@@ -1,15 +1,24 @@
 // The world update against its baselines:
-// - UpdateWorld(1) of a world of N active boxes resting on a floor, against the same
-//   scene stepped by Bullet directly (one 1/60 s step per update, no engine callbacks);
+// - UpdateWorld(1) of a world of N boxes, half resting on a floor and half falling onto
+//   it, against the same scene in a bare btDiscreteDynamicsWorld with the same contact
+//   materials, solver iterations and contact generation, stepped once per update and
+//   handing out the poses of the bodies that moved. Both scenes are built anew for each
+//   round (untimed) and stepped in alternation, so that the machine's load falls on
+//   both alike; the ratio of the round's sums is reported.
+// - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
+//   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
+//   be none;
 // - UpdateWorld(0) of a world of 1,000 entities with update callbacks, against calling
 //   the same callbacks from a plain array.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "allocation_count.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -18,19 +27,24 @@
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "script/glue.h"
+#include "script/lua_state.h"
 
 namespace gh {
 namespace {
 
 constexpr float kBoxSize = 1.0f;
 constexpr float kSpacing = 1.5f;
+constexpr float kStep = 1.0f / 60.0f;
 
-// Where box i of n stands: a square grid on the floor, just above it.
+// Where box i of n starts: a square grid over the floor. Even boxes rest on it, odd
+// ones fall onto it from 1.5 to 5.4 m, landing over the first second.
 btVector3 BoxPosition(int i, int n) {
   int side = 1;
   while (side * side < n) ++side;
   const float half = side * kSpacing / 2;
-  return btVector3((i % side) * kSpacing - half, kBoxSize / 2 + 0.01f, (i / side) * kSpacing - half);
+  const float height = i % 2 == 0 ? kBoxSize / 2 + 0.01f : 1.5f + 0.1f * float((i * 7) % 40);
+  return btVector3((i % side) * kSpacing - half, height, (i / side) * kSpacing - half);
 }
 
 float FloorSize(int n) {
@@ -39,67 +53,197 @@ float FloorSize(int n) {
   return side * kSpacing + 10;
 }
 
-constexpr int kSettleSteps = 60;
+// The engine's contact materials for two bodies with the default values: elasticity
+// 0.3 x 0.3, friction 0.5 x 0.5, softness 0.5 x 0.5 (the layer's contact ERP for it).
+constexpr float kRestitution = 0.3f * 0.3f;
+constexpr float kFriction = 0.5f * 0.5f;
+constexpr float kContactErp = 0.2f + 0.6f * (1 - 0.5f * 0.5f);
 
-void BM_UpdateWorld_ActiveBodies(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Ref<TWorld> world = CreateWorld();
-  if (!world) {
-    state.SkipWithError("no world: the physics or audio library did not load");
-    return;
+// ---- The engine's scene -------------------------------------------------------------------
+
+class EngineScene {
+public:
+  explicit EngineScene(int n, int collisionCallbackEvery = 0) : world(CreateWorld()) {
+    if (!world) return;
+    Collisions(1, 1, 1);
+    const float floor = FloorSize(n);
+    Ref<TBody> ground = CreateBodyBox(floor, 1, floor, nullptr);
+    ground->SetPositionf(0, -0.5f, 0, 1);
+    ground->collisiontype = 1;
+    for (int i = 0; i < n; ++i) {
+      Ref<TBody> b = CreateBodyBox(kBoxSize, kBoxSize, kBoxSize, nullptr);
+      const btVector3 p = BoxPosition(i, n);
+      b->SetPositionf(p.x(), p.y(), p.z(), 1);
+      b->collisiontype = 1;
+      b->SetMass(1);
+      b->SetAutoSleepMode(0);  // every box stays active
+      if (collisionCallbackEvery > 0 && i % collisionCallbackEvery == 0)
+        b->SetCallback(AsEntityCallback(&EngineScene::CountCollision), kCollisionCallback);
+    }
+    world->UpdateOctree();
+    GCCollect();
   }
-  Collisions(1, 1, 1);
-  const float floor = FloorSize(n);
-  Ref<TBody> ground = CreateBodyBox(floor, 1, floor, nullptr);
-  ground->SetPositionf(0, -0.5f, 0, 1);
-  ground->collisiontype = 1;
-  for (int i = 0; i < n; ++i) {
-    Ref<TBody> b = CreateBodyBox(kBoxSize, kBoxSize, kBoxSize, nullptr);
-    const btVector3 p = BoxPosition(i, n);
-    b->SetPositionf(p.x(), p.y(), p.z(), 1);
-    b->collisiontype = 1;
-    b->SetMass(1);
-    b->SetAutoSleepMode(0);  // every box stays active
+  ~EngineScene() {
+    if (world) world->Free();
+    world = nullptr;
+    currentworld = nullptr;
+    GCCollect();
   }
-  for (int i = 0; i < kSettleSteps; ++i) UpdateWorld(1);
-  for (auto _ : state) UpdateWorld(1);
-  state.counters["active"] = world->LastUpdateActiveBodiesCount;
-  world->Free();
-  world = nullptr;
-  GCCollect();
+  void Step() { world->Update(1); }
+
+  static int CountCollision(TEntity*, TEntity*, TVec3*, TVec3*, TVec3*, float) {
+    ++collisions;
+    return 0;
+  }
+  static inline long long collisions = 0;
+  Ref<TWorld> world;
+};
+
+// ---- The same scene in Bullet alone ---------------------------------------------------------
+
+// Bullet's hook for new contact points: the engine's softness, as the layer sets it.
+bool SetContactMaterial(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                        const btCollisionObjectWrapper*, int, int) {
+  point.m_contactERP = kContactErp;
+  point.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+  return true;
 }
-BENCHMARK(BM_UpdateWorld_ActiveBodies)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void BM_Bullet_ActiveBodies(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher(&configuration);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics(&dispatcher, &broadphase, &solver, &configuration);
-  dynamics.setGravity(btVector3(0, -9.81f, 0));
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  std::vector<std::unique_ptr<btMotionState>> states;
-  auto add = [&](btCollisionShape* shape, const btVector3& at, float mass) {
+class BulletScene {
+public:
+  explicit BulletScene(int n) {
+    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // The layer's contact generation: several points per convex pair and step.
+    configuration_->setConvexConvexMultipointIterations();
+    configuration_->setPlaneConvexMultipointIterations();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                          configuration_.get());
+    dynamics_->setGravity(btVector3(0, -9.81f, 0));
+    dynamics_->getSolverInfo().m_numIterations = 10;  // the layer's solver model 1 (the default quality)
+    gContactAddedCallback = &SetContactMaterial;
+    const float floor = FloorSize(n);
+    shapes_.emplace_back(new btBoxShape(btVector3(floor / 2, 0.5f, floor / 2)));
+    Add(shapes_.back().get(), btVector3(0, -0.5f, 0), 0);
+    shapes_.emplace_back(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
+    btCollisionShape* box = shapes_.back().get();
+    for (int i = 0; i < n; ++i) Add(box, BoxPosition(i, n), 1);
+    poses_.resize(bodies_.size() * 16);
+  }
+  ~BulletScene() {
+    for (auto& b : bodies_) dynamics_->removeRigidBody(b.get());
+  }
+  // One step, then the poses of the bodies that moved, as the engine's entities get them.
+  void Step() {
+    dynamics_->stepSimulation(kStep, 0);
+    for (size_t b = 0; b < bodies_.size(); ++b)
+      if (bodies_[b]->isActive()) bodies_[b]->getWorldTransform().getOpenGLMatrix(&poses_[b * 16]);
+  }
+
+private:
+  void Add(btCollisionShape* shape, const btVector3& at, float mass) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    states.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
-    bodies.emplace_back(new btRigidBody(mass, states.back().get(), shape, inertia));
-    if (mass > 0) bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-    dynamics.addRigidBody(bodies.back().get());
-  };
-  const float floor = FloorSize(n);
-  shapes.emplace_back(new btBoxShape(btVector3(floor / 2, 0.5f, floor / 2)));
-  add(shapes.back().get(), btVector3(0, -0.5f, 0), 0);
-  shapes.emplace_back(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
-  btCollisionShape* box = shapes.back().get();
-  for (int i = 0; i < n; ++i) add(box, BoxPosition(i, n), 1);
-  for (int i = 0; i < kSettleSteps; ++i) dynamics.stepSimulation(1.0f / 60.0f, 0);
-  for (auto _ : state) dynamics.stepSimulation(1.0f / 60.0f, 0);
-  for (auto& b : bodies) dynamics.removeRigidBody(b.get());
+    states_.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
+    bodies_.emplace_back(new btRigidBody(mass, states_.back().get(), shape, inertia));
+    btRigidBody& b = *bodies_.back();
+    b.setRestitution(0.3f);  // Bullet multiplies the two bodies' values, as the engine does
+    b.setFriction(0.5f);
+    b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    if (mass > 0) b.setActivationState(DISABLE_DEACTIVATION);
+    dynamics_->addRigidBody(&b);
+  }
+
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btMotionState>> states_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+  std::vector<float> poses_;
+};
+
+// ---- UpdateWorld(1) against Bullet, alternating ------------------------------------------
+
+constexpr int kStepsPerRound = 90;  // the falling boxes land in the first second
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
-BENCHMARK(BM_Bullet_ActiveBodies)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double engineSeconds = 0, bulletSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<EngineScene>(n);
+    if (!engine->world) {
+      state.SkipWithError("no world: the physics or audio library did not load");
+      return;
+    }
+    auto bullet = std::make_unique<BulletScene>(n);
+    state.ResumeTiming();
+    for (int i = 0; i < kStepsPerRound; ++i) {
+      // Alternate which goes first, so neither always finds the caches warm.
+      for (int side = 0; side < 2; ++side) {
+        const auto start = std::chrono::steady_clock::now();
+        if ((i + side) % 2 == 0) {
+          engine->Step();
+          engineSeconds += Seconds(start);
+        } else {
+          bullet->Step();
+          bulletSeconds += Seconds(start);
+        }
+      }
+    }
+    state.PauseTiming();
+    engine.reset();
+    bullet.reset();
+    state.ResumeTiming();
+  }
+  const double steps = double(state.iterations()) * kStepsPerRound;
+  state.counters["engine ms/step"] = engineSeconds / steps * 1e3;
+  state.counters["bullet ms/step"] = bulletSeconds / steps * 1e3;
+  state.counters["ratio"] = engineSeconds / bulletSeconds;
+}
+BENCHMARK(BM_UpdateWorldAgainstBullet)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// ---- A steady frame's allocations ---------------------------------------------------------
+
+void BM_SteadyFrame(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  static bool glue = (RegisterEngineGlue(), RegisterAppGlue(), true);
+  (void)glue;
+  InitScripting(0);
+  GlobalLuaState->DoString("function UpdatePhysicsHook(world) end function UpdateWorldHook(world) end");
+  {
+    EngineScene scene(n, 10);  // every tenth box has a collision callback
+    if (!scene.world) {
+      state.SkipWithError("no world: the physics or audio library did not load");
+      return;
+    }
+    auto frame = [&] {
+      scene.Step();
+      scene.world->UpdateOctree();
+      GCCollect();
+    };
+    for (int i = 0; i < 120; ++i) frame();  // the falling boxes land; capacities settle
+    bench::AllocationCount allocations(state);
+    for (auto _ : state) frame();
+    state.counters["active"] = scene.world->LastUpdateActiveBodiesCount;
+    state.counters["collisions/frame"] =
+        double(EngineScene::collisions) / double(state.iterations() + 120);
+  }
+  GlobalLuaState = nullptr;
+  GCCollect();
+}
+BENCHMARK(BM_SteadyFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- Update callbacks -------------------------------------------------------------------------
 
 int counter = 0;
 int CountUpdate(TEntity*) {
@@ -121,6 +265,7 @@ void BM_UpdateWorld_UpdateCallbacks(benchmark::State& state) {
   benchmark::DoNotOptimize(counter);
   world->Free();
   world = nullptr;
+  currentworld = nullptr;
   GCCollect();
 }
 BENCHMARK(BM_UpdateWorld_UpdateCallbacks)->Unit(benchmark::kMicrosecond);
