@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "allocation_count.h"
 #include "bench_world_fixture.h"
 #include "foundation/engine_globals.h"
-#include "math/convex_solid.h"
 #include "math/matrix.h"
 #include "physics/world_creation.h"
 #include "scene/octree.h"
@@ -28,6 +26,7 @@ namespace {
 
 using namespace gh;
 using gh::test::BoxCamera;
+using gh::test::FrustumCamera;
 using gh::test::MakeBox;
 using gh::test::TestEntity;
 
@@ -184,39 +183,15 @@ int CountVisible(TEntity*, CullCamera*, Object*) { return ++g_offered; }
 // A player's camera: 2 m above the ground in the middle of a town, looking along -z
 // through a 60 x 40 degree frustum from 0.5 to 350 units, with the world's default cull
 // ranges (50, 125, 500) and 350 for class 3. It sees about 1 % of the world's entities.
-// The frustum is the math library's solid, whose tests cost what the renderer's do.
-class GroundCamera : public BoxCamera {
-public:
-  explicit GroundCamera(const Vec3f& eye) {
-    const float n = 0.5f, f = 350, tx = std::tan(30.0f * 3.14159265f / 180), ty = std::tan(20.0f * 3.14159265f / 180);
-    frustum = MakeSolidBox(2, 2, 2);
-    // Box vertices 0-3 (y = -1) become the near rectangle, 4-7 the far one: box x is
-    // world x, box y the depth along -z, box z world y (a rotation, so faces stay outward).
-    for (int v = 0; v < 8; ++v) {
-      const Vec3f b = frustum.vertex[size_t(v)];
-      const float depth = b.y < 0 ? n : f;
-      frustum.SetVertex(v, eye.x + b.x * depth * tx, eye.y + b.z * depth * ty, eye.z - depth, false);
-    }
-    frustum.Update();
-    SetPositionf(eye.x, eye.y, eye.z, 1);
-    farRange = f;
-    cullrange[3] = f;
-  }
-  int CullsSphere(const Vec3f& c, float r) override { return frustum.IntersectsPoint(c, r) ? 0 : 1; }
-  int CullsBox(const AABBf& b) override { return frustum.IntersectsAABB(b) ? 0 : 1; }
-  int FrustumContainsBox(const AABBf& b) override { return frustum.ContainsAABB(b) ? 1 : 0; }
-  ConvexSolid frustum;
-};
-
-// The camera stands in the town nearest the middle of the world.
-Ref<GroundCamera> MakeGroundCamera(const std::vector<Ref<TEntity>>& roots) {
+Ref<FrustumCamera> MakeGroundCamera(const std::vector<Ref<TEntity>>& roots) {
+  // The town nearest the middle of the world.
   Vec3f best{1e9f, 0, 1e9f};
   for (size_t n = 0; n < std::min<size_t>(roots.size(), 200); ++n) {
     Vec3f p = roots[n]->WorldPosition();
     if (p.x * p.x + p.z * p.z < best.x * best.x + best.z * best.z) best = p;
   }
-  Ref<GroundCamera> camera = New<GroundCamera>(Vec3f{best.x, 2, best.z});
-  if (!camera->frustum.IntersectsPoint({best.x, 2, best.z - 10}, 0)) std::abort();  // faces point outwards
+  Ref<FrustumCamera> camera = New<FrustumCamera>();
+  camera->Aim({best.x, 2, best.z}, 0, 350, std::tan(30.0f * 3.14159265f / 180), std::tan(20.0f * 3.14159265f / 180));
   return camera;
 }
 
@@ -227,7 +202,9 @@ void BM_VisibilityWalkOctree(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(11);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  Ref<GroundCamera> camera = MakeGroundCamera(roots);
+  Ref<FrustumCamera> camera = MakeGroundCamera(roots);
+  ++CullTick;
+  w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);  // a frame before
   for (auto _ : state) {
     ++CullTick;
     g_offered = 0;
@@ -236,6 +213,7 @@ void BM_VisibilityWalkOctree(benchmark::State& state) {
   state.counters["offered"] = g_offered;
   state.counters["ns/entity"] = benchmark::Counter(double(roots.size()), benchmark::Counter::kIsIterationInvariantRate |
                                                                            benchmark::Counter::kInvert);
+
   int inRoot = 0;
   for (int c = 0; c < kViewRangeClasses; ++c)
     if (w.world->octree->entities[size_t(c)]) inRoot += w.world->octree->entities[size_t(c)]->Count();
@@ -249,7 +227,7 @@ void BM_VisibilityEveryEntity(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(11);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  Ref<GroundCamera> camera = MakeGroundCamera(roots);
+  Ref<FrustumCamera> camera = MakeGroundCamera(roots);
   for (auto _ : state) {
     ++CullTick;
     g_offered = 0;

@@ -18,6 +18,7 @@ AABBf TAABB::Value() const {
 void TAABB::Set(const AABBf& b) {
   x0 = b.x0, y0 = b.y0, z0 = b.z0, x1 = b.x1, y1 = b.y1, z1 = b.z1;
   cx = b.cx, cy = b.cy, cz = b.cz, w = b.w, h = b.h, d = b.d, radius = b.radius;
+  Changed();
 }
 
 std::string TAABB::ToString() {

@@ -2,6 +2,10 @@
 // TAABB: script-visible axis-aligned box over AABBf of math/box.h. The corners are the
 // data; centre, size and radius are derived and only brought up to date by Update()
 // (and by TForm and FromCloud, which end with it).
+//
+// A box may have one watcher, told of every change to it: Set (which every operation
+// ends with) and a script's writes to its fields. The scene graph watches each entity's
+// recursive box, of which the octree keeps a copy beside its lists.
 #include <string>
 
 #include "math/box.h"
@@ -26,6 +30,15 @@ public:
   explicit TAABB(const AABBf& b) { Set(b); }
   AABBf Value() const;
   void Set(const AABBf& b);
+
+  // The watcher (an opaque pointer the hook understands), or kSharedWatch once a second
+  // owner took the box: nobody is told then, and the owners check the box themselves.
+  void* watcher = nullptr;
+  static inline char sharedWatch = 0;
+  static inline void* const kSharedWatch = &sharedWatch;
+  static inline void (*watcherHook)(void* watcher) = nullptr;
+  // Called by the binding after a script wrote one of the fields.
+  void FieldsWritten() { Changed(); }
 
   // "Min: x0, y0, z0\r\nMax: …\r\nCenter: …\r\nSize: w, h, d\nRadius: r".
   std::string ToString() override;
@@ -53,6 +66,11 @@ public:
   // 1 wholly on the positive side, -1 wholly negative, 0 straddling.
   virtual int IntersectsPlane(TPlane* p);
   virtual int IntersectsRay(TVec3* p0, TVec3* p1);
+
+private:
+  void Changed() {
+    if (watcher && watcher != kSharedWatch && watcherHook) watcherHook(watcher);
+  }
 };
 
 }  // namespace gh

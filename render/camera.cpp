@@ -91,6 +91,14 @@ int TCamera::Culled(CullCamera* camera) {
   return TEntity::Culled(camera);
 }
 
+bool TCamera::DescribeSphereCull(SphereCullShape& shape) {
+  if (GetClass() != kClassCamera || frustumValue_.FaceCount() > SphereCullShape::kMaxPlanes) return false;
+  shape.planeCount = frustumValue_.FaceCount();
+  for (int i = 0; i < shape.planeCount; ++i) shape.planes[i] = frustumValue_.FacePlane(i);
+  shape.exact = true;  // CullsPoint is the solid's IntersectsPoint over these faces
+  return true;
+}
+
 Ref<TEntity> TCamera::Copy(int recursive) {
   RequireWorld("Copy");
   Ref<TCamera> copy = New<TCamera>();

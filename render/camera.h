@@ -118,6 +118,7 @@ public:
   int UpdateAABB() override;
   // 0 for the camera itself, else the entity cull test.
   int Culled(CullCamera* camera) override;
+  int PlainCullTest() override { return 0; }
   Ref<TEntity> Copy(int recursive) override;
   // Zoom, aspect, clear mode and colour, projection, ranges and viewport, then the
   // entity part; not viewportSpecified, islight or the clip planes.
@@ -198,6 +199,9 @@ public:
   int CullsBox(const AABBf& box) override { return frustumValue_.IntersectsAABB(box) ? 0 : 1; }
   int CountBoxCornersInFrustum(const AABBf& box) override;
   int FrustumContainsBox(const AABBf& box) override { return frustumValue_.ContainsAABB(box) ? 1 : 0; }
+  // The frustum solid's faces, for the octree's walk. Lights test spheres their own way:
+  // a camera class other than the plain camera describes nothing until it says so.
+  bool DescribeSphereCull(SphereCullShape& shape) override;
   int OcclusionEntityCount() override { return OcclusionUpdateEntityCount; }
   int OcclusionEntityCapacity() override { return static_cast<int>(OcclusionUpdateEntities.size()); }
   void AppendOcclusionEntity(TEntity* entity) override;

@@ -44,6 +44,30 @@ public:
   virtual int CountBoxCornersInFrustum(const AABBf& box) = 0;
   virtual int FrustumContainsBox(const AABBf& box) = 0;
 
+  // CullsSphere as data, which the octree's visibility walk reads once per walk to
+  // reject entities without asking the camera about each (see scene/octree.h). Either
+  // planes with unit normals pointing out of the view, such that CullsSphere(c, r) is
+  // non-zero whenever plane.Distance(c) > r for one of them (a frustum solid's faces),
+  // or a sphere, such that CullsSphere(c, r) is non-zero whenever c lies farther than
+  // range + r from its centre (a light's reach). The description may be looser than the
+  // test, never tighter: the walk tests what it keeps with CullsSphere itself. With
+  // exact set, CullsSphere is non-zero only then (a frustum solid's IntersectsPoint, a
+  // light's range), and the walk answers "not culled" itself for entities well inside.
+  struct SphereCullShape {
+    static constexpr int kMaxPlanes = 8;
+    int planeCount = 0;
+    Planef planes[kMaxPlanes];
+    bool hasSphere = false;
+    Vec3f centre;
+    float range = 0;
+    bool exact = false;
+  };
+  // False (the default): the walk asks CullsSphere about every entity in reach.
+  virtual bool DescribeSphereCull(SphereCullShape& shape) {
+    (void)shape;
+    return false;
+  }
+
   // The per-render occlusion queues (OcclusionUpdateEntities / OcclusionUpdateGroups
   // with their counts); capacity is the array length. Appending raises the count.
   virtual int OcclusionEntityCount() = 0;

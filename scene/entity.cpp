@@ -19,6 +19,12 @@ namespace {
 
 Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
 
+// Every entity watches its recursive box: a change reaches the octree's copy.
+const bool watchingBoxes = [] {
+  TAABB::watcherHook = [](void* entity) { static_cast<TEntity*>(entity)->RecursiveBoxChanged(); };
+  return true;
+}();
+
 }  // namespace
 
 void RequireLiveParent(TEntity* parent, const char* command) {
@@ -36,6 +42,7 @@ TEntity::TEntity() {
   kids = New<TList>();
   aabb = New<TAABB>();
   recursiveaabb = New<TAABB>();
+  WatchRecursiveBox();
   color = New<TVec4>(Vec4f{1, 1, 1, 1});
   animation = New<TAnimation>();
 
@@ -45,7 +52,33 @@ TEntity::TEntity() {
   InvalidateRecursiveAABB();
 }
 
-TEntity::~TEntity() = default;
+TEntity::~TEntity() {
+  if (watchedbox_ && watchedbox_->watcher == this) watchedbox_->watcher = nullptr;
+}
+
+void TEntity::WatchRecursiveBox() {
+  TAABB* box = recursiveaabb.get();
+  if (box == watchedbox_) return;
+  // The box that was replaced lives on (the write has not collected it yet).
+  if (watchedbox_ && watchedbox_->watcher == this) watchedbox_->watcher = nullptr;
+  watchedbox_ = box;
+  if (!box || box->watcher == this) return;
+  if (!box->watcher) {
+    box->watcher = this;
+    return;
+  }
+  if (box->watcher != TAABB::kSharedWatch) static_cast<TEntity*>(box->watcher)->RecursiveBoxChanged();
+  box->watcher = TAABB::kSharedWatch;
+}
+
+void TEntity::FieldsWritten() {
+  WatchRecursiveBox();
+  RecursiveBoxChanged();
+}
+
+void TEntity::RecursiveBoxChanged() {
+  if (octreenode && octreeslot >= 0) octreenode->MarkCullRecordStale(this);
+}
 
 void TEntity::RequireWorld(const char* operation) const {
   if (!world) ScriptInputError(std::string(operation) + ": the entity has been freed");
@@ -69,12 +102,15 @@ int TEntity::InvalidateRecursiveAABB() {
   if (parent) {
     parent->InvalidateRecursiveAABB();
   } else {
+    RecursiveBoxChanged();
     UpdateOctreeNode();
   }
   return 0;
 }
 
 int TEntity::RemoveFromOctree() {
+  if (octreenode && octreeslot >= 0) octreenode->RemoveCullRecord(this);
+  octreeslot = -1;
   DropLink(octreenodelink);
   if (octreenode) {
     octreenode->DecrementEntityCount(octreeviewclass);

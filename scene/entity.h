@@ -116,6 +116,7 @@ public:
   Ref<TOctreeNode> octreenode;
   Ref<TLink> octreenodelink;
   int octreeviewclass = 0;  // the view-range class of the list it is filed in there
+  int octreeslot = -1;      // its record in that list's packed copy (scene/octree_cull_index.h)
   Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
   Ref<TLink> nodeupdatelink;
   Ref<TLink> updatelink;         // in world.updateentities (callback id 8)
@@ -310,7 +311,10 @@ public:
   // Culling and drawing.
   // Culled, else OcclusionCulled (the script's Culled).
   int Culled_(CullCamera* camera);
+  // A class that overrides Culled also overrides PlainCullTest to give 0: the octree's
+  // walk answers for entities whose test is TEntity's own (scene/octree_cull_index.h).
   virtual int Culled(CullCamera* camera);
+  virtual int PlainCullTest() { return 1; }
   virtual int Draw(CullCamera* camera, int drawkids);
   virtual int DrawKids(CullCamera* camera);
   virtual int DrawBegin();
@@ -383,6 +387,12 @@ public:
   virtual std::vector<float>* SkinMatrices() { return nullptr; }
   virtual void SkinMatricesChanged() {}
 
+  // A script wrote one of the entity's fields (the binding calls this after each write):
+  // the octree's copy of its sphere and class is checked again at the next walk.
+  void FieldsWritten();
+  // The recursive box changed or will be recomputed: the octree's copy is stale.
+  void RecursiveBoxChanged();
+
   // Value reads of the fields above, for engine code.
   Mat4f Matrix() const { return mat->Value(); }
   Vec3f WorldPosition() const { return Vec3f{mat->tx, mat->ty, mat->tz}; }
@@ -399,7 +409,12 @@ private:
   void DropLink(Ref<TLink>& l);
   void QueueForOctree();
 
+  // Makes this entity the watcher of its recursive box (a box taken over from another
+  // entity is watched by nobody: both are then tested against their own boxes).
+  void WatchRecursiveBox();
+
   bool skinSlotWarned_ = false;
+  TAABB* watchedbox_ = nullptr;
 };
 
 }  // namespace gh

@@ -7,6 +7,8 @@
 #include "foundation/engine_globals.h"
 #include "scene/cull_camera.h"
 #include "scene/entity.h"
+#include "scene/octree.h"
+#include "scene/octree_cull_index.h"
 #include "scene/render_hooks.h"
 #include "scene/world.h"
 
@@ -94,6 +96,12 @@ int TEntity::Culled(CullCamera* camera) {
   if (cullticks == CullTick) return cullstate;
   cullticks = CullTick;
   cullstate = 0;
+  // The octree's walk may have answered for this entity in the pass without reading it.
+  if (cullWalkRejecting == CullTick && !cullTestingInWalk && octreenode && octreeslot >= 0 &&
+      octreenode->CulledByWalk(this, CullTick)) {
+    cullstate = 1;
+    return 1;
+  }
   auto culled = [this] {
     cullstate = 1;
     return 1;
@@ -129,6 +137,8 @@ int TEntity::Culled(CullCamera* camera) {
       if (camera->CullsBox(box)) return culled();
     }
   }
+  // Cached visible for the pass: the walks of the pass leave their shortcuts.
+  if (octreenode && !cullTestingInWalk) cullVisibleOutsideWalk = CullTick;
   return cullstate;
 }
 

@@ -7,6 +7,7 @@
 #include "scene/cull_camera.h"
 #include "scene/draw_box.h"
 #include "scene/entity.h"
+#include "scene/octree_cull_index.h"
 #include "scene/render_hooks.h"
 
 namespace gh {
@@ -90,9 +91,28 @@ int TOctreeNode::DecrementEntityCount(int c) {
   for (TOctreeNode* n = this; n; n = n->parent.get()) {
     n->countentities[c] -= 1;
     n->totalentities -= 1;
-    if (n->countentities[c] == 0) n->entities[c] = nullptr;
+    if (n->countentities[c] == 0) {
+      n->entities[c] = nullptr;
+      if (OctreeCullIndex* index = n->CullIndex(c)) index->Clear();
+    }
   }
   return 0;
+}
+
+OctreeCullIndex* TOctreeNode::CullIndex(int c) const { return c >= 0 && c < 4 ? cullindex_[c].get() : nullptr; }
+
+void TOctreeNode::MarkCullRecordStale(TEntity* entity) {
+  if (OctreeCullIndex* index = CullIndex(entity->octreeviewclass)) index->MarkStale(entity, entity->octreeslot);
+}
+
+bool TOctreeNode::CulledByWalk(TEntity* entity, int tick) const {
+  OctreeCullIndex* index = CullIndex(entity->octreeviewclass);
+  return index && index->CulledInPass(entity, entity->octreeslot, tick);
+}
+
+void TOctreeNode::RemoveCullRecord(TEntity* entity) {
+  if (OctreeCullIndex* index = CullIndex(entity->octreeviewclass)) index->Remove(entity, entity->octreeslot);
+  entity->octreeslot = -1;
 }
 
 int TOctreeNode::InsertEntity(TEntity* entity) {
@@ -107,14 +127,31 @@ int TOctreeNode::InsertEntity(TEntity* entity) {
           if (child[i][j][k]->Cube().Contains(box)) return child[i][j][k]->InsertEntity(entity);
         }
   }
-  if (entity->octreenode.get() == this) return 0;
+  if (entity->octreenode.get() == this) {
+    // It stays: its packed copy takes the box it was placed by.
+    if (OctreeCullIndex* index = CullIndex(entity->octreeviewclass)) index->Refresh(entity, entity->octreeslot);
+    return 0;
+  }
   entity->RemoveFromOctree();
   int c = ViewRangeClass(entity->viewdistance);
   if (!entities[c]) entities[c] = New<TList>();
   entity->octreenodelink = entities[c]->AddLast(entity);
   entity->octreenode = this;
   entity->octreeviewclass = c;
+  if (c < 4) {
+    if (!cullindex_[c]) cullindex_[c] = std::make_unique<OctreeCullIndex>();
+    entity->octreeslot = cullindex_[c]->Add(entity);
+  }
   IncrementEntityCount(c);
+  return 0;
+}
+
+int TOctreeNode::InReach(const Vec3f& p, bool everything, const float* cullRange) const {
+  AABBf cube = Cube();
+  float d = cube.DistanceToPoint(p, 0);
+  for (int c = 0; c <= 3; ++c) {
+    if (countentities[c] != 0 && (everything || d < cullRange[c] + cube.radius)) return 1;
+  }
   return 0;
 }
 
@@ -122,27 +159,33 @@ int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
   if (!camera) ScriptInputError("DetermineVisibleRanges: the camera is Null");
   bool light = camera->IsLight() != 0;
   Vec3f p = light ? camera->LODPoint() : camera->CameraEntity()->WorldPosition();
-  AABBf cube = Cube();
-  float d = cube.DistanceToPoint(p, 0);
-  bool everything = !light && camera->ProjectionMode() == 2;
-  for (int c = 0; c <= 3; ++c) {
-    if (countentities[c] != 0 && (everything || d < camera->CullRange(c) + cube.radius)) return 1;
-  }
-  return 0;
+  const float cullRange[4] = {camera->CullRange(0), camera->CullRange(1), camera->CullRange(2), camera->CullRange(3)};
+  return InReach(p, !light && camera->ProjectionMode() == 2, cullRange);
 }
 
 int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest) {
-  Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
   if (!camera) ScriptInputError("ForEachVisibleEntityDo: the camera is Null");
-  bool light = camera->IsLight() != 0;
-  bool debug = !light && debugscenegraph != 0;
+  OctreeWalk walk(camera, callback, extra);
+  return WalkVisible(walk, frustumTest);
+}
+
+int TOctreeNode::WalkVisible(OctreeWalk& walk, int frustumTest) {
+  Ref<TOctreeNode> keep(this);  // a callback may replace the tree and collect
+  bool debug = !walk.light && debugscenegraph != 0;
   if (level == 0 && debug) Debug();
   for (int c = 0; c <= 3; ++c) {
+    if (!entities[c]) continue;
+    if (OctreeCullIndex* index = CullIndex(c)) {
+      index->Walk(walk);
+      continue;
+    }
     Ref<TList> list = entities[c];
-    if (!list) continue;
     for (Object* o : *list) {
       TEntity* e = AsEntity(o);
-      if (e->_hidden == 0 && e->Culled(camera) == 0 && callback) callback(e, camera, extra);
+      if (e->_hidden == 0 && e->Culled(walk.camera) == 0 && walk.callback) {
+        walk.callback(e, walk.camera, walk.extra);
+        walk.AfterCallback();
+      }
     }
   }
   if (IsLeaf()) return 0;
@@ -150,16 +193,17 @@ int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn call
     for (int j = 0; j < 2; ++j)
       for (int k = 0; k < 2; ++k) {
         Ref<TOctreeNode> node = child[i][j][k];
-        if (!node || node->totalentities <= 0 || !node->DetermineVisibleRanges(camera)) continue;
+        if (!node || node->totalentities <= 0 || !node->InReach(walk.reachFrom, walk.reachesAll, walk.cullRange))
+          continue;
         int test = frustumTest;
         if (test) {
           AABBf cube = node->Cube();
-          if (camera->CullsBox(cube)) continue;
+          if (walk.camera->CullsBox(cube)) continue;
           // Nothing below a cube wholly inside the frustum needs the test again.
-          if (camera->FrustumContainsBox(cube)) test = 0;
+          if (walk.camera->FrustumContainsBox(cube)) test = 0;
         }
         if (debug) node->Debug();
-        node->ForEachVisibleEntityDo(camera, callback, extra, test);
+        node->WalkVisible(walk, test);
       }
   return 0;
 }

@@ -4,6 +4,16 @@
 // recursive box, in one of five lists chosen by its view-range class (0 to 3 are culled
 // at the camera's cull ranges; 4 is found by line picks only). Nodes are made as
 // entities descend; a class list is dropped when its subtree count falls to 0.
+//
+// The visibility walk, ForEachVisibleEntityDo, is how a camera finds what to draw. It
+// reads the camera once (its position, cull ranges and CullCamera::DescribeSphereCull),
+// enters the children whose cubes are within reach and not culled (CullsBox, and no
+// further frustum tests below a cube FrustumContainsBox holds), and calls the callback
+// for every entity of classes 0 to 3 that is not hidden and not culled (TEntity::Culled),
+// each node's lists in class order and list order. Beside each class list a node keeps
+// a packed copy of its entities' bounding spheres (scene/octree_cull_index.h), with
+// which the walk passes over the entities the camera cannot see without reading them.
+#include <memory>
 #include <vector>
 
 #include "math/box.h"
@@ -19,6 +29,8 @@
 namespace gh {
 
 class CullCamera;
+class OctreeCullIndex;
+struct OctreeWalk;
 class TEntity;
 
 class TOctreeNode : public Object {
@@ -52,6 +64,13 @@ public:
   // is too shallow for any).
   bool IsLeaf() const { return isleaf != 0 || level + 1 >= iterations; }
 
+  // The packed copy of an entity's place in this node (octree_cull_index.h): the
+  // entity's recursive box changed or will be recomputed; whether the visibility walk
+  // answered "culled" for it in the pass.
+  void MarkCullRecordStale(TEntity* entity);
+  bool CulledByWalk(TEntity* entity, int tick) const;
+  void RemoveCullRecord(TEntity* entity);
+
   virtual int IncrementEntityCount(int viewClass);
   virtual int DecrementEntityCount(int viewClass);
   // The ray walk of a line pick over classes 0 to 4; 1 when it completed, 0 when the
@@ -82,6 +101,15 @@ public:
   static Ref<TOctreeNode> Create(float size, float minsize);
 
   AABBf Cube() const { return aabb->Value(); }
+
+private:
+  OctreeCullIndex* CullIndex(int viewClass) const;
+  // DetermineVisibleRanges from the walk's reading of the camera.
+  int InReach(const Vec3f& position, bool everything, const float* cullRange) const;
+  int WalkVisible(OctreeWalk& walk, int frustumTest);
+
+  // Lists 0 to 3, made with their first entity and kept while the node lives.
+  std::unique_ptr<OctreeCullIndex> cullindex_[4];
 };
 
 }  // namespace gh

@@ -262,6 +262,8 @@ struct FieldOf {
         field = std::move(out);
       }
     }
+    // A class that must know of script writes (a box someone watches) says so.
+    if constexpr (requires(C& c) { c.FieldsWritten(); }) static_cast<C*>(o)->FieldsWritten();
   }
 
   // An object field the engine cannot do without: nil is refused too.

@@ -4,6 +4,7 @@
 // caller sets.
 #include <vector>
 
+#include "math/convex_solid.h"
 #include "platform/object.h"
 #include "scene/cull_camera.h"
 #include "scene/entity.h"
@@ -96,6 +97,16 @@ public:
     return n;
   }
   int FrustumContainsBox(const AABBf& b) override { return view.Contains(b) ? 1 : 0; }
+  // The view box's six faces, outwards.
+  bool DescribeSphereCull(SphereCullShape& shape) override {
+    if (!describesShape) return false;
+    shape.planeCount = 6;
+    shape.planes[0] = {-1, 0, 0, view.x0}, shape.planes[1] = {1, 0, 0, -view.x1};
+    shape.planes[2] = {0, -1, 0, view.y0}, shape.planes[3] = {0, 1, 0, -view.y1};
+    shape.planes[4] = {0, 0, -1, view.z0}, shape.planes[5] = {0, 0, 1, -view.z1};
+    shape.exact = true;
+    return true;
+  }
 
   int OcclusionEntityCount() override { return static_cast<int>(occlusionEntities.size()); }
   int OcclusionEntityCapacity() override { return occlusionCapacity; }
@@ -111,6 +122,7 @@ public:
   void QueueBatch(TSurface*) override {}
 
   AABBf view;
+  bool describesShape = true;
   int islight = 0, projMode = 1;
   float nearRange = 0.1f, farRange = 1000.0f;
   float cullrange[4] = {50, 125, 500, 1000};
@@ -122,6 +134,43 @@ public:
   std::vector<TEntity*> occlusionEntities;
   std::vector<TGroup*> occlusionGroups;
   int groupdrawcount = 0;
+};
+
+// A perspective camera whose frustum is the math library's solid (its tests cost what
+// the renderer's do), described exactly to the octree's walk.
+class FrustumCamera : public BoxCamera {
+  GH_OBJECT(FrustumCamera, BoxCamera)
+
+public:
+  // At eye, turned by yaw degrees from looking along -z, seeing from 0.5 to reach units
+  // through a frustum tanX and tanY wide on each side; reach is also its far range.
+  void Aim(const Vec3f& eye, float yaw, float reach, float tanX = 0.577f, float tanY = 0.364f) {
+    frustum = MakeSolidBox(2, 2, 2);
+    // Box vertices 0-3 (y = -1) become the near rectangle, 4-7 the far one: box x is
+    // x, box y the depth along -z, box z is y (a rotation, so the faces stay outward).
+    for (int v = 0; v < 8; ++v) {
+      const Vec3f b = frustum.vertex[size_t(v)];
+      const float depth = b.y < 0 ? 0.5f : reach;
+      frustum.SetVertex(v, b.x * depth * tanX, b.z * depth * tanY, -depth, false);
+    }
+    frustum.Update();
+    frustum.Rotate(0, yaw, 0);
+    frustum.Translate(eye.x, eye.y, eye.z);
+    SetPositionf(eye.x, eye.y, eye.z, 1);
+    farRange = reach;
+    cullrange[3] = reach;
+  }
+  int CullsSphere(const Vec3f& c, float r) override { return frustum.IntersectsPoint(c, r) ? 0 : 1; }
+  int CullsBox(const AABBf& b) override { return frustum.IntersectsAABB(b) ? 0 : 1; }
+  int FrustumContainsBox(const AABBf& b) override { return frustum.ContainsAABB(b) ? 1 : 0; }
+  bool DescribeSphereCull(SphereCullShape& shape) override {
+    if (!describesShape) return false;
+    shape.planeCount = frustum.FaceCount();
+    for (int i = 0; i < shape.planeCount; ++i) shape.planes[i] = frustum.FacePlane(i);
+    shape.exact = true;
+    return true;
+  }
+  ConvexSolid frustum;
 };
 
 // A query whose availability and result the test sets.
