@@ -5,7 +5,10 @@
 //   1024, 2048 and 4096 samples per side: time per call and allocations (no baseline:
 //   the time must not grow with the sector count);
 // - LoadHeightmap of a 4096 raw file split into its parts: the read against one plain
-//   read of the file, the full upload, the normal pass and the sector bounds.
+//   read of the file, the full upload, the normal pass and the sector bounds;
+// - a terrain's draw (64 sectors of a 512 terrain at three levels of detail, the CPU
+//   side: the time of issuing the calls, the GPU's work finished outside it) against raw GL issuing the same program,
+//   uniforms, texture bindings, instance matrices and instanced draws.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,16 @@
 #include "platform/window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_batch.h"
+#include "terrain/terrain_layer.h"
+#include "terrain/terrain_shaders.h"
+#include "terrain/patch_surfaces.h"
+#include "terrain/sector.h"
+#include "assets/shader.h"
+#include "assets/shader_commands.h"
+#include "assets/surface.h"
+#include "assets/texture.h"
+#include "render/camera.h"
+#include "render/camera_commands.h"
 #include "terrain/terrain_commands.h"
 #include "tests/scene/scene_test_objects.h"
 
@@ -42,17 +55,24 @@ double Seconds(const std::function<void()>& work) {
 // Both sides once per iteration, alternating which goes first; the engine's time is the
 // benchmark's, the baseline's and the ratio are counters.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
-               double operationsPerIteration) {
+               double operationsPerIteration, bool finishBetween = false) {
   double e = 0, b = 0;
   bool engineFirst = true;
   for (auto _ : state) {
+    // Drawing: the time of issuing the calls, with the GPU's work finished outside it.
+    if (finishBetween) glFinish();
     double te, tb;
+    auto run = [&](const std::function<void()>& side) {
+      const double s = Seconds(side);
+      if (finishBetween) glFinish();
+      return s;
+    };
     if (engineFirst) {
-      te = Seconds(engine);
-      tb = Seconds(baseline);
+      te = run(engine);
+      tb = run(baseline);
     } else {
-      tb = Seconds(baseline);
-      te = Seconds(engine);
+      tb = run(baseline);
+      te = run(engine);
     }
     engineFirst = !engineFirst;
     e += te;
@@ -182,6 +202,86 @@ void LoadHeightmapParts(benchmark::State& state) {
   state.counters["bounds_ms"] = bounds / 3 * 1e3;
 }
 BENCHMARK(LoadHeightmapParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void TerrainDraw(benchmark::State& state) {
+  bench::BenchWorld w;
+  Ref<TTerrain> terrain = CreateTerrain(512);
+  TTerrain& t = *terrain;
+  // Levels 2 to 4 (three instanced draws): llvmpipe shades vertices on the calling
+  // thread, so the finest patches would bury the calls' cost under vertex work.
+  t.LODDistance = 20;
+  Ref<TCamera> camera = CreateCamera(nullptr);
+  CameraProjMode(camera.get(), 2);
+  camera->SetPositionf(0, 10, 0, 1);
+  camera->SetRotationf(90, 0, 0, 1);
+  TTerrainBatch& batch = *t.terrainbatch;
+  t.DetermineVisibleSectors(camera.get());
+  const auto queued = batch.container;
+  batch.Clear();
+  // The raw side's program, locations and buffers: the same variant and patches.
+  TShader* shader = GetTerrainShader(TerrainFlags(t, 0));
+  const GLuint program = GLuint(shader->reference->program);
+  auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+  const GLint uScale = at("terrainscale"), uSize = at("terrainsize"), uAltitude = at("terrainaltitude"),
+              uLayerScale = at("layerscale"), uRotation = at("layerrotation"), uConstraints = at("layerconstraints"),
+              uColour = at("layercolor"), uBlend = at("layerblend"), uSpecular = at("specular"), uGloss = at("gloss"),
+              uMatrices = at("instancematrix");
+  const auto& patches = TerrainPatchSurfaces();
+  std::vector<float> matrices;
+  const float values[20] = {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, -10, 100, -10, 8388610, 0, 0};
+  Alternate(
+      state,
+      [&] {
+        batch.container = queued;
+        batch.Draw(camera.get(), 0);
+        batch.Clear();
+      },
+      [&] {
+        glUseProgram(program);
+        const float scale[3] = {1, 500, 1};
+        glUniform3fv(uScale, 1, scale);
+        glUniform1f(uSize, 512);
+        glUniform1f(uAltitude, 500);
+        glUniform1fv(uLayerScale, 5, values);
+        glUniform2fv(uRotation, 5, values + 4);
+        glUniform4fv(uConstraints, 5, values);
+        glUniform4fv(uColour, 5, values);
+        glUniform1fv(uBlend, 5, values);
+        glUniform1f(uSpecular, 1);
+        glUniform1f(uGloss, 0.5f);
+        for (int unit : {13, 14, 15}) {
+          glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+          glBindTexture(GL_TEXTURE_2D, GLuint((unit == 13 ? t.alphatexture : unit == 14 ? t.normaltexture : t.heightmap)->Index()));
+        }
+        glActiveTexture(GL_TEXTURE0);
+        for (int level = 0; level < 5; ++level) {
+          const auto& q = queued[size_t(level)];
+          if (q.empty()) continue;
+          TSurface& patch = *patches[size_t(level)];
+          matrices.clear();
+          for (TSector* sec : q) {
+            const float m[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, sec->offset.x, 0, sec->offset.z, 1};
+            matrices.insert(matrices.end(), m, m + 16);
+          }
+          glBindBuffer(GL_ARRAY_BUFFER, GLuint(patch.vertexarray->buffer));
+          glVertexPointer(3, GL_FLOAT, 0, nullptr);
+          glEnableClientState(GL_VERTEX_ARRAY);
+          glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(patch.indicearray->buffer));
+          const int n = int(q.size());
+          for (int first = 0; first < n; first += MaxBatchSize) {
+            const int count = std::min(MaxBatchSize, n - first);
+            glUniformMatrix4fv(uMatrices, count, GL_FALSE, matrices.data() + size_t(first) * 16);
+            glDrawElementsInstancedARB(GL_TRIANGLES, GLsizei(patch.indicearray->Count()), GL_UNSIGNED_SHORT, nullptr, count);
+          }
+          glDisableClientState(GL_VERTEX_ARRAY);
+          glBindBuffer(GL_ARRAY_BUFFER, 0);
+          glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        // The program stays bound, as the engine's stays current after its draw.
+      },
+      1, true);
+}
+BENCHMARK(TerrainDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 namespace gh {
 
+class TCamera;
 class TSector;
 class TTerrain;
 
@@ -32,6 +33,11 @@ public:
   int Clear();
   // Sectors queued over all levels.
   int Queued() const;
+
+  // Draws every queued sector, one instanced draw of the level's patch per level: with
+  // the terrain's shader variant (shadow 0) or its shadow program (shadow 1, for a
+  // light's shadow map). The queues stay filled.
+  int Draw(TCamera* camera, int shadow);
 
   // Makes the terrain's shader variant current with its uniforms and stores it and the
   // layer textures in the terrain material. mode 0 the drawn terrain, 1 the flat

@@ -1,6 +1,9 @@
 // The terrain's answers to the hooks of the layers below it, and the limits of a
 // terrain's size.
 #include "physics/terrain_hooks.h"
+#include "render/camera.h"
+#include "render/camera_pass_hooks.h"
+#include "terrain/terrain_batch.h"
 #include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "terrain/terrain.h"
@@ -33,6 +36,18 @@ void InstallSceneTerrain();
 
 void InstallTerrainHooks() {
   InstallSceneTerrain();
+  CameraPassHooks& pass = TheCameraPassHooks();
+  pass.determineVisibleSectors = [](TEntity* entity, TCamera* camera) -> Object* {
+    auto* t = DownCast<TTerrain>(entity);
+    return t ? t->DetermineVisibleSectors(camera) : nullptr;
+  };
+  // The camera's main pass draws and then empties the queues.
+  pass.drawTerrainBatch = [](Object* queued, TCamera* camera) {
+    auto* batch = DownCast<TTerrainBatch>(queued);
+    if (!batch) return 0;
+    batch->Draw(camera, 0);
+    return batch->Clear();
+  };
   PhysicsTerrainHooks& physics = TerrainHooksOfPhysics();
   physics.tileHidden = TileHidden;
   physics.visibleAtPoint = VisibleAtPoint;

@@ -1,6 +1,7 @@
 -- The demo application. It grows with the engine.
 --
--- A frame loop that renders the world through a camera (unlit until lights come),
+-- A frame loop that renders the world through a camera (unlit until lights come) over
+-- a terrain,
 -- draws a side view of the scene and a caption in 2D over it, and flips until the
 -- window is closed or Escape is pressed. With the
 -- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
@@ -37,13 +38,44 @@ local title = scene and GetEntityKey(scene, "name", "") or ""
 if title == "" then title = "Gearhaven demo" end
 Print("Demo: scene \"" .. title .. "\"")
 
+-- The ground: a terrain of 128 x 128 samples, flat where the scene stands and rising to
+-- hills around it, grass with rock on the steep slopes and snow on the tops.
+Collisions(1, 1, 1)
+local ground = CreateTerrain(128)
+ScaleEntity(ground, Vec3(1, 30, 1))  -- a metre per sample, 30 m from the lowest to the highest
+EntityType(ground, 1, 0)
+for x = 0, 127 do
+  for y = 0, 127 do
+    local r = math.sqrt((x - 64) ^ 2 + (y - 64) ^ 2)
+    local hill = math.max(0, r - 26) / 30
+    local h = math.min(1, hill * hill) * (0.6 + 0.4 * math.sin(x * 0.3) * math.cos(y * 0.25))
+    SetTerrainHeight(ground, x, y, h)
+  end
+end
+ground:UpdateHeightmap(-1, -1, 1, 1)
+UpdateTerrainNormals(ground, -1, 0, 0, 0)
+-- A plain colour as a texture: a small render buffer cleared to it.
+local function Colour(r, g, b)
+  local buffer = CreateBuffer(4, 4, 2)
+  SetBuffer(buffer)
+  SetColorf(r, g, b, 1)
+  ClearBuffer(2)
+  SetBuffer(BackBuffer())
+  SetColorf(1, 1, 1, 1)
+  return GetColorBuffer(buffer, 0)
+end
+SetTerrainTexture(ground, Colour(0.3, 0.5, 0.25), 0, 0)
+SetTerrainTexture(ground, Colour(0.45, 0.42, 0.4), 0, 1)
+SetTerrainTextureConstraints(ground, 25, 90, 0, 30, 1)  -- rock on slopes above 25 degrees
+BlendTerrainTexture(ground, -1, 0, 1, 1)
+SetTerrainTexture(ground, Colour(0.95, 0.95, 1), 0, 2)
+SetTerrainTextureConstraints(ground, 0, 90, 18, 30, 2)  -- snow above 18 m
+BlendTerrainTexture(ground, -1, 0, 1, 2)
 -- A few boxes fall onto a floor and come to rest; the world steps with application time.
 -- Each carries a cube mesh, which line picks hit.
-Collisions(1, 1, 1)
-local floor = CreateBodyBox(40, 1, 40)
+local floor = CreateBodyBox(40, 1, 40)  -- under the terrain's flat middle: the terrain shows
 PositionEntity(floor, Vec3(0, -0.5, 0), 1)
 EntityType(floor, 1, 0)
-Shape(floor, 40, 1, 40, 0.35, 0.4, 0.35)
 local boxes = {}
 for i = 1, 5 do
   local box = CreateBodyBox(1, 1, 1)
@@ -191,6 +223,8 @@ if top then Print(string.format("Demo: the top of the pile at %.2f m", top.posit
 
 local w, c = EntityPosition(walker, 1), EntityPosition(chassis, 1)
 Print(string.format("Demo: the walker at (%.1f, %.1f), the car at (%.1f, %.1f)", w.x, w.z, c.x, c.z))
+
+Print(string.format("Demo: the hills rise to %.1f m", TerrainElevation(ground, 0, 60)))
 
 local r = EntityPosition(slider, 1)
 Print(string.format("Demo: the slider at (%.1f, %.1f), the arm at %d levels and %d keys", r.x, r.y,

@@ -10,6 +10,7 @@
 #include "platform/pixmap.h"
 #include "platform/window.h"
 #include "script/lua_state.h"
+#include "tests/render/render_gl_support.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace gh::test {
@@ -17,16 +18,12 @@ namespace gh::test {
 class TerrainGLTest : public TerrainTest {
 protected:
   void SetUp() override {
-    if (!GraphicsOpen()) {
-      ASSERT_EQ(Graphics(64, 64), 1) << GraphicsError();
-    }
-    InitEngineModule();
-    if (!GlobalLuaState) InitScripting(0);
+    // The size the camera tests open, so that tests of both kinds share one window.
+    OpenRenderWindow(1360, 768);
     TerrainTest::SetUp();
   }
 };
 
-using Rgba = std::array<int, 4>;
 
 // An RGBA8 texture's texels by GL row (row 0 first).
 struct Texels {
