@@ -2,7 +2,9 @@
 // one process: the particle step (10 emitters of 1,000 particles, waver on, births
 // included) against a loop over the same arrays with the same arithmetic and random
 // draws; the vertex data rebuilt and uploaded once per world update against a loop and
-// glBufferSubData; the farthest-first sort against std::stable_sort of the same keys.
+// glBufferSubData; the farthest-first sort against std::stable_sort of the same keys;
+// coronas rendered (fade, one query of one point, the sprite) against raw GL doing the
+// same calls with the same shaders.
 // The engine's time is the benchmark's time; the plain time and the ratio are counters,
 // with the engine's heap allocations per operation.
 #include <GL/glew.h>
@@ -16,14 +18,22 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "assets/shader.h"
+#include "assets/shader_commands.h"
 #include "assets/surface.h"
 #include "bench_world_fixture.h"
 #include "engine/engine_module.h"
+#include "foundation/abstract_file_system.h"
+#include "foundation/engine_globals.h"
+#include "math/degrees.h"
 #include "math/scalar.h"
 #include "math/space_transform.h"
 #include "math/tvec.h"
 #include "platform/random.h"
 #include "platform/window.h"
+#include "render/camera.h"
+#include "render/camera_commands.h"
+#include "render/corona.h"
 #include "render/emitter.h"
 #include "render/emitter_commands.h"
 #include "scene/world.h"
@@ -281,9 +291,169 @@ void SortSurface(benchmark::State& state) {
       kParticles);
 }
 
+// 100 coronas in view, their links and queries made: each render reads the newest
+// answer, issues the next query on its centre point and draws the sprite. The raw side
+// keeps two GL queries per corona and makes the same GL calls, with the same two
+// shaders and the same orientation arithmetic.
+constexpr int kCoronas = 100;
+
+void LookThrough(gh::TCamera& camera) {
+  glViewport(0, 0, 320, 240);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.1, 0.1, -0.075, 0.075, 0.1, 200);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(1, 1, -1);
+  glMultMatrixf(camera.Matrix().Inverse().data());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+}
+
+struct RawCorona {
+  gh::Vec3f p;
+  GLuint query[2] = {};
+  int newest = 0;
+  bool issued = false, answered = false;
+  float fade = 0;
+};
+
+void RawCoronaRender(RawCorona& c, const gh::Vec3f& eye, GLuint queryProgram, GLuint coronaProgram) {
+  // The newest answer, else the one before it; then the next query.
+  bool visible = false;
+  if (c.issued) {
+    GLint available = 0, samples = 0;
+    glGetQueryObjectiv(c.query[c.newest], GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available) {
+      glGetQueryObjectiv(c.query[c.newest], GL_QUERY_RESULT, &samples);
+      visible = samples > 0;
+      c.answered = true;
+    }
+  }
+  if (!c.issued || c.answered) {
+    c.newest = 1 - c.newest;
+    glUseProgram(queryProgram);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glBeginQuery(GL_SAMPLES_PASSED, c.query[c.newest]);
+    glBegin(GL_POINTS);
+    glVertex3f(c.p.x, c.p.y, c.p.z);
+    glEnd();
+    glEndQuery(GL_SAMPLES_PASSED);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glUseProgram(0);
+    c.issued = true;
+    c.answered = false;
+  }
+  const float d = c.p.DistanceTo(eye);
+  const float f = gh::CoronaDistanceFade(d, 75, 100);
+  c.fade = gh::NextCoronaFade(c.fade, visible, 1);
+  const float r = gh::CoronaRadius(d, 0.5f, 0.5f, 100);
+  glUseProgram(coronaProgram);
+  glColor4f(1, 1, 1, c.fade * f);
+  const gh::Vec3f delta = eye - c.p;
+  gh::Mat4f m = gh::Mat4f::FromYawPitchRoll(
+      float(gh::ATan2(-delta.x, delta.z)), float(gh::ATan2(-delta.y, std::sqrt(delta.x * delta.x + delta.z * delta.z))),
+      0);
+  m.tx = c.p.x, m.ty = c.p.y, m.tz = c.p.z;
+  glPushMatrix();
+  glMultMatrixf(m.data());
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex3f(-r, -r, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(r, -r, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(r, r, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(-r, r, 0);
+  glEnd();
+  glPopMatrix();
+  glUseProgram(0);
+}
+
+void CoronaRender(benchmark::State& state) {
+  bench::BenchWorld scene;
+  gh::Ref<gh::TCamera> camera = gh::CreateCamera(nullptr);
+  std::vector<gh::Ref<gh::TCorona>> coronas;
+  std::vector<RawCorona> raw(kCoronas);
+  for (int i = 0; i < kCoronas; ++i) {
+    const gh::Vec3f p{float(i % 10) * 2.0f - 9.0f, float(i / 10) * 1.5f - 7.0f, 20.0f};
+    gh::Ref<gh::TCorona> c = gh::CreateCorona(nullptr);
+    c->SetPositionf(p.x, p.y, p.z, 1);
+    coronas.push_back(c);
+    raw[size_t(i)].p = p;
+    glGenQueries(2, raw[size_t(i)].query);
+  }
+  const GLuint queryProgram = GLuint(gh::QueryShader->reference->program);
+  const GLuint coronaProgram = GLuint(gh::CoronaShader()->reference->program);
+  gh::SetShader(nullptr);
+  const gh::Vec3f eye = camera->WorldPosition();
+  LookThrough(*camera);
+  auto engine = [&] {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (auto& c : coronas) c->Render(camera.get());
+  };
+  // Links and queries are made in the first renders; from then on both sides draw
+  // every sprite, fully faded in.
+  for (int round = 0; round < 10; ++round) {
+    engine();
+    glFinish();
+  }
+  Alternate(
+      state, engine,
+      [&] {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        for (RawCorona& c : raw) RawCoronaRender(c, eye, queryProgram, coronaProgram);
+      },
+      kCoronas, true);
+  state.counters["fade"] = benchmark::Counter(coronas[0]->FindCameraLink(camera.get())->a);
+  for (RawCorona& c : raw) glDeleteQueries(2, c.query);
+}
+
+// Whole frames of a world with the ten emitters and the hundred coronas in view of a
+// camera (a world update of one step, then RenderWorld): the heap allocations per
+// frame once the particles are reset and the coronas' links and queries exist.
+void FrameAllocations(benchmark::State& state) {
+  bench::BenchWorld scene;
+  std::vector<gh::Ref<gh::TEmitter>> emitters = MakeEmitters();
+  gh::Ref<gh::TCamera> camera = gh::CreateCamera(nullptr);
+  camera->SetPositionf(18, 2, -10, 1);
+  std::vector<gh::Ref<gh::TCorona>> coronas;
+  for (int i = 0; i < kCoronas; ++i) {
+    gh::Ref<gh::TCorona> c = gh::CreateCorona(nullptr);
+    c->SetPositionf(float(i % 10) * 2.0f + 9.0f, float(i / 10) * 1.5f - 5.0f, 15.0f, 1);
+    coronas.push_back(c);
+  }
+  auto frame = [&] {
+    scene.world->Update(1);
+    scene.world->Render(0);
+    glFinish();
+  };
+  for (int warm = 0; warm < 20; ++warm) frame();
+  long long allocations = 0;
+  for (auto _ : state) {
+    const long long before = bench::g_allocations.load();
+    frame();
+    allocations += bench::g_allocations.load() - before;
+  }
+  state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+  state.counters["fade"] = benchmark::Counter(coronas[55]->FindCameraLink(camera.get())->a);
+}
+
 BENCHMARK(ParticleStep)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
 BENCHMARK(TweenAndUpload)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
 BENCHMARK(SortSurface)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(3);
+BENCHMARK(CoronaRender)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(FrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
@@ -293,6 +463,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   gh::InitEngineModule();
+  gh::RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -136,6 +136,23 @@ local arm = LoadModel("abstract::arm.gmf")
 PositionEntity(arm, Vec3(-5, 0, 0), 1)
 local shoulder, elbow = FindChild(arm, "shoulder"), FindChild(arm, "elbow")
 
+-- Smoke rises behind the pile, and a glow hangs over the car's path; both are added
+-- to what lies behind them.
+local glowing = LoadMaterial("abstract::glow.mat")
+local smoke = CreateEmitter(150, 3000, Vec3(0, 1.2, 0), 0)
+PositionEntity(smoke, Vec3(-3.5, 0, 2), 1)
+smoke:SetVelocity(Vec3(0, 1.2, 0), Vec3(0.25, 0.2, 0.25))
+SetEmitterArea(smoke, Vec3(1.5, 0.2, 1.5))
+SetEmitterRadius(smoke, 0.15, 0.7)
+SetEmitterWaver(smoke, 1.5)
+EntityColor(smoke, Vec4(0.75, 0.75, 0.8, 1))
+PaintEntity(smoke, glowing, 0)
+local glow = CreateCorona(nil)
+PositionEntity(glow, Vec3(3, 5, 2), 1)
+SetCoronaRadius(glow, 1.2, -1)
+EntityColor(glow, Vec4(1, 0.85, 0.5, 1))
+PaintEntity(glow, glowing, 0)
+
 -- A side view of the scene, drawn in 2D into a render buffer and shown over the frame
 -- with a caption: boxes, the walker and the car as squares, the floor as a line, a
 -- grid behind them.
@@ -230,4 +247,5 @@ local r = EntityPosition(slider, 1)
 Print(string.format("Demo: the slider at (%.1f, %.1f), the arm at %d levels and %d keys", r.x, r.y,
                     CountModelLODEntities(arm), AnimationLength(shoulder, 0)))
 
+Print("Demo: " .. #smoke.particlealpha .. " smoke particles")
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")

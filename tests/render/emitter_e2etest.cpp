@@ -1,6 +1,6 @@
 // Particle emitters and coronas from a script: the ten emitter commands, the emitter's
 // methods and fields, its constructor global, CreateCorona and SetCoronaRadius, with the
-// bad input each refuses.
+// bad input each refuses, and both rendered through a camera.
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
@@ -41,6 +41,9 @@ TEST(EmitterApp, ScriptsDriveEmittersAndCoronas) {
     e.particlealpha = {0.5}
     for i = 1, 40 do UpdateWorld(1) end
     Print("refilled " .. #e.particlealpha)
+    local camera = CreateCamera(nil)
+    PositionEntity(e, Vec3(0, 0, 5), 1)
+    Print("sorted " .. e:SortSurface(camera))
     ResetEmitter(e)
 
     local once = CreateEmitter(2, 100, nil, 1, CreatePivot())
@@ -57,12 +60,18 @@ TEST(EmitterApp, ScriptsDriveEmittersAndCoronas) {
     Print("wrong class " .. tostring(not ok))
     ok = pcall(CreateEmitter, 1, 1000, Vec3(0, 1, 0), 0, e)
     Print("parent " .. tostring(ok))
+    PositionEntity(corona, Vec3(0, 0, 8), 1)
+    for i = 1, 10 do
+      UpdateWorld(1)
+      RenderWorld()
+    end
+    Print("rendered")
   )");
   test::AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"class 2 Emitter", "radii 0.10 0.30", "fields 0.50 0.25", "paused 1 1", "resumed 0",
-                               "alphas 3", "refilled 3", "one-shot exists 0", "plain 2 0",
-                               "corona 256", "wrong class true", "parent true"}))
+                               "alphas 3", "refilled 3", "sorted 0", "one-shot exists 0", "plain 2 0",
+                               "corona 256", "wrong class true", "parent true", "rendered"}))
       << r;
   EXPECT_TRUE(r.LogHas("Warning: SetWaver: the value is not a finite number; the emitter keeps its setting.")) << r;
   EXPECT_TRUE(r.LogHas("Warning: CreateEmitter: a count of 20000 particles is outside 0..16384; the emitter gets 16384."))

@@ -14,8 +14,10 @@
 #include "platform/random.h"
 #include "render/emitter.h"
 #include "render/emitter_commands.h"
-#include "scene/elevation_source.h"
+#include "foundation/abstract_file_system.h"
 #include "scene/world_commands.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_commands.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tests/scene/scene_fixtures.h"
 
@@ -263,25 +265,20 @@ TEST_F(EmitterTest, CornerCodesHideUnbornParticlesAndNumberTheOthers) {
   }
 }
 
-// Particles bouncing on a ground of their own: any class 16 entity that gives heights.
-class Ground : public TEntity, public ElevationSource {
-public:
-  int GetClass() override { return kClassTerrain; }
-  float GetElevation(float x, float) override { return 3.0f + 0.5f * x; }
-};
-
 TEST_F(EmitterTest, ParticlesClingToTheFirstTerrain) {
-  Ref<Ground> ground = New<Ground>();
-  world->terrains->AddFirst(ground.get());
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  Ref<TTerrain> ground = CreateTerrain(16);
+  ASSERT_TRUE(ground);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) SetTerrainHeight(ground.get(), x, y, 0.002f * float(x), 0);
   Ref<TEmitter> e = Make(1, 1000, {2, 0, 0});
   e->clingToGround = 1;
   e->SetRadius(0.2f, 0.4f);
   for (int i = 0; i < 30; ++i) UpdateWorld(1);
-  const float x = e->particleNextPosition[0];
+  const float x = e->particleNextPosition[0], z = e->particleNextPosition[2];
   EXPECT_NEAR(x, 1.0f, 1e-3f);
-  EXPECT_NEAR(e->particleNextPosition[1], 3.0f + 0.5f * x + 0.4f * 0.75f, 1e-5f);
-  world->terrains->Remove(ground.get());
-  ground->Free();
+  EXPECT_GT(TerrainElevation(ground.get(), x, z), 0.5f);
+  EXPECT_NEAR(e->particleNextPosition[1], TerrainElevation(ground.get(), x, z) + 0.4f * 0.75f, 1e-4f);
 }
 
 TEST_F(EmitterTest, TheSameSeedGivesTheSameVertexBytes) {
