@@ -156,7 +156,10 @@ Ref<TPacket> TTerminal::AssemblePhysicsPacket(TTerminal* forRecord) {
     if (!owned) continue;
     TBody* body = DownCast<TBody>(e);
     const bool active = body && body->Active() == 1;
-    if (!((active && e->sleepframesent == 0) || e->networkmatrixreset == 1)) continue;
+    // A body that wakes after a record of it was sent asleep travels again: the physics
+    // moves it without setting networkmatrixreset, so nothing else would send it.
+    if (active) e->sleepframesent = 0;
+    if (!active && e->networkmatrixreset != 1) continue;
     WriteMotionRecord(packet.get(), int(i), e->networkmatrixreset, e->WorldPosition(), GlobalRotation(e));
     e->sleepframesent = active ? 0 : 1;
     e->networkmatrixreset = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 #include <vector>
 
 #include "support/app_runner.h"
@@ -168,16 +167,17 @@ TEST(Startup, AFlipHookThatFlipsNestsOnlyToTheLimit) {
 TEST(Startup, OpensA1360By768WindowTitledGearhaven) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
+  // The window is open before start.lua runs; the script says when it runs.
   app.WriteStart(
+      "io.open('running', 'w'):close()\n"
       "local t = Millisecs()\n"
       "while not io.open('stop') and Millisecs() - t < 30000 do Flip(-1) end\n"
       "Print('stopped')\n");
   auto run = std::async(std::launch::async, [&] { return app.Run(); });
-  test::XWindowInfo window;
-  for (int i = 0; i < 300 && !window.found; ++i) {
-    window = test::FindXWindow("Gearhaven");
-    if (!window.found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!app.Exists("running") && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
   }
+  // Tests running beside this one open windows of the same title on the shared display.
+  const test::XWindowInfo window = test::FindXWindow("Gearhaven", app.RunningPid());
   app.Write("stop", "");
   AppResult r = run.get();
   ASSERT_TRUE(window.found) << r;

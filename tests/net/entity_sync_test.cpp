@@ -146,6 +146,8 @@ TEST_F(EntitySyncTest, AnAwakeBodySendsItsMotionAtTheSendRate) {
   a->SyncEntity(walker.get(), 0, nullptr);
   ASSERT_TRUE(Pump([&] { return Received(b) == 1; }));
   TEntity* atBert = b->server->GetRemoteNetworkEntity(0);
+  // Its pose went out once while it slept; waking, it travels again.
+  ASSERT_TRUE(Pump([&] { return walker->sleepframesent == 1; }));
   walker->awake = 1;
   walker->SetPositionf(6, 1, 2, 1);
   walker->networkmatrixreset = 0;  // moved by the physics, not put there

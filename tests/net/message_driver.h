@@ -23,6 +23,7 @@
 #include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/net/fake_entities.h"
+#include "tests/net/open_throttle.h"
 
 namespace gh::test {
 
@@ -50,6 +51,8 @@ public:
     client = TClient::Create(0, 1);
     raw_ = enet_host_create(nullptr, 1, 8, 0, 0);
     if (!server || !client || !raw_) return;
+    OpenThrottles(client->enethost);
+    OpenThrottles(raw_);
     client->SetName("fuzz");
     client->Connect(0, server->port);
     ENetAddress a;

@@ -24,6 +24,7 @@
 #include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/net/fake_entities.h"
+#include "tests/net/open_throttle.h"
 
 namespace gh::test {
 
@@ -71,7 +72,10 @@ inline int FakeClock() { return fakenow; }
 // A host that speaks raw ENet to a server: any bytes, any count, no protocol.
 class RawPeer {
 public:
-  RawPeer() { host = enet_host_create(nullptr, 1, 8, 0, 0); }
+  RawPeer() {
+    host = enet_host_create(nullptr, 1, 8, 0, 0);
+    OpenThrottles(host);
+  }
   ~RawPeer() {
     if (host) enet_host_destroy(host);
   }
@@ -164,6 +168,7 @@ protected:
     EXPECT_TRUE(c);
     if (!c) return nullptr;
     c->SetName(name);
+    OpenThrottles(c->enethost);
     const size_t index = clients.size();
     seen.emplace_back();
     c->callback = [this, index](TClient*, int id, TPacket* p) {

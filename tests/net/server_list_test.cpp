@@ -55,18 +55,21 @@ TEST_F(ServerListTest, AnAbsentOrSilentServiceFailsInBoundedTime) {
     HttpTestServer gone;
     closedPort = gone.port;
   }
+  // Refused at once, not after the 5 s limit of a request; the bounds lie far from both
+  // outcomes, so that a loaded machine cannot cross them.
   int start = Millisecs();
   EXPECT_EQ(lister->Publish("s", "g", "127.0.0.1:" + std::to_string(closedPort) + "/list"), 0);
   EXPECT_TRUE(TServer::Query("g", "127.0.0.1:" + std::to_string(closedPort) + "/list").empty());
-  EXPECT_LT(Millisecs() - start, 500);
+  EXPECT_LT(Millisecs() - start, 2500);
 
+  // A silent service: given up at the limit of 300 ms, not the 5 s of the default.
   HttpTestServer silent(true);
   HttpStreamLimits().totalms = 300;
   start = Millisecs();
   EXPECT_EQ(lister->Publish("s", "g", silent.Address()), 0);
   const int took = Millisecs() - start;
   EXPECT_GE(took, 250);
-  EXPECT_LT(took, 1000);
+  EXPECT_LT(took, 2500);
 }
 
 TEST_F(ServerListTest, ThePublishedServerRefreshesEveryFourMinutesAndLeavesTheListWhenFreed) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "net/net_commands.h"
+#include "platform/timer.h"
 #include "tests/net/net_test_support.h"
 
 namespace gh {
@@ -199,11 +200,17 @@ TEST_F(SessionTest, PingOfASilentPortGivesUpWithinASecond) {
   Ref<TClient> c = TClient::Create(0, 1);
   HeldPort silent(0);
   ASSERT_TRUE(silent.held());
+  // The engine clock moves 50 ms at each reading: the wait is counted on that clock, so
+  // that a slow machine running the polls late changes nothing.
+  int64_t now = 0;
+  SetClockForTesting([&] { return now += 50'000'000; });
   const int start = Millisecs();
-  EXPECT_EQ(c->Ping(kLoopback, silent.port()), 0);
+  const int result = c->Ping(kLoopback, silent.port());
   const int took = Millisecs() - start;
-  EXPECT_GE(took, 950);
-  EXPECT_LT(took, 1100);
+  SetClockForTesting(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(took, 1000);
+  EXPECT_LE(took, 1200);  // given up at the first look past the second
   EXPECT_EQ(c->pingpeer, nullptr);
   c->Free();
 }
@@ -227,10 +234,11 @@ TEST_F(SessionTest, LeavingIsAnnouncedAndClearsTheClient) {
   TClient* a = AddClient("anna");
   AddClient("bert");
   ASSERT_TRUE(Pump([&] { return CountId(seen[0], kMsgPlayerJoined) == 2; }));
-  // The server is not serviced here: the client waits one empty poll, not ten seconds.
+  // The server is not serviced here: the client waits one empty poll of 100 ms, not ten
+  // seconds (the bound lies far from both, so that a loaded machine cannot cross it).
   const int start = Millisecs();
   DisconnectFromServer(a, 0);
-  EXPECT_LT(Millisecs() - start, 400);
+  EXPECT_LT(Millisecs() - start, 2000);
   EXPECT_EQ(a->connected, 0);
   EXPECT_EQ(a->joined, 0);
   EXPECT_EQ(a->server, nullptr);

@@ -29,13 +29,14 @@ TEST(Clock, CountsFromTheProgramStartEvenWhenFirstReadLater) {
   // Nothing of this test program has read the clock yet: a clock whose origin were
   // its first reading would show about 0 here, one counted from boot the uptime.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const double age = ProcessAgeMs();
   const double precise = MillisecsPrecise();
   const int ms = Millisecs();
-  ASSERT_GE(age, 280);  // the kernel counts in 10 ms steps
-  EXPECT_GE(precise, age - 250);  // the origin is taken while the program starts
-  EXPECT_LE(precise, age + 30);   // never before the process existed
-  EXPECT_NEAR(ms, precise, 2);
+  const double later = MillisecsPrecise();
+  const double age = ProcessAgeMs();  // read last: it only grows while the others are read
+  EXPECT_GE(precise, 300);            // the sleep lies between the origin and the reading
+  EXPECT_LE(precise, age + 30);       // never before the process existed (10 ms steps)
+  EXPECT_GE(ms, int(precise));        // the same clock in whole milliseconds
+  EXPECT_LE(ms, later);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/app_info.h"
@@ -90,23 +88,17 @@ TEST_F(WindowTest, FlipRunsHooksByPriorityThenInOrderAdded) {
 }
 
 TEST_F(WindowTest, FlipPresentsTheBackBuffer) {
-  // What was drawn into the back buffer is what the X server shows after each flip.
-  const unsigned long window = test::CurrentGLXWindow();
-  ASSERT_NE(window, 0u);
+  // What was drawn into the back buffer is what the X server holds for the window after
+  // each flip. The window keeps its own contents, so that the windows of tests running
+  // beside this one cannot change what is read; one of them covers it on purpose.
+  ASSERT_TRUE(test::KeepCurrentGLWindowContents());
+  test::CoveringWindow cover;
+  ASSERT_TRUE(cover.Shown());
   for (long colour : {0x00FF00L, 0xFF0000L}) {
-    // The server may show the frame a little later, and windows of tests running beside
-    // this one may cover it: raise it and present the frame again until it shows.
-    long shown = -1;
-    for (int tries = 0; tries < 500 && shown != colour; ++tries) {
-      test::RaiseXWindow(window);
-      glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      Flip(0);
-      glFinish();
-      shown = test::XWindowPixel(window, 5, 5);
-      if (shown != colour) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(shown, colour);
+    glClearColor(float(colour >> 16) / 255, float((colour >> 8) & 255) / 255, float(colour & 255) / 255, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Flip(0);
+    EXPECT_EQ(test::CurrentGLWindowPixel(5, 5), colour);
   }
 }
 

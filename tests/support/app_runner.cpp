@@ -115,6 +115,7 @@ AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::st
     _exit(127);
   }
   setpgid(pid, pid);
+  pid_ = pid;
   close(outPipe[1]);
   close(errPipe[1]);
   SetNonBlocking(outPipe[0]);

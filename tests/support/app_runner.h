@@ -12,6 +12,7 @@
 //     EXPECT_EQ(r.exitCode, 0) << r;
 //     EXPECT_TRUE(r.LogHasInOrder({"hello"})) << r;
 //   }
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -53,9 +54,12 @@ public:
   // always has GEARHAVEN_NO_DIALOGS=1.
   AppResult Run(std::chrono::seconds timeout = std::chrono::seconds(60),
                 const std::vector<std::string>& extraEnv = {}) const;
+  // The process id of the latest Run, also while it runs on another thread; 0 before.
+  int RunningPid() const { return pid_; }
 
 private:
   TempDir dir_;
+  mutable std::atomic<int> pid_{0};
 };
 
 // True when an X display is there for the window (make test runs under Xvfb).
