@@ -143,37 +143,50 @@ std::vector<Ref<TEntity>> Populate(int count, std::mt19937& rng) {
 }
 
 // One frame's upkeep after a tenth of the entities moved: UpdateOctree places them and
-// GCCollect frees what the frame dropped. The moves themselves are timed apart (the
-// baseline: the transform work that made the upkeep necessary). Allocations are counted
-// over the whole frame, moves included.
+// GCCollect frees what the frame dropped. Each frame moves the next tenth, which go to
+// and fro between two places 4 units apart (a steady world: its octree nodes exist after
+// the first frames, yet entities change nodes and lists empty and fill). The moves are
+// timed apart (the baseline: the transform work that made the upkeep necessary);
+// allocations are counted over the whole frame, moves included.
 void BM_OctreeUpkeep(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(7);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  std::uniform_real_distribution<float> step(-3, 3);
-  size_t moved = roots.size() / 10;
-  size_t next = 0;
-  double moveSeconds = 0;
-  long long allocationsBefore = bench::g_allocations.load();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto start = std::chrono::steady_clock::now();
-    for (size_t n = 0; n < moved; ++n) {
-      TEntity& e = *roots[(next + n * 10) % roots.size()];
-      Vec3f p = e.WorldPosition();
-      e.SetPositionf(p.x + step(rng), p.y, p.z + step(rng), 0);
+  const size_t moved = roots.size() / 10;
+  int frame = 0;
+  auto move = [&] {
+    const size_t group = size_t(frame % 10);
+    const float step = (frame / 10) % 2 ? -2.0f : 2.0f;
+    for (size_t n = group; n < roots.size(); n += 10) {
+      TEntity& e = *roots[n];
+      const Vec3f p = e.WorldPosition();
+      e.SetPositionf(p.x + step, p.y, p.z + step, 0);
     }
-    moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    next = (next + 1) % 10;
-    state.ResumeTiming();
+    ++frame;
+  };
+  for (int i = 0; i < 200; ++i) {  // both places of every entity have their nodes, lists their room
+    move();
     w.world->UpdateOctree();
     GCCollect();
   }
-  double count = double(moved) * double(state.iterations());
+  double moveSeconds = 0;
+  long long allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const long long before = bench::g_allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    move();
+    moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+    w.world->UpdateOctree();
+    GCCollect();
+    allocations += bench::g_allocations.load() - before;
+  }
+  const double count = double(moved) * double(state.iterations());
   state.counters["moved"] = double(moved);
   state.counters["upkeep ns/moved"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["move ns/moved"] = moveSeconds * 1e9 / count;
-  state.counters["allocs/moved"] = double(bench::g_allocations.load() - allocationsBefore) / count;
+  state.counters["allocs/moved"] = double(allocations) / count;
 }
 BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

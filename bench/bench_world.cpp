@@ -232,8 +232,14 @@ void BM_SteadyFrame(benchmark::State& state) {
       GCCollect();
     };
     for (int i = 0; i < 120; ++i) frame();  // the falling boxes land; capacities settle
-    bench::AllocationCount allocations(state);
-    for (auto _ : state) frame();
+    // Counted around the frames alone: the benchmark loop allocates a little of its own.
+    long long allocations = 0;
+    for (auto _ : state) {
+      const long long before = bench::g_allocations.load();
+      frame();
+      allocations += bench::g_allocations.load() - before;
+    }
+    state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
     state.counters["active"] = scene.world->LastUpdateActiveBodiesCount;
     state.counters["collisions/frame"] =
         double(EngineScene::collisions) / double(state.iterations() + 120);

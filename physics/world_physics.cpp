@@ -121,6 +121,16 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
   }
 }
 
+// The three vectors collision dispatch hands to the callbacks: the same three for all
+// events of an update, and for the next update too unless a callback kept one (which
+// then keeps the values it was given).
+Ref<TVec3>& DispatchVector(int which) {
+  static Ref<TVec3> vectors[3];
+  Ref<TVec3>& v = vectors[which];
+  if (!v || v->RefCount() != 1) v = New<TVec3>();
+  return v;
+}
+
 void DispatchCollisions(TWorld*, int threads) {
   WorldHooks& hooks = TheWorldHooks();
   Ref<TVec3> position, normal, force;
@@ -131,9 +141,9 @@ void DispatchCollisions(TWorld*, int threads) {
       Ref<TEntity> e1 = collisionentities[t][j][1];
       const float* d = collisiondata[t][j];
       if (e0 && !position) {
-        position = New<TVec3>();
-        normal = New<TVec3>();
-        force = New<TVec3>();
+        position = DispatchVector(0);
+        normal = DispatchVector(1);
+        force = DispatchVector(2);
       }
       auto fill = [&] {
         position->x = d[0], position->y = d[1], position->z = d[2];

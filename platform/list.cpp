@@ -48,16 +48,31 @@ TList::~TList() {
   head_->pred_ = nullptr;
 }
 
-Ref<TLink> TList::Link(Object* value, TLink* pred) {
-  Ref<TLink> link = New<TLink>();
+void TList::Link(TLink* link, Object* value, TLink* pred) {
   link->value_ = value;
   link->list_ = this;
   link->pred_ = pred;
   link->succ_ = pred->succ_;
-  pred->succ_->pred_ = link.get();
+  pred->succ_->pred_ = link;
   pred->succ_ = link;
   ++count_;
+}
+
+Ref<TLink> TList::Link(Object* value, TLink* pred) {
+  Ref<TLink> link = New<TLink>();
+  Link(link.get(), value, pred);
   return link;
+}
+
+TLink* TList::AddLastReusing(Object* value, Ref<TLink>& spare) {
+  // Held by someone else (a walker standing on it, a removed link still leading to it),
+  // the spare stays theirs.
+  if (!spare || spare->list_ || spare->sentinel_ || spare->RefCount() != 1) {
+    spare = AddLast(value);
+    return spare.get();
+  }
+  Link(spare.get(), value, head_->pred_);
+  return spare.get();
 }
 
 void TList::Unlink(TLink* link) {

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/recycled.h"
 
 namespace gh {
 
 class TList;
 
-class TLink : public Object {
+// Links and lists are recycled (platform/recycled.h): lists that gain and lose entries
+// every frame allocate nothing once the freed ones cover what they use.
+class TLink : public Object, public Recycled<TLink> {
   GH_OBJECT(TLink, Object)
 
 public:
@@ -41,7 +44,7 @@ private:
 
 class TListEnum;
 
-class TList : public Object {
+class TList : public Object, public Recycled<TList> {
   GH_OBJECT(TList, Object)
 
 public:
@@ -52,6 +55,10 @@ public:
 
   Ref<TLink> AddFirst(Object* value);
   Ref<TLink> AddLast(Object* value);
+  // AddLast with a link the caller keeps between uses (an entity's place in a queue it
+  // joins and leaves every frame): when `spare` is in no list and the caller alone holds
+  // it, it is linked again; otherwise a new link takes its place in spare. Returns it.
+  TLink* AddLastReusing(Object* value, Ref<TLink>& spare);
   Ref<TLink> InsertBeforeLink(Object* value, TLink* link);
   Ref<TLink> InsertAfterLink(Object* value, TLink* link);
 
@@ -100,6 +107,7 @@ public:
 private:
   friend class TLink;
   friend class TListEnum;
+  void Link(TLink* link, Object* value, TLink* pred);
   Ref<TLink> Link(Object* value, TLink* pred);
   void Unlink(TLink* link);
 

@@ -70,15 +70,14 @@ void GCCollect() {
   Collector& c = collector();
   if (c.suspended > 0 || c.collecting) return;
   c.collecting = true;
-  // Destruction may release more objects; they join the queue and are handled here too.
-  while (!c.queue.empty()) {
-    std::vector<Object*> batch;
-    batch.swap(c.queue);
-    for (Object* o : batch) {
-      o->queued_ = false;
-      if (o->refs_ == 0) delete o;
-    }
+  // Destruction may release more objects; they join the queue behind the ones waiting
+  // and are handled here too, in the order they came. The queue keeps its capacity.
+  for (size_t i = 0; i < c.queue.size(); ++i) {
+    Object* o = c.queue[i];
+    o->queued_ = false;
+    if (o->refs_ == 0) delete o;
   }
+  c.queue.clear();
   c.collecting = false;
 }
 

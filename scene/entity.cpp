@@ -48,7 +48,7 @@ TEntity::TEntity() {
 
   world = w;
   link = w->entities->AddFirst(this);
-  octreenodeupdatelink = w->octreeupdatelist->AddLast(this);
+  octreenodeupdatelink = w->octreeupdatelist->AddLastReusing(this, octreeupdatespare);
   InvalidateRecursiveAABB();
 }
 
@@ -125,7 +125,7 @@ int TEntity::UpdateOctreeNode() {
     DropLink(octreenodeupdatelink);
   } else if (!octreenodeupdatelink) {
     RequireWorld("UpdateOctreeNode");
-    octreenodeupdatelink = world->octreeupdatelist->AddLast(this);
+    octreenodeupdatelink = world->octreeupdatelist->AddLastReusing(this, octreeupdatespare);
   }
   return 0;
 }

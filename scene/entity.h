@@ -118,6 +118,9 @@ public:
   int octreeviewclass = 0;  // the view-range class of the list it is filed in there
   int octreeslot = -1;      // its record in that list's packed copy (scene/octree_cull_index.h)
   Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
+  // The links it joins the octree queue and a node's list with, kept for the next time:
+  // entities that move every frame allocate none.
+  Ref<TLink> octreeupdatespare, octreenodespare;
   Ref<TLink> nodeupdatelink;
   Ref<TLink> updatelink;         // in world.updateentities (callback id 8)
   Ref<TLink> updatephysicslink;  // in world.updatephysicsentities (callback id 10)

@@ -135,7 +135,7 @@ int TOctreeNode::InsertEntity(TEntity* entity) {
   entity->RemoveFromOctree();
   int c = ViewRangeClass(entity->viewdistance);
   if (!entities[c]) entities[c] = New<TList>();
-  entity->octreenodelink = entities[c]->AddLast(entity);
+  entity->octreenodelink = entities[c]->AddLastReusing(entity, entity->octreenodespare);
   entity->octreenode = this;
   entity->octreeviewclass = c;
   if (c < 4) {

@@ -232,6 +232,8 @@ void OctreeCullIndex::Fill(CullRecord& r, TEntity* entity) {
 
 int OctreeCullIndex::Add(TEntity* entity) {
   ++changes;
+  // Room for a few holes from the start: a list that entities leave and join stays in it.
+  if (records_.capacity() < 16) records_.reserve(16);
   CullRecord r{};
   r.cell = kNoCell;
   Fill(r, entity);
@@ -258,7 +260,7 @@ void OctreeCullIndex::Remove(TEntity* entity, int slot) {
   Unbin(records_[size_t(slot)]);
   records_[size_t(slot)].entity = nullptr;
   ++holes_;
-  if (walking_ == 0 && holes_ > 32 && size_t(holes_) * 2 > records_.size()) Compact();
+  if (walking_ == 0 && holes_ >= 8 && size_t(holes_) * 2 > records_.size()) Compact();
 }
 
 void OctreeCullIndex::Refresh(TEntity* entity, int slot) {
@@ -407,10 +409,24 @@ void OctreeCullIndex::BuildGrid() {
     any = true;
   }
   // Cells of about kPerCell records over the axes the centres spread along (a flat
-  // world gets a flat grid), in blocks of up to 4 cells a side.
+  // world gets a flat grid), in blocks of up to 4 cells a side. A grid built again for
+  // about as many records that still span them keeps its cells, so that they keep the
+  // room they grew (a steady world then allocates nothing).
   constexpr int kPerCell = 16;
   constexpr int kMaxCells = 16384;
-  const int target = std::clamp(Live() / kPerCell, 1, kMaxCells / 2);
+  const int live = Live();
+  bool spanned = gridBuiltFor_ > 0 && live >= gridBuiltFor_ / 2 && live <= gridBuiltFor_ * 2;
+  for (int a = 0; a < 3 && spanned; ++a) {
+    const float cell = gridScale_[a] > 0 ? 1 / gridScale_[a] : 0;
+    const float end = gridOrigin_[a] + float(dims_[a]) * cell;
+    spanned = lo[a] >= gridOrigin_[a] - cell && hi[a] <= end + cell && (gridScale_[a] > 0 || hi[a] == lo[a]);
+  }
+  if (spanned) {
+    Rebin();
+    return;
+  }
+  gridBuiltFor_ = live;
+  const int target = std::clamp(live / kPerCell, 1, kMaxCells / 2);
   const float size[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
   bool flat[3] = {false, false, false};
   float edge = 0;
@@ -448,6 +464,12 @@ void OctreeCullIndex::BuildGrid() {
   if (cells_.size() < size_t(cellCount_)) cells_.resize(size_t(cellCount_));
   if (members_.size() < size_t(cellCount_)) members_.resize(size_t(cellCount_));
   if (blocks_.size() < size_t(blockCount_)) blocks_.resize(size_t(blockCount_));
+  Rebin();
+}
+
+void OctreeCullIndex::Rebin() {
+  cellCount_ = dims_[0] * dims_[1] * dims_[2];
+  blockCount_ = blockDims_[0] * blockDims_[1] * blockDims_[2];
   for (int k = 0; k < cellCount_; ++k) cells_[size_t(k)].classes = 0, cells_[size_t(k)].culledTick = 0;
   for (int b = 0; b < blockCount_; ++b) blocks_[size_t(b)].classes = 0, blocks_[size_t(b)].culledTick = 0;
   for (size_t i = 0; i < records_.size(); ++i) {

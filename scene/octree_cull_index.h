@@ -178,6 +178,8 @@ private:
   void Unbin(CullRecord& r);
   void Compact();
   void BuildGrid();
+  // Bins every record into the cells as they are laid out.
+  void Rebin();
   void DropGrid();
   void WalkInOrder(OctreeWalk& walk, size_t from);
   void WalkGrid(OctreeWalk& walk);
@@ -194,6 +196,7 @@ private:
   // The grid: cells over the box of the record centres when it was built, numbered
   // block by block so that a block's cells follow each other.
   int cellCount_ = 0, blockCount_ = 0, cellsPerBlock_ = 1;
+  int gridBuiltFor_ = 0;  // the records the cells were laid out for
   int dims_[3] = {0, 0, 0}, blockDims_[3] = {0, 0, 0}, blockSize_[3] = {1, 1, 1};
   float gridOrigin_[3] = {0, 0, 0}, gridScale_[3] = {0, 0, 0};  // cell = (centre - origin) * scale
   std::vector<Bounds> cells_, blocks_;

@@ -31,12 +31,11 @@ int TWorld::UpdateOctree() {
     if (!e) continue;
     e->UpdateRecursiveAABB(0);
     if (e->countrenderableentities != 0 && octree) octree->InsertEntity(e);
-    if (e->octreenodeupdatelink) {
-      e->octreenodeupdatelink->Remove();
-      e->octreenodeupdatelink = nullptr;
-    }
+    e->octreenodeupdatelink = nullptr;
   }
-  octreeupdatelist->Clear();
+  // Emptied from the back: a link removed from the front would hold on to the next one
+  // (a removed link keeps its successor), and the entities reuse their links next time.
+  while (TLink* l = octreeupdatelist->LastLink()) l->Remove();
   return 0;
 }
 

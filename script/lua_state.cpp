@@ -113,12 +113,14 @@ int TLuaState::SetStackSize(int n) {
 
 int TLuaState::ClearStack() { return SetStackSize(0); }
 
-int TLuaState::SetFunction(const std::string& name) {
+int TLuaState::SetFunction(const std::string& name) { return SetFunction(name.c_str()); }
+
+int TLuaState::SetFunction(const char* name) {
   if (!lua_checkstack(L, 1)) {
     RecordError("stack overflow", true);
     return 0;
   }
-  lua_getfield(L, LUA_GLOBALSINDEX, name.c_str());
+  lua_getfield(L, LUA_GLOBALSINDEX, name);
   if (lua_isfunction(L, -1)) return 1;
   lua_pop(L, 1);
   return 0;

@@ -46,6 +46,7 @@ public:
   int SetStackSize(int n);
   int ClearStack();
   int SetFunction(const std::string& name);
+  int SetFunction(const char* name);  // the hooks' names, which need no string made
   int SetInt(const std::string& name, int value);
   int SetFloat(const std::string& name, float value);
   int SetString(const std::string& name, const std::string& value);

@@ -72,6 +72,57 @@ TEST(List, WalkSurvivesRemovalOfTheCurrentAndTheNextLink) {
   EXPECT_EQ(e->NextObject(), nullptr);
 }
 
+TEST(List, ReusedLinksStayOutOfWalksAndChains) {
+  Ref<TList> list = ListOf("ab");
+  Ref<TString> x = TString::Make("x");
+  Ref<TLink> spare;
+  TLink* first = list->AddLastReusing(x.get(), spare);
+  EXPECT_EQ(first, spare.get());
+  first->Remove();
+  // Out of the list and held by the caller alone: linked again, the same link.
+  EXPECT_EQ(list->AddLastReusing(x.get(), spare), first);
+  EXPECT_EQ(Joined(list.get()), "abx");
+
+  // A walk standing on the removed link keeps it: a new link goes in, and the walk goes
+  // on from where the old one stood.
+  list->AddLast(TString::Make("c").get());
+  Ref<TListEnum> e = list->ObjectEnumerator();
+  while (e->HasNext() && e->NextObject() != x.get()) {
+  }
+  first->Remove();
+  TLink* second = list->AddLastReusing(x.get(), spare);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(spare.get(), second);
+  std::string rest;
+  while (e->HasNext()) rest += e->NextObject()->ToString();
+  EXPECT_EQ(rest, "cx");
+
+  // A removed link still leading to the spare (its successor) keeps it too.
+  std::vector<Ref<TLink>> links;
+  Ref<TList> other = ListOf("pq", &links);
+  Ref<TLink> chained = links[1];
+  TLink* q = chained.get();
+  links[0]->Remove();
+  links[1]->Remove();
+  links[1] = nullptr;
+  EXPECT_NE(other->AddLastReusing(x.get(), chained), q);
+  EXPECT_EQ(Joined(other.get()), "x");
+  // Once nothing leads to it any more, the next reuse takes the spare back.
+  chained->Remove();
+  links[0] = nullptr;
+  EXPECT_EQ(other->AddLastReusing(x.get(), chained), chained.get());
+}
+
+TEST(List, LongChainsOfRemovedLinksGoInOneCollection) {
+  std::vector<Ref<TLink>> links;
+  Ref<TList> list = ListOf(std::string(5000, 'a'), &links);
+  for (Ref<TLink>& l : links) l->Remove();  // each keeps the next alive
+  links.clear();
+  list = nullptr;
+  GCCollect();
+  EXPECT_EQ(GCPending(), 0);
+}
+
 TEST(List, InsertRemoveFindAndIndex) {
   std::vector<Ref<TLink>> links;
   Ref<TList> list = ListOf("bd", &links);
