@@ -56,14 +56,17 @@ inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const 
 [[noreturn]] void RaiseNoInstance(lua_State* L, const char* function);
 [[noreturn]] int RaiseNotImplemented(lua_State* L, const char* what);
 
-// An object of class T (or derived); anything else gives nullptr. With required, a
-// nullptr result is a script error naming the function and the parameter.
+// An object of class T (or derived), or nullptr for nil or an absent argument, which
+// only a parameter that is not required takes. Anything else is a script error naming
+// the function and the parameter: an object of another class is refused even where nil
+// is allowed, as taking it for nil would quietly do something else.
 template <class T>
 T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
              const char* cls) {
   Ref<Object> box;
-  T* o = read ? DownCast<T>(ReadObject(L, pos, &box, function, param)) : nullptr;
-  if (!o && required) RaiseNullArgument(L, function, param, cls);
+  Object* value = read ? ReadObject(L, pos, &box, function, param) : nullptr;
+  T* o = DownCast<T>(value);
+  if (!o && (required || value)) RaiseNullArgument(L, function, param, cls);
   return o;
 }
 

@@ -46,6 +46,29 @@ TEST_F(SceneScript, GroupsAndNilArguments) {
   RunFails("PositionEntity(CreatePivot(nil), nil, 0)", "Argument 2 is nil or not a Vec3.");
 }
 
+TEST_F(SceneScript, WhereNilIsAllowedAnObjectOfAnotherClassIsStillRefused) {
+  Run("p = CreatePivot(nil) c = CreatePivot(p) m = NewTMaterial() g = CreateGroup(nil)"
+      " PaintEntity(p, m, 0) SetEntityGroup(p, g)");
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"PaintEntity(p, c, 0)", "Argument 2 is nil or not a TMaterial."},
+      {"p:Paint(Vec3(1, 2, 3), 0)", "Argument 1 is nil or not a TMaterial."},
+      {"EntityParent(c, m, 1)", "Argument 2 is nil or not a TEntity."},
+      {"c:SetParent('p', 1)", "Argument 1 is nil or not a TEntity."},
+      {"SetEntityGroup(p, c)", "Argument 2 is nil or not a TGroup."},
+      {"CreatePivot(g)", "Argument 1 is nil or not a TEntity."},
+      {"TFormPoint(Vec3(0, 0, 0), {c}, nil)", "Argument 2 is nil or not a TEntity."},
+  };
+  for (const Case& c : cases) RunFails(c.call, c.error);
+  EXPECT_TRUE(True("GetEntityMaterial(p) == m and GetParent(c) == p and GetEntityGroup(p) == g"));
+  // Nil itself is still taken where it is allowed.
+  Run("PaintEntity(p, nil, 0) EntityParent(c, nil, 1) SetEntityGroup(p, nil)");
+  EXPECT_TRUE(True("GetEntityMaterial(p) == nil and GetParent(c) == nil and GetEntityGroup(p) == nil"));
+}
+
 TEST_F(SceneScript, AFreedEntityIsAScriptErrorAndTheScriptGoesOn) {
   Run("p = CreatePivot(nil) FreeEntity(p)");
   RunFails("PositionEntity(p, Vec3(1, 1, 1), 0)", "the entity has been freed");

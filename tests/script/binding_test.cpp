@@ -226,8 +226,12 @@ TEST_F(Binding, ObjectArgumentsAndReceivers) {
   Run("t = NewToy() s = MakeSub() x = MakeStranger()");
   Run("Two(t, s)");
   EXPECT_EQ(seen.calls, 1);
-  Run("Two(t, x)");
-  EXPECT_EQ(seen.b, nullptr) << "an object of an unrelated class arrives as Null";
+  Run("Two(t, nil)");
+  EXPECT_EQ(seen.b, nullptr) << "nil where the parameter allows it";
+  // Where nil is allowed, anything else that is no Toy is refused all the same.
+  for (const char* other : {"x", "'text'", "{t}"})
+    RunFails(std::string("Two(t, ") + other + ")", "Argument 2 is nil or not a Toy.");
+  RunFails("t:Set(x, 1)", "Argument 1 is nil or not a Toy.");
   RunFails("Two(x, t)", "Argument 1 is nil or not a Toy.");
   RunFails("Two(nil, t)", "Argument 1 is nil or not a Toy.");
   RunFails("Two(t, 5)", "Value at index (2) is not an object.");
