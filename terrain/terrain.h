@@ -251,7 +251,9 @@ private:
 inline float TTerrain::GetElevation(float x, float z) {
   // Every member is read first, unconditionally, so that a loop of calls reads them once.
   const unsigned short* s = Samples();
-  const int R = resolution, last = R - 1;
+  // A resolution a script set to the int minimum wraps here instead of overflowing; such
+  // a terrain has no samples and returns below.
+  const int R = resolution, last = int(unsigned(R) - 1u);
   const float half = size / 2, m = meterspertile, metres = scale.get()->y * (1.0f / 65535.0f);
   const float gx = (x + half) / m, gz = (z + half) / m, Rf = float(R);
   // Written so that NaN fails too: positions outside the terrain are not clamped. One
