@@ -3,6 +3,7 @@
 #include "assets/mesh_commands.h"
 #include "assets/primitives.h"
 #include "scene/group.h"
+#include "scene/pivot.h"
 #include "tests/assets/assets_fixtures.h"
 
 namespace gh::test {
@@ -69,6 +70,38 @@ TEST_F(Meshes, CopiesShareSurfacesAndTheirReference) {
   EXPECT_FALSE(world->meshes->Contains(copy.get()));
   original->Free();
   EXPECT_EQ(reference->frees, 1);
+}
+
+TEST_F(Meshes, ACopiedMeshCarriesItsEntityPart) {
+  Ref<TMesh> original = CreateCube(nullptr);
+  original->SetPositionf(1, 2, 3, 0);
+  original->SetRotationf(0, 90, 0, 0);
+  original->SetScalef(2, 2, 2);
+  original->SetKey("Name", "crate");
+  original->SetColorf(1, 0, 0, 0.5f, 0);
+  Ref<TPivot> lid = CreatePivot(original.get());
+  lid->SetPositionf(0, 1, 0, 0);
+  lid->SetKey("Name", "lid");
+
+  for (int recursive : {1, 0}) {
+    Ref<TMesh> copy = DownCast<TMesh>(original->Copy(recursive).get());
+    ASSERT_TRUE(copy);
+    ExpectNear(copy->GetPosition(0)->Value(), {1, 2, 3});
+    EXPECT_NEAR(copy->GetRotation(0)->y, 90, 1e-3f);
+    ExpectNear(copy->GetScale(0)->Value(), {2, 2, 2});
+    EXPECT_EQ(copy->GetKey("Name", ""), "crate");
+    EXPECT_EQ(copy->color->Value().w, 0.5f);
+    EXPECT_EQ(copy->localaabb->Value(), original->localaabb->Value());
+    ASSERT_EQ(copy->CountChildren(), recursive) << recursive;
+    if (recursive) {
+      TEntity* copiedLid = copy->GetChild(1);
+      EXPECT_NE(copiedLid, lid.get());
+      EXPECT_EQ(copiedLid->GetKey("Name", ""), "lid");
+      ExpectNear(copiedLid->GetPosition(0)->Value(), {0, 1, 0});
+    }
+    copy->Free();
+  }
+  EXPECT_EQ(original->CountChildren(), 1);
 }
 
 TEST_F(Meshes, MovedShadowCastersQueueForTheNextRender) {
