@@ -14,12 +14,14 @@
 #include "platform/filesystem.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
+#include "render/renderer_hooks.h"
 #include "render/renderer_startup.h"
 #include "render/scene_hooks.h"
 #include "render/shader_values.h"
 #include "scene/world_hooks.h"
 #include "script/hook_calls.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_commands.h"
 
 namespace gh {
 
@@ -69,6 +71,8 @@ void InstallEngineHooks() {
   InstallCameraHooks();
   TheTextureHooks().drawImage = DrawImage;
   InstallTerrainHooks();
+  // The water reflection lowers the terrains' detail while it renders.
+  TheRendererHooks().terrainDetail = TerrainDetail;
 }
 
 }  // namespace gh

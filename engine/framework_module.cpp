@@ -1,6 +1,9 @@
 #include "engine/framework_module.h"
 
 #include "engine/engine_module.h"
+#include "platform/object.h"
+#include "render/framework.h"
+#include "render/renderer.h"
 
 namespace gh {
 
@@ -9,7 +12,11 @@ int InitFrameworkModule() {
   if (done) return 0;
   done = true;
   InitEngineModule();
-  // The renderer and layer modules start here.
+  // The layer, renderer and framework modules, in this order; the framework commands'
+  // holder is a set of plain functions with nothing to make.
+  RegisterClass(TLayer::StaticClass());
+  RegisterClass(TRenderer::StaticClass());
+  RegisterClass(TFramework::StaticClass());
   return 0;
 }
 

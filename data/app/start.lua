@@ -1,9 +1,9 @@
 -- The demo application. It grows with the engine.
 --
--- A frame loop that renders the world through a camera (unlit until lights come) over
--- a terrain,
--- draws a side view of the scene and a caption in 2D over it, and flips until the
--- window is closed or Escape is pressed. With the
+-- A frame loop that updates and renders the world, a scene over a terrain, through the
+-- framework (distance fog in the sky's colour, the frame rate in its corner; unlit
+-- until lights come), draws a side view of the scene and a caption
+-- in 2D over it, and flips until the window is closed or Escape is pressed. With the
 -- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
 -- without a display) it also ends by itself after that many seconds.
 
@@ -17,12 +17,19 @@ if seconds then
   Print("Demo: ending by itself after " .. seconds .. " seconds")
 end
 
--- A camera above the floor looks down at the scene; it clears the back buffer to its
--- sky colour before each render.
-local camera = CreateCamera(nil)
+-- The framework: the scene goes into its main world (current from here on), its
+-- camera stands above the floor looking down at the scene, its listener hears from
+-- there. The far hills fade into the sky's colour.
+local framework = CreateFramework()
+local sky = Vec4(0.1, 0.2, 0.3, 1)
+SetBackgroundColor(sky)
+SetDistanceFog(1)
+SetDistanceFogColor(sky)
+SetDistanceFogRange(15, 60)
+SetStats(1)
+local camera = framework.main.camera
 PositionEntity(camera, Vec3(0, 9, -20), 1)
 RotateEntity(camera, Vec3(22, 0, 0), 1)
-CameraClearColor(camera, Vec4(0.1, 0.2, 0.3, 1))
 
 -- What the camera sees of a body: a cube attached to it, scaled to its size.
 local function Shape(body, sx, sy, sz, r, g, b)
@@ -87,10 +94,8 @@ for i = 1, 5 do
   boxes[i] = box
 end
 
--- Each box knocks where it hits something hard; the listener stands in front of the pile.
+-- Each box knocks where it hits something hard, heard at the camera.
 local knock = LoadSound("abstract::knock.ogg")
-local listener = CreateListener(nil)
-PositionEntity(listener, Vec3(0, 1, -8), 1)
 local falling, knocks = {}, 0
 local function Knocks()
   if not knock then return end
@@ -202,29 +207,30 @@ local function DrawSideView(top)
 end
 
 local function DrawCaption(frames, top)
+  -- Below the framework's frame-rate line.
+  local y = 24
   SetBlend(1)
   SetColorf(0, 0, 0, 0.5)
-  DrawRect(10, 10, 300, 4 * FontHeight() + 10)
+  DrawRect(10, y, 300, 4 * FontHeight() + 10)
   SetColorf(1, 1, 1, 1)
-  DrawText(title, 16, 15)
-  DrawText(#boxes .. " boxes, " .. knocks .. " knocks heard", 16, 15 + FontHeight())
+  DrawText(title, 16, y + 5)
+  DrawText(#boxes .. " boxes, " .. knocks .. " knocks heard", 16, y + 5 + FontHeight())
   DrawText(top and string.format("top of the pile at %.2f m", top.position.y) or "nothing under the pick",
-           16, 15 + 2 * FontHeight())
-  DrawText("frame " .. frames .. ", Escape ends", 16, 15 + 3 * FontHeight())
+           16, y + 5 + 2 * FontHeight())
+  DrawText("frame " .. frames .. ", Escape ends", 16, y + 5 + 3 * FontHeight())
   SetBlend(0)
 end
 
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
-  UpdateAppTime()
   walker:Update(frames * 2, 2, 0, 0, 10, 1, 0)
   AddTireTorque(car, Millisecs() - started < 2000 and 40 or 0, -1)
-  UpdateWorld(AppSpeed())
+  UpdateFramework()
   Animate(arm, (Millisecs() - started) / 100, 1, 0, 1)
   Knocks()
   local top = PickTop()
-  RenderWorld()
+  RenderFramework()
   DrawSideView(top)
   DrawCaption(frames, top)
   Flip(1)

@@ -86,6 +86,9 @@ local makers = {
   TSurface = function() return GetSurface(CreateCube(), 1) end,
   TTexture = function() return CreateTexture(4, 4, 4) end,
   TListener = function() return CreateListener(nil) end,
+  TFramework = function() return CreateFramework() end,
+  TLayer = function() local f = CreateFramework() return f and f.main end,
+  TRenderer = function() local f = CreateFramework() return f and f.renderer end,
 }
 
 local function Good(cls)
@@ -265,6 +268,8 @@ local function Use(cls, o)
   end
   pcall(UpdateWorld, 1)
   pcall(RenderWorld)
+  pcall(UpdateFramework)
+  pcall(RenderFramework)
   pcall(function() return o:ToString() end)
 end
 

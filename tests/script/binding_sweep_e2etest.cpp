@@ -160,6 +160,7 @@ const std::vector<std::vector<std::string>> kGroups = {
     {"TBody", "TController", "TModel", "TTerrain"},
     {"TCamera", "TLight", "TPointLight", "TSpotLight", "TDirectionalLight"},
     {"TVec2", "TVec3", "TVec4", "TQuat", "TPlane", "TMat3", "TMat4", "TAABB", "TSolid", "TPick"},
+    {"TFramework", "TLayer", "TRenderer"},
 };
 
 std::vector<std::string> Batch(size_t index) {
@@ -181,7 +182,7 @@ TEST_P(BindingSweep, BadArgumentsNeverEndTheProgram) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " calls ended the program:" << Describe(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 7));
+INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 8));
 
 }  // namespace
 }  // namespace gh

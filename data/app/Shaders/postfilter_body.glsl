@@ -44,7 +44,7 @@ void main() {
       vec2 mapping = vec2(dot(position, causticsmappingaxes[0].xyz) + causticsmappingaxes[0].w,
                           dot(position, causticsmappingaxes[1].xyz) + causticsmappingaxes[1].w);
       float light = mix(texture2D(texture5, mapping).r, texture2D(texture7, mapping).r, causticsframeinterpolation);
-      vec3 normal = normalize(texture2D(texture2, texcoord0).xyz * 2.0 - 1.0);
+      vec3 normal = CameraSpaceNormal(texture2D(texture2, texcoord0));
       float facing = max(0.0, -dot(normal, normalize(causticsmappingaxes[3].xyz + vec3(0.0, 0.0, 1e-6))));
       float fade = clamp(below * 4.0, 0.0, 1.0) * clamp(1.0 - below * 0.05, 0.0, 1.0);
       colour.rgb += colour.rgb * causticscolor.rgb * light * facing * fade;

@@ -1,5 +1,5 @@
 // Reading the scene depth of a full-screen pass: the distance along the camera's
-// axis, and the camera-space point of a pixel. camerarange, camerazoom and
+// axis, the camera-space point of a pixel and the normal the G-buffer holds for it. camerarange, camerazoom and
 // bufferaspect are the engine's uniforms of the camera and buffer; the renderer sets
 // camerarange to the main camera's for its passes.
 uniform vec2 camerarange;
@@ -18,4 +18,11 @@ vec3 CameraSpacePosition(vec2 uv, float depth) {
   float z = LinearDepth(depth);
   float theta = 1.0 / max(camerazoom, 1e-6);
   return vec3((uv.x * 2.0 - 1.0) * z * theta, (uv.y * 2.0 - 1.0) * z * theta / max(bufferaspect, 1e-6), z);
+}
+
+// The G-buffer's normal (GL's eye space, z towards the viewer) in the camera space of
+// CameraSpacePosition (z forward).
+vec3 CameraSpaceNormal(vec4 texel) {
+  vec3 n = normalize(texel.xyz * 2.0 - 1.0);
+  return vec3(n.x, n.y, -n.z);
 }

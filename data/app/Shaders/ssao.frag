@@ -18,7 +18,7 @@ void main() {
     return;
   }
   vec3 position = CameraSpacePosition(texcoord0, depth);
-  vec3 normal = normalize(texture2D(texture2, texcoord0).xyz * 2.0 - 1.0);
+  vec3 normal = CameraSpaceNormal(texture2D(texture2, texcoord0));
   vec2 turn = normalize(texture2D(texture10, texcoord0 * buffersize / 64.0).xy * 2.0 - 1.0 + vec2(1e-4));
   float radius = 24.0 / max(aosizereduce, 1.0);
   float occlusion = 0.0;

@@ -17,7 +17,7 @@ void main() {
     return;
   }
   vec3 position = CameraSpacePosition(texcoord0, depth);
-  vec3 normal = normalize(texture2D(texture2, texcoord0).xyz * 2.0 - 1.0);
+  vec3 normal = CameraSpaceNormal(texture2D(texture2, texcoord0));
   vec3 noise = texture2D(texture10, texcoord0 * buffersize / 64.0).xyz * 2.0 - 1.0;
   float theta = 1.0 / max(camerazoom, 1e-6);
   float blocked = 0.0;
