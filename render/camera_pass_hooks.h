@@ -26,6 +26,10 @@ struct CameraPassHooks {
   Object* (*determineVisibleSectors)(TEntity* terrain, TCamera* camera) = nullptr;
   // Draws a terrain batch for the camera and clears it (TTerrainBatch.Draw, Clear).
   int (*drawTerrainBatch)(Object* batch, TCamera* camera) = nullptr;
+  // A light's shadow pass: draws a terrain batch into the light's shadow map
+  // (TTerrainBatch.Draw(light, 1)) and clears it, so that the camera's main pass that
+  // follows draws only its own sectors.
+  int (*drawTerrainShadow)(Object* batch, TCamera* light) = nullptr;
   // Draws a terrain's vegetation for the camera (the quad tree and its layers), with
   // the time spent counted by the pass; nothing for a terrain without vegetation.
   int (*drawVegetation)(TEntity* terrain, TCamera* camera) = nullptr;

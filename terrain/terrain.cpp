@@ -112,6 +112,16 @@ Ref<TEntity> TTerrain::Copy(int) {
 
 int TTerrain::Reset() { return 0; }
 
+int TTerrain::SetWorld(TWorld* newWorld) {
+  TWorld* old = world.get();
+  TBody::SetWorld(newWorld);
+  if (world.get() != old && world && link) {
+    link->Remove();
+    link = world->terrains->AddFirst(this);
+  }
+  return 0;
+}
+
 int TTerrain::SetScale(const float* v) {
   const Vec3f s{v[0], v[1], v[2]};
   if (s == scale->Value()) return 0;

@@ -136,6 +136,8 @@ public:
   // moved. 1 with position and normal written on a hit.
   int RayCast(TVec3* start, TVec3* end, TVec3* position, TVec3* normal, float radius, int closest) override;
   int Reset() override;
+  // Moves to the other world's terrains list with its body.
+  int SetWorld(TWorld* world) override;
 
   // ---- Heights and normals (terrain_heights.cpp) ------------------------------------------
   // Normalised height of the clamped sample.

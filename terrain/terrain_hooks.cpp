@@ -48,6 +48,14 @@ void InstallTerrainHooks() {
     batch->Draw(camera, 0);
     return batch->Clear();
   };
+  // Cleared after a shadow pass too: the light's sectors (at the light's levels of
+  // detail) would otherwise be drawn again by the main pass, over the camera's own.
+  pass.drawTerrainShadow = [](Object* queued, TCamera* light) {
+    auto* batch = DownCast<TTerrainBatch>(queued);
+    if (!batch) return 0;
+    batch->Draw(light, 1);
+    return batch->Clear();
+  };
   PhysicsTerrainHooks& physics = TerrainHooksOfPhysics();
   physics.tileHidden = TileHidden;
   physics.visibleAtPoint = VisibleAtPoint;

@@ -21,11 +21,25 @@ float Widened(float v, float limit, float widened) { return v == limit ? widened
 
 }  // namespace
 
+void TerrainLayerConstraints(TTerrain& t, float rows[20]) {
+  const float altitude = t.scale->y;
+  for (int i = 0; i < 20; ++i) rows[i] = 0;
+  for (int n = 1; n < TTerrain::MaxLayers; ++n) {
+    const TTerrainLayer& l = *t.layer[size_t(n)];
+    float* row = rows + 4 * (n - 1);
+    row[0] = Widened(l.minslope, 0, -10);
+    row[1] = Widened(l.maxslope, 90, 100);
+    row[2] = Widened(l.minheight, 0, -10);
+    row[3] = Widened(l.maxheight, altitude, altitude + 10);
+  }
+}
+
 int TTerrainBatch::PrepareTerrainShader(TTerrain* terrain, int mode) {
   if (!terrain) return 0;
   TTerrain& t = *terrain;
   const float altitude = t.scale->y;
-  float scales[5], rotations[10], constraints[20] = {}, colours[20], blends[5];
+  float scales[5], rotations[10], constraints[20], colours[20], blends[5];
+  TerrainLayerConstraints(t, constraints);
   for (int n = 0; n < TTerrain::MaxLayers; ++n) {
     const TTerrainLayer& l = *t.layer[size_t(n)];
     scales[n] = l.scale;
@@ -34,13 +48,6 @@ int TTerrainBatch::PrepareTerrainShader(TTerrain* terrain, int mode) {
     const Vec4f c = l.color ? l.color->Value() : Vec4f{1, 1, 1, 1};
     colours[4 * n] = c.x, colours[4 * n + 1] = c.y, colours[4 * n + 2] = c.z, colours[4 * n + 3] = c.w;
     blends[n] = l.blend;
-    if (n >= 1) {
-      float* row = constraints + 4 * (n - 1);
-      row[0] = Widened(l.minslope, 0, -10);
-      row[1] = Widened(l.maxslope, 90, 100);
-      row[2] = Widened(l.minheight, 0, -10);
-      row[3] = Widened(l.maxheight, altitude, altitude + 10);
-    }
   }
   TShader* shader = GetTerrainShader(TerrainFlags(t, mode));
   SetShader(shader);

@@ -29,6 +29,12 @@ struct TerrainShaderFlags {
 // The flags of a terrain's current layers, tiles and base texture.
 TerrainShaderFlags TerrainFlags(TTerrain& terrain, int mode);
 
+// The constraint rows the shaders get ("layerconstraints"): for layers 1 to 4 (min
+// slope, max slope, min height, max height), limits at their defaults widened so that
+// they exclude nothing (slope 0 to -10, 90 to 100, height 0 to -10, the altitude to the
+// altitude + 10); the fifth row zero.
+void TerrainLayerConstraints(TTerrain& terrain, float rows[20]);
+
 // The define text of a variant ("#define VX_TERRAINLAYERS 5\n" first), with the shadow
 // quality frozen into its light-quality line.
 std::string TerrainShaderDefines(const TerrainShaderFlags& flags, int shadowQuality);

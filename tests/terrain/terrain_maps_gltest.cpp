@@ -238,6 +238,10 @@ TEST_F(TerrainMaps, ColourMapShowsTheLayersWhereTheyArePainted) {
   EXPECT_EQ(ActiveUnit(), 0);
   t->GenerateColorMap(32);
   EXPECT_EQ(t->colormapbuffer->Width(), 32);
+  for (int refused : {0, -5, 1 << 20}) {
+    EXPECT_EQ(t->GenerateColorMap(refused), 0) << refused;
+    EXPECT_FALSE(t->colormapbuffer) << refused;
+  }
 }
 
 }  // namespace

@@ -114,3 +114,23 @@ TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
 
 }  // namespace
 }  // namespace gh::test
+
+namespace gh::test {
+namespace {
+
+TEST_F(TerrainTest, ATerrainMovesToAnotherWorldWithItsList) {
+  Ref<TTerrain> t = Make(64);
+  Ref<TWorld> first = world;
+  Ref<TWorld> second = CreateWorld();
+  t->SetWorld(second.get());
+  EXPECT_EQ(first->terrains->Count(), 0);
+  ASSERT_EQ(second->terrains->Count(), 1);
+  EXPECT_EQ(second->terrains->First(), t.get());
+  SetTerrainHeight(t.get(), 32, 32, 0.5f);
+  EXPECT_FLOAT_EQ(t->GetElevation(0, 0), 32767 / 65535.0f * 500) << "the heights went along";
+  second->Clear();
+  currentworld = first;
+}
+
+}  // namespace
+}  // namespace gh::test

@@ -6,7 +6,9 @@
 #include "assets/dds_writer.h"
 #include "platform/pixmap.h"
 #include "scene/world_commands.h"
+#include "render/camera_pass_hooks.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_batch.h"
 #include "terrain/terrain_commands.h"
 #include "terrain/terrain_layer.h"
 #include "tests/render/camera_gl_support.h"
@@ -150,6 +152,32 @@ TEST_F(TerrainRender, TrianglesFollowTheLevelsOfDetail) {
     EXPECT_EQ(world->TerrainSectorsDrawn, 64);
   }
   TerrainDetail(0);
+}
+
+}  // namespace
+}  // namespace gh
+
+namespace gh {
+namespace {
+
+TEST_F(TerrainRender, AShadowPassEmptiesTheQueuesItDrew) {
+  Ref<TTerrain> t = CreateTerrain(128);
+  t->castshadows = 1;
+  Ref<TCamera> light = CreateCamera(nullptr);  // stands in for a light's shadow camera
+  light->islight = 1;
+  light->SetPositionf(0, 50, 0, 1);
+  light->SetRotationf(90, 0, 0, 1);
+  light->UpdateFrustum();
+  CameraPassHooks& hooks = TheCameraPassHooks();
+  ASSERT_TRUE(hooks.determineVisibleSectors && hooks.drawTerrainShadow);
+  Object* batch = hooks.determineVisibleSectors(t.get(), light.get());
+  ASSERT_GT(t->terrainbatch->Queued(), 0);
+  hooks.drawTerrainShadow(batch, light.get());
+  EXPECT_EQ(t->terrainbatch->Queued(), 0) << "the main pass that follows draws only its own sectors";
+  LookDown();
+  Render();
+  EXPECT_EQ(world->TerrainSectorsDrawn, 4) << "each sector once";
+  light->Free();
 }
 
 }  // namespace
