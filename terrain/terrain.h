@@ -253,16 +253,16 @@ private:
 inline float TTerrain::GetElevation(float x, float z) {
   // Every member is read first, unconditionally, so that a loop of calls reads them once.
   const unsigned short* s = Samples();
-  // A resolution a script set to the int minimum wraps here instead of overflowing; such
-  // a terrain has no samples and returns below.
-  const int R = resolution, last = int(unsigned(R) - 1u);
+  const int R = resolution;
   const float half = size / 2, m = meterspertile, metres = scale.get()->y * (1.0f / 65535.0f);
   const float gx = (x + half) / m, gz = (z + half) / m, Rf = float(R);
   // Written so that NaN fails too: positions outside the terrain are not clamped. One
   // branch, no short cuts: inside a loop of calls the fields stay in registers.
   if (!s | !((gx >= 0) & (gz >= 0) & (gx <= Rf) & (gz <= Rf))) return 0;
-  // Non-negative, so truncation is floor. The far samples weigh the fractions; on a
-  // sample (fraction 0) the next one weighs nothing, so it need not be the ceiling.
+  // With samples the resolution is their grid's (at least 2). Non-negative, so
+  // truncation is floor. The far samples weigh the fractions; on a sample (fraction 0)
+  // the next one weighs nothing, so it need not be the ceiling.
+  const int last = R - 1;
   const int fx0 = int(gx), fz0 = int(gz);
   const float fx = gx - float(fx0), fz = gz - float(fz0);
   const int x0 = fx0 < last ? fx0 : last, z0 = fz0 < last ? fz0 : last;

@@ -92,21 +92,25 @@ Vec3f TTerrain::NormalAt(float x, float z) {
 Ref<TVec3> TTerrain::CalcNormal(float x, float z) { return New<TVec3>(NormalAt(x, z)); }
 
 // ---- Whole-terrain operations: x = 0..R, y = 0..R, the extra row and column read
-// clamped and written nowhere. ----
+// clamped and written nowhere. Without samples (no height field yet) there is nothing
+// to visit: the resolution is then only what a script wrote. ----
 
 int TTerrain::Scalet(float factor) {
+  if (!Samples()) return 0;
   for (int x = 0; x <= resolution; ++x)
     for (int y = 0; y <= resolution; ++y) SetHeight(x, y, GetHeight(x, y) * factor, 0);
   return 0;
 }
 
 int TTerrain::Translatet(float offset) {
+  if (!Samples()) return 0;
   for (int x = 0; x <= resolution; ++x)
     for (int y = 0; y <= resolution; ++y) SetHeight(x, y, GetHeight(x, y) + offset, 0);
   return 0;
 }
 
 int TTerrain::AddNoise(float strength, float amplitude) {
+  if (!Samples()) return 0;
   for (int x = 0; x <= resolution; ++x)
     for (int y = 0; y <= resolution; ++y)
       SetHeight(x, y, GetHeight(x, y) * (1 - strength) + strength * float(Rnd(0, amplitude)), 0);
@@ -114,6 +118,7 @@ int TTerrain::AddNoise(float strength, float amplitude) {
 }
 
 int TTerrain::Smooth(int passes, void (*progress)(float)) {
+  if (!Samples()) return 0;
   const double total = double(resolution) * resolution * passes;
   double done = 0;
   int last = 0;
@@ -144,7 +149,7 @@ int TTerrain::Smooth(int passes, void (*progress)(float)) {
 int TTerrain::SetHeightmap(TPixmap* pixmap, void (*)(float)) {
   if (!pixmap) ScriptInputError("SetHeightmap: the pixmap is Null");
   const int W = pixmap->width, H = pixmap->height;
-  if (W < 1 || H < 1 || resolution < 2) return 0;
+  if (W < 1 || H < 1 || resolution < 2 || !Samples()) return 0;
   const float span = float(resolution - 1);
   auto nearest = [](float v, int last) { return int(std::floor(std::clamp(v, 0.0f, float(last)) + 0.5f)); };
   for (int x = 0; x < resolution; ++x) {

@@ -2,6 +2,8 @@
 // that bodies and rays pass, and rescaling that keeps both heights and hidden tiles.
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
+#include "scene/pick.h"
+#include "scene/picking.h"
 #include "scene/world_commands.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -100,6 +102,23 @@ TEST_F(TerrainPhysics, RaysHitAtTheElevationAndPassHiddenTiles) {
   // walk still moves on and ends.
   Ref<TVec3> onHole = Vec3(0.3f, kPlateau, 0.3f), down = Vec3(0.3f, -kPlateau, 0.3f);
   EXPECT_EQ(terrain->RayCast(onHole.get(), down.get(), at.get(), normal.get(), 0, 1), 0);
+}
+
+TEST_F(TerrainPhysics, PicksHitAtTheElevationAndPassHiddenTiles) {
+  Ref<TPick> pick = LinePick(Vec3f{3, 50, 7}, Vec3f{3, -50, 7}, 0, 0);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->entity.get(), terrain.get());
+  EXPECT_NEAR(pick->y, terrain->GetElevation(3, 7), 1e-3f);
+  EXPECT_EQ(pick->triangle, -1);
+  EXPECT_FALSE(pick->surface);
+  Hide(60, 70, 60, 70);
+  EXPECT_FALSE(LinePick(Vec3f{2, 50, 2}, Vec3f{2, -50, 2}, 0, 0)) << "through the hole: no ground under it";
+  const float s[3] = {1, 250, 1};
+  terrain->SetScale(s);
+  EXPECT_FALSE(LinePick(Vec3f{2, 50, 2}, Vec3f{2, -50, 2}, 0, 0)) << "still after a rescale";
+  pick = LinePick(Vec3f{3, 50, 17}, Vec3f{3, -50, 17}, 0, 0);
+  ASSERT_TRUE(pick);
+  EXPECT_NEAR(pick->y, kPlateau / 2, 0.01f);
 }
 
 TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
