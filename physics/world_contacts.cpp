@@ -37,14 +37,95 @@ void AddCallbackTime(TWorld* w, int t0) {
   if (w) w->physicscallbacktime += CallbackClock() - t0;
 }
 
-struct Materials {
-  float elasticity = 1, softness = 1, staticfriction = 1, kineticfriction = 1;
+// What the contacts of one pair of bodies share, found once for the pair: the entities,
+// the mixed materials, whether the pair passes through, its terrain side and who wants
+// collision events.
+struct Pair {
+  TEntity* e0 = nullptr;
+  TEntity* e1 = nullptr;
+  float elasticity = 1, softness = 1, staticFriction = 1, kineticFriction = 1;
+  bool passThrough = false;  // response 2: contacts without force
+  bool terrain = false;      // a side is a terrain: its hidden tiles hold nothing
+  bool wants0 = false, wants1 = false;
 };
 
-Materials MaterialsOf(TBody* b) {
-  Materials m;
-  if (b) m = {b->elasticity, b->softness, b->staticfriction, b->kineticfriction};
-  return m;
+// The entities the pair filter found last: the library asks for the contacts of the
+// same pair right after it, with nothing run in between.
+struct FilteredPair {
+  const TNewtonBody* body0 = nullptr;
+  const TNewtonBody* body1 = nullptr;
+  TEntity* e0 = nullptr;
+  TEntity* e1 = nullptr;
+};
+FilteredPair lastFiltered;
+
+// False when a body has no entity: its contacts are left as they are.
+bool ReadPair(const TNewtonBody* body0, const TNewtonBody* body1, Pair& pair) {
+  if (lastFiltered.body0 == body0 && lastFiltered.body1 == body1 && body0) {
+    pair.e0 = lastFiltered.e0;
+    pair.e1 = lastFiltered.e1;
+  } else {
+    pair.e0 = EntityOfLibraryBody(body0);
+    pair.e1 = EntityOfLibraryBody(body1);
+  }
+  lastFiltered = {};
+  if (!pair.e0 || !pair.e1) return false;
+  TBody* b0 = DownCast<TBody>(pair.e0);
+  TBody* b1 = DownCast<TBody>(pair.e1);
+  // A side without a body takes the other side's values; with neither, all stay 1.
+  const TBody* m0 = b0 ? b0 : b1;
+  const TBody* m1 = b1 ? b1 : b0;
+  if (m0 && m1) {
+    pair.elasticity = m0->elasticity * m1->elasticity;
+    pair.softness = m0->softness * m1->softness;
+    pair.staticFriction = m0->staticfriction * m1->staticfriction;
+    pair.kineticFriction = m0->kineticfriction * m1->kineticfriction;
+  }
+  pair.passThrough =
+      CollisionResponse(CollisionTypeOf(pair.e0->collisiontype), CollisionTypeOf(pair.e1->collisiontype)) == 2;
+  pair.terrain = pair.e0->GetClass() == kClassTerrain || pair.e1->GetClass() == kClassTerrain;
+  pair.wants0 = WantsCollisionEvents(pair.e0);
+  pair.wants1 = WantsCollisionEvents(pair.e1);
+  return true;
+}
+
+// One contact of the pair: 1 keeps it, 0 removes it. Its position, normal, speed and force
+// are read only for those who take them (the contact hooks, the collision events).
+int ProcessContact(const TNewtonMaterial* material, const Pair& pair, int threadIndex) {
+  // Kept for the whole run: the contact hooks receive these.
+  static Ref<TVec3> position = New<TVec3>(), normal = New<TVec3>();
+  TEntity* e0 = pair.e0;
+  TEntity* e1 = pair.e1;
+  NewtonMaterialSetContactElasticity(material, pair.elasticity);
+  NewtonMaterialSetContactSoftness(material, pair.softness);
+  for (int index = 0; index < 2; ++index)
+    NewtonMaterialSetContactFrictionCoef(material, pair.staticFriction, pair.kineticFriction, index);
+  int result = pair.passThrough ? 0 : 1;
+  const bool hooks = e0->ContactProcessCallback || e1->ContactProcessCallback;
+  const bool events = pair.wants0 || pair.wants1;
+  float p[3], n[3], f[3];
+  float speed = 0;
+  if (hooks || events) {
+    NewtonMaterialGetContactPositionAndNormal(material, p, n);
+    position->x = p[0], position->y = p[1], position->z = p[2];
+    normal->x = n[0], normal->y = n[1], normal->z = n[2];
+    speed = NewtonMaterialGetContactNormalSpeed(material);
+  }
+  // A contact on a hidden terrain tile (face attribute 0) does not hold.
+  if (result == 1 && pair.terrain && NewtonMaterialGetContactFaceAttribute(material) == 0) result = 0;
+  if (result == 1 && e0->ContactProcessCallback &&
+      e0->ContactProcessCallback(const_cast<TNewtonMaterial*>(material), e0, e1, position.get(), normal.get()) == 0)
+    result = 0;
+  if (result == 1 && e1->ContactProcessCallback &&
+      e1->ContactProcessCallback(const_cast<TNewtonMaterial*>(material), e1, e0, position.get(), normal.get()) == 0)
+    result = 0;
+  if (events) {
+    // Recorded whatever became of the contact.
+    NewtonMaterialGetContactForce(material, f);
+    if (pair.wants0) RecordCollisionEvent(threadIndex, e0, e1, p, n, f, speed);
+    if (pair.wants1) RecordCollisionEvent(threadIndex, e1, e0, p, n, f, speed);
+  }
+  return result;
 }
 
 }  // namespace
@@ -59,80 +140,49 @@ int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBo
     overlapmaterials[threadIndex] = material;
   }
   const int t0 = CallbackClock();
+  lastFiltered = {};
   TEntity* e0 = EntityOfLibraryBody(body0);
   TEntity* e1 = EntityOfLibraryBody(body1);
   if (!e0 || !e1) return 0;
+  // A filter runs engine code of its own: the pair is looked up afresh after one.
+  const bool filtered = e0->collisionfilter || e1->collisionfilter;
   if (e0->collisionfilter && e0->collisionfilter(e0, e1) == 0) return 0;
   if (e1->collisionfilter && e1->collisionfilter(e1, e0) == 0) return 0;
-  int r = CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype));
+  const int r = CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype));
   AddCallbackTime(w, t0);
-  // Controllers never take library contacts: their own solver handles them.
+  if (r == 0) return 0;
+  // Hidden entities and controllers (their own solver handles them) take no contacts.
   if (e0->Hidden() || e1->Hidden() || e0->GetClass() == kClassController || e1->GetClass() == kClassController)
-    r = 0;
-  return r != 0 ? 1 : 0;
+    return 0;
+  if (!filtered) lastFiltered = {body0, body1, e0, e1};
+  return 1;
 }
 
-int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float timestep, int threadIndex) {
-  WorldLock lock(CallbackWorld());
-  const TNewtonBody* body0 = NewtonJointGetBody0(contactJoint);
-  const TNewtonBody* body1 = NewtonJointGetBody1(contactJoint);
-  void* contact = NewtonContactJointGetFirstContact(contactJoint);
-  while (contact) {
-    TNewtonMaterial* material = NewtonContactGetMaterial(contact);
-    void* next = NewtonContactJointGetNextContact(contactJoint, contact);
-    if (NewtonContactProcess(material, body0, body1, timestep, threadIndex) == 0)
-      NewtonContactJointRemoveContact(contactJoint, contact);
-    contact = next;
+int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float, int threadIndex) {
+  TWorld* w = CallbackWorld();
+  WorldLock lock(w);
+  const int t0 = CallbackClock();
+  Pair pair;
+  if (ReadPair(NewtonJointGetBody0(contactJoint), NewtonJointGetBody1(contactJoint), pair)) {
+    void* contact = NewtonContactJointGetFirstContact(contactJoint);
+    while (contact) {
+      TNewtonMaterial* material = NewtonContactGetMaterial(contact);
+      void* next = NewtonContactJointGetNextContact(contactJoint, contact);
+      if (ProcessContact(material, pair, threadIndex) == 0) NewtonContactJointRemoveContact(contactJoint, contact);
+      contact = next;
+    }
   }
+  AddCallbackTime(w, t0);
   return 1;
 }
 
 int TWorld::NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0,
                                  const TNewtonBody* body1, float, int threadIndex) {
-  // Made once and reused for every contact of the run.
-  static Ref<TVec3> position = New<TVec3>(), normal = New<TVec3>(), force = New<TVec3>();
   TWorld* w = CallbackWorld();
   const int t0 = CallbackClock();
-  int result = 1;
-  TEntity* e0 = EntityOfLibraryBody(body0);
-  TEntity* e1 = EntityOfLibraryBody(body1);
-  if (!e0 || !e1) return 1;
-  TBody* b0 = DownCast<TBody>(e0);
-  TBody* b1 = DownCast<TBody>(e1);
-  // A side without a body takes the other side's values.
-  const Materials m0 = MaterialsOf(b0 ? b0 : b1);
-  const Materials m1 = MaterialsOf(b1 ? b1 : b0);
-  NewtonMaterialSetContactElasticity(material, m0.elasticity * m1.elasticity);
-  NewtonMaterialSetContactSoftness(material, m0.softness * m1.softness);
-  for (int index = 0; index < 2; ++index)
-    NewtonMaterialSetContactFrictionCoef(material, m0.staticfriction * m1.staticfriction,
-                                         m0.kineticfriction * m1.kineticfriction, index);
+  Pair pair;
+  const int result = ReadPair(body0, body1, pair) ? ProcessContact(material, pair, threadIndex) : 1;
   AddCallbackTime(w, t0);
-  if (CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype)) == 2) result = 0;
-
-  float p[3], n[3], f[3];
-  NewtonMaterialGetContactPositionAndNormal(material, p, n);
-  position->x = p[0], position->y = p[1], position->z = p[2];
-  normal->x = n[0], normal->y = n[1], normal->z = n[2];
-  const float speed = NewtonMaterialGetContactNormalSpeed(material);
-
-  if (result == 1) {
-    // A contact on a hidden terrain tile (face attribute 0) does not hold.
-    TEntity* terrain = e0->GetClass() == kClassTerrain ? e0 : (e1->GetClass() == kClassTerrain ? e1 : nullptr);
-    if (terrain && NewtonMaterialGetContactFaceAttribute(material) == 0) result = 0;
-  }
-  if (result == 1 && e0->ContactProcessCallback &&
-      e0->ContactProcessCallback(const_cast<TNewtonMaterial*>(material), e0, e1, position.get(), normal.get()) == 0)
-    result = 0;
-  if (result == 1 && e1->ContactProcessCallback &&
-      e1->ContactProcessCallback(const_cast<TNewtonMaterial*>(material), e1, e0, position.get(), normal.get()) == 0)
-    result = 0;
-
-  NewtonMaterialGetContactForce(material, f);
-  force->x = f[0], force->y = f[1], force->z = f[2];
-  // Events are recorded whatever became of the contact.
-  if (WantsCollisionEvents(e0)) RecordCollisionEvent(threadIndex, e0, e1, p, n, f, speed);
-  if (WantsCollisionEvents(e1)) RecordCollisionEvent(threadIndex, e1, e0, p, n, f, speed);
   return result;
 }
 

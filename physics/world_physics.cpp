@@ -96,13 +96,15 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       TBody* b = static_cast<TBody*>(w->activebodiesarray[t][j].get());
       // A body moved to another world since it was recorded is that world's affair.
       if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != w) continue;
-      b->Tween();
       if (step == 1.0f) {
+        // A whole step shows the latest pose: the blend it would replace is not made.
         b->mat->Set(b->nextmat);
         b->UpdateLocalOrientation();
         b->localOrientationChanged = 1;
         b->DoUpdateMatrixStuff();
         b->UpdateChildren();
+      } else {
+        b->Tween();
       }
       if (b->activelink) {
         b->activelink->Remove();

@@ -223,6 +223,7 @@ int TEntity::DoUpdateMatrixStuff() {
 }
 
 int TEntity::UpdateChildren() {
+  if (kids->IsEmpty()) return 0;  // most moving entities (bodies) have none
   for (Object* o : *kids) static_cast<TEntity*>(o)->UpdateMatrix(1);
   return 0;
 }

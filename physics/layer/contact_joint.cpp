@@ -82,8 +82,10 @@ void ContactEntry::SetFriction(btScalar staticFriction, btScalar kineticFriction
   btManifoldPoint* p = Point();
   if (!p || !std::isfinite(staticFriction) || !std::isfinite(kineticFriction)) return;
   // Bullet has one Coulomb coefficient per contact: it is chosen anew each step, the
-  // kinetic one while the surfaces slide over each other, the static one at rest.
-  p->m_combinedFriction = std::max(Sliding() ? kineticFriction : staticFriction, btScalar(0));
+  // kinetic one while the surfaces slide over each other, the static one at rest. Both
+  // friction directions ask: the answer is found once per contact and step.
+  if (sliding < 0) sliding = Sliding() ? 1 : 0;
+  p->m_combinedFriction = std::max(sliding ? kineticFriction : staticFriction, btScalar(0));
 }
 
 void ContactJoint::Begin(Body* b0, Body* b1, float timestep) {
@@ -103,6 +105,7 @@ void ContactJoint::Add(btPersistentManifold* manifold) {
     e.index = i;
     e.flipped = flipped;
     e.removed = false;
+    e.sliding = -1;
   }
 }
 

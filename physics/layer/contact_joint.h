@@ -58,6 +58,7 @@ public:
   int index = 0;
   bool flipped = false;  // the manifold's first body is the joint's body1
   bool removed = false;
+  int sliding = -1;  // Sliding() of this step, -1 until asked
 };
 
 class ContactJoint : public JointBase {

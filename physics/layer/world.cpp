@@ -305,8 +305,34 @@ void World::Update(float timestep) {
   dynamics_->stepSimulation(timestep, 0, timestep);
 }
 
+void World::OrderManifolds() {
+  // Bullet sorts the manifolds by island with a quicksort that takes the middle one as
+  // its pivot. Manifolds made as bodies arrive (islands in order, then runs of later
+  // arrivals) drive that sort quadratic: 5,000 resting boxes took longer to sort than to
+  // solve. Handed over in island order (a lone body's island follows its place in the
+  // world), the sort finds them sorted. The manifolds this step makes come after them.
+  const int n = dispatcher_->getNumManifolds();
+  btPersistentManifold** manifolds = dispatcher_->getInternalManifoldPointer();
+  manifoldOrder_.resize(size_t(n));
+  bool ordered = true;
+  for (int i = 0; i < n; ++i) {
+    const btCollisionObject* body = manifolds[i]->getBody0();
+    if (body->isStaticOrKinematicObject()) body = manifolds[i]->getBody1();
+    manifoldOrder_[size_t(i)] = {body->getWorldArrayIndex(), manifolds[i]};
+    ordered = ordered && (i == 0 || manifoldOrder_[size_t(i - 1)].first <= manifoldOrder_[size_t(i)].first);
+  }
+  if (ordered) return;
+  std::sort(manifoldOrder_.begin(), manifoldOrder_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (int i = 0; i < n; ++i) {
+    manifolds[i] = manifoldOrder_[size_t(i)].second;
+    manifolds[i]->m_index1a = i;  // where the dispatcher finds it to release it
+  }
+}
+
 void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
   World* w = static_cast<World*>(dynamics->getWorldUserInfo());
+  w->OrderManifolds();
   // The list does not change during a step: additions and removals wait.
   for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
     Body* body = w->dynamicBodies_[i];

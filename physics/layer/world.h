@@ -99,6 +99,8 @@ private:
   void AddConstraint(Joint* joint);
   void RemoveConstraint(Joint* joint);
   void ClearManifolds(btBroadphasePair& pair);
+  // Puts the contact manifolds in island order before Bullet sorts them by island.
+  void OrderManifolds();
 
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -125,6 +127,7 @@ private:
   std::vector<std::unique_ptr<btTypedConstraint>> deadConstraints_;
 
   btManifoldArray manifolds_;  // scratch of the near callback
+  std::vector<std::pair<int, btPersistentManifold*>> manifoldOrder_;  // scratch of OrderManifolds
 
   ContactJoint contacts_;
 };
