@@ -42,8 +42,14 @@ Ref<TShader>& DefaultShader(int shadow) {
 TShader* LoadDefaultShader(int shadow) {
   Ref<TShader>& s = DefaultShader(shadow);
   if (!s) {
-    s = shadow ? LoadShader("abstract::mesh_shadow.vert", "", "", 120)
-               : LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120);
+    // The engine's own shaders are part of the installation: without them nothing can
+    // be drawn, whatever the shader code reported.
+    try {
+      s = shadow ? LoadShader("abstract::mesh_shadow.vert", "", "", 120)
+                 : LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120);
+    } catch (const EngineError&) {
+      s = nullptr;
+    }
     if (!s) RuntimeError("Failed to load shader.");
   }
   return s.get();

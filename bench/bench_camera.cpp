@@ -69,7 +69,8 @@ struct RawSurface {
   std::vector<float> matrices;
 };
 
-// What the raw side binds: the surface's buffers, as client arrays of GL buffers.
+// What the raw side binds: the surface's buffers, as client arrays of GL buffers (the
+// cube has no colour array: its vertices are white).
 void BindArrays(TSurface* s) {
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(s->vertexarray->buffer));
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
@@ -80,9 +81,6 @@ void BindArrays(TSurface* s) {
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(s->texcoordarray[0]->buffer));
   glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, GLuint(s->colorarray->buffer));
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-  glEnableClientState(GL_COLOR_ARRAY);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(s->indicearray->buffer));
 }
@@ -91,7 +89,6 @@ void UnbindArrays() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

@@ -79,6 +79,12 @@ int TCamera::UpdateAABB() {
   box.SetCorners(Vec3f{frustumpoints[0][0], frustumpoints[0][1], frustumpoints[0][2]});
   for (int i = 1; i < 8; ++i) box.Extend(Vec3f{frustumpoints[i][0], frustumpoints[i][1], frustumpoints[i][2]});
   box.Update();
+  // A camera that has not moved keeps its place: queueing it again would cost a list
+  // link every frame for nothing.
+  const AABBf old = aabb->Value();
+  if (old.x0 == box.x0 && old.x1 == box.x1 && old.y0 == box.y0 && old.y1 == box.y1 && old.z0 == box.z0 &&
+      old.z1 == box.z1)
+    return 0;
   aabb->Set(box);
   UpdateOctreeNode();
   InvalidateRecursiveAABB();

@@ -236,9 +236,11 @@ protected:
   Vec3f cullPositionValue_;
   Planef clipPlaneValue_;
   bool sorting_ = false;  // zsortobjects exists for the pass
+  bool passOpen_ = false;  // DrawBegin pushed the view that DrawEnd pops
   std::vector<Ref<TSurface>> batchQueue_;  // in order of queueing; drawn last first
   std::vector<Ref<TEntity>> emitterQueue_;
   std::vector<Ref<TEntity>> coronaQueue_;
+  std::vector<Ref<Object>> terrainBatches_;  // the batches of TerrainBatchDrawQueue while drawn
   ZSortList zsort_;
 };
 

@@ -76,14 +76,14 @@ int TCamera::Render() {
   cullrange[1] = world->mediumcullrange;
   cullrange[2] = world->farcullrange;
   cullrange[3] = farRange;
-  DrawBegin();
   try {
+    DrawBegin();
     DrawMid();
   } catch (...) {
     // A failure inside the pass still leaves GL's matrix stacks and the batches as the
     // next pass expects them.
     zsortpass = 0;
-    DrawEnd();
+    if (passOpen_) DrawEnd();
     throw;
   }
   DrawEnd();
@@ -126,6 +126,7 @@ int TCamera::DrawBegin() {
   glLoadIdentity();
   glViewport(0, 0, width, height);
   LoadProjectionAndView(float(Viewport(2)), float(Viewport(3)));
+  passOpen_ = true;
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   ClearBuffer();
@@ -275,8 +276,12 @@ int TCamera::DrawMid() {
   CameraPassHooks& hooks = TheCameraPassHooks();
   if (TerrainBatchDrawQueue && TerrainBatchDrawQueue->Count() > 0 && hooks.drawTerrainBatch) {
     started = Millisecs();
-    for (const Ref<Object>& batch : TerrainBatchDrawQueue->Values())
+    // Taken out first: a terrain batch's draw may reach scripts, which may change the map.
+    terrainBatches_.clear();
+    for (const auto& entry : TerrainBatchDrawQueue->All()) terrainBatches_.push_back(entry.second);
+    for (const Ref<Object>& batch : terrainBatches_)
       if (batch) hooks.drawTerrainBatch(batch.get(), this);
+    terrainBatches_.clear();
     AddTime(world->stats_terraindrawtime, started);
   }
 
@@ -357,7 +362,9 @@ int TCamera::DrawEnd() {
   OcclusionUpdateSpecialEntityCount = OcclusionUpdateEntityCount = OcclusionUpdateGroupCount = 0;
   SetShader(nullptr);
   glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  // Only the view DrawBegin pushed: a DrawEnd of its own leaves the stack alone.
+  if (passOpen_) glPopMatrix();
+  passOpen_ = false;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   int width = 0, height = 0;

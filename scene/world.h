@@ -51,6 +51,9 @@ public:
 
   // The renderer start-up, run by every world construction.
   static int initRender();
+  // Declared for instance buffers, which the batches do without: they do nothing.
+  static int CreateInstanceBuffer() { return 0; }
+  static int DeleteInstanceBuffer() { return 0; }
 
   // ---- Scene graph: entity lists, octree and groups (scene/world_entities.cpp) ---------
   Ref<TList> octreeupdatelist;  // roots waiting for octree placement; drained by UpdateOctree

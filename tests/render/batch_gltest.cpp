@@ -6,6 +6,8 @@
 #include <string>
 
 #include "assets/batch.h"
+#include "assets/material.h"
+#include "assets/material_commands.h"
 #include "assets/surface.h"
 #include "tests/render/camera_gl_support.h"
 
@@ -91,6 +93,62 @@ TEST_F(BatchGL, SkinnedSurfacesDrawOneByOneWithTheirBones) {
   EXPECT_TRUE(CameraGL::Near(PixelAt({3, 0, 10}), {255, 0, 0, 255})) << test::Text(PixelAt({3, 0, 10}));
   EXPECT_TRUE(CameraGL::Near(PixelAt({3, 2, 10}), {255, 255, 255, 255})) << test::Text(PixelAt({3, 2, 10}));
   EXPECT_TRUE(CameraGL::Near(PixelAt({0, 0, 10}), {0, 0, 0, 255})) << "moved away by its bone";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BatchGL, PerInstanceQueriesLeaveOutInstancesHiddenBehindAWall) {
+  CameraProjMode(camera.get(), 2);
+  CameraZoom(camera.get(), 40);
+  Ref<TMesh> wall = Cube({0, 0, 5}, {0, 0, 1, 1});
+  wall->SetScalef(4, 4, 1);
+  // A draw callback keeps the batch off the instanced path, where queries apply.
+  static int calls = 0;
+  calls = 0;
+  Ref<TMaterial> counted = CreateMaterial();
+  counted->reference->DrawCallback = [](TMaterial*, Object* entity) {
+    EXPECT_EQ(entity, nullptr) << "the batch records no entities";
+    return ++calls;
+  };
+  Ref<TMesh> hidden = Cube({0, 0, 10}, {1, 0, 0, 1});
+  hidden->Paint(counted.get(), 0);
+  Ref<TEntity> seen = hidden->Copy(0);
+  seen->SetPositionf(6, 0, 10, 1);
+  TSurface* surface = hidden->GetSurface(1);
+  TBatch* batch = surface->batch.get();
+  EXPECT_EQ(batch->UseInstancing(surface), 0);
+
+  RenderWorld(0);       // places the cubes in the octree, with the render's settings
+  calls = 0;
+  camera->DrawBegin();  // queues both cubes' instances
+  ASSERT_EQ(batch->instance_count, 2);
+  wall->GetSurface(1)->batch->Draw(wall->GetSurface(1), 0);
+  wall->GetSurface(1)->batch->Clear();
+  batch->PerformQueries(surface);
+  EXPECT_EQ(batch->useconditionalrender, 1);
+  EXPECT_EQ(batch->query.size(), 2u);
+  glFinish();  // the draws do not wait for answers: these are in by now
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  batch->Draw(surface, 0);
+  EXPECT_EQ(calls, 2);
+  batch->Clear();
+  EXPECT_EQ(batch->useconditionalrender, 0);
+  const Rgba hiddenPixel = PixelAt({0, 0, 10}), seenPixel = PixelAt({6, 0, 10});
+  camera->DrawEnd();
+  EXPECT_TRUE(Near(hiddenPixel, {0, 0, 0, 255})) << test::Text(hiddenPixel);
+  EXPECT_TRUE(Near(seenPixel, {255, 0, 0, 255})) << test::Text(seenPixel);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BatchGL, ASurfaceWithMoreBonesThanTheTexturesHoldIsNotSkinned) {
+  Ref<TMesh> mesh = Cube({0, 0, 10}, {1, 0, 0, 1});
+  TSurface* s = mesh->GetSurface(1);
+  s->MakeArray(kRecordBoneIndices, s->CountVertices());
+  s->bonecount = 5000;
+  s->Lock();
+  mesh->animMatrix.assign(16, 0.0f);  // one bone given: never read past it
+  RenderWorld(0);
+  EXPECT_EQ(world->MeshesDrawn, 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -129,6 +129,22 @@ TEST(CameraApp, ScriptsDriveCamerasAndTheRenderPass) {
   EXPECT_EQ(uint32_t(frame->ReadPixel(100, 100)), 0xFF0000FFu);
 }
 
+TEST(CameraApp, WithoutTheDefaultMeshShaderTheFirstBatchEndsTheProgram) {
+  GH_REQUIRE_DISPLAY();
+  test::AppFolder app;
+  app.Remove("Shaders/mesh.frag");
+  app.WriteStart(R"(
+    CreateCamera(nil)
+    PositionEntity(CreateCube(nil), Vec3(0, 0, 5), 1)
+    RenderWorld()
+    Print("must not be reached")
+  )");
+  test::AppResult r = app.Run();
+  EXPECT_NE(r.exitCode, 0) << r;
+  EXPECT_NE(r.err.find("Failed to load shader."), std::string::npos) << r;
+  EXPECT_EQ(r.log.find("must not be reached"), std::string::npos) << r;
+}
+
 TEST(QueryShaderStartup, WithoutQueryVertTheStartupEndsWithItsMessage) {
   GH_REQUIRE_DISPLAY();
   test::AppFolder app;

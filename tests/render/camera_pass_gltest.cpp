@@ -186,6 +186,8 @@ TEST_F(CameraPassGL, ThePassLeavesTheTwoDProjectionAndTheModelViewItFound) {
   // Only what this pass drew: the matrices the shaders read are the GL ones.
   EXPECT_FLOAT_EQ(camera->projectionmatrix->Value().data()[0], 1);
   EXPECT_FLOAT_EQ(camera->modelviewmatrix->Value().data()[10], -1);
+  // A DrawEnd of its own pops nothing that DrawBegin did not push.
+  camera->DrawEnd();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
