@@ -14,6 +14,7 @@
 #include "platform/filesystem.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
+#include "render/light_commands.h"
 #include "render/renderer_hooks.h"
 #include "render/renderer_startup.h"
 #include "render/scene_hooks.h"
@@ -69,6 +70,7 @@ void InstallEngineHooks() {
   InstallRenderShaderHooks();
   InstallRenderSceneHooks();
   InstallCameraHooks();
+  InstallLightHooks();
   TheTextureHooks().drawImage = DrawImage;
   InstallTerrainHooks();
   // The water reflection lowers the terrains' detail while it renders.

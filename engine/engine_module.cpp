@@ -53,9 +53,12 @@
 #include "render/buffer.h"
 #include "render/camera.h"
 #include "render/corona.h"
+#include "render/directional_light.h"
 #include "render/draw2d.h"
 #include "render/emitter.h"
 #include "render/font.h"
+#include "render/point_light.h"
+#include "render/spot_light.h"
 #include "scene/bone.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
@@ -181,8 +184,9 @@ constexpr StartupStep kImportedModules[] = {
 };
 
 // Rows with class-level state still to be filled by their subsystems: TBatch (12 texture
-// slots), TDirectionalLight (light list). The terrain's default scale is the initial
-// value of currentterrainscale; its patch surfaces are made by the first terrain.
+// slots). The terrain's default scale is the initial value of currentterrainscale; its
+// patch surfaces are made by the first terrain. The lights keep their class-level state
+// (volume surfaces, shader table) themselves.
 constexpr ClassStep kEngineClasses[] = {
     {"TGMFNode", nullptr, &TGMFNode::StaticClass},
     {"TPick", nullptr, &TPick::StaticClass},
@@ -262,10 +266,10 @@ constexpr ClassStep kEngineClasses[] = {
     {"TPivot", nullptr, &TPivot::StaticClass},
     // Moved meshes find their lights again at the next render.
     {"TMesh", [] { TheWorldHooks().updateAffectedLights = UpdateMeshAffectedLights; }, &TMesh::StaticClass},
-    {"TLight", nullptr, nullptr},
-    {"TPointLight", nullptr, nullptr},
-    {"TSpotLight", nullptr, nullptr},
-    {"TDirectionalLight", nullptr, nullptr},
+    {"TLight", nullptr, &TLight::StaticClass},
+    {"TPointLight", nullptr, &TPointLight::StaticClass},
+    {"TSpotLight", nullptr, &TSpotLight::StaticClass},
+    {"TDirectionalLight", nullptr, &TDirectionalLight::StaticClass},
     {"tempthingie", nullptr, nullptr},
     {"TTerrain", nullptr, &TTerrain::StaticClass},
     {"TSector", nullptr, &TSector::StaticClass},

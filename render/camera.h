@@ -244,6 +244,10 @@ protected:
   ZSortList zsort_;
 };
 
+// glFrustum's and glOrtho's matrices (GL's conventions: the view looks along -Z).
+Mat4f GLFrustumMatrix(float l, float r, float b, float t, float n, float f);
+Mat4f GLOrthoMatrix(float l, float r, float b, float t, float n, float f);
+
 // Module state of the cameras.
 extern Ref<TCamera> CurrentCamera;  // the camera whose DrawBegin ran last
 extern int debugphysics, debugentities, debuglights;

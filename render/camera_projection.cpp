@@ -27,8 +27,11 @@ void CurrentBufferSize(int& width, int& height) {
   }
 }
 
-// glFrustum's and glOrtho's matrices.
-Mat4f GLFrustum(float l, float r, float b, float t, float n, float f) {
+Vec3f Row(const float (&points)[8][3], int i) { return {points[i][0], points[i][1], points[i][2]}; }
+
+}  // namespace
+
+Mat4f GLFrustumMatrix(float l, float r, float b, float t, float n, float f) {
   Mat4f m;
   m.ix = 2 * n / (r - l);
   m.jy = 2 * n / (t - b);
@@ -40,7 +43,7 @@ Mat4f GLFrustum(float l, float r, float b, float t, float n, float f) {
   return m;
 }
 
-Mat4f GLOrtho(float l, float r, float b, float t, float n, float f) {
+Mat4f GLOrthoMatrix(float l, float r, float b, float t, float n, float f) {
   Mat4f m;
   m.ix = 2 / (r - l);
   m.jy = 2 / (t - b);
@@ -51,10 +54,6 @@ Mat4f GLOrtho(float l, float r, float b, float t, float n, float f) {
   m.tw = 1;
   return m;
 }
-
-Vec3f Row(const float (&points)[8][3], int i) { return {points[i][0], points[i][1], points[i][2]}; }
-
-}  // namespace
 
 TCamera::Shape TCamera::CurrentShape() const { return {nearRange, farRange, theta, aspect, zoom}; }
 
@@ -209,9 +208,9 @@ Mat4f TCamera::ProjectionMatrix(float vw, float vh) const {
   const Shape s = CurrentShape();
   if (projMode == 1) {
     const float x = s.n * s.t, y = s.n / s.a * s.t;
-    return GLFrustum(-x, x, -y, y, s.n, s.f);
+    return GLFrustumMatrix(-x, x, -y, y, s.n, s.f);
   }
-  if (projMode == 2) return GLOrtho(-vw / (2 * s.zoom), vw / (2 * s.zoom), -vh / (2 * s.zoom), vh / (2 * s.zoom), s.n, s.f);
+  if (projMode == 2) return GLOrthoMatrix(-vw / (2 * s.zoom), vw / (2 * s.zoom), -vh / (2 * s.zoom), vh / (2 * s.zoom), s.n, s.f);
   return Mat4f::Identity();
 }
 

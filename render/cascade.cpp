@@ -9,6 +9,22 @@ void CascadeCenters(const float viewrange[kCascadeStages], float center[kCascade
   for (int i = 1; i < kCascadeStages; ++i) center[i] = viewrange[i - 1] + (viewrange[i] - viewrange[i - 1]) / 2;
 }
 
+Vec3f CascadeCornerInCamera(int projMode, float theta, float aspect, float zoom, const int viewport[4], float z) {
+  const float x0 = float(viewport[0]), y0 = float(viewport[1]), vw = float(viewport[2]), vh = float(viewport[3]);
+  Vec3f v{-x0, -y0, z};
+  v.x = (v.x - vw / 2) / vw * 2;
+  v.y = (v.y - vh / 2) / vh * 2 / aspect;
+  if (projMode == 1) {
+    v.x = v.x * z * theta;
+    v.y = v.y * z * theta;
+  } else if (projMode == 2) {
+    v.x = v.x * (vw / 2) / zoom;
+    v.y = v.y * (vh / 2) * aspect / zoom;
+  }
+  v.y = -v.y;
+  return v;
+}
+
 float CascadeArea(const Vec3f& corner, float center) { return corner.DistanceTo(Vec3f{0, 0, center}); }
 
 float CascadeSnapStep(float area, int resolution) {

@@ -13,6 +13,10 @@ inline constexpr int kCascadeStages = 4;
 // Each stage's centre along the camera's axis: halfway between its near distance (the
 // previous stage's far distance, 0 for stage 0) and its far distance.
 void CascadeCenters(const float viewrange[kCascadeStages], float center[kCascadeStages]);
+// The camera-space point under the top-left corner (0, 0) of a camera's viewport at
+// the given depth, as the camera's ToWorld finds it, from the camera's settings as they
+// stand (the viewport is not brought up to date from the current buffer).
+Vec3f CascadeCornerInCamera(int projMode, float theta, float aspect, float zoom, const int viewport[4], float depth);
 // A stage's half-extent: the distance from its centre point (0, 0, center) to the
 // camera-space point under the viewport's top-left corner at the stage's far distance.
 float CascadeArea(const Vec3f& cornerInCamera, float center);

@@ -1,0 +1,160 @@
+// The deferred light pass, read back from a light buffer that a script-style frame lit
+// from its G-buffer: a white floor seen from above, lit by the ambient light, point,
+// spot and directional lights, with and without shadows.
+#include "tests/render/light_gl_support.h"
+
+namespace gh::test {
+namespace {
+
+TEST_F(LightGL, AnUnlitFloorShowsTheAmbientColourAndTheBackgroundItsGBufferColour) {
+  SetAmbient(0.25f, 0.5f, 0.75f);
+  Ref<TMesh> floor = Floor(5);
+  Frame();
+  const Rgba lit = At({0, 0, 0});
+  EXPECT_NEAR(lit[0], 64, 2);
+  EXPECT_NEAR(lit[1], 128, 2);
+  EXPECT_NEAR(lit[2], 191, 2);
+  // Beyond the floor nothing was drawn: the camera's clear colour stays.
+  const Rgba background = image.at(0, 0);
+  EXPECT_NEAR(background[0], 51, 2);
+  EXPECT_NEAR(background[1], 102, 2);
+  EXPECT_NEAR(background[2], 153, 2);
+}
+
+TEST_F(LightGL, APointLightIsBrightestBelowItFallsOffAlikeAcrossItsFacesAndEndsAtItsRange) {
+  Ref<TMesh> floor = Floor();
+  Ref<TPointLight> light = CreatePointLight(8, nullptr);
+  light->SetPositionf(0, 2, 0, 1);
+  light->SetColorf(0.5f, 0.5f, 0.5f, 0, 0);
+  Frame();
+  // Lambert and linear falloff: 0.5 x (2 / d) x (1 - d / 8), d the distance to the light.
+  auto expected = [](float r) {
+    const float d = std::sqrt(r * r + 4);
+    return float(Byte(0.5f * (2 / d) * std::max(0.0f, 1 - d / 8)));
+  };
+  EXPECT_NEAR(Grey({0, 0, 0}), expected(0), 3);
+  float last = Grey({0, 0, 0});
+  for (float r : {1.0f, 2.0f, 3.0f, 5.0f}) {
+    // The same distance along the axes (one face each) and on the diagonals, where the
+    // faces meet: the same light.
+    const float s = r / std::sqrt(2.0f);
+    for (const Vec3f& p : {Vec3f{r, 0, 0}, Vec3f{-r, 0, 0}, Vec3f{0, 0, r}, Vec3f{0, 0, -r}, Vec3f{s, 0, s},
+                           Vec3f{-s, 0, s}, Vec3f{s, 0, -s}, Vec3f{-s, 0, -s}})
+      EXPECT_NEAR(Grey(p), expected(r), 4) << "at " << p.x << ", " << p.z;
+    EXPECT_LT(Grey({r, 0, 0}), last) << r;
+    last = Grey({r, 0, 0});
+  }
+  for (const Vec3f& p : {Vec3f{8, 0, 0}, Vec3f{0, 0, -8.5f}, Vec3f{-6, 0, 6}}) EXPECT_EQ(Grey(p), 0) << p.x << ", " << p.z;
+}
+
+TEST_F(LightGL, APointLightLightsTheSameWithTheCameraInsideItsVolume) {
+  Ref<TMesh> floor = Floor();
+  Ref<TPointLight> light = CreatePointLight(12, nullptr);
+  light->SetPositionf(0, 2, 0, 1);
+  light->SetColorf(0.5f, 0.5f, 0.5f, 0, 0);
+  camera->SetPositionf(0, 5, 0, 1);  // 3 units from the light, inside its range
+  Frame();
+  auto expected = [](float r) {
+    const float d = std::sqrt(r * r + 4);
+    return float(Byte(0.5f * (2 / d) * std::max(0.0f, 1 - d / 12)));
+  };
+  for (float r : {0.0f, 1.5f, 3.0f}) {
+    EXPECT_NEAR(Grey({r, 0, 0}), expected(r), 4) << r;
+    EXPECT_NEAR(Grey({0, 0, -r}), expected(r), 4) << r;
+  }
+}
+
+TEST_F(LightGL, ASpotLightLightsItsConeOnlyWithItsEdgeBetweenTheInnerAndOuterAngles) {
+  Ref<TMesh> floor = Floor();
+  Ref<TSpotLight> light = CreateSpotLight(10, nullptr);
+  light->SetPositionf(0, 5, 0, 1);
+  light->SetRotationf(90, 0, 0, 1);  // pointing down
+  light->SetColorf(0.5f, 0.5f, 0.5f, 0, 0);
+  LightConeAngles(light.get(), 20, 30);
+  Frame();
+  // Inside the inner angle (r < 5 tan 20 = 1.82): Lambert and falloff only.
+  auto full = [](float r) {
+    const float d = std::sqrt(r * r + 25);
+    return float(Byte(0.5f * (5 / d) * (1 - d / 10)));
+  };
+  EXPECT_NEAR(Grey({0, 0, 0}), full(0), 3);
+  EXPECT_NEAR(Grey({1.2f, 0, 0}), full(1.2f), 3);
+  EXPECT_NEAR(Grey({0, 0, -1.2f}), full(1.2f), 3);
+  // Between the angles (1.82 < r < 2.89): a part of it.
+  const float edge = Grey({2.35f, 0, 0});
+  EXPECT_GT(edge, 4);
+  EXPECT_LT(edge, full(2.35f) - 4);
+  // Outside the outer angle, although well within the range: dark.
+  for (const Vec3f& p : {Vec3f{3.3f, 0, 0}, Vec3f{0, 0, 3.3f}, Vec3f{-2.5f, 0, -2.5f}, Vec3f{6, 0, 0}})
+    EXPECT_EQ(Grey(p), 0) << p.x << ", " << p.z;
+}
+
+TEST_F(LightGL, TwoDirectionalLightsAddUpWithTheAmbientLightCountedOnce) {
+  SetAmbient(0.1f, 0.1f, 0.1f);
+  Ref<TMesh> floor = Floor();
+  Ref<TDirectionalLight> a = CreateDirectionalLight(nullptr);
+  a->SetRotationf(90, 0, 0, 1);
+  a->SetColorf(0.3f, 0.3f, 0.3f, 0, 0);
+  Frame();
+  EXPECT_NEAR(Grey({0, 0, 0}), Byte(0.4f), 2);
+  Ref<TDirectionalLight> b = CreateDirectionalLight(nullptr);
+  b->SetRotationf(90, 0, 0, 1);
+  b->SetColorf(0.2f, 0.2f, 0.2f, 0, 0);
+  Frame();
+  EXPECT_NEAR(Grey({0, 0, 0}), Byte(0.6f), 2);
+  EXPECT_NEAR(Grey({3, 0, -2}), Byte(0.6f), 2);
+  // A light at 60 degrees lights the floor by the cosine.
+  b->SetRotationf(30, 0, 0, 1);
+  Frame();
+  EXPECT_NEAR(Grey({1, 0, 1}), Byte(0.1f + 0.3f + 0.2f * 0.5f), 3);
+}
+
+TEST_F(LightGL, ABoxShadowsTheFloorBelowADirectionalLightUnlessShadowsAreOff) {
+  SetAmbient(0.1f, 0.1f, 0.1f);
+  Ref<TMesh> floor = Floor();
+  Ref<TMesh> box = Box({3, 5, 0});
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
+  sun->SetRotationf(90, 0, 0, 1);
+  sun->SetColorf(0.5f, 0.5f, 0.5f, 0, 0);
+  const float lit = float(Byte(0.6f)), shadowed = float(Byte(0.1f));
+  // The box floats halfway between the camera and the floor, so that the camera sees
+  // the floor under it.
+  const Vec3f under{3.2f, 0, -0.3f}, beside{3.2f, 0, -1.5f}, opposite{-3.2f, 0, -0.3f};
+  for (int quality : {1, 2, 3}) {
+    SetShadowQuality(quality);
+    Frame();
+    EXPECT_NEAR(Grey(under), shadowed, 3) << "quality " << quality;
+    EXPECT_NEAR(Grey(beside), lit, 3) << "quality " << quality;
+    EXPECT_NEAR(Grey(opposite), lit, 3) << "quality " << quality;
+  }
+  SetShadowQuality(0);
+  Frame();
+  EXPECT_NEAR(Grey(under), lit, 3) << "no shadows at quality 0";
+  SetShadowQuality(2);
+  box->SetShadowMode(0, 0);
+  Frame();
+  EXPECT_NEAR(Grey(under), lit, 3) << "a caster of shadow mode 0";
+}
+
+TEST_F(LightGL, ABoxShadowsTheFloorWhereAPointLightProjectsIt) {
+  Ref<TMesh> floor = Floor();
+  Ref<TMesh> box = Box({2, 2, 0});
+  Ref<TPointLight> light = CreatePointLight(12, nullptr);
+  light->SetPositionf(0, 4, 0, 1);
+  light->SetColorf(1, 1, 1, 0, 0);
+  Frame();
+  // From the light at height 4 the box (1.5 to 2.5 high, 1.5 to 2.5 along x) shadows
+  // the floor from x = 2.4 to 6.7 near z = 0; the mirror image across the light is lit.
+  // (Nearer the box, the box itself hides the floor from the camera.)
+  for (float x : {4.0f, 5.0f, 6.0f}) {
+    EXPECT_LT(Grey({x, 0, 0.2f}), 3) << x;
+    EXPECT_GT(Grey({-x, 0, 0.2f}), 20) << x;
+  }
+  EXPECT_GT(Grey({1.8f, 0, 0.2f}), 20) << "between the light's foot and the shadow";
+  box->SetShadowMode(0, 0);
+  Frame();
+  EXPECT_GT(Grey({4.5f, 0, 0.2f}), 20) << "a caster of shadow mode 0";
+}
+
+}  // namespace
+}  // namespace gh::test
