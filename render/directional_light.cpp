@@ -14,6 +14,7 @@
 #include "platform/gl_caps.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
+#include "render/camera_pass_hooks.h"
 #include "render/guide_shader.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
@@ -135,6 +136,7 @@ int TDirectionalLight::CreateShadowmap() {
   shadowmap = nullptr;
   if (shadowbuffer2.empty()) shadowbuffer2.resize(1);
   shadowbuffer2[0] = nullptr;
+  mapClear_ = false;
   shadowbuffer = CreateBuffer(2 * r, 2 * r, 257);
   if (!shadowbuffer) return 0;
   shadowmap = shadowbuffer->depthbuffer;
@@ -150,18 +152,31 @@ Mat4f TDirectionalLight::StageProjection() const {
   return GLOrthoMatrix(-a, a, -a, a, nearRange, farRange * MulOffset(currentCascadeLevel));
 }
 
-int TDirectionalLight::DrawBegin() {
-  RequireWorld("DrawBegin");
+void TDirectionalLight::GatherStage() {
   zsort_.Clear();
   sorting_ = true;
   CullTick = WrappingIncrement(CullTick);
   UpdateViewport();
   UpdateFrustum();
+  DetermineVisibleObjects(0);
+}
+
+bool TDirectionalLight::StageHasWork() const {
+  if (QueuedBatchCount() > 0 || zsort_.Count() > 0 || DrawCameraHook) return true;
+  if (castTerrainShadows == 1 && TerrainBatchDrawQueue && !TerrainBatchDrawQueue->IsEmpty()) return true;
+  // Vegetation is found by its own walk, over the world's terrains.
+  return (world->renderelements & 0x8000) != 0 && TheCameraPassHooks().drawVegetation && world->terrains &&
+         !world->terrains->IsEmpty();
+}
+
+int TDirectionalLight::DrawBegin() {
+  RequireWorld("DrawBegin");
+  if (!gathered_) GatherStage();
+  gathered_ = false;
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   if (currentCascadeLevel == 2) ClearBuffer();
   LoadShadowView(StageProjection(), GL_CW);
-  DetermineVisibleObjects(0);
   if (currentCascadeLevel == 2) SetShader(GuideShader());
   return 0;
 }
@@ -227,7 +242,6 @@ int TDirectionalLight::RenderShadow(TCamera* camera) {
     if (!(Area(s) > 0) || !std::isfinite(Area(s)) || !std::isfinite(Center(s))) return 0;
 
   world->ShadowsDrawn += 1;
-  SetBuffer(shadowbuffer.get());
   clsmode = 3;
   ClearColour().Set(Vec4f{0, 0, 0, 1});
   projMode = 2;
@@ -238,6 +252,7 @@ int TDirectionalLight::RenderShadow(TCamera* camera) {
     TDirectionalLight* light;
     Mat4f matrix;
     ~Restore() {
+      light->gathered_ = false;
       light->mat->Set(matrix);
       light->posing_ = false;
       light->projMode = 0;
@@ -250,6 +265,7 @@ int TDirectionalLight::RenderShadow(TCamera* camera) {
   const Mat4f frame = saved.Normalized();
   const Vec3f i = frame.I(), j = frame.J(), k = frame.K();
   const Mat4f camera_matrix = camera->Matrix();
+  bool bound = false, clearedNow = false, drawn = false;
   for (int s : {2, 1, 0}) {
     const float a = Area(s);
     // The light stands half its range back from the stage's centre point.
@@ -273,9 +289,25 @@ int TDirectionalLight::RenderShadow(TCamera* camera) {
     SetViewport(quadrant[0], quadrant[1], quadrant[2], quadrant[3]);
     currentCascadeLevel = s;
     SetZoom(2 * a);
+    // The stage's casters first: with nothing to draw into a map that is clear, the
+    // pass would leave the map as it is.
+    GatherStage();
+    const bool work = StageHasWork();
+    if (!work && (mapClear_ || clearedNow)) {
+      ClearDrawQueues();
+      continue;
+    }
+    if (!bound) {
+      SetBuffer(shadowbuffer.get());
+      bound = true;
+    }
+    gathered_ = true;
     Render();
     clsmode = 0;
+    if (s == 2) clearedNow = true;
+    drawn = drawn || work;
   }
+  mapClear_ = !drawn && (mapClear_ || clearedNow);
   return 0;
 }
 

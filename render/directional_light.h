@@ -68,6 +68,17 @@ public:
 
 private:
   Mat4f StageProjection() const;
+  // The start of a stage's pass up to the gathering of its casters.
+  void GatherStage();
+  // Whether the gathered stage has anything to draw into the map.
+  bool StageHasWork() const;
+
+  // Set while RenderShadow has gathered the stage that DrawBegin starts.
+  bool gathered_ = false;
+  // The map holds nothing but its cleared depth: a stage with nothing to draw then
+  // needs no pass (for every camera that renders, a light over an empty view would
+  // otherwise clear and switch to a map of 2 x 2 x resolution squared texels).
+  bool mapClear_ = false;
 };
 
 }  // namespace gh
