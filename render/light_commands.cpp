@@ -7,6 +7,7 @@
 #include "platform/engine_error.h"
 #include "render/buffer.h"
 #include "render/camera_pass_hooks.h"
+#include "render/renderer_hooks.h"
 #include "render/directional_light.h"
 #include "render/point_light.h"
 #include "render/spot_light.h"
@@ -103,6 +104,10 @@ void InstallLightHooks() {
     if (!gbuffer) ScriptInputError("RenderLights: argument 1 is nil or not a TBuffer.");
     return RenderWorldLights(w, gbuffer);
   };
+  // The framework's water reflection renders with a shadow quality of its own.
+  RendererHooks& renderer = TheRendererHooks();
+  renderer.setShadowQuality = SetShadowQuality;
+  renderer.shadowQuality = GetShadowQuality;
   CameraPassHooks& pass = TheCameraPassHooks();
   pass.renderShadow = [](TCamera* light, TCamera* camera) {
     auto* l = DownCast<TLight>(light);

@@ -54,6 +54,10 @@ protected:
     ASSERT_TRUE(framework);
     renderer = framework->renderer;
     camera = framework->main->camera;
+    // The light pass lights the G-buffer with each world's ambient light: at full
+    // strength the frames show the colours the scenes were given.
+    for (TLayer* layer : {framework->background.get(), framework->main.get(), framework->transparency.get()})
+      if (layer && layer->world) layer->world->AmbientLight->Set(Vec3f{1, 1, 1});
   }
   void TearDown() override {
     if (framework) FreeFramework(framework.get());
