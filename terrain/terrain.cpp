@@ -189,6 +189,7 @@ int TTerrain::Free() {
     if (*b) (*b)->Free();
     *b = nullptr;
   }
+  if (quadtree) quadtree->Free();
   quadtree = nullptr;
   counthiddentiles = 0;
   initialized_ = false;
@@ -201,6 +202,9 @@ int TTerrain::Initialize() {
   RequireWorld("Initialize");
   if (!ResolutionAllowed(resolution))
     ScriptInputError("Initialize: the resolution " + std::to_string(resolution) + " is out of range");
+  // A second Initialize plants anew.
+  if (quadtree) quadtree->Free();
+  quadtree = TQuadTree::Create(this, 2.0f * float(resolution), 128);
   size = meterspertile * resolution;
   currentterrainscale[0] = scale->x, currentterrainscale[1] = scale->y, currentterrainscale[2] = scale->z;
   currentterrainsize = meterspertile * resolution;

@@ -7,6 +7,7 @@
 #include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "terrain/terrain.h"
+#include "terrain/vegetation.h"
 
 namespace gh {
 
@@ -56,6 +57,7 @@ void InstallTerrainHooks() {
     batch->Draw(light, 1);
     return batch->Clear();
   };
+  InstallVegetationHooks();
   PhysicsTerrainHooks& physics = TerrainHooksOfPhysics();
   physics.tileHidden = TileHidden;
   physics.visibleAtPoint = VisibleAtPoint;

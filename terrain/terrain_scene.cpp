@@ -5,7 +5,10 @@
 #include "assets/texture.h"
 #include "assets/texture_loading.h"
 #include "scene/scene_terrain.h"
+#include "terrain/quadtree.h"
+#include "terrain/quadtree_node.h"
 #include "terrain/terrain.h"
+#include "terrain/vegetation.h"
 #include "terrain/terrain_commands.h"
 #include "terrain/terrain_layer.h"
 
@@ -47,14 +50,23 @@ public:
   }
   void SetTileVisibility(int x, int y, int visible) override { t_->SetTileVisibility(x, y, visible, 0); }
   void UpdateVisibilityTexture() override { t_->UpdateVisibilityTexture(-1, -1, -1, -1); }
-  // Vegetation layers are not there yet: no model can be set, so the loader reports
-  // each model key and skips its layer.
-  int SetVegetationModel(const std::string&, int) override { return 0; }
-  void SetVegetationLayer(int, int, float, float, int) override {}
-  void SetVegetationBulkAdd(int) override {}
-  void AddVegetationInstance(int, const Mat4f&) override {}
-  void ClipVegetation() override {}
-  void SetVegetationCollisionType(int, int) override {}
+  ~SceneFileTerrain() override { VegetationBulkLoading = 0; }
+  int SetVegetationModel(const std::string& path, int layer) override {
+    return gh::SetVegetationModel(t_.get(), path, layer);
+  }
+  void SetVegetationLayer(int layer, int castShadows, float viewRange, float lodDistance, int billboards) override {
+    TVegetationLayer& l = t_->quadtree->Layer(layer, "SetVegetationLayer");
+    l.castshadows = castShadows;
+    l.lodDistance = lodDistance;
+    l.usebillboards = billboards;
+    t_->quadtree->SetLayerViewDistance(layer, viewRange);
+  }
+  void SetVegetationBulkAdd(int on) override { VegetationBulkLoading = on; }
+  void AddVegetationInstance(int layer, const Mat4f& matrix) override { t_->quadtree->AddInstance(matrix, layer, 0); }
+  void ClipVegetation() override {
+    if (t_->quadtree && t_->quadtree->root) t_->quadtree->root->ClipInstances();
+  }
+  void SetVegetationCollisionType(int layer, int type) override { t_->quadtree->SetCollisionType(layer, type); }
 
 private:
   TTerrainLayer& Layer(int n) { return *t_->layer[size_t(n < 0 ? 0 : (n >= TTerrain::MaxLayers ? TTerrain::MaxLayers - 1 : n))]; }

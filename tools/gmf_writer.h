@@ -235,6 +235,59 @@ inline GMFChunk GMFFloorModel(float size, int cells = 1) {
   return file;
 }
 
+// FILE > MESH (named) > SURFACE with positions and normals (three floats per vertex),
+// RGBA byte colours and 16-bit triangle indices.
+inline GMFChunk GMFColouredMeshFile(const std::string& name, const std::vector<float>& positions,
+                                    const std::vector<float>& normals, const std::vector<uint32_t>& colors,
+                                    const std::vector<uint32_t>& indices) {
+  GMFChunk surface = GMFSurfaceChunk();
+  surface.Add(GMFPositionsChunk(positions));
+  surface.Add(GMFNormalsChunk(normals));
+  surface.Add(GMFByteArrayChunk(kGMFColors, colors));
+  surface.Add(GMFIndexArrayChunk(indices));
+  GMFChunk mesh = GMFMeshChunk();
+  mesh.Add(GMFPropertiesChunk({{"name", name}}));
+  mesh.Add(std::move(surface));
+  GMFChunk file = GMFFileChunk();
+  file.Add(std::move(mesh));
+  return file;
+}
+
+// A closed box standing on the origin: x and z from -halfWidth to halfWidth, y from 0
+// to height; each face a grid of cells x cells squares (two triangles each) with its
+// normal, every vertex in one colour (RGBA bytes). Faces turn clockwise to their
+// viewer, as the engine's front faces do.
+inline GMFChunk GMFBoxModel(float halfWidth, float height, int cells, const std::array<uint32_t, 4>& rgba) {
+  std::vector<float> positions, normals;
+  std::vector<uint32_t> colors, indices;
+  const float centre[3] = {0, height / 2, 0}, half[3] = {halfWidth, height / 2, halfWidth};
+  for (int axis = 0; axis < 3; ++axis)
+    for (int sign = -1; sign <= 1; sign += 2) {
+      // n the face normal, v another axis, u = n x v: u x v = -n winds the face clockwise
+      // seen from outside.
+      float n[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+      n[axis] = float(sign);
+      v[(axis + 1) % 3] = 1;
+      const float u[3] = {n[1] * v[2] - n[2] * v[1], n[2] * v[0] - n[0] * v[2], n[0] * v[1] - n[1] * v[0]};
+      const int ua = u[0] != 0 ? 0 : (u[1] != 0 ? 1 : 2), va = (axis + 1) % 3;
+      const uint32_t first = uint32_t(positions.size() / 3), row = uint32_t(cells + 1);
+      for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+          const float a = -1 + 2 * float(i) / float(cells), b = -1 + 2 * float(j) / float(cells);
+          for (int c = 0; c < 3; ++c)
+            positions.push_back(centre[c] + n[c] * half[c] + u[c] * a * half[ua] + v[c] * b * half[va]);
+          normals.insert(normals.end(), {n[0], n[1], n[2]});
+          colors.insert(colors.end(), rgba.begin(), rgba.end());
+        }
+      for (uint32_t j = 0; j < uint32_t(cells); ++j)
+        for (uint32_t i = 0; i < uint32_t(cells); ++i) {
+          const uint32_t p0 = first + j * row + i, p1 = p0 + 1, p2 = p0 + row, p3 = p2 + 1;
+          indices.insert(indices.end(), {p0, p2, p1, p1, p2, p3});
+        }
+    }
+  return GMFColouredMeshFile("box", positions, normals, colors, indices);
+}
+
 // A model with a bit of everything: a named node, a mesh moved, turned and scaled with
 // a surface of every array kind and 8-bit indices, a bone chain with keys, and a node
 // with a box.

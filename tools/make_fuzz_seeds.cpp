@@ -6,6 +6,7 @@
 // that the fuzzers' inputs stay small too.
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -453,6 +454,23 @@ void TerrainSeeds() {
   Seed("terrain_files", "holes-8.vis", tools::VisibilityFile(8, [](int x, int y) { return x != y; }));
 }
 
+// --- vegetation instance files -----------------------------------------------------
+// Records of 16 floats (tools/scene_file_writer.h): a few instances, scaled and turned
+// ones, numbers that are not finite, a cut tail.
+void VegetationSeeds() {
+  std::string grove;
+  for (int i = 0; i < 6; ++i) grove += tools::VegetationRecordAt(float(i * 9 - 27), 0, float(i * 5 - 12));
+  Seed("vegetation", "grove.dat", grove);
+  Seed("vegetation", "turned-and-scaled.dat",
+       tools::VegetationRecord({0, 0, -3, 0, 0, 2, 0, 0, 3, 0, 0, 0, 5, 1, -5, 1}) +
+           tools::VegetationRecord({1e30f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1}));
+  Seed("vegetation", "not-finite.dat",
+       tools::VegetationRecordAt(1, 0, 1) + tools::VegetationRecordAt(std::nanf(""), 0, 2) +
+           tools::VegetationRecordAt(3, HUGE_VALF, 3));
+  Seed("vegetation", "cut-tail.dat", grove.substr(0, 64 * 2 + 17));
+  Seed("vegetation", "far-outside.dat", tools::VegetationRecordAt(1e9f, -1e9f, -1e9f));
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <corpus folder> [physics library]\n");
@@ -470,6 +488,7 @@ int main(int argc, char** argv) {
     TextureSeeds();
     SceneSeeds();
     TerrainSeeds();
+    VegetationSeeds();
     MaterialAndShaderSeeds();
     FontSeeds();
     ShapeSeeds(argc > 2 ? argv[2] : std::string(GH_APP_DIR) + "/libghphysics.so");

@@ -39,7 +39,9 @@ local function Shape(body, sx, sy, sz, r, g, b)
   return cube
 end
 
--- The scene file names the demo.
+-- The scene file names the demo and plants pines around it: a layer of vegetation on a
+-- terrain of its own whose tiles are all hidden (Maps/demo.vxs), meshes near the camera
+-- and billboards farther away.
 local scene = LoadScene("abstract::demo.vxs")
 local title = scene and GetEntityKey(scene, "name", "") or ""
 if title == "" then title = "Gearhaven demo" end
