@@ -170,7 +170,7 @@ int TTerrain::Free() {
     shape->Free();
     shape = nullptr;
   }
-  newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
+  newtonHeightFieldCollisionTag = nullptr;  // the arrays went with the collision
   filter_normals = nullptr;
   if (link) {
     link->Remove();

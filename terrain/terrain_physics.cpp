@@ -12,6 +12,7 @@
 namespace gh {
 
 int TTerrain::InitPhysics() {
+  RequireWorld("InitPhysics");
   const int R = resolution;
   if (!ResolutionAllowed(R)) ScriptInputError("InitPhysics: the resolution " + std::to_string(R) + " is out of range");
   // Tile attributes survive a rebuild of the same grid (a rescale), so hidden tiles
