@@ -364,10 +364,12 @@ void TLight::DrawShadowBatches() {
 
 void TLight::DrawTerrainShadows() {
   CameraPassHooks& hooks = TheCameraPassHooks();
-  if (castTerrainShadows != 1 || !hooks.drawTerrainBatch || !TerrainBatchDrawQueue) return;
+  if (castTerrainShadows != 1 || !hooks.drawTerrainShadow || !TerrainBatchDrawQueue) return;
   if (TerrainBatchDrawQueue->IsEmpty()) return;
+  // Drawn with the terrain's shadow program and emptied, so that the camera's main pass
+  // draws only its own sectors.
   for (const auto& [key, batch] : TerrainBatchDrawQueue->All())
-    if (batch) hooks.drawTerrainBatch(batch.get(), this);
+    if (batch) hooks.drawTerrainShadow(batch.get(), this);
 }
 
 float GetLightIntensity(TLight* light) {
