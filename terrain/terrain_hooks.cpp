@@ -38,9 +38,14 @@ void InstallSceneTerrain();
 void InstallTerrainHooks() {
   InstallSceneTerrain();
   CameraPassHooks& pass = TheCameraPassHooks();
+  // Every pass starts from an empty batch: a light that leaves terrains out of its
+  // shadow map (castTerrainShadows 0) still queued their sectors, which the next pass
+  // would otherwise draw over its own at the light's levels of detail.
   pass.determineVisibleSectors = [](TEntity* entity, TCamera* camera) -> Object* {
     auto* t = DownCast<TTerrain>(entity);
-    return t ? t->DetermineVisibleSectors(camera) : nullptr;
+    if (!t) return nullptr;
+    if (TTerrainBatch* batch = t->terrainbatch.get()) batch->Clear();
+    return t->DetermineVisibleSectors(camera);
   };
   // The camera's main pass draws and then empties the queues.
   pass.drawTerrainBatch = [](Object* queued, TCamera* camera) {
