@@ -141,5 +141,76 @@ TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
   EXPECT_EQ(r.log.find("EARLY"), std::string::npos) << r;
 }
 
+// A real camera's render pass chooses each model's level by its distance and calls the
+// class script's "Draw" once per render and "DrawEach" at every draw; the model's own
+// Draw slot skips the entity draw when "DrawEach" gives -1.
+TEST(ModelsApp, CamerasChooseLevelsAndCallTheDrawHooks) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  // Levels told apart by their vertex counts: 16, 9 and 4.
+  app.Write("Models/tower.gmf", GMFFloorModel(4, 3).Write());
+  app.Write("Models/towerlod1.gmf", GMFFloorModel(4, 2).Write());
+  app.Write("Models/towerlod2.gmf", GMFFloorModel(4, 1).Write());
+  app.Write("Models/tower.lua", R"(
+    local ref = ...
+    classtable = classtable or {}
+    objecttable = objecttable or {}
+    local class = {}
+    classtable[ref] = class
+    draws, eachs, wrong = 0, 0, 0
+    function class:CreateObject(model)
+      local o = {}
+      objecttable[model] = o
+      function o:Draw(camera) draws = draws + 1 if camera ~= cam then wrong = wrong + 1 end end
+      function o:DrawEach(camera)
+        eachs = eachs + 1
+        if camera ~= cam then wrong = wrong + 1 end
+        return hide and -1 or 1
+      end
+    end
+  )");
+  app.WriteStart(R"(
+    cam = CreateCamera(nil)
+    local tower = LoadModel("abstract::tower.gmf")
+    PositionEntity(tower, Vec3(0, 0, 0), 1)
+    local function level()
+      return CountChildren(tower) .. ":" .. CountVertices(GetSurface(GetChild(tower, 1), 1))
+    end
+    Print("new " .. level())
+    for _, z in ipairs({-10, -30, -50, -19, -39}) do
+      PositionEntity(cam, Vec3(0, 2, z), 1)
+      RenderWorld()
+      Print("at " .. -z .. " " .. level())
+    end
+    Print("hooks " .. draws .. " " .. tostring(eachs >= draws) .. " " .. wrong)
+    draws, eachs = 0, 0
+    RenderWorld()
+    RenderWorld()
+    Print("two renders " .. draws)
+    -- Out of the frustum: neither the level nor the hooks are touched.
+    PositionEntity(cam, Vec3(0, 2, 10), 1)
+    draws, eachs = 0, 0
+    RenderWorld()
+    Print("behind " .. draws .. " " .. eachs .. " " .. level())
+    -- The model's own draw slot: "DrawEach" -1 skips this draw only.
+    local w = CurrentWorld()
+    PositionEntity(cam, Vec3(0, 2, -10), 1)
+    hide = true
+    local before = w.stats_entitiesdrawn
+    Print("slot hidden " .. tower:Draw(cam, 0) .. " " .. (w.stats_entitiesdrawn - before))
+    hide = false
+    before = w.stats_entitiesdrawn
+    tower:Draw(cam, 0)
+    Print("slot drawn " .. (w.stats_entitiesdrawn - before) .. " " .. tower:RenderHook(cam))
+    print(pcall(tower.Draw, tower, nil, 0))
+  )");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"new 1:4", "at 10 1:16", "at 30 1:9", "at 50 1:4", "at 19 1:16", "at 39 1:9",
+                               "hooks 5 true 0", "two renders 2", "behind 0 0 1:9", "slot hidden 0 0",
+                               "slot drawn 1 1"}))
+      << r;
+}
+
 }  // namespace
 }  // namespace gh

@@ -56,6 +56,13 @@ TEST(EntityCommandsApp, EveryCommandWithItsEdgeCases) {
     PositionEntity(child, Vec3(4, 5, 6), 1)
     check('global placement', vnear(EntityPosition(child, 1), 4, 5, 6))
     check('global rotation', vnear(EntityRotation(parent, 1), 0, 90, 0))
+    -- The same through the methods: new vectors of local or world values.
+    local gp = child:GetPosition(1)
+    check('method position', vnear(gp, 4, 5, 6) and vnear(child:GetPosition(0), EntityPosition(child, 0).x, EntityPosition(child, 0).y, EntityPosition(child, 0).z))
+    gp.x = 99
+    check('method position is a copy', near(child:GetPosition(1).x, 4))
+    check('method rotation', vnear(parent:GetRotation(1), 0, 90, 0) and vnear(child:GetRotation(0), EntityRotation(child, 0).x, EntityRotation(child, 0).y, EntityRotation(child, 0).z))
+    check('method scale', vnear(child:GetScale(0), 3, 1, 1) and vnear(child:GetScale(1), 6, 2, 2))
 
     -- Moves, turns and alignment
     local m = CreatePivot(nil)
@@ -72,6 +79,11 @@ TEST(EntityCommandsApp, EveryCommandWithItsEdgeCases) {
     PositionEntity(target, Vec3(1, 0, 12), 1)
     PointEntity(m, target, 3, 1, 0)
     check('point at', vnear(TFormNormal(Vec3(0, 0, 1), m, nil), 0, 0, 1))
+    local pm = CreatePivot(nil)
+    PositionEntity(pm, Vec3(1, 0, 2), 1)
+    pm:Point(target, 3, 1, 0)
+    check('point method', vnear(TFormNormal(Vec3(0, 0, 1), pm, nil), 0, 0, 1))
+    check('point nil', fails(pm.Point, pm, nil, 3, 1, 0))
     local mat = GetEntityMatrix(m)
     mat.tx = 7
     check('matrix is a copy', near(GetEntityMatrix(m).tx, 1))
@@ -109,6 +121,9 @@ TEST(EntityCommandsApp, EveryCommandWithItsEdgeCases) {
     col.x = 0
     check('colour is a copy', near(GetEntityColor(a).x, 0.5))
     EntityOrder(a, 4, 0)
+    check('order', a.order == 4)
+    p:SetOrder(-2, 1)
+    check('order recursive', p.order == -2 and c1.order == -2)
     EntityViewRange(p, 3, 1)
     check('view range', p.viewdistance == 3 and c1.viewdistance == 3)
     EntityViewRange(a, 99, 0)

@@ -2,6 +2,8 @@
 // that bodies and rays pass, and rescaling that keeps both heights and hidden tiles.
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
+#include "physics/physics_pick.h"
+#include "physics/shape.h"
 #include "scene/pick.h"
 #include "scene/picking.h"
 #include "scene/world_commands.h"
@@ -119,6 +121,43 @@ TEST_F(TerrainPhysics, PicksHitAtTheElevationAndPassHiddenTiles) {
   pick = LinePick(Vec3f{3, 50, 17}, Vec3f{3, -50, 17}, 0, 0);
   ASSERT_TRUE(pick);
   EXPECT_NEAR(pick->y, kPlateau / 2, 0.01f);
+}
+
+// The physics casts see the height field: the ground at its elevation, and nothing
+// under a hidden tile.
+TEST_F(TerrainPhysics, PhysicsCastsHitTheGroundAndPassHiddenTiles) {
+  Ref<TPick> pick = PhysicsLinePick(Vec3f{3, 50, 7}, Vec3f{3, -50, 7}, 0, 1);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->entity.get(), terrain.get());
+  EXPECT_NEAR(pick->position->y, kPlateau, 1e-2f);
+  EXPECT_NEAR(pick->normal->y, 1, 1e-3f);
+  pick = PhysicsLinePick(Vec3f{40, 50, 40}, Vec3f{40, -50, 40}, 0, 0);
+  ASSERT_TRUE(pick) << "the flat ground beside the plateau";
+  EXPECT_NEAR(pick->position->y, 0, 1e-2f);
+
+  Ref<TShape> sphere = CreateShapeSphere(0.5f);
+  pick = ConvexCastGround(Vec3f{3, 50, 7}, Vec3f{3, -50, 7}, sphere->newtonCollision, 1);
+  ASSERT_TRUE(pick);
+  EXPECT_EQ(pick->entity.get(), terrain.get());
+  EXPECT_NEAR(pick->position->y, kPlateau, 0.05f) << "the contact, under the sphere";
+  EXPECT_NEAR(pick->normal->y, 1, 1e-2f);
+  // Along the matrix's own y axis, turned to point down.
+  const Mat4f down = Mat4f::FromTransRotScale(Vec3f{3, 50, 7}, Quatf::FromEuler(Vec3f{180, 0, 0}), Vec3f{1, 1, 1});
+  ThePickState().picktype = 1;
+  ThePickState().pickfilter = nullptr;
+  pick = ConvexCastToPoint(down, Vec3f{3, -50, 7}, sphere->newtonCollision);
+  ASSERT_TRUE(pick);
+  EXPECT_NEAR(pick->position->y, kPlateau + 0.5f, 0.05f) << "the sphere's centre where it touches";
+
+  Hide(60, 70, 60, 70);  // world -4..6 each way
+  EXPECT_FALSE(PhysicsLinePick(Vec3f{2, 50, 2}, Vec3f{2, -50, 2}, 0, 0)) << "through the hole";
+  // The shape still meets the hidden tile's surface (ConvexCastGround takes that contact:
+  // it is not asked about tiles); ConvexCastToPoint refuses contacts where the terrain
+  // is not visible.
+  ASSERT_TRUE(ConvexCastGround(Vec3f{1, 50, 1}, Vec3f{1, -50, 1}, sphere->newtonCollision, 1));
+  const Mat4f overHole = Mat4f::FromTransRotScale(Vec3f{1, 50, 1}, Quatf::FromEuler(Vec3f{180, 0, 0}), Vec3f{1, 1, 1});
+  EXPECT_FALSE(ConvexCastToPoint(overHole, Vec3f{1, -50, 1}, sphere->newtonCollision));
+  ASSERT_TRUE(PhysicsLinePick(Vec3f{3, 50, 17}, Vec3f{3, -50, 17}, 0, 0)) << "beside the hole";
 }
 
 TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
