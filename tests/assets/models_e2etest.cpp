@@ -192,9 +192,20 @@ TEST(ModelsApp, CamerasChooseLevelsAndCallTheDrawHooks) {
     draws, eachs = 0, 0
     RenderWorld()
     Print("behind " .. draws .. " " .. eachs .. " " .. level())
+    -- The pass draws the model through its draw slot: "DrawEach" -1 skips that draw
+    -- with the level under it, and the next render draws it again.
+    PositionEntity(cam, Vec3(0, 2, -10), 1)
+    TrisRendered(0)  -- the counter restarts at each read
+    RenderWorld()
+    local shown = TrisRendered(0)
+    hide = true
+    RenderWorld()
+    local hidden = TrisRendered(0)
+    hide = false
+    RenderWorld()
+    Print("pass " .. shown .. " " .. hidden .. " " .. TrisRendered(0))
     -- The model's own draw slot: "DrawEach" -1 skips this draw only.
     local w = CurrentWorld()
-    PositionEntity(cam, Vec3(0, 2, -10), 1)
     hide = true
     local before = w.stats_entitiesdrawn
     Print("slot hidden " .. tower:Draw(cam, 0) .. " " .. (w.stats_entitiesdrawn - before))
@@ -207,7 +218,7 @@ TEST(ModelsApp, CamerasChooseLevelsAndCallTheDrawHooks) {
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"new 1:4", "at 10 1:16", "at 30 1:9", "at 50 1:4", "at 19 1:16", "at 39 1:9",
-                               "hooks 5 true 0", "two renders 2", "behind 0 0 1:9", "slot hidden 0 0",
+                               "hooks 5 true 0", "two renders 2", "behind 0 0 1:9", "pass 18 0 18", "slot hidden 0 0",
                                "slot drawn 1 1"}))
       << r;
 }

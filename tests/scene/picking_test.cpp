@@ -180,6 +180,20 @@ TEST_F(Picking, VisibilityStopsAtTheFirstHit) {
   EXPECT_EQ(EntityVisible(p.get(), q.get(), 0, 0), 1);
 }
 
+// The radius is handed to the ray casts and changes no result: a segment passing a
+// cube half a unit off misses it at any radius, one through it hits the same point.
+TEST_F(Picking, TheRadiusChangesNoResult) {
+  Ref<TMesh> cube = CubeAt(V(0, 0, 0));
+  for (float radius : {0.0f, 0.75f, 100.0f}) {
+    EXPECT_FALSE(LinePick(V(1, 0, -10), V(1, 0, 10), radius, 0)) << radius;
+    EXPECT_EQ(PointVisible(V(1, 0, -10), V(1, 0, 10), radius, 0), 1) << radius;
+    Ref<TPick> p = LinePick(V(0.2f, 0, -10), V(0.2f, 0, 10), radius, 0);
+    ASSERT_TRUE(p) << radius;
+    ExpectNear(p->position->Value(), V(0.2f, 0, -0.5f));
+    EXPECT_EQ(PointVisible(V(0.2f, 0, -10), V(0.2f, 0, 10), radius, 0), 0) << radius;
+  }
+}
+
 TEST_F(Picking, EntityPickLooksAlongItsZAxis) {
   Ref<TMesh> ahead = CubeAt(V(0, 0, 5));
   Ref<TMesh> turned = CubeAt(V(-5, 0, 0));  // where +Z points after a yaw of 90 degrees
@@ -302,6 +316,7 @@ TEST_F(Picking, PhysicsLinePickHitsTheNearestBody) {
   EXPECT_EQ(p->entity, nearBox);
   ExpectNear(p->position->Value(), V(0, 0, 2.5f), 1e-3f);
   ExpectNear(p->normal->Value(), V(0, 0, -1), 1e-3f);
+  EXPECT_FALSE(PhysicsLinePick(V(0.75f, 0, 0), V(0.75f, 0, 10), 5, 0)) << "the radius widens nothing";
   // Hidden bodies, types that do not respond and filtered ones are passed by.
   nearBox->Hide();
   p = PhysicsLinePick(V(0, 0, 0), V(0, 0, 10), 0, 1);
