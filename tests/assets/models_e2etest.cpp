@@ -214,12 +214,15 @@ TEST(ModelsApp, CamerasChooseLevelsAndCallTheDrawHooks) {
     tower:Draw(cam, 0)
     Print("slot drawn " .. (w.stats_entitiesdrawn - before) .. " " .. tower:RenderHook(cam))
     print(pcall(tower.Draw, tower, nil, 0))
+    -- Picks hit the level shown, a mesh below the model.
+    local hit = LinePick(Vec3(0.3, 5, 0.3), Vec3(0.3, -5, 0.3), 0, 0)
+    Print("picked " .. tostring(hit ~= nil and hit.entity == GetChild(tower, 1)) .. string.format(" %.2f", hit.position.y))
   )");
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"new 1:4", "at 10 1:16", "at 30 1:9", "at 50 1:4", "at 19 1:16", "at 39 1:9",
                                "hooks 5 true 0", "two renders 2", "behind 0 0 1:9", "pass 18 0 18", "slot hidden 0 0",
-                               "slot drawn 1 1"}))
+                               "slot drawn 1 1", "picked true 0.00"}))
       << r;
 }
 

@@ -5,6 +5,8 @@
 
 #include "math/tplane.h"
 #include "platform/engine_error.h"
+#include "scene/pick.h"
+#include "scene/picking.h"
 
 namespace gh {
 namespace {
@@ -230,6 +232,36 @@ TEST_F(CameraGL, AClipPlaneCutsACube) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   EXPECT_EQ(cube->Culled(camera.get()), 1) << "wholly on the negative side of slot 11";
   EXPECT_TRUE(CameraGL::Near(PixelAt({0.5f, 0, 3}), kBlue));
+}
+
+// A pick through a screen point runs from the camera to the camera's world point of
+// (x, y, depth): the nearer of two cubes on that line, nothing when the depth ends
+// short of them; the same with the camera turned and moved and its viewport offset.
+TEST_F(CameraGL, CameraPickGoesThroughTheScreenPointToItsDepth) {
+  Ref<TMesh> nearCube = Cube({3, -1, 15}, {1, 0, 0, 1});
+  Ref<TMesh> farCube = Cube({6, -2, 30}, {0, 1, 0, 1});
+  RenderWorld(0);
+  for (int turned = 0; turned < 2; ++turned) {
+    if (turned) {
+      camera->SetPositionf(-2, 1, -3, 1);
+      camera->SetRotationf(5, 10, 0, 1);
+      camera->SetViewport(100, 50, 640, 400);
+      RenderWorld(0);
+    }
+    const std::string how = turned ? "turned" : "straight";
+    const Vec3f screen = camera->FromWorld(Vec3f{3, -1, 15});
+    Ref<TVec3> through = Vec3(screen.x, screen.y, screen.z * 3);
+    Ref<TPick> p = CameraPick(camera.get(), through.get(), 0, 0);
+    ASSERT_TRUE(p) << how;
+    EXPECT_EQ(p->entity, nearCube) << how;
+    EXPECT_LT(p->position->Value().DistanceTo(Vec3f{3, -1, 15}), 0.9f) << how << ": on the cube's face";
+    Ref<TVec3> shortOf = Vec3(screen.x, screen.y, screen.z * 0.8f);
+    EXPECT_FALSE(CameraPick(camera.get(), shortOf.get(), 0, 0)) << how;
+    nearCube->Hide();
+    p = CameraPick(camera.get(), through.get(), 0, 0);
+    EXPECT_FALSE(p && p->entity == nearCube) << how << ": a hidden cube is passed";
+    nearCube->Show();
+  }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // The GPU copies of a terrain under llvmpipe: the heightmap and its uploads, the normal
 // map against the CPU normals, a rescale that keeps the uploaded heights, and the alpha
 // map's painting, files and channel operations.
+#include <algorithm>
 #include <cmath>
 
 #include "assets/dds_writer.h"
 #include "platform/engine_error.h"
 #include "render/buffer.h"
+#include "scene/pivot.h"
+#include "scene/scene_file.h"
 #include "terrain/sector.h"
 #include "terrain/terrain_layer.h"
 #include "terrain/terrain_shaders.h"
 #include "tests/terrain/terrain_gl_fixture.h"
+#include "tools/scene_file_writer.h"
 
 namespace gh::test {
 namespace {
@@ -177,6 +181,36 @@ TEST_F(TerrainMaps, SavedAlphaMapsLoadBackEqual) {
   EXPECT_EQ(LoadTerrainAlphaMap(other.get(), dir / "small.dds"), 0);
   EXPECT_EQ(LoadTerrainAlphaMap(other.get(), dir / "missing.dds"), 0);
   EXPECT_EQ(ReadTexture(*other->alphatexture).At(40, 3), (Rgba{0, 255, 0, 0}));
+}
+
+// A scene file's terrain block takes the "_alpha.dds" beside the scene when it has the
+// terrain's resolution, and leaves the new terrain's map empty when it does not.
+TEST_F(TerrainMaps, ASceneTerrainBlockTakesAnAlphaMapOfItsResolution) {
+  TempDir dir;
+  Ref<TTerrain> painted = Make(R);
+  BlendTerrainTexture(painted.get(), 3, 40, 1, 2);
+  BlendTerrainTexture(painted.get(), 30, 4, 0.5f, 4);
+  ASSERT_EQ(SaveTerrainAlphamap(painted.get(), dir / "level_alpha.dds"), 1);
+  const Texels want = ReadTexture(*painted->alphatexture);
+  Ref<TTerrain> larger = Make(2 * R);
+  ASSERT_EQ(SaveTerrainAlphamap(larger.get(), dir / "wrong_alpha.dds"), 1);
+  tools::SceneFileWriter w;
+  w.Open("terrain").Key("resolution", std::to_string(R)).Close();
+  for (const char* name : {"level", "wrong"}) {
+    dir.Write(std::string(name) + ".vxs", w.Bytes());
+    dir.Write(std::string(name) + "_height.raw", Bytes(Samples(R, [](int, int) { return 0; })));
+    Ref<TPivot> root = LoadScene(dir / (std::string(name) + ".vxs"));
+    ASSERT_TRUE(root) << name;
+    auto* t = DownCast<TTerrain>(root->GetChild(1));
+    ASSERT_TRUE(t && t->alphatexture) << name;
+    const Texels got = ReadTexture(*t->alphatexture);
+    if (std::string(name) == "level") {
+      EXPECT_EQ(got.bytes, want.bytes);
+    } else {
+      EXPECT_EQ(std::count(got.bytes.begin(), got.bytes.end(), 0), std::ptrdiff_t(got.bytes.size()))
+          << "a map of another size is not taken";
+    }
+  }
 }
 
 }  // namespace
