@@ -97,21 +97,66 @@ TEST_F(TerrainRender, FromAboveTheLayersShowWherePaintedAndAllowed) {
   EXPECT_TRUE(Is(SampleColour(22, 23), kRed));
 }
 
-TEST_F(TerrainRender, AnAlphaMapFileShowsItsLayers) {
-  test::TempDir dir;
-  // Row r, column c of the file weighs sample (r, c): red (layer 1, drawn green) over
-  // samples x 40..47, y 8..15.
+// A whole-map alpha file: row r, column c weighs sample (r, c). Red (layer 1, drawn
+// green) over samples x 40..47, y 8..15. format: SaveDDS's (0 plain, 5 DXT5).
+std::string AlphaFile(const test::TempDir& dir, int format) {
   Ref<TPixmap> p = TPixmap::Create(R, R, PF_RGBA8888);
   p->ClearPixels(0);
   for (int r = 40; r < 48; ++r)
     for (int c = 8; c < 16; ++c) p->WritePixel(c, r, int(0x00FF0000u));
-  ASSERT_EQ(SaveDDS(p.get(), dir / "alpha.dds", 0, 0), 1);
+  const std::string path = dir / ("alpha" + std::to_string(format) + ".dds");
+  EXPECT_EQ(SaveDDS(p.get(), path, format, 0), 1);
+  return path;
+}
+
+TEST_F(TerrainRender, AnAlphaMapFileShowsItsLayers) {
+  test::TempDir dir;
+  const std::string path = AlphaFile(dir, 0);
   Ref<TTerrain> t = Coloured();
-  ASSERT_EQ(LoadTerrainAlphaMap(t.get(), dir / "alpha.dds"), 1);
+  ASSERT_EQ(LoadTerrainAlphaMap(t.get(), path), 1);
   LookDown();
   Render();
   EXPECT_TRUE(Is(SampleColour(44, 12), kGreen));
   EXPECT_TRUE(Is(SampleColour(12, 44), kRed));
+}
+
+TEST_F(TerrainRender, ACompressedAlphaMapFileIsCopiedAndPaintable) {
+  test::TempDir dir;
+  Ref<TTerrain> t = Coloured();
+  ASSERT_EQ(LoadTerrainAlphaMap(t.get(), AlphaFile(dir, 5)), 1);
+  for (int y = 29; y <= 31; ++y)
+    for (int x = 19; x <= 21; ++x) BlendTerrainTexture(t.get(), x, y, 1, 2);  // into the terrain's own map
+  LookDown();
+  Render();
+  EXPECT_TRUE(Is(SampleColour(44, 12), kGreen));
+  EXPECT_TRUE(Is(SampleColour(20, 30), (Rgba{255, 255, 0, 255})));
+  EXPECT_TRUE(Is(SampleColour(12, 44), kRed));
+}
+
+// Each terrain draws with its own maps, not with those another terrain left bound.
+TEST_F(TerrainRender, TwoTerrainsDrawWithTheirOwnMaps) {
+  Ref<TTerrain> low = Coloured();  // flat: red, painted yellow (layer 2) on samples 0..7
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) BlendTerrainTexture(low.get(), x, y, 1, 2);
+  // 10 m up over world -16..16 (half a metre per sample): blue, painted white on 0..7.
+  Ref<TTerrain> high = CreateTerrain(R);
+  const float half[3] = {0.5f, 500, 0.5f};
+  high->SetScale(half);
+  high->layer[0]->color->Set(Vec4f{0, 0, 1, 1});
+  high->layer[1]->color->Set(Vec4f{1, 1, 1, 1});
+  for (int y = 0; y < R; ++y)
+    for (int x = 0; x < R; ++x) SetTerrainHeight(high.get(), x, y, 10 / 500.0f);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) BlendTerrainTexture(high.get(), x, y, 1, 1);
+  high->UpdateHeightmap(-1, -1, 1, 1);
+  high->UpdateNormals(-1, -1, 1, 1);
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  LookDown();
+  Render();
+  EXPECT_TRUE(Is(PixelAt(Vec3f{-29.5f, 0, -29.5f}), (Rgba{255, 255, 0, 255}))) << "the low terrain's paint";
+  EXPECT_TRUE(Is(PixelAt(Vec3f{-20.5f, 0, -29.5f}), kRed));
+  EXPECT_TRUE(Is(PixelAt(Vec3f{-14.5f, 10, -14.5f}), (Rgba{255, 255, 255, 255}))) << "the high terrain's paint";
+  EXPECT_TRUE(Is(PixelAt(Vec3f{5.5f, 10, 5.5f}), kBlue));
 }
 
 TEST_F(TerrainRender, FromTheSideAPlateauStandsWhereItsSamplesAre) {
