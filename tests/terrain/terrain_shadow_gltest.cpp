@@ -40,6 +40,15 @@ TEST_F(TerrainShadows, ABlockShadowsTheGroundBehindIt) {
   Frame();
   EXPECT_LT(Grey(behind), Grey(beside) - 20) << "in the block's shadow";
   EXPECT_GT(Grey(before), Grey(behind) + 20);
+  // Hidden tiles cast no shadow (the shadow pass's two-stage program).
+  for (int y = 30; y <= 33; ++y)
+    for (int x = 34; x <= 37; ++x) t->SetTileVisibility(x, y, 0, 1);
+  Frame();
+  EXPECT_GT(Grey(behind), Grey(beside) - 3) << "the block's tiles are hidden";
+  for (int y = 30; y <= 33; ++y)
+    for (int x = 34; x <= 37; ++x) t->SetTileVisibility(x, y, 1, 1);
+  Frame();
+  EXPECT_LT(Grey(behind), Grey(beside) - 20) << "shown again";
   sun->castTerrainShadows = 0;
   Frame();
   EXPECT_GT(Grey(behind), Grey(beside) - 3) << "a light that leaves terrains out";
