@@ -66,9 +66,11 @@ public:
   int stepmode = 1;  // 0: the character controller's ground probe ignores the body
   int buoyant = 1;
   float elasticity = 0.3f, softness = 0.5f, staticfriction = 0.5f, kineticfriction = 0.5f;
-  // A TSurface (assets/, above this folder, hence a plain object) or Null, stored for
-  // scripts; the engine does not read it.
+  // A TSurface and a TShader (assets/, above this folder, hence plain objects) or Null,
+  // stored for scripts; the engine does not read them (the physics outlines of the
+  // camera's debug drawing use the guide shader).
   Ref<Object> surface;
+  Ref<Object> debugshader;
 
   // ---- Overrides of TEntity ----------------------------------------------------------
   int Free() override;

@@ -136,9 +136,15 @@ Ref<TPick> EntityPick(TEntity* entity, float range, float radius, int collisiont
 
 Ref<TPick> CameraPick(TEntity* camera, TVec3* point, float radius, int collisiontype, PickFilter filter) {
   PickHooks& hooks = ThePickHooks();
-  Vec3f target;
-  if (!hooks.cameraToWorld || !hooks.cameraToWorld(camera, point->Value(), target)) return nullptr;
-  return LinePick(camera->WorldPosition(), target, radius, collisiontype, filter);
+  const Vec3f screen = point->Value();
+  Vec3f start, target;
+  // The ray starts where the screen point meets depth 0: the camera's own position in
+  // a perspective view, the point on the camera's plane in an orthographic one (whose
+  // rays run parallel, so a ray from the centre would miss what the point shows).
+  if (!hooks.cameraToWorld || !hooks.cameraToWorld(camera, Vec3f{screen.x, screen.y, 0}, start) ||
+      !hooks.cameraToWorld(camera, screen, target))
+    return nullptr;
+  return LinePick(start, target, radius, collisiontype, filter);
 }
 
 int PointVisible(const Vec3f& p0, const Vec3f& p1, float radius, int collisiontype, PickFilter filter) {

@@ -73,7 +73,8 @@ Ref<TPick> LinePick(const Vec3f& p0, const Vec3f& p1, float radius, int collisio
 Ref<TPick> LinePick(TVec3* p0, TVec3* p1, float radius, int collisiontype, PickFilter filter = nullptr);
 // From the entity's world position along its world +Z axis for range units.
 Ref<TPick> EntityPick(TEntity* entity, float range, float radius, int collisiontype, PickFilter filter = nullptr);
-// From the camera's world position to the world point of a screen point (x, y, depth).
+// Through a screen point (x, y, depth) of the camera: from the point at depth 0 (the
+// camera's position in perspective) to its world point at that depth.
 Ref<TPick> CameraPick(TEntity* camera, TVec3* point, float radius, int collisiontype, PickFilter filter = nullptr);
 // 1 when nothing is hit between the two points (the first hit ends the test).
 int PointVisible(const Vec3f& p0, const Vec3f& p1, float radius, int collisiontype, PickFilter filter = nullptr);

@@ -82,8 +82,17 @@ TEST(CameraApp, ScriptsDriveCamerasAndTheRenderPass) {
     OcclusionCulling(0) OcclusionCulling(0)
     RenderWorld()
     OcclusionCulling(1)
+    -- A body keeps a shader for scripts; the physics outlines use the guide shader.
+    local body = CreateBodyBox(1, 1, 1, nil)
+    local shader = LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120)
+    assert(body.debugshader == nil and shader ~= nil)
+    body.debugshader = shader
+    assert(body.debugshader == shader)
+    assert(not pcall(function() body.debugshader = cam end))
     DebugPhysics(1) DebugEntities(1) DebugLights(1) DebugSceneGraph(1)
     RenderWorld()
+    body.debugshader = nil
+    FreeEntity(body)
     DebugPhysics(0) DebugEntities(0) DebugLights(0) DebugSceneGraph(0)
 
     -- Bad input is an error the script can catch, or a warning that changes nothing.
@@ -127,6 +136,43 @@ TEST(CameraApp, ScriptsDriveCamerasAndTheRenderPass) {
   // 680 + 680 * 0.2 and 384 - 384 * 0.1 * 1360 / 768.
   EXPECT_EQ(uint32_t(frame->ReadPixel(816, 316)), 0xFFFF0000u);
   EXPECT_EQ(uint32_t(frame->ReadPixel(100, 100)), 0xFF0000FFu);
+}
+
+TEST(CameraApp, CameraPickFindsWhatAScreenPointShowsInBothProjections) {
+  GH_REQUIRE_DISPLAY();
+  test::AppFolder app;
+  app.WriteStart(R"(
+    local function near(a, b) return math.abs(a - b) <= 1e-2 end
+    local function fails(f, ...) return not pcall(f, ...) end
+    local cam = CreateCamera(nil)
+    PositionEntity(cam, Vec3(1, 2, -3), 1)
+    RotateEntity(cam, Vec3(10, -15, 0), 1)
+    local left, right = CreateCube(nil), CreateCube(nil)
+    PositionEntity(left, Vec3(-2, 1, 12), 1)
+    PositionEntity(right, Vec3(3, 1, 12), 1)
+    for mode = 1, 2 do
+      CameraProjMode(cam, mode)
+      if mode == 2 then CameraZoom(cam, 30) end
+      for _, cube in ipairs({left, right}) do
+        -- CameraUnproject is world to screen; the pick goes back through that point.
+        local s = CameraUnproject(cam, EntityPosition(cube, 1))
+        local p = CameraPick(cam, Vec3(s.x, s.y, 50), 0, 0)
+        assert(p ~= nil and p.entity == cube, "mode " .. mode)
+        -- The hit lies on the screen point's ray, on the cube's side facing the camera.
+        local back = CameraUnproject(cam, p.position)
+        assert(near(back.x, s.x) and near(back.y, s.y) and back.z < s.z, "mode " .. mode)
+        assert(CameraPick(cam, Vec3(s.x, s.y, s.z - 1), 0, 0) == nil, "short of the cube")
+      end
+      local between = CameraUnproject(cam, Vec3(0.5, 1, 12))
+      assert(CameraPick(cam, Vec3(between.x, between.y, 50), 0, 0) == nil, "between the cubes")
+    end
+    assert(fails(CameraPick, nil, Vec3(0, 0, 10), 0, 0) and fails(CameraPick, cam, nil, 0, 0))
+    assert(fails(CameraPick, left, Vec3(0, 0, 10), 0, 0), "a mesh is no camera")
+    Print("camera picks done")
+  )");
+  test::AppResult r = app.Run();
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHas("camera picks done")) << r;
 }
 
 TEST(CameraApp, WithoutTheDefaultMeshShaderTheFirstBatchEndsTheProgram) {

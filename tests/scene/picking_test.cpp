@@ -213,9 +213,10 @@ TEST_F(Picking, CameraPickGoesThroughTheCamerasScreenPoint) {
   Ref<TPivot> camera = CreatePivot(nullptr);
   Ref<TVec3> point = New<TVec3>(V(100, 50, 10));
   EXPECT_FALSE(CameraPick(camera.get(), point.get(), 0, 0));  // no camera can unproject yet
-  // A stand-in unprojection: screen x and y in pixels, 100 pixels to a unit, at depth z.
+  // A stand-in perspective unprojection from the origin: at depth 10, 100 pixels of
+  // screen x make 6 units and 100 of y one unit.
   ThePickHooks().cameraToWorld = [](TEntity*, const Vec3f& s, Vec3f& w) {
-    w = V(s.x / 100 * 6, s.y / 100, s.z);
+    w = V(s.x / 100 * 6 * s.z / 10, s.y / 100 * s.z / 10, s.z);
     return 1;
   };
   Ref<TPick> p = CameraPick(camera.get(), point.get(), 0, 0);
