@@ -230,6 +230,8 @@ int TBatch::Draw(TSurface* surface, int shadow) {
           }
         }
       }
+      // Bones that cannot be uploaded would leave the surface in a pose it never has.
+      if (bones && !skinnable) continue;
       if (conditional && size_t(k) < query.size()) glBeginConditionalRenderNV(GLuint(query[size_t(k)]), GL_QUERY_NO_WAIT_NV);
       if (record && record->DrawCallback) record->DrawCallback(material, nullptr);
       surface->DrawMid();

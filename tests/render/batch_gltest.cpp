@@ -17,8 +17,17 @@ namespace {
 using test::CameraGL;
 using test::Rgba;
 
-// Run a second time by the test below with the instancing extension hidden.
+// Run a second time by the tests below with the instancing or conditional rendering
+// extension hidden.
 bool WithoutInstancing() { return std::getenv("GH_BATCH_CHILD") != nullptr; }
+bool WithoutConditionalRender() { return std::getenv("GH_BATCH_NO_CONDITIONAL") != nullptr; }
+
+// Runs one test of this program again with an environment of its own; 0 when it passed.
+int RunAgain(const std::string& environment, const std::string& test) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = environment + " '" + self + "' --gtest_filter=" + test + " > /dev/null 2>&1";
+  return std::system(command.c_str());
+}
 
 class BatchGL : public CameraGL {};
 
@@ -59,11 +68,54 @@ TEST_F(BatchGL, FortyCopiesOfOneMeshDrawAsOneBatch) {
 }
 
 TEST_F(BatchGL, WithoutTheInstancingExtensionTheCopiesDrawOneByOne) {
-  if (WithoutInstancing()) GTEST_SKIP() << "the child run";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "GH_BATCH_CHILD=1 MESA_EXTENSION_OVERRIDE=-GL_ARB_draw_instanced '" + self +
-                              "' --gtest_filter=BatchGL.FortyCopiesOfOneMeshDrawAsOneBatch > /dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "rerun it with the variables of: " << command;
+  if (WithoutInstancing() || WithoutConditionalRender()) GTEST_SKIP() << "the child run";
+  const std::string environment = "GH_BATCH_CHILD=1 MESA_EXTENSION_OVERRIDE=-GL_ARB_draw_instanced";
+  for (const char* test : {"BatchGL.FortyCopiesOfOneMeshDrawAsOneBatch", "BatchGL.ThirtyTwoBitIndicesDrawWithTheirOwnType"})
+    EXPECT_EQ(RunAgain(environment, test), 0) << "rerun " << test << " with " << environment;
+}
+
+TEST_F(BatchGL, WithoutConditionalRenderingHiddenInstancesAreDrawnAnyway) {
+  if (WithoutInstancing() || WithoutConditionalRender()) GTEST_SKIP() << "the child run";
+  const std::string environment = "GH_BATCH_NO_CONDITIONAL=1 MESA_EXTENSION_OVERRIDE=-GL_NV_conditional_render";
+  const char* test = "BatchGL.PerInstanceQueriesLeaveOutInstancesHiddenBehindAWall";
+  EXPECT_EQ(RunAgain(environment, test), 0) << "rerun " << test << " with " << environment;
+}
+
+TEST_F(BatchGL, ThirtyTwoBitIndicesDrawWithTheirOwnType) {
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  CameraProjMode(camera.get(), 2);
+  CameraZoom(camera.get(), 40);
+  // Past 65535 vertices a sphere's indices are 32 bits wide.
+  Ref<TMesh> sphere = CreateSphere(100, nullptr);
+  TSurface* s = sphere->GetSurface(1);
+  ASSERT_EQ(s->indicearray->type_, GL_UNSIGNED_INT);
+  sphere->SetPositionf(-2, 0, 10, 1);
+  sphere->SetColorf(1, 0, 0, 1, 0);
+  Ref<TEntity> copy = sphere->Copy(0);
+  copy->SetPositionf(2, 0, 10, 1);
+  copy->SetColorf(0, 1, 0, 1, 0);
+  trisrendered = 0;
+  RenderWorld(0);
+  EXPECT_EQ(world->MeshesDrawn, 2);
+  EXPECT_EQ(world->BatchPassesDrawn, WithoutInstancing() ? 0 : 1);
+  EXPECT_EQ(TrisRendered(0), 2 * s->CountIndices() / 3);
+  EXPECT_TRUE(CameraGL::Near(PixelAt({-2, 0, 10}), {255, 0, 0, 255})) << test::Text(PixelAt({-2, 0, 10}));
+  EXPECT_TRUE(CameraGL::Near(PixelAt({2.3f, 0.3f, 10}), {0, 255, 0, 255})) << test::Text(PixelAt({2.3f, 0.3f, 10}));
+  EXPECT_TRUE(CameraGL::Near(PixelAt({0, 0, 10}), {0, 0, 0, 255}));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(BatchGL, TheDefaultShaderMultipliesInstanceAndMaterialColours) {
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  Ref<TMaterial> tinted = CreateMaterial();
+  const float colour[4] = {1, 0.5f, 0.5f, 1};
+  tinted->SetColor(colour);
+  Ref<TMesh> plain = Cube({-1, 0, 5}, {0.5f, 1, 1, 1});
+  Ref<TMesh> painted = Cube({1, 0, 5}, {0.5f, 1, 1, 1});
+  painted->Paint(tinted.get(), 0);
+  RenderWorld(0);
+  EXPECT_TRUE(CameraGL::Near(PixelAt({-1, 0, 4.5f}), {128, 255, 255, 255})) << test::Text(PixelAt({-1, 0, 4.5f}));
+  EXPECT_TRUE(CameraGL::Near(PixelAt({1, 0, 4.5f}), {128, 128, 128, 255})) << test::Text(PixelAt({1, 0, 4.5f}));
 }
 
 TEST_F(BatchGL, SkinnedSurfacesDrawOneByOneWithTheirBones) {
@@ -135,20 +187,35 @@ TEST_F(BatchGL, PerInstanceQueriesLeaveOutInstancesHiddenBehindAWall) {
   EXPECT_EQ(batch->useconditionalrender, 0);
   const Rgba hiddenPixel = PixelAt({0, 0, 10}), seenPixel = PixelAt({6, 0, 10});
   camera->DrawEnd();
-  EXPECT_TRUE(Near(hiddenPixel, {0, 0, 0, 255})) << test::Text(hiddenPixel);
+  // Without the extension nothing is left out: the queries are issued but not honoured.
+  const Rgba hiddenWant = WithoutConditionalRender() ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255};
+  EXPECT_TRUE(Near(hiddenPixel, hiddenWant)) << test::Text(hiddenPixel);
   EXPECT_TRUE(Near(seenPixel, {255, 0, 0, 255})) << test::Text(seenPixel);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(BatchGL, ASurfaceWithMoreBonesThanTheTexturesHoldIsNotSkinned) {
+TEST_F(BatchGL, ASurfaceWithMoreBonesThanTheTexturesHoldIsSkippedWithOneWarning) {
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  CameraProjMode(camera.get(), 2);
+  CameraZoom(camera.get(), 40);
   Ref<TMesh> mesh = Cube({0, 0, 10}, {1, 0, 0, 1});
   TSurface* s = mesh->GetSurface(1);
   s->MakeArray(kRecordBoneIndices, s->CountVertices());
   s->bonecount = 5000;
   s->Lock();
   mesh->animMatrix.assign(16, 0.0f);  // one bone given: never read past it
+  Ref<TMesh> plain = Cube({3, 0, 10}, {0, 1, 0, 1});
+  testing::internal::CaptureStdout();
   RenderWorld(0);
-  EXPECT_EQ(world->MeshesDrawn, 1);
+  RenderWorld(0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(world->MeshesDrawn, 2);
+  EXPECT_TRUE(CameraGL::Near(PixelAt({0, 0, 10}), {0, 0, 0, 255})) << test::Text(PixelAt({0, 0, 10}));
+  EXPECT_TRUE(CameraGL::Near(PixelAt({3, 0, 10}), {0, 255, 0, 255}));
+  const std::string warning = "Surface with 5000 bones cannot be skinned.";
+  const size_t first = printed.find(warning);
+  EXPECT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find(warning, first + 1), std::string::npos) << "one warning: " << printed;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -36,7 +36,7 @@ protected:
     occlusioncullingenabled = 1;
   }
   void TearDown() override {
-    debugphysics = debugentities = debuglights = 0;
+    debugphysics = debugentities = debuglights = debugscenegraph = 0;
     OcclusionCulling(1);
     camera = nullptr;
     if (world) world->Free();

@@ -7,8 +7,14 @@
 #include "assets/material_commands.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
+#include "assets/shader.h"
+#include "assets/surface.h"
 #include "render/corona.h"
+#include "render/light_commands.h"
+#include "render/point_light.h"
 #include "render/query.h"
+#include "render/spot_light.h"
+#include "scene/bone.h"
 #include "render/zsort.h"
 #include "scene/entity_commands.h"
 #include "scene/pivot.h"
@@ -36,6 +42,24 @@ protected:
     for (int x = x0; x < x1; ++x)
       if (Near(Pixel(x, y), colour)) return x;
     return -1;
+  }
+  // The pixels of the whole back buffer within 2 of the colour.
+  static int CountInFrame(const Rgba& colour) {
+    std::vector<unsigned char> p(size_t(test::kWindowWidth) * test::kWindowHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, test::kWindowWidth, test::kWindowHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    int count = 0;
+    for (size_t i = 0; i < p.size(); i += 4)
+      if (Near({p[i], p[i + 1], p[i + 2], 255}, colour)) ++count;
+    return count;
+  }
+  // A pixel of the colour within 2 pixels of x, y.
+  static bool NearPixel(int x, int y, const Rgba& colour) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (Near(Pixel(x + dx, y + dy), colour)) return true;
+    return false;
   }
   void LookFromAbove() {
     CameraProjMode(camera.get(), 2);
@@ -154,6 +178,99 @@ TEST_F(CameraPassGL, DebugEntitiesOutlinesRootsOrangeAndChildrenLightBlue) {
   // The root's box holds its child: from x = -0.5 to 3.5; the child's own from 2.5.
   EXPECT_NEAR(FindInRow(384, 600, 1360, orange), 680 - 20, 2);
   EXPECT_NEAR(FindInRow(384, 700, 1360, lightBlue), 680 + 100, 2);
+}
+
+TEST_F(CameraPassGL, WithoutTheQueryShaderOrBoxTheQueryPassIsLeftOut) {
+  Ref<TMesh> wall = Cube({0, 0, 5}, {0, 0, 1, 1});
+  wall->SetScalef(20, 20, 1);
+  Ref<TMesh> hidden = Cube({0, 0, 10}, {1, 0, 0, 1});
+  EntityOcclusionMode(hidden.get(), 1, 0);
+  const Ref<TShader> shader = QueryShader;
+  const Ref<TSurface> box = QueryBoxSurface;
+  // A start-up with too few texture units returns before making either.
+  for (int missing = 0; missing < 2; ++missing) {
+    QueryShader = missing == 0 ? nullptr : shader;
+    QueryBoxSurface = missing == 1 ? nullptr : box;
+    for (int frame = 0; frame < 4; ++frame) {
+      RenderWorld(0);
+      glFinish();
+      EXPECT_EQ(world->queriesperformed, 0) << missing;
+      EXPECT_EQ(EntityCulled(hidden.get(), camera.get()), 0) << missing;
+    }
+  }
+  QueryShader = shader;
+  QueryBoxSurface = box;
+  EXPECT_TRUE(RenderUntil([&] { return EntityCulled(hidden.get(), camera.get()) == 1; }));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CameraPassGL, DebugLightsDrawsYellowGuidesOfPointAndSpotLights) {
+  LookFromAbove();  // 40 pixels a unit, looking along +Z
+  const Rgba yellow = {255, 255, 0, 255};
+  Ref<TPointLight> point = CreatePointLight(3, nullptr);
+  point->SetPositionf(-6, 0, 10, 1);
+  Ref<TSpotLight> spot = CreateSpotLight(4, nullptr);
+  spot->SetPositionf(6, 0, 10, 1);
+  LightConeAngles(spot.get(), 20, 30);
+  RenderWorld(0);
+  EXPECT_EQ(CountInFrame(yellow), 0) << "no guides while the switch is off";
+  DebugLights(1);
+  RenderWorld(0);
+  // The point light's circle in the view plane, radius 3 (120 pixels), through its
+  // vertex at 45 degrees; nothing inside it off the axes.
+  const int px = 680 - 240, py = 384;
+  EXPECT_TRUE(NearPixel(px + 85, py - 85, yellow));
+  EXPECT_TRUE(NearPixel(px - 120, py, yellow));
+  EXPECT_FALSE(NearPixel(px + 40, py - 40, yellow));
+  // The spot light looks along +Z: its cone's rim is a circle of tan(30) x 4 units
+  // (92 pixels) around it, and a spoke runs from its apex up to the rim.
+  const int sx = 680 + 240, rim = int(std::lround(std::tan(30 * M_PI / 180) * 4 * 40));
+  EXPECT_TRUE(NearPixel(sx + rim, 384, yellow));
+  EXPECT_TRUE(NearPixel(sx, 384 - rim / 2, yellow));
+  const double between = 33.75 * M_PI / 180;  // halfway between two spokes
+  EXPECT_FALSE(NearPixel(sx + int(std::cos(between) * rim / 2), 384 - int(std::sin(between) * rim / 2), yellow));
+  EXPECT_FALSE(NearPixel(sx + rim + 10, 384, yellow)) << "past the rim";
+  // Hidden lights have no guide.
+  point->Hide();
+  spot->Hide();
+  RenderWorld(0);
+  EXPECT_EQ(CountInFrame(yellow), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CameraPassGL, DrawBonesJoinsEachBoneToItsParentInBlue) {
+  LookFromAbove();
+  Ref<TPivot> root = CreatePivot(nullptr);
+  root->SetPositionf(-2, 0, 10, 1);
+  Ref<TBone> bone = CreateBone(root.get());
+  bone->SetPositionf(2, 0, 10, 1);
+  Ref<TBone> loose = CreateBone(nullptr);  // no parent: nothing to join
+  loose->SetPositionf(0, 5, 10, 1);
+  camera->DrawBegin();
+  camera->DrawBones();
+  const Rgba blue = {0, 0, 255, 255};
+  EXPECT_TRUE(NearPixel(680, 384, blue));
+  EXPECT_TRUE(NearPixel(680 - 70, 384, blue));
+  EXPECT_FALSE(NearPixel(680 - 90, 384, blue)) << "past the parent";
+  EXPECT_FALSE(NearPixel(680, 384 - 100, blue));
+  camera->DrawEnd();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CameraPassGL, DebugSceneGraphOutlinesTheOctreeNodesInMagenta) {
+  const Rgba magenta = {255, 0, 255, 255};
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  // Inside one leaf (8 units wide) from 0 to 8 across and 8 to 16 deep: the walk
+  // enters the nodes down to it. The root's own edges lie past the far range.
+  Ref<TMesh> cube = Cube({4, 4, 12}, {1, 1, 1, 1});
+  RenderWorld(0);
+  EXPECT_EQ(CountInFrame(magenta), 0);
+  DebugSceneGraph(1);
+  RenderWorld(0);
+  EXPECT_GT(CountInFrame(magenta), 100);
+  DebugSceneGraph(0);
+  RenderWorld(0);
+  EXPECT_EQ(CountInFrame(magenta), 0);
 }
 
 TEST_F(CameraPassGL, CoronasInViewGlowOverThePassAndCamerasFreedLeaveNoFade) {
