@@ -120,6 +120,35 @@ TEST_F(CameraGL, BadSettingsLeaveTheCameraUnchanged) {
   EXPECT_THROW(camera->Render(), ScriptError);
 }
 
+TEST_F(CameraGL, ACopyTakesTheShapeAndClearingButNotTheClipPlanes) {
+  CameraZoom(camera.get(), 2);
+  CameraProjMode(camera.get(), 2);
+  CameraRange(camera.get(), 1, 50, 0);
+  CameraClearMode(camera.get(), 2);
+  CameraClearColor(camera.get(), Vec4(0, 0.5f, 1, 1).get());
+  camera->SetViewport(10, 20, 300, 200);
+  SetCameraClipPlane(camera.get(), 0, Plane(1, 0, 0, 0).get());
+  camera->SetPositionf(1, 2, 3, 1);
+  Ref<TCamera> copy = DownCast<TCamera>(camera->Copy(0).get());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(world->cameras->Last(), copy.get());
+  EXPECT_FLOAT_EQ(copy->zoom, 2);
+  EXPECT_FLOAT_EQ(copy->theta, 0.5f);
+  EXPECT_EQ(copy->projMode, 2);
+  EXPECT_FLOAT_EQ(copy->nearRange, 1);
+  EXPECT_FLOAT_EQ(copy->farRange, 50);
+  EXPECT_EQ(copy->clsmode, 2);
+  ASSERT_TRUE(copy->clscolor);
+  EXPECT_NE(copy->clscolor, camera->clscolor) << "a colour of its own";
+  EXPECT_FLOAT_EQ(copy->clscolor->Value().z, 1);
+  EXPECT_EQ(copy->viewport, (std::vector<int>{10, 20, 300, 200}));
+  EXPECT_EQ(copy->viewportSpecified, 0);
+  for (const auto& p : copy->clipPlane) EXPECT_FALSE(p);
+  ExpectNear(copy->WorldPosition(), {1, 2, 3}, 1e-6f, "the entity part");
+  camera->clscolor->Set(Vec4f{1, 0, 0, 1});
+  EXPECT_FLOAT_EQ(copy->clscolor->Value().x, 0);
+}
+
 TEST_F(CameraGL, ProjectAndUnprojectGiveThePartsValuesAndUndoEachOther) {
   RenderWorld(0);
   CameraZoom(camera.get(), 2);

@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/engine_error.h"
 #include "render/gl_utility.h"
@@ -16,6 +18,18 @@ namespace {
 class QueryTest : public ::testing::Test {
 protected:
   void SetUp() override { test::OpenRenderWindow(64, 48); }
+
+  // Fixed-function drawing in window pixels, bottom-up, without depth testing.
+  static void DrawInPixels() {
+    glViewport(0, 0, 64, 48);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 48, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(0);
+  }
 
   static std::string ErrorOf(void (*f)(TQuery*), TQuery* q) {
     try {
@@ -85,14 +99,7 @@ TEST_F(QueryTest, OneQueryCountsAtATimeAndItsStateIsFixedAfterwards) {
 }
 
 TEST_F(QueryTest, CountsTheSamplesOfWhatIsDrawnInside) {
-  glViewport(0, 0, 64, 48);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 64, 0, 48, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glUseProgram(0);
+  DrawInPixels();
   Ref<TQuery> q = New<TQuery>();
   q->DrawBegin();
   glRectf(8, 8, 16, 20);  // 8 x 12 pixels
@@ -101,6 +108,38 @@ TEST_F(QueryTest, CountsTheSamplesOfWhatIsDrawnInside) {
   EXPECT_EQ(q->Available(), 1);
   EXPECT_EQ(q->GetResult(), 96);
   EXPECT_EQ(q->result, 96) << "read once, then served from the object";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(QueryTest, AWireBoxOutlinesItsSizeAndTheTextureHelpersBindByUnit) {
+  DrawInPixels();
+  glTranslatef(32, 24, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor3f(1, 1, 1);
+  DrawWireBox(20, 10, 2);  // seen along z: a 20 x 10 outline around the centre
+  std::vector<unsigned char> p(64 * 48 * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  int x0 = 64, x1 = -1, y0 = 48, y1 = -1;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (p[size_t(y * 64 + x) * 4] > 128) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  EXPECT_NEAR(x0, 22, 1);
+  EXPECT_NEAR(x1, 42, 1);
+  EXPECT_NEAR(y0, 19, 1);
+  EXPECT_NEAR(y1, 29, 1);
+  EXPECT_EQ(p[size_t(24 * 64 + 32) * 4], 0) << "an outline, not a filled box";
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  GLActiveTexture(3);
+  EXPECT_EQ(test::GetInt(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
+  GLBindTexture(GL_TEXTURE_2D, int(texture));
+  EXPECT_EQ(test::GetInt(GL_TEXTURE_BINDING_2D), int(texture));
+  GLActiveTexture(0);
+  EXPECT_EQ(test::GetInt(GL_TEXTURE_BINDING_2D), 0) << "bound on unit 3 only";
+  glDeleteTextures(1, &texture);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
