@@ -209,6 +209,16 @@ TEST_F(CameraGL, CubesAppearWhereFromWorldPutsThemInBothProjections) {
   EXPECT_TRUE(CameraGL::Near(Pixel(720 + 12, 364), kBlue)) << "past the cube's side";
   EXPECT_TRUE(CameraGL::Near(PixelAt({-3, -1, 15}), kGreen));
   EXPECT_TRUE(CameraGL::Near(PixelAt({0, 0, 10}), kBlue));
+  // The orthographic frustum is a box 1360 / 20 = 68 units wide: a cube just inside its
+  // right side is drawn, one just past it culled.
+  EXPECT_NEAR(camera->frustumpoints[1][0], 34, 1e-3);
+  EXPECT_NEAR(camera->frustumpoints[5][0], 34, 1e-3);
+  Ref<TMesh> inside = Cube({33, 0, 10}, {1, 0, 0, 1});
+  Ref<TMesh> outside = Cube({35.6f, 0, 10}, {1, 0, 0, 1});
+  RenderWorld(0);
+  EXPECT_EQ(EntityCulled(inside.get(), camera.get()), 0);
+  EXPECT_EQ(EntityCulled(outside.get(), camera.get()), 1);
+  EXPECT_TRUE(CameraGL::Near(PixelAt({33, 0, 10}), kRed));
 }
 
 TEST_F(CameraGL, ClearModesAndColours) {
