@@ -180,6 +180,21 @@ TEST_F(CameraPassGL, DebugEntitiesOutlinesRootsOrangeAndChildrenLightBlue) {
   EXPECT_NEAR(FindInRow(384, 700, 1360, lightBlue), 680 + 100, 2);
 }
 
+TEST_F(CameraPassGL, TheTerrainElementAloneLeavesEntitiesUndrawn) {
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  Ref<TMesh> cube = Cube({0, 0, 5}, {1, 0, 0, 1});
+  Ref<TMaterial> sorted = Material(1, 1, 0);
+  Ref<TMesh> glass = Cube({2, 0, 5}, {0, 1, 0, 1});
+  glass->Paint(sorted.get(), 0);
+  RenderWorld(0x10);
+  EXPECT_TRUE(Near(PixelAt({0, 0, 4.5f}), {0, 0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt({2, 0, 4.5f}), {0, 0, 0, 255})) << "nor depth-sorted ones";
+  EXPECT_EQ(world->stats_batchesdrawn, 0);
+  RenderWorld(0);
+  EXPECT_TRUE(Near(PixelAt({0, 0, 4.5f}), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt({2, 0, 4.5f}), {0, 255, 0, 255}));
+}
+
 TEST_F(CameraPassGL, WithoutTheQueryShaderOrBoxTheQueryPassIsLeftOut) {
   Ref<TMesh> wall = Cube({0, 0, 5}, {0, 0, 1, 1});
   wall->SetScalef(20, 20, 1);
