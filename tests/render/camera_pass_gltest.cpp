@@ -101,6 +101,19 @@ TEST_F(CameraPassGL, AnEntityBehindAWallIsCulledAFewFramesLater) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(CameraPassGL, AtMost999EntitiesAreQueriedInAPass) {
+  Ref<TMesh> first = Cube({0, 0, 50}, {1, 1, 1, 1});
+  std::vector<Ref<TEntity>> cubes = {first};
+  for (int i = 1; i < 1005; ++i) cubes.push_back(first->Copy(0));
+  for (int i = 0; i < 1005; ++i) {
+    cubes[size_t(i)]->SetPositionf(float(i % 45) - 22, float(i / 45) - 11, 50, 1);
+    EntityOcclusionMode(cubes[size_t(i)].get(), 1, 0);
+  }
+  RenderWorld(0);
+  EXPECT_EQ(world->queriesperformed, 999);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(CameraPassGL, DepthSortedItemsDrawHigherOrderFirstThenBackToFront) {
   LookFromAbove();
   // Without depth testing the item drawn last covers the others.
