@@ -1,6 +1,7 @@
 // Terrains drawn by the camera pass on the software driver: layer colours where they
 // are painted and allowed, holes where tiles are hidden, the ground's shape from the
 // side, and the patches' triangles by level of detail.
+#include <algorithm>
 #include <cmath>
 
 #include "assets/dds_writer.h"
@@ -107,6 +108,26 @@ std::string AlphaFile(const test::TempDir& dir, int format) {
   const std::string path = dir / ("alpha" + std::to_string(format) + ".dds");
   EXPECT_EQ(SaveDDS(p.get(), path, format, 0), 1);
   return path;
+}
+
+TEST_F(TerrainRender, ALayerShowsOnlyWhereTheSlopeMeetsItsConstraint) {
+  Ref<TTerrain> t = Coloured();
+  // A ramp of 2 m per sample over x 40..50, flat below and above it.
+  for (int y = 0; y < R; ++y)
+    for (int x = 0; x < R; ++x) SetTerrainHeight(t.get(), x, y, float(std::clamp(x - 40, 0, 10)) * 2 / 500.0f);
+  t->UpdateHeightmap(-1, -1, 1, 1);
+  t->UpdateNormals(-1, -1, 1, 1);
+  BlendTerrainTexture(t.get(), -1, 0, 1, 1);  // layer 1 painted everywhere
+  SetTerrainTextureConstraints(t.get(), 25, 90, 0, 500, 1);
+  LookDown();
+  Render();
+  EXPECT_TRUE(Is(SampleColour(45, 30, 10), kGreen)) << "on the ramp";
+  EXPECT_TRUE(Is(SampleColour(20, 30), kRed)) << "flat below it";
+  EXPECT_TRUE(Is(SampleColour(57, 30, 20), kRed)) << "flat above it";
+  SetTerrainTextureConstraints(t.get(), 0, 25, 0, 500, 1);
+  Render();
+  EXPECT_TRUE(Is(SampleColour(45, 30, 10), kRed)) << "too steep now";
+  EXPECT_TRUE(Is(SampleColour(20, 30), kGreen));
 }
 
 TEST_F(TerrainRender, AnAlphaMapFileShowsItsLayers) {
