@@ -78,5 +78,67 @@ Print("DONE")
   EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
 }
 
+
+// The methods that edit, read back, repaint and relink a terrain, called the way a
+// script calls them.
+TEST(TerrainScripts, MethodsEditReadAndRelink) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.WriteStart(R"(
+local function check(ok, what) if not ok then Print("FAIL " .. what) end end
+local function near(a, b) return math.abs(a - b) < 1e-3 end
+
+local t = CreateTerrain(64)
+check(t:SetHeight(10, 12, 0.25, 1) == 0 and near(t:GetHeight(10, 12), 0.25), "SetHeight and GetHeight")
+check(math.abs(t:GetElevation(10 - 32, 12 - 32) - 0.25 * 500) < 0.01, "GetElevation")
+check(t:Scalet(2) == 0 and near(t:GetHeight(10, 12), 0.5), "Scalet")
+check(t:Translatet(0.1) == 0 and near(t:GetHeight(0, 0), 0.1) and near(t:GetHeight(10, 12), 0.6), "Translatet")
+check(t:AddNoise(0, 1) == 0 and near(t:GetHeight(10, 12), 0.6), "noise of no strength")
+check(t:UpdateHeightmap(-1, -1, 1, 1) == 0 and t:UpdateNormals(-1, -1, 1, 1) == 0, "uploads")
+t:SetHeight(10, 12, 0, 0)
+check(t:GetHeightmap(-1, -1, 1, 1) == 0 and near(t:GetHeight(10, 12), 0.6), "GetHeightmap reads the uploaded copy back")
+check(t:UpdateSectorAABBs() == 0 and t:UpdateAABB() == 0, "bounds")
+check(near(t.aabb.y1, 500) and near(t.aabb.x0, -32) and near(t.aabb.x1, 32), "the entity box")
+t:SetPositionf(5, 5, 5, 1)
+check(t:UpdateMatrix(0) == 0 and near(t.mat.tx, -32) and near(t.mat.ty, 0), "a terrain's matrix is its own")
+check(t:SetNewtonBodyMatrix() == 0 and t:Reset() == 0, "SetNewtonBodyMatrix and Reset")
+
+check(t:SaveHeightmap("h.raw", 0) == 1 and t:SaveHeightmap("h.r16", 0) == 0, "SaveHeightmap")
+t:SetHeight(10, 12, 0, 0)
+check(t:LoadHeightmap("h.raw") == 1 and near(t:GetHeight(10, 12), 0.6), "LoadHeightmap")
+check(t:LoadHeightmap("missing.raw") == 0, "a missing heightmap")
+
+check(t:SetAlpha(3, 4, 1, 2) == 0 and t:SetAlpha(-1, 0, 0.5, 1) == 0, "SetAlpha")
+check(t:ShiftAlphaChannelsLeft(1) == 0, "ShiftAlphaChannelsLeft")
+check(t:GetAlphamap() ~= nil, "GetAlphamap")
+check(t:SaveAlphaMap("a.png") == 1 and t:SaveAlphaMap("a.gif") == 0, "SaveAlphaMap")
+check(t:GenerateColorMap(32) == 0 and t.colormapbuffer ~= nil, "GenerateColorMap")
+
+check(t:SetTileVisibility(5, 6, 0, 0) == 0 and t.visibilitytexture ~= nil, "a hidden tile")
+check(t:UpdateVisibilityTexture(-1, -1, -1, -1) == 0 and t:GetTileVisibility(5, 6) == 0, "UpdateVisibilityTexture")
+check(t:GetVisibilityAtPoint(5 - 32, 6 - 32) == 0 and t:GetVisibilityAtPoint(0, 0) == 1, "GetVisibilityAtPoint")
+check(t:InitPhysics() == 0 and t:GetTileVisibility(5, 6) == 0 and t:GetHeight(10, 12) == 0, "InitPhysics keeps the tiles, not the heights")
+t:GetHeightmap(-1, -1, 1, 1)
+check(near(t:GetHeight(10, 12), 0.6), "the heights from the uploaded copy")
+t:SetTileVisibility(5, 6, 1, 1)
+check(t.visibilitytexture == nil and t.counthiddentiles == 0, "shown again")
+
+local cam = CreateCamera()
+check(t:Culled(cam) == 0, "Culled")
+local batch = t:DetermineVisibleSectors(cam)
+check(batch ~= nil and batch == t.terrainbatch, "DetermineVisibleSectors")
+local pivot = CreatePivot()
+check(t:SetParent(pivot, 0) == 0 and t.parent == pivot and near(t.mat.tx, -32), "SetParent keeps the matrix")
+check(t:SetParent(nil, 0) == 0 and t.parent == nil, "no parent")
+check(t:AddToGroup(CreateGroup(nil)) ~= nil, "AddToGroup")
+check(t:Free() == 0, "Free")
+Print("DONE")
+)");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHas("DONE")) << r;
+  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+}
+
 }  // namespace
 }  // namespace gh
