@@ -76,7 +76,7 @@ private:
 class Object {
 public:
   Object() = default;
-  Object(const Object&) : refs_(0), queued_(false) {}  // a copy is a new object
+  Object(const Object&) : refs_(0), queued_(false), boxed_(false) {}  // a copy is a new object
   Object& operator=(const Object&) { return *this; }   // the count stays with the object
   virtual ~Object();
 
@@ -88,6 +88,11 @@ public:
   virtual int Compare(Object* other);
   virtual Object* SendMessage(Object* message, Object* context);
 
+  // Whether a script binding ever made a userdata for the object: until then none can
+  // exist, and pushing the object needs no search for one.
+  bool EverBoxed() const noexcept { return boxed_; }
+  void MarkBoxed() noexcept { boxed_ = true; }
+
   void Retain() noexcept { ++refs_; }
   void Release() noexcept;
   int RefCount() const noexcept { return refs_; }
@@ -98,6 +103,7 @@ private:
   friend void GCCollect();
   int refs_ = 0;
   bool queued_ = false;
+  bool boxed_ = false;
 };
 
 // Destroys every queued object whose count is zero, including the ones that their

@@ -1,6 +1,7 @@
 #include "script/kit.h"
 
 #include <cstdarg>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -10,6 +11,8 @@
 #include "script/barrier.h"
 
 namespace gh {
+
+extern const char kKitBoxTag = 0;
 
 namespace {
 
@@ -21,11 +24,11 @@ char flatKey;  // per class: every name its chain answers, the nearest class fir
 // Nested tables deeper than this are refused: a cyclic table would recurse for ever.
 constexpr int kMaxNesting = 64;
 
-// The userdata block: the object and the address of the metatable it was made with,
-// so that a foreign userdata given our metatable is never taken for an object.
-struct Box {
-  Object* object;
-  const void* metatable;
+// A field as the class tables hold it (as a light userdata): how to read and write it,
+// and its type code.
+struct FieldEntry {
+  const FieldAccess* access;
+  int typeCode;
 };
 
 struct GlueInfo {
@@ -33,22 +36,28 @@ struct GlueInfo {
   std::string name;
   const ClassInfo* cls;
   lua_CFunction fn;
-  const FieldAccess* field;
-  int typeCode;
+  size_t field;  // index in the field entries
 };
 
 struct Glue {
   std::vector<GlueInfo> entries;  // oldest first
   std::set<std::tuple<const ClassInfo*, std::string, lua_CFunction>> methods;
   std::set<std::tuple<const ClassInfo*, std::string, const FieldAccess*, int>> fields;
-  std::vector<const FieldAccess*> accessors;  // a field descriptor holds an index here
-  std::map<const FieldAccess*, int> accessorIndex;
+  std::deque<FieldEntry> fieldEntries;  // never moved: the tables point into it
   std::vector<Ref<LuGIInitFunction>> pre, post;
+  int classCount = 0;  // class numbers handed out (ClassNumber)
 };
 
 Glue& glue() {
   static Glue* g = new Glue();  // process lifetime; states may close at exit
   return *g;
+}
+
+// A number per class (kept in its record's binding data), 1 upward: the index of the
+// class's flattened lookup table in the state's table of them.
+int ClassNumber(const ClassInfo* cls) {
+  if (!cls->bindingData) cls->bindingData = reinterpret_cast<void*>(static_cast<intptr_t>(++glue().classCount));
+  return static_cast<int>(reinterpret_cast<intptr_t>(cls->bindingData));
 }
 
 void PushRegistry(lua_State* L, const void* key) {
@@ -107,25 +116,27 @@ void PushArray(lua_State* L, ArrayObject* a, int depth) {
 
 // The class tables never change once a state is set up, so each class's lookup can be
 // flattened into one table: the class's own names, then its ancestors' not yet there,
-// the root table's last. Every object userdata carries its class's table as its
-// environment, which __index reads in one step.
-void PushFlatTable(lua_State* L, const ClassInfo* cls) {
+// the root table's last. The state keeps them by class number in one table, which the
+// metamethods hold as their upvalue: finding a name is an array read and one lookup.
+void PushFlats(lua_State* L) {
   PushRegistry(L, &flatKey);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, &flatKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-  lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
-  lua_rawget(L, -2);  // flats, flat?
-  if (lua_istable(L, -1)) {
-    lua_remove(L, -2);
-    return;
-  }
+  if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  lua_newtable(L);  // flats, flat
+  lua_newtable(L);
+  lua_pushlightuserdata(L, &flatKey);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the flattened table of the class, made on first use; flats is the index of
+// the state's table of them.
+void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
+  const int number = ClassNumber(cls);
+  lua_rawgeti(L, flats, number);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushvalue(L, flats);  // flats
+  lua_newtable(L);          // flats, flat
   for (const ClassInfo* c = cls; c; c = c->super) {
     PushRegistry(L, c);  // flats, flat, classtable?
     if (lua_istable(L, -1)) {
@@ -136,15 +147,26 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls) {
         lua_pop(L, 1);
         if (taken) continue;
         lua_pushvalue(L, -2);
-        lua_pushvalue(L, -2);
+        if (lua_type(L, -2) == LUA_TNUMBER) {
+          // A field: the flattened table holds its entry, read without decoding.
+          const auto d = static_cast<long long>(lua_tonumber(L, -2));
+          const auto index = static_cast<size_t>(d >> 16);
+          if (index < glue().fieldEntries.size() &&
+              (d & 0xFFFF) == (glue().fieldEntries[index].typeCode & 0xFFFF)) {
+            lua_pushlightuserdata(L, &glue().fieldEntries[index]);
+          } else {
+            lua_pushvalue(L, -2);  // left for Descriptor to refuse
+          }
+        } else {
+          lua_pushvalue(L, -2);
+        }
         lua_rawset(L, -6);  // flat[key] = value
       }
     }
     lua_pop(L, 1);
   }
-  lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
-  lua_pushvalue(L, -2);
-  lua_rawset(L, -4);  // flats, flat
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, -3, number);  // flats, flat
   lua_remove(L, -2);
 }
 
@@ -164,20 +186,23 @@ void PushObject(lua_State* L, Object* o, int depth) {
     return;
   }
   PushRegistry(L, &cacheKey);                 // cache
-  lua_pushlightuserdata(L, o);
-  lua_rawget(L, -2);                          // cache, ud?
-  if (!lua_isnil(L, -1)) {
-    lua_remove(L, -2);
-    return;
+  // An object no script has seen has no userdata to find.
+  if (o->EverBoxed()) {
+    lua_pushlightuserdata(L, o);
+    lua_rawget(L, -2);                        // cache, ud?
+    if (!lua_isnil(L, -1)) {
+      lua_remove(L, -2);
+      return;
+    }
+    lua_pop(L, 1);                            // cache
   }
-  lua_pop(L, 1);                              // cache
-  auto* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));  // cache, ud
+  auto* box = static_cast<KitBox*>(lua_newuserdata(L, sizeof(KitBox)));  // cache, ud
+  box->tag = &kKitBoxTag;
   box->object = o;
+  box->cls = cls;
   PushRegistry(L, &metatableKey);             // cache, ud, mt
-  box->metatable = lua_topointer(L, -1);
   lua_setmetatable(L, -2);                    // cache, ud
-  PushFlatTable(L, o->Class());
-  lua_setfenv(L, -2);
+  o->MarkBoxed();
   o->Retain();
   lua_pushlightuserdata(L, o);
   lua_pushvalue(L, -2);
@@ -185,18 +210,7 @@ void PushObject(lua_State* L, Object* o, int depth) {
   lua_remove(L, -2);
 }
 
-Box* BoxAt(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
-  if (!lua_getmetatable(L, index)) return nullptr;
-  const void* mt = lua_topointer(L, -1);
-  lua_pop(L, 1);
-  auto* box = static_cast<Box*>(lua_touserdata(L, index));
-  return box->metatable == mt ? box : nullptr;
-}
-
-// Userdata cannot move between states, and only the kit writes a box whose recorded
-// metatable is its own: that check is enough.
-bool IsKitObject(lua_State* L, int index) { return BoxAt(L, index) != nullptr; }
+bool IsKitObject(lua_State* L, int index) { return KitBoxAt(L, index) != nullptr; }
 
 void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin) {
   if (origin.function && origin.argument > 0)
@@ -207,6 +221,7 @@ void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin) {
 
 Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn,
                         const Origin& origin) {
+  if (KitBox* kit = KitBoxAt(L, index)) return kit->object;
   switch (lua_type(L, index)) {
     case LUA_TNONE: KIT_ERROR(L, fn, "Invalid index (%d)", index);
     case LUA_TNIL: return nullptr;
@@ -221,9 +236,6 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
       *box = a;
       return a.get();
     }
-    case LUA_TUSERDATA:
-      if (IsKitObject(L, index)) return static_cast<Box*>(lua_touserdata(L, index))->object;
-      [[fallthrough]];
     default: KIT_ERROR(L, fn, "Value at index (%d) is not an object.", index);
   }
 }
@@ -306,64 +318,74 @@ bool LookUp(lua_State* L, Object* o, bool fieldsOnly) {
   return false;
 }
 
+// The field at the top of the stack (popped), checked: a class table's descriptor (the
+// entry's index << 16 | its type code) or, in a flattened table, the entry itself.
 const FieldAccess* Descriptor(lua_State* L, const char* fn) {
-  auto d = static_cast<long long>(lua_tonumber(L, -1));
+  const FieldEntry* field = static_cast<const FieldEntry*>(lua_touserdata(L, -1));
+  if (!field) {
+    const auto d = static_cast<long long>(lua_tonumber(L, -1));
+    const auto index = static_cast<size_t>(d >> 16);
+    if (index >= glue().fieldEntries.size() || (d & 0xFFFF) != (glue().fieldEntries[index].typeCode & 0xFFFF))
+      KIT_ERROR(L, fn, "Unrecognized field type (%d).", static_cast<int>(d & 0xFFFF));
+    field = &glue().fieldEntries[index];
+  }
   lua_pop(L, 1);
-  int type = static_cast<int>(d & 0x7FFF);
-  size_t index = static_cast<size_t>(d >> 16);
-  switch (type) {
+  switch (field->typeCode & 0x7FFF) {
     case kFieldByte: case kFieldShort: case kFieldInt: case kFieldFloat: case kFieldLong:
     case kFieldDouble: case kFieldString: case kFieldObject: case kFieldArray: break;
-    default: KIT_ERROR(L, fn, "Unrecognized field type (%d).", static_cast<int>(d & 0xFFFF));
+    default: KIT_ERROR(L, fn, "Unrecognized field type (%d).", field->typeCode & 0xFFFF);
   }
-  if (index >= glue().accessors.size()) KIT_ERROR(L, fn, "Unrecognized field type (%d).", static_cast<int>(d & 0xFFFF));
-  return glue().accessors[index];
+  return field->access;
 }
 
-// The object of a kit userdata at index 1, raising the kit's errors for other values.
-Object* Receiver(lua_State* L, const char* fn) {
-  if (Box* box = BoxAt(L, 1)) {
-    if (!box->object) KIT_ERROR(L, fn, kNotAField);
-    return box->object;
-  }
+// The kit userdata at index 1 with its object, raising the kit's errors for other values
+// (a key that is no string is no name: that error first).
+KitBox* Receiver(lua_State* L, const char* fn) {
+  KitBox* box = KitBoxAt(L, 1);
+  if (box && box->object) return box;
+  if (lua_type(L, 2) != LUA_TSTRING || box) KIT_ERROR(L, fn, kNotAField);
   Ref<Object> keep;
   ToObjectOrRaise(L, 1, &keep, 0, "lua_toquorobject");
   KIT_ERROR(L, fn, kNotAField);  // nil, a string or a table has no fields
 }
 
-int IndexObject(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TSTRING) KIT_ERROR(L, "lugi_index_object", kNotAField);
-  Object* o = Receiver(L, "lugi_index_object");
-  lua_getfenv(L, 1);
+// Pushes what the name at index 2 stands for in the class of the userdata at index 1:
+// one read in the class's flattened table (the metamethods' upvalue holds them all).
+// Only string names are in the tables.
+void LookUpName(lua_State* L, const KitBox* box) {
+  PushFlatTable(L, box->cls, lua_upvalueindex(1));
   lua_pushvalue(L, 2);
   lua_rawget(L, -2);
-  int t = lua_type(L, -1);
+}
+
+int IndexObject(lua_State* L) {
+  KitBox* box = Receiver(L, "lugi_index_object");
+  LookUpName(L, box);
+  const int t = lua_type(L, -1);
   if (t == LUA_TFUNCTION) return 1;
-  if (t != LUA_TNUMBER) KIT_ERROR(L, "lugi_index_object", kNotAField);
+  if (t != LUA_TLIGHTUSERDATA && t != LUA_TNUMBER) KIT_ERROR(L, "lugi_index_object", kNotAField);
   const FieldAccess* f = Descriptor(L, "lugi_index_object");
-  f->get(L, o);
+  f->get(L, box->object);
   return 1;
 }
 
 int NewIndexObject(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TSTRING) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
-  Object* o = Receiver(L, "lugi_newindex_object");
-  lua_getfenv(L, 1);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, -2);
+  KitBox* box = Receiver(L, "lugi_newindex_object");
+  LookUpName(L, box);
   // A method found first may hide a field of an ancestor: only fields count here.
-  if (lua_type(L, -1) != LUA_TNUMBER) {
+  const int t = lua_type(L, -1);
+  if (t != LUA_TLIGHTUSERDATA && t != LUA_TNUMBER) {
     lua_pop(L, 2);
-    if (!LookUp(L, o, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
+    if (!LookUp(L, box->object, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
   }
   const FieldAccess* f = Descriptor(L, "lugi_newindex_object");
-  f->set(L, o, 3);
+  f->set(L, box->object, 3);
   return 0;
 }
 
 int GcObject(lua_State* L) {
   // A foreign userdata given the kit's metatable by a script is left alone.
-  Box* box = BoxAt(L, 1);
+  KitBox* box = KitBoxAt(L, 1);
   if (box && box->object) {
     Object* o = box->object;
     box->object = nullptr;
@@ -454,7 +476,7 @@ void KitError(lua_State* L, int line, const char* function, const char* format, 
 void lugi_register_method(lua_CFunction fn, const std::string& name, const ClassInfo* cls) {
   Glue& g = glue();
   if (!g.methods.emplace(cls, name, fn).second) return;
-  g.entries.push_back({1, name, cls, fn, nullptr, 0});
+  g.entries.push_back({1, name, cls, fn, 0});
 }
 
 void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name,
@@ -462,11 +484,8 @@ void lugi_register_field(const FieldAccess* field, int typeCode, const std::stri
   if (!cls) RuntimeError("Cannot pass Null QRClass for field.");
   Glue& g = glue();
   if (!g.fields.emplace(cls, name, field, typeCode).second) return;
-  if (!g.accessorIndex.count(field)) {
-    g.accessorIndex[field] = static_cast<int>(g.accessors.size());
-    g.accessors.push_back(field);
-  }
-  g.entries.push_back({0, name, cls, nullptr, field, typeCode});
+  g.fieldEntries.push_back({field, typeCode});
+  g.entries.push_back({0, name, cls, nullptr, g.fieldEntries.size() - 1});
 }
 
 size_t GlueInfoCount() { return glue().entries.size(); }
@@ -521,8 +540,9 @@ void p_lugi_init(lua_State* L) {
       if (e.kind == 1) {
         lua_pushcfunction(L, e.fn);
       } else {
-        long long d = (static_cast<long long>(glue().accessorIndex[e.field]) << 16) | (e.typeCode & 0xFFFF);
-        lua_pushnumber(L, static_cast<lua_Number>(d));
+        // The descriptor: where the entry is kept, and its type code.
+        const auto index = static_cast<long long>(e.field);
+        lua_pushnumber(L, static_cast<lua_Number>((index << 16) | (glue().fieldEntries[e.field].typeCode & 0xFFFF)));
       }
       lua_setfield(L, -2, e.name.c_str());
     }
@@ -538,8 +558,13 @@ void p_lugi_init(lua_State* L) {
     SetFunctionField(L, "__le", &script::Guarded<LeObject>);
     SetFunctionField(L, "__lt", &script::Guarded<LtObject>);
     SetFunctionField(L, "__eq", &script::Guarded<EqObject>);
-    SetFunctionField(L, "__index", &script::Guarded<IndexObject>);
-    SetFunctionField(L, "__newindex", &script::Guarded<NewIndexObject>);
+    // The name lookups hold the state's flattened class tables.
+    PushFlats(L);
+    lua_pushcclosure(L, &script::Guarded<IndexObject>, 1);
+    lua_setfield(L, -2, "__index");
+    PushFlats(L);
+    lua_pushcclosure(L, &script::Guarded<NewIndexObject>, 1);
+    lua_setfield(L, -2, "__newindex");
     SetFunctionField(L, "__gc", &GcObject);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
@@ -569,7 +594,8 @@ Ref<ArrayObject> ReadArray(lua_State* L, int index, const char* function, int ar
 int lugi_is_object(lua_State* L, int index) { return IsKitObject(L, index) ? 1 : 0; }
 
 Object* ObjectAt(lua_State* L, int index) {
-  return IsKitObject(L, index) ? static_cast<Box*>(lua_touserdata(L, index))->object : nullptr;
+  KitBox* box = KitBoxAt(L, index);
+  return box ? box->object : nullptr;
 }
 
 int p_lugi_new_object(lua_State* L) { return script::Guarded<NewObject>(L); }

@@ -52,6 +52,34 @@ Ref<Object> lua_toquorobject(lua_State* L, int index);
 Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);
 int lugi_is_object(lua_State* L, int index);
 
+// The block of an object's userdata: a private tag, the object (nullptr once Lua
+// collected the userdata) and the object's class, stamped when the userdata is made, so
+// that a reader knows a kit object with two calls and reads its class without it.
+struct KitBox {
+  const void* tag;
+  Object* object;
+  const ClassInfo* cls;
+};
+extern const char kKitBoxTag;
+
+// The box of a kit userdata at the index, or nullptr for any other value.
+inline KitBox* KitBoxAt(lua_State* L, int index) {
+  void* p = lua_touserdata(L, index);
+  // A light userdata has no length, a full one of another size is no box, and only the
+  // kit writes the tag.
+  if (!p || lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
+  auto* box = static_cast<KitBox*>(p);
+  return box->tag == &kKitBoxTag ? box : nullptr;
+}
+
+// The object of class T (or derived) a kit userdata at the index holds, or nullptr for
+// anything else: the readers' quick way, before their full rules.
+template <class T>
+T* KitObjectAt(lua_State* L, int index) {
+  KitBox* box = KitBoxAt(L, index);
+  return box && box->object && box->cls->IsA(T::StaticClass()) ? static_cast<T*>(box->object) : nullptr;
+}
+
 // Fast readers for wrappers. ReadObject raises the kit's errors like lua_toquorobject;
 // a string or table is boxed into *box, which keeps it alive for the call. A table
 // nested too deeply is named by function and argument (a field: its name and 0) when

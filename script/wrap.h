@@ -63,6 +63,9 @@ inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const 
 template <class T>
 T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
              const char* cls) {
+  if (read) {
+    if (T* o = KitObjectAt<T>(L, pos)) return o;
+  }
   Ref<Object> box;
   Object* value = read ? ReadObject(L, pos, &box, function, param) : nullptr;
   T* o = DownCast<T>(value);
@@ -73,6 +76,7 @@ T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* functi
 // The receiver of a method: position 1 downcast to the declaring class.
 template <class T>
 T* ArgSelf(lua_State* L, const char* function) {
+  if (T* self = KitObjectAt<T>(L, 1)) return self;
   Ref<Object> box;
   T* self = DownCast<T>(ReadObject(L, 1, &box));
   if (!self) RaiseNoInstance(L, function);
