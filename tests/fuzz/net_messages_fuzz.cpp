@@ -2,17 +2,25 @@
 // session (a server, a joined client, a connection that has not joined). The first
 // byte picks the receiving end; see tests/net/message_driver.h. Whatever a peer sends,
 // the handlers return, and the server still answers a ping at the end of the run.
+#include <cstdlib>
+
 #include "support/fuzz_support.h"
 #include "tests/net/message_driver.h"
 
 using namespace gh;
 
+namespace {
+test::MessageDriver* driver = nullptr;
+void RemoveDriverFolder() { driver->RemoveFolder(); }
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static test::MessageDriver* driver = [] {
+  if (!driver) {
     fuzz::StartFileModules();
     fuzz::StartPhysicsLibrary();
-    return new test::MessageDriver();
-  }();
+    driver = new test::MessageDriver();
+    std::atexit(RemoveDriverFolder);
+  }
   if (!driver->Ready()) fuzz::Fail("the loopback session did not come up");
   driver->Feed(data, size);
   return 0;

@@ -73,10 +73,15 @@ public:
     if (raw_) enet_host_destroy(raw_);
     if (world_) world_->Clear();
     GCCollect();
-    if (!folder_.empty()) {
-      std::remove((folder_ + "/crate.gmf").c_str());
-      rmdir(folder_.c_str());
-    }
+    RemoveFolder();
+  }
+  // The fuzz harness keeps its driver for the whole process and calls this at exit,
+  // so replaying a corpus leaves no folder behind.
+  void RemoveFolder() {
+    if (folder_.empty()) return;
+    std::remove((folder_ + "/crate.gmf").c_str());
+    rmdir(folder_.c_str());
+    folder_.clear();
   }
 
   bool Ready() const { return joinedpeer_ && rawpeer_; }
