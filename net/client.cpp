@@ -235,7 +235,7 @@ int TClient::EvaluateEvent(int id, TPacket* packet, ENetPeer* peer) {
   }
   if (id == kMsgPong && (fromServer || (peer && peer == pingpeer))) {
     TPacket& body = Body(packet);
-    latency = NetMillisecs() - body.ReadInt();
+    latency = ElapsedMillisecs(NetMillisecs(), body.ReadInt());
     body.Seek(body.Size());
     body.WriteInt(PeerIp(peer));
     body.WriteInt(PeerPort(peer));

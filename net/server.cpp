@@ -218,7 +218,7 @@ int TServer::EvaluateEvent(int id, TPacket* packet, ENetPeer* peer) {
   }
   switch (id) {
     case kMsgPong:
-      record->latency = NetMillisecs() - Body(packet).ReadInt();
+      record->latency = ElapsedMillisecs(NetMillisecs(), Body(packet).ReadInt());
       return CallHook(record.get(), id, packet);
     case kMsgChat: Chat(record.get(), Body(packet)); return 0;
     case kMsgRename: Rename(record.get(), Body(packet)); return 0;

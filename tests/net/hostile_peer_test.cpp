@@ -109,6 +109,7 @@ TEST_F(HostilePeerTest, EmptyTruncatedAndLyingMessagesChangeNothing) {
       "\x07\x03" "text\r\n",                                                 // chat naming 3, none follow
       "\x09",                                                                // rename without a name
       "\x04\x01",                                                            // pong, half an int
+      std::string("\x04\x00\x00\x00\x80", 5),                                // pong stamped INT_MIN
       EntityList({}, 5),                                                     // 5 records announced, none there
       EntityList({nt::NetControllerRecord(0, 1, 1, 0)}, 65535),              // 65535 announced, one there
       EntityList({nt::NetControllerRecord(0, 1, 1, 0).substr(0, 20)}, 1),    // a record cut short

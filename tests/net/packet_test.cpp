@@ -2,9 +2,11 @@
 // stop at the end of the body.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "net/enet_layer.h"
+#include "net/net_clock.h"
 #include "net/packet.h"
 #include "tests/net/net_test_support.h"
 
@@ -82,6 +84,14 @@ TEST(PacketTest, AFramedMessageIsTheIdByteThenTheWholeBody) {
     EXPECT_EQ(framed->data[0], 13);
     enet_packet_destroy(framed);
   }
+}
+
+// A pong carries back whatever stamp the peer chose: the latency wraps as the clock does.
+TEST(PacketTest, ElapsedTimesWrapWithTheClock) {
+  EXPECT_EQ(ElapsedMillisecs(1500, 1000), 500);
+  EXPECT_EQ(ElapsedMillisecs(5, INT_MIN), INT_MIN + 5);
+  EXPECT_EQ(ElapsedMillisecs(INT_MIN + 2, INT_MAX), 3);
+  EXPECT_EQ(ElapsedMillisecs(0, 1), -1);
 }
 
 }  // namespace
