@@ -50,7 +50,7 @@ class TVec4;
 // The deferred light pass of the current world into the current buffer, reading a
 // G-buffer (RenderLights); while no light pass is installed, the G-buffer's colour and
 // depth as they are.
-void LightPass(TBuffer* source);
+void FrameLightPass(TBuffer* source);
 
 class TRenderer : public Object {
   GH_OBJECT(TRenderer, Object)

@@ -168,7 +168,7 @@ int TRenderer::DrawReflection(TLayer* main, TLayer* background, TLayer* transpar
     if (hooks.setShadowQuality) hooks.setShadowQuality(reflectionshadowquality);
     RenderWorld(reflectionrendercomponents);
     SetBuffer(reflectionlightbuffer.get());
-    LightPass(reflectionbuffer.get());
+    FrameLightPass(reflectionbuffer.get());
     if ((reflectionrendercomponents & 2) && transparency) {
       transparency->SetWorld();
       RenderWorld(kRenderAll);

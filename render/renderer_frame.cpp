@@ -93,7 +93,7 @@ private:
 
 }  // namespace
 
-void LightPass(TBuffer* source) {
+void FrameLightPass(TBuffer* source) {
   // Without a light pass the scene is shown as the G-buffer holds it, unlit.
   if (!TheWorldHooks().renderLights) {
     CopyBuffer(source, currentbuffer.get(), kCopyDepth | kCopyColour0);
@@ -288,7 +288,7 @@ int TRenderer::Draw(TLayer* main, TLayer* background, TLayer* transparency) {
 
   // 10. The deferred light pass.
   SetBuffer(lightbuffer.get());
-  LightPass(gbuffer.get());
+  FrameLightPass(gbuffer.get());
 
   // The full-screen passes read depth through the main camera.
   CurrentCamera = camera;

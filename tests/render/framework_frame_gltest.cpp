@@ -182,6 +182,10 @@ TEST_F(FrameworkFrame, AmbientOcclusionHdrAndGodRaysRun) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode;
   }
   EXPECT_TRUE(renderer->filter_ssao[0] && renderer->filter_ssao[1]);
+  // The shipped noise asset, not the embedded file of the light pass.
+  ASSERT_TRUE(renderer->texture_noise);
+  EXPECT_NE(renderer->texture_noise->Name().find("effects/noise.dds"), std::string::npos)
+      << renderer->texture_noise->Name();
   SetSSAO(0);
   SetHDR(1);
   for (int i = 0; i < 3; ++i) Frame();

@@ -311,7 +311,9 @@ TEST(RendererStats, TheLinesOfEachMode) {
                               "1 lights drawn"};
   for (size_t i = 0; i < 14; ++i) {
     EXPECT_EQ(two[i + 1].y, 17 + 16 * int(i));
-    if (want[i]) EXPECT_EQ(two[i + 1].text, want[i]);
+    if (want[i]) {
+      EXPECT_EQ(two[i + 1].text, want[i]);
+    }
   }
   EXPECT_EQ(two[3].text.rfind("Mem Usage: ", 0), 0u);
   EXPECT_GT(std::stoll(two[3].text.substr(11)), 0);

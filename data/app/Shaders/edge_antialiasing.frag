@@ -1,5 +1,6 @@
-// Edge antialiasing: where the depth (unit 3) or the normal (unit 2) jumps between
-// neighbours, the colour (unit 1) is mixed with its neighbours; flat areas keep theirs.
+// Edge antialiasing: where the depth (unit 3) or the normal (unit 2) jumps from a pixel
+// to its right or upper neighbour, the colour (unit 1) is mixed with the four
+// neighbours'; flat areas keep theirs, read once.
 include "postfilter_depth.glsl"
 
 uniform sampler2D texture1;
@@ -7,27 +8,24 @@ uniform sampler2D texture2;
 uniform sampler2D texture3;
 uniform vec2 buffersize;
 
+bool Jumps(vec2 uv, vec2 other, float distance, vec3 normal) {
+  float otherDistance = LinearDepth(texture2D(texture3, other).r);
+  float depthJump = abs(otherDistance - distance) / max(distance, 1e-3);
+  float normalJump = 1.0 - dot(texture2D(texture2, other).xyz * 2.0 - 1.0, normal * 2.0 - 1.0);
+  return depthJump > 0.05 || normalJump > 0.2;
+}
+
 void main() {
   vec2 size = max(buffersize, vec2(1.0));
   vec2 uv = gl_FragCoord.xy / size;
   vec2 dx = vec2(1.0 / size.x, 0.0), dy = vec2(0.0, 1.0 / size.y);
-  vec2 offsets[4];
-  offsets[0] = dx;
-  offsets[1] = -dx;
-  offsets[2] = dy;
-  offsets[3] = -dy;
-  vec3 normal = texture2D(texture2, uv).xyz;
-  float distance = LinearDepth(texture2D(texture3, uv).r);
-  float edge = 0.0;
-  vec3 around = vec3(0.0);
-  for (int i = 0; i < 4; ++i) {
-    vec2 p = uv + offsets[i];
-    around += texture2D(texture1, p).rgb;
-    float otherDistance = LinearDepth(texture2D(texture3, p).r);
-    float depthJump = abs(otherDistance - distance) / max(distance, 1e-3);
-    float normalJump = 1.0 - dot(texture2D(texture2, p).xyz * 2.0 - 1.0, normal * 2.0 - 1.0);
-    edge = max(edge, max(step(0.05, depthJump), step(0.2, normalJump)));
-  }
   vec4 colour = texture2D(texture1, uv);
-  gl_FragColor = vec4(mix(colour.rgb, (colour.rgb + around) / 5.0, edge), colour.a);
+  float distance = LinearDepth(texture2D(texture3, uv).r);
+  vec3 normal = texture2D(texture2, uv).xyz;
+  if (Jumps(uv, uv + dx, distance, normal) || Jumps(uv, uv + dy, distance, normal)) {
+    vec3 around = texture2D(texture1, uv + dx).rgb + texture2D(texture1, uv - dx).rgb +
+                  texture2D(texture1, uv + dy).rgb + texture2D(texture1, uv - dy).rgb;
+    colour.rgb = (colour.rgb + around) / 5.0;
+  }
+  gl_FragColor = colour;
 }

@@ -29,7 +29,9 @@ varying vec2 texcoord0;
 
 void main() {
   vec4 colour = texture2D(texture0, texcoord0);
+#if defined(POSTFILTER_CAUSTICS) || defined(POSTFILTER_DISTANCEFOG)
   float depth = texture2D(texture1, texcoord0).r;
+#endif
 
 #ifdef POSTFILTER_SSAO
   float occlusion = texture2D(texture11, texcoord0).r;
