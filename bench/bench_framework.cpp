@@ -8,7 +8,8 @@
 //   render buffers made during the engine's steady frames are counted.
 // - Parts: the passes the framework's frame adds, each timed alone.
 // - Effects: the frame with one effect on, less the frame with none, in units of a raw
-//   full-screen textured quad drawn into the back buffer in the same run.
+//   full-screen textured quad drawn into the back buffer, and of the frame's own plain
+//   post-filter pass, both timed in the same rounds.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -139,6 +140,18 @@ struct Scene {
     glUseProgram(currentshader ? GLuint(currentshader->reference->program) : 0);
   }
 
+  // The frame's plain post-filter pass (every effect off) alone: a full-screen pass
+  // through the engine's shader, for scale.
+  void PostFilterPass() {
+    TRenderer& r = *framework->renderer;
+    Ref<TShader> post = r.filter_post[0][0][0][0][0];
+    SetBuffer(r.postbuffer[0].get());
+    SetShader(post.get());
+    TRenderer::DrawFlippedImage(r.lightbuffer->GetColorBuffer(0).get());
+    SetShader(nullptr);
+    SetBuffer(BackBuffer());
+  }
+
   static GLuint QuadProgram() {
     const char* vert = "varying vec2 uv; void main() { gl_Position = ftransform(); uv = gl_MultiTexCoord0.xy; }";
     const char* frag = "uniform sampler2D image; varying vec2 uv; void main() { gl_FragColor = texture2D(image, uv); }";
@@ -234,7 +247,7 @@ void BM_EffectCost(benchmark::State& state) {
   };
   const Effect& effect = effects[size_t(state.range(0))];
   state.SetLabel(effect.name);
-  double onSeconds = 0, offSeconds = 0, quadSeconds = 0;
+  double onSeconds = 0, offSeconds = 0, quadSeconds = 0, passSeconds = 0;
   effect.set(true);
   for (int i = 0; i < 3; ++i) scene.Engine();  // buffers, shaders and frames load once
   // The first frame after a switch may rebuild buffers or load files: it is not timed.
@@ -246,6 +259,8 @@ void BM_EffectCost(benchmark::State& state) {
     scene.Engine();
     const double off = Seconds([&] { scene.Engine(); });
     const double quad = Seconds([&] { scene.Quad(); });
+    const double pass = Seconds([&] { scene.PostFilterPass(); });
+    passSeconds += pass;
     onSeconds += on;
     offSeconds += off;
     quadSeconds += quad;
@@ -255,6 +270,7 @@ void BM_EffectCost(benchmark::State& state) {
   state.counters["added_ms"] = (onSeconds - offSeconds) * 1e3 / n;
   state.counters["quad_ms"] = quadSeconds * 1e3 / n;
   state.counters["in_quads"] = (onSeconds - offSeconds) / quadSeconds;
+  state.counters["in_post_passes"] = (onSeconds - offSeconds) / passSeconds;
 }
 BENCHMARK(BM_EffectCost)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
