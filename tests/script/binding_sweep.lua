@@ -269,7 +269,12 @@ local function Use(cls, o)
   pcall(UpdateWorld, 1)
   pcall(RenderWorld)
   pcall(UpdateFramework)
+  -- A framework frame into a small buffer: every pass runs, in a fraction of the time.
+  local _, entry = pcall(CurrentBuffer)
+  local ok, small = pcall(CreateBuffer, 16, 16, 3)
+  if ok and small then pcall(SetBuffer, small) end
   pcall(RenderFramework)
+  if entry then pcall(SetBuffer, entry) end
   pcall(function() return o:ToString() end)
 end
 
