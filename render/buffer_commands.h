@@ -34,6 +34,12 @@ int SetDepthBuffer(TBuffer* buffer, TTexture* texture);
 // 16 colour 3 (colours 1 to 3 only between framebuffer objects). Scaled copies filter
 // linearly. The current buffer stays current. Always 0.
 int CopyBuffer(TBuffer* source, TBuffer* destination, int flags);
+// A render texture's colour and a depth texture of the back buffer's size into the back
+// buffer in one pass: what CopyBuffer's colour and depth copies leave there (the colour
+// tinted by the drawing colour and blended as 2D drawing is). False when it cannot (no
+// such textures, or the shader did not load): the caller copies the two apart. The
+// current buffer stays current.
+bool CopyIntoBackBuffer(TTexture* colour, TTexture* depth);
 // Clears the current buffer to the 2D drawing colour: flag 2 colour, flag 1 depth.
 int ClearBuffer(int flags);
 // TBuffer::Save.

@@ -87,7 +87,50 @@ void CopyDepthByDrawing(TTexture& depth, TBuffer& destination, TBuffer* remember
 
 bool Differ(const Ref<TTexture>& a, const Ref<TTexture>& b) { return a && b && a != b; }
 
+// Kept once loaded; a failed load is tried again at the next copy.
+Ref<TShader> colourdepthblitshader;
+
 }  // namespace
+
+bool CopyIntoBackBuffer(TTexture* colour, TTexture* depth) {
+  if (!GraphicsOpen() || !backbuffer || !colour || !depth || !colour->reference || !depth->reference) return false;
+  const int width = backbuffer->Width(), height = backbuffer->Height();
+  if (colour->Width(0) != width || colour->Height(0) != height || depth->Width(0) != width ||
+      depth->Height(0) != height)
+    return false;
+  if (!colourdepthblitshader) {
+    try {
+      colourdepthblitshader = LoadShader("abstract::postfilter.vert", "abstract::ColorDepthBlit.frag", "", 120);
+    } catch (const EngineError&) {
+      colourdepthblitshader = nullptr;
+    }
+    if (!colourdepthblitshader) return false;
+  }
+  const Ref<TBuffer> remembered = currentbuffer;
+  SetBuffer(backbuffer.get());
+  const Ref<TShader> shader = GetShader();
+  SetShader(colourdepthblitshader.get());
+  TTextureReference &c = *colour->reference, &d = *depth->reference;
+  const int colourFilter = c.filter, depthFilter = d.filter;
+  c.filter = d.filter = 3;  // same size: texel for pixel
+  depth->Bind(1);
+  GLint depthFunc = GL_LEQUAL;
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  // Every pixel takes its texel's depth, as a clear followed by the drawn depth leaves it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDepthMask(GL_TRUE);
+  DrawImage(colour, 0, height, width, -height);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GLenum(depthFunc));
+  glDisable(GL_DEPTH_TEST);
+  c.filter = colourFilter;
+  d.filter = depthFilter;
+  BindTexture(nullptr, 1);
+  SetShader(shader.get());
+  if (remembered) SetBuffer(remembered.get());
+  return true;
+}
 
 int CopyBuffer(TBuffer* source, TBuffer* destination, int flags) {
   if (source == destination || !GraphicsOpen()) return 0;

@@ -224,8 +224,15 @@ private:
   bool FarDOFVisible(TCamera* camera) const;
   bool NearDOFVisible() const;
 
+  // With every switch off and neutral grading the post filter would copy the lit image
+  // unchanged: the frame then reads the light buffer where it would read the first
+  // post buffer, and skips the pass.
+  bool PostFilterPassesThrough() const;
+
   // Kept between frames so that a steady frame allocates nothing.
   Ref<TPlane> clipplane_;
+  // The buffer holding this frame's lit, post-filtered scene (see PostFilterPassesThrough).
+  Ref<TBuffer> scene_;
 };
 
 }  // namespace gh

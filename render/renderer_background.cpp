@@ -1,5 +1,10 @@
 // TRenderer's background and reflection passes: the sky box of the background layer,
 // and the water reflection rendered by cameras mirrored in the water plane.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "assets/material.h"
 #include "assets/mesh.h"
 #include "assets/mesh_commands.h"
@@ -60,16 +65,32 @@ void ShowCamera(TCamera* camera, bool show) {
 
 TCamera* LayerCamera(TLayer* layer) { return layer ? layer->camera.get() : nullptr; }
 
+// What clearcolor.frag writes into each target (the colour as the vertex colour clamps
+// it, a normal facing the camera, nothing else), cleared target by target instead of
+// drawn: the same images without a full-screen pass. Needs per-target clears.
+bool ClearTargetsToBackground(TBuffer& buffer, const TVec4& colour) {
+  if (!GLEW_VERSION_3_0 || &buffer == backbuffer.get() || !buffer.framebuffer) return false;
+  auto unit = [](float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); };
+  const float first[4] = {unit(colour.x), unit(colour.y), unit(colour.z), unit(colour.w)};
+  static const float normal[4] = {0.5f, 0.5f, 0, 1}, nothing[4] = {0, 0, 0, 0};
+  const int targets = std::clamp(buffer.colorattachments, 0, TBuffer::MAX_COLOR_BUFFERS);
+  for (int i = 0; i < targets; ++i) glClearBufferfv(GL_COLOR, i, i == 0 ? first : i == 1 ? normal : nothing);
+  return true;
+}
+
 }  // namespace
 
 void TRenderer::DrawBackgroundColour(int width, int height) {
   if (backgroundmode != 0) {
     ClearBuffer(1);
     SetColor(backgroundcolor.get());
-    if (!filter_clearcolor) filter_clearcolor = LoadShader("abstract::postfilter.vert", "abstract::clearcolor.frag", "", 120);
-    SetShader(filter_clearcolor.get());
-    DrawRect(0, 0, width, height);
-    SetShader(nullptr);
+    if (!currentbuffer || !ClearTargetsToBackground(*currentbuffer, *backgroundcolor)) {
+      if (!filter_clearcolor)
+        filter_clearcolor = LoadShader("abstract::postfilter.vert", "abstract::clearcolor.frag", "", 120);
+      SetShader(filter_clearcolor.get());
+      DrawRect(0, 0, width, height);
+      SetShader(nullptr);
+    }
   } else {
     ClearBuffer(1);
   }

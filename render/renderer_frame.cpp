@@ -108,6 +108,11 @@ bool TRenderer::FarDOFVisible(TCamera* camera) const {
 
 bool TRenderer::NearDOFVisible() const { return neardofenabled && dofnearrange->y > 0 && neardofstrength > 0; }
 
+bool TRenderer::PostFilterPassesThrough() const {
+  return !distanceFogEnabled && !bloomEnabled && !ssaoenabled && !causticsenabled && !hdrenabled && contrast == 1 &&
+         saturation == 1 && brightness == 1;
+}
+
 void TRenderer::DrawBloom() {
   if (!blurbuffer[0] || !blurbuffer[1]) return;
   if (!filter_bloomblurx) filter_bloomblurx = LoadShader("abstract::postfilter.vert", "abstract::bloomblurx.frag", "", 120);
@@ -315,8 +320,12 @@ int TRenderer::Draw(TLayer* main, TLayer* background, TLayer* transparency) {
   if (causticsenabled && sun) BindCaustics(post.get(), camera.get(), sun.get());
 
   // 16, 17. The post filter, and the lit scene for material shaders.
-  DrawPostFilter(post.get(), camera.get());
-  SetGlobalObject("rendercolor", Colour(postbuffer[0], 0).get());
+  scene_ = lightbuffer;
+  if (!PostFilterPassesThrough()) {
+    DrawPostFilter(post.get(), camera.get());
+    scene_ = postbuffer[0];
+  }
+  SetGlobalObject("rendercolor", scene_->GetColorBuffer(0).get());
   SetGlobalObject("renderdepth", Depth(lightbuffer).get());
 
   // 18. Water.
@@ -326,14 +335,17 @@ int TRenderer::Draw(TLayer* main, TLayer* background, TLayer* transparency) {
   const bool needsPost =
       submerged || antialiasenabled || saved.GodRays() || FarDOFVisible(camera.get()) || NearDOFVisible();
   if (needsPost) {
-    CopyBuffer(postbuffer[0].get(), transparencybuffer.get(), kCopyColour0);
+    CopyBuffer(scene_.get(), transparencybuffer.get(), kCopyColour0);
     SetBuffer(transparencybuffer.get());
   } else {
-    CopyBuffer(postbuffer[0].get(), output.get(), kCopyColour0);
-    CopyBuffer(gbuffer.get(), output.get(), kCopyDepth);
+    // Into the window both in one pass, else as two copies.
+    if (output != backbuffer || !CopyIntoBackBuffer(scene_->GetColorBuffer(0).get(), Depth(gbuffer).get())) {
+      CopyBuffer(scene_.get(), output.get(), kCopyColour0);
+      CopyBuffer(gbuffer.get(), output.get(), kCopyDepth);
+    }
     SetBuffer(output.get());
   }
-  Ref<TTexture> scene = Colour(postbuffer[0], 0), normals = Colour(gbuffer, 1);
+  Ref<TTexture> scene = scene_->GetColorBuffer(0), normals = Colour(gbuffer, 1);
   if (scene) scene->SetFilter(kLinear);
   if (normals) normals->SetFilter(kLinear);
   if (transparency) DrawTransparency(transparency, main);

@@ -135,7 +135,7 @@ void TRenderer::PrepareWater(TLayer* main, TLayer* background, TLayer* transpare
   TMaterial* material = watermaterial[which].get();
   if (material) {
     SetMaterialTexture(material, previous, 0);
-    SetMaterialTexture(material, postbuffer[0]->GetColorBuffer(0).get(), 3);
+    SetMaterialTexture(material, scene_->GetColorBuffer(0).get(), 3);
     SetMaterialTexture(material, lightbuffer->GetDepthBuffer().get(), 4);
     SetMaterialTexture(material, current.get(), 6);
     if (!submerged && reflectionlightbuffer) {

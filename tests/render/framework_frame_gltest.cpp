@@ -43,9 +43,13 @@ protected:
 TEST_F(FrameworkFrame, TheLayersOverTheBackgroundColour) {
   // The transparency layer's cube in front of the main one, in its own colour.
   CubeIn(framework->transparency.get(), {0.5f, 0, 3}, {1, 1, 0, 1}, 0.4f);
+  // And a larger one behind it, hidden where the main cube stands: the transparency
+  // layer is drawn against the scene's depth.
+  CubeIn(framework->transparency.get(), {0, 0, 9}, {1, 0, 1, 1}, 4);
   // The background layer is seen only through the sky box pass.
   CubeIn(framework->background.get(), {-6, 0, 20}, {0, 1, 0, 1}, 4);
   Image first = Frame();
+  EXPECT_TRUE(Same(At(first, camera.get(), {-1.5f, 0, 7}), {255, 0, 255, 0})) << Text(At(first, camera.get(), {-1.5f, 0, 7}));
   EXPECT_GT(Red(first)[0], 100) << Text(Red(first));
   EXPECT_LT(Red(first)[1] + Red(first)[2], 20) << Text(Red(first));
   const Rgba& yellow = At(first, camera.get(), {0.5f, 0, 2.8f});

@@ -67,6 +67,28 @@ end
 local function IsEntity(o) return o ~= nil and pcall(GetEntityClass, o) end
 local function IsBody(o) return o ~= nil and pcall(GetBodyMass, o) end
 
+-- One framework at a time: each new one frees the one made before, whose three worlds
+-- would otherwise pile up until a collection frees hundreds of them at once.
+local lastFramework
+local function NewFramework()
+  if lastFramework then pcall(FreeFramework, lastFramework) end
+  lastFramework = CreateFramework()
+  return lastFramework
+end
+
+-- A renderer's calls leave its framework whole (its setters and fields reach no layer),
+-- so one framework serves them while it stays so: a framework per call would take most
+-- of the batch's time.
+local rendererFramework
+local function WorkingRenderer()
+  local f = rendererFramework
+  local ok, whole = pcall(function()
+    return f.renderer and f.main.world and f.main.camera and f.background.world and f.transparency.world
+  end)
+  if not (ok and whole) then rendererFramework = CreateFramework() end
+  return rendererFramework and rendererFramework.renderer
+end
+
 -- A working object of each class, made the way scripts make them.
 local makers = {
   TWorld = function() return CurrentWorld() end,
@@ -86,9 +108,9 @@ local makers = {
   TSurface = function() return GetSurface(CreateCube(), 1) end,
   TTexture = function() return CreateTexture(4, 4, 4) end,
   TListener = function() return CreateListener(nil) end,
-  TFramework = function() return CreateFramework() end,
-  TLayer = function() local f = CreateFramework() return f and f.main end,
-  TRenderer = function() local f = CreateFramework() return f and f.renderer end,
+  TFramework = function() return NewFramework() end,
+  TLayer = function() local f = NewFramework() return f and f.main end,
+  TRenderer = function() return WorkingRenderer() end,
 }
 
 local function Good(cls)

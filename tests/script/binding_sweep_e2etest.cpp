@@ -160,7 +160,8 @@ const std::vector<std::vector<std::string>> kGroups = {
     {"TBody", "TController", "TModel", "TTerrain"},
     {"TCamera", "TLight", "TPointLight", "TSpotLight", "TDirectionalLight"},
     {"TVec2", "TVec3", "TVec4", "TQuat", "TPlane", "TMat3", "TMat4", "TAABB", "TSolid", "TPick"},
-    {"TFramework", "TLayer", "TRenderer"},
+    {"TFramework", "TLayer"},
+    {"TRenderer"},
 };
 
 std::vector<std::string> Batch(size_t index) {
@@ -182,7 +183,7 @@ TEST_P(BindingSweep, BadArgumentsNeverEndTheProgram) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " calls ended the program:" << Describe(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 8));
+INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 9));
 
 }  // namespace
 }  // namespace gh
