@@ -274,10 +274,11 @@ void BM_EffectCost(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectCost)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The frame's parts that the raw frame does not have, each timed alone (the world's
-// render beside them for scale): the background rectangle into the G-buffer's four
-// targets against a clear, the post filter, and the copies of colour and depth into the
-// window.
+// Full-screen passes a frame may add, each timed alone (the world's render beside them
+// for scale): the background drawn as a rectangle into the G-buffer's four targets (the
+// way without per-target clears) against a clear, the post filter (which any effect
+// switches on), and the copies of colour and depth into the window (a plain frame
+// makes both in one pass).
 void BM_FrameParts(benchmark::State& state) {
   Scene& scene = TheScene();
   TRenderer& r = *scene.framework->renderer;
