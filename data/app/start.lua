@@ -1,8 +1,8 @@
 -- The demo application. It grows with the engine.
 --
 -- A frame loop that updates and renders the world, a scene over a terrain, through the
--- framework (distance fog in the sky's colour, the frame rate in its corner; unlit
--- until lights come), draws a side view of the scene and a caption
+-- framework (a sun casting shadows, distance fog in the sky's colour, the frame rate in
+-- its corner), draws a side view of the scene and a caption
 -- in 2D over it, and flips until the window is closed or Escape is pressed. With the
 -- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
 -- without a display) it also ends by itself after that many seconds.
@@ -30,6 +30,12 @@ SetStats(1)
 local camera = framework.main.camera
 PositionEntity(camera, Vec3(0, 9, -20), 1)
 RotateEntity(camera, Vec3(22, 0, 0), 1)
+
+-- Light: a low sun casts the scene's shadows over a dim sky light.
+AmbientLight(Vec3(0.35, 0.38, 0.45))
+local sun = CreateDirectionalLight(nil)
+RotateEntity(sun, Vec3(45, -30, 0), 1)
+EntityColor(sun, Vec4(1, 0.95, 0.85, 1))
 
 -- What the camera sees of a body: a cube attached to it, scaled to its size.
 local function Shape(body, sx, sy, sz, r, g, b)
@@ -73,6 +79,26 @@ local function Colour(r, g, b)
   SetColorf(1, 1, 1, 1)
   return GetColorBuffer(buffer, 0)
 end
+-- Crates: a board pattern drawn in 2D into a render buffer, the boxes' texture.
+local function CrateMaterial()
+  local buffer = CreateBuffer(64, 64, 2)
+  SetBuffer(buffer)
+  SetColorf(0.85, 0.8, 0.7, 1)
+  ClearBuffer(2)
+  SetColorf(0.45, 0.35, 0.25, 1)
+  DrawRect(0, 0, 64, 6)
+  DrawRect(0, 58, 64, 6)
+  DrawRect(0, 0, 6, 64)
+  DrawRect(58, 0, 6, 64)
+  for y = 16, 48, 16 do DrawLine(6, y, 57, y) end
+  for d = 0, 3 do DrawLine(6 + d, 6, 57, 57 - d) end
+  SetBuffer(BackBuffer())
+  SetColorf(1, 1, 1, 1)
+  local material = CreateMaterial()
+  SetMaterialTexture(material, GetColorBuffer(buffer, 0), 0)
+  return material
+end
+local crate = CrateMaterial()
 SetTerrainTexture(ground, Colour(0.3, 0.5, 0.25), 0, 0)
 SetTerrainTexture(ground, Colour(0.45, 0.42, 0.4), 0, 1)
 SetTerrainTextureConstraints(ground, 25, 90, 0, 30, 1)  -- rock on slopes above 25 degrees
@@ -92,7 +118,7 @@ for i = 1, 5 do
   RotateEntity(box, Vec3(i * 17, i * 29, 0), 1)
   EntityType(box, 1, 0)
   SetBodyMass(box, 1)
-  Shape(box, 1, 1, 1, 1, 0.3 + i * 0.12, 0.2)
+  PaintEntity(Shape(box, 1, 1, 1, 1, 0.3 + i * 0.12, 0.2), crate, 0)
   boxes[i] = box
 end
 
