@@ -170,8 +170,15 @@ TEST_F(FrameworkFrame, AntialiasingAndDepthOfFieldKeepFlatAreas) {
   const Rgba& edge = blurred.at(right + 12, 384);
   EXPECT_GT(edge[1], 10);
   EXPECT_LT(edge[1], 245);
-  // The drawing colour keeps the last blur's strength, as text drawn next shows.
+  // A far range whose end is not beyond its start blurs fully from its start on.
   SetNearDOF(0);
+  SetFarDOFRange(20, 20);
+  Image stepped = Frame();
+  EXPECT_TRUE(Same(Red(stepped), Red(sharp), 4)) << Text(Red(stepped));
+  EXPECT_TRUE(Same(At(stepped, camera.get(), {-8, 0, 37}), {0, 255, 0, 0}, 4));
+  EXPECT_GT(stepped.at(right + 12, 384)[1], 10);
+  EXPECT_LT(stepped.at(right + 12, 384)[1], 245);
+  // The drawing colour keeps the last blur's strength, as text drawn next shows.
   SetFarDOFStrength(0.5f);
   Frame();
   EXPECT_FLOAT_EQ(drawcolor->w, 0.5f);
