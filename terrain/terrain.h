@@ -8,6 +8,10 @@
 // holds e in 0..65535; its world height is e/65535 * scale.y. The entity's scale means
 // (meterspertile, altitude, z spacing); position and rotation never move a terrain.
 // Beyond sample R - 1 up to the far edge at R*m the last samples are read again.
+// The physics height field has no such strip: it spans (R - 1)*m, so a body on the strip
+// one tile wide along the far X and Z edges, where the ground is drawn and GetElevation
+// answers, finds nothing under it and falls (kept: moving the samples would change the
+// layout that files, shaders and the physics share).
 //
 // The heights live once, in the sample array of the terrain's physics height field
 // (reached through newtonHeightFieldCollisionTag): every CPU read and edit goes there,

@@ -57,6 +57,18 @@ TEST_F(TerrainPhysics, BoxesAndSpheresRestOnThePlateau) {
   EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau, 0.01f);
 }
 
+TEST_F(TerrainPhysics, TheFarStripHasNoGroundForBodies) {
+  // World x 63..64 lies beyond the last sample (127): drawn and answered by GetElevation,
+  // but outside the height field.
+  for (int y = 60; y <= 68; ++y) SetTerrainHeight(terrain.get(), R - 1, y, 1 / 500.0f);
+  Ref<TBody> inside = Drop(CreateBodySphere(0.2f, nullptr), 62, 0);
+  Ref<TBody> strip = Drop(CreateBodySphere(0.2f, nullptr), 63.7f, 0);
+  Settle();
+  EXPECT_NEAR(inside->WorldPosition().y, 0.2f, 0.05f);
+  EXPECT_LT(strip->WorldPosition().y, -1);
+  EXPECT_NEAR(terrain->GetElevation(63.7f, 0), 1, 1e-3f) << "the last column read again";
+}
+
 TEST_F(TerrainPhysics, BodiesFallThroughHiddenTilesAlsoAfterARescale) {
   Hide(58, 70, 58, 70);  // around the origin, sample 64
   EXPECT_EQ(terrain->counthiddentiles, 13 * 13);
