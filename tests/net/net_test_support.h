@@ -104,9 +104,11 @@ public:
   bool disconnected = false;
 };
 
-// Updates the terminals (and raw peers' hosts) until done() or the time is up.
+// Updates the terminals (and raw peers' hosts) until done() or the time is up. The time
+// is generous: on a loaded machine a loopback exchange can stall for seconds, and a
+// goal that is reached costs only the time it takes.
 inline bool PumpUntil(std::initializer_list<TTerminal*> terminals, const std::function<bool()>& done,
-                      int maxMs = 3000, std::initializer_list<RawPeer*> raws = {}) {
+                      int maxMs = 20000, std::initializer_list<RawPeer*> raws = {}) {
   const int start = Millisecs();
   for (;;) {
     for (TTerminal* t : terminals)
@@ -183,7 +185,7 @@ protected:
     return c.get();
   }
 
-  bool Pump(const std::function<bool()>& done, int maxMs = 3000, std::initializer_list<RawPeer*> raws = {}) {
+  bool Pump(const std::function<bool()>& done, int maxMs = 20000, std::initializer_list<RawPeer*> raws = {}) {
     const int start = Millisecs();
     for (;;) {
       if (server && server->enethost) server->Update();

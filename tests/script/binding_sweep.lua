@@ -247,6 +247,14 @@ local function Call(what, name, build, f)
   Print("sweep " .. count .. ": " .. what)
   local started = SWEEP_TIMING and Millisecs()
   pcall(f, unpack(args, 1, n))
+  -- Objects the calls let go of (worlds among them, megabytes each) wait for both
+  -- collectors, and entities (lights with their shadow maps) for the world to be
+  -- cleared: let them go now and then.
+  if count % 16 == 0 then
+    pcall(ClearWorld)
+    collectgarbage()
+    GCCollect()
+  end
   if started and Millisecs() - started > 10 then Print("slow: " .. (Millisecs() - started) .. " ms") end
 end
 

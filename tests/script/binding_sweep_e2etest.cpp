@@ -107,7 +107,11 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
   for (int run = 0; run < 60; ++run) {
     app.WriteStart("SWEEP_TABLE = \"" + kTable + "\"\nSWEEP_CLASSES = " + LuaList(classes) +
                    "\nSWEEP_FIRST = " + std::to_string(first) + "\n" + kEndOnPurpose + sweep);
-    AppResult r = app.Run(std::chrono::seconds(60));
+    // A call that hangs says nothing more: the run is ended once it has used 20 s of
+    // processor time in silence (the slowest call takes a fraction of a second), or has
+    // been blocked for ten times as long. The whole batch may take long on a busy
+    // machine: the test's own time limit bounds it.
+    AppResult r = app.Run(std::chrono::seconds(3600), {}, std::chrono::seconds(20));
     std::vector<std::string> lines = r.OutLines();
     bool done = !lines.empty() && lines.back().rfind("sweep done", 0) == 0;
     if (done && r.exitCode == 0) return faults;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +58,22 @@ void CopyTree(const fs::path& from, const fs::path& to) {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// The processor time (user and system, all threads) the process has used; 0 when it
+// cannot be read (the process is gone).
+std::chrono::milliseconds CpuTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold spaces; the fields after it start with the state.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::chrono::milliseconds(0);
+  std::istringstream fields(stat.substr(close + 1));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+  long long user = 0, system = 0;
+  fields >> user >> system;
+  return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 std::vector<std::string> AppResult::LogLines() const { return SplitLines(log); }
@@ -90,7 +108,8 @@ void AppFolder::Remove(const std::string& relative) const { fs::remove_all(path(
 
 bool AppFolder::Exists(const std::string& relative) const { return fs::exists(path() / relative); }
 
-AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::string>& extraEnv) const {
+AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::string>& extraEnv,
+                         std::chrono::seconds quiet) const {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   fs::remove(path() / "gearhaven.log");
@@ -122,30 +141,45 @@ AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::st
   SetNonBlocking(errPipe[0]);
 
   AppResult r;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  // Silence is measured in processor time, which a busy machine does not stretch: a call
+  // that loops keeps using it, one that waits for its turn does not. A call blocked on
+  // something uses none, so long silence in wall time counts too.
+  auto quietSince = Clock::now();
+  std::chrono::milliseconds cpuAtQuiet(0);
+  const auto quietWall = quiet * 10;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
   int openPipes = 2;
   while (openPipes > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    auto now = Clock::now();
+    bool silent = quiet.count() > 0 &&
+                  (CpuTime(pid) - cpuAtQuiet >= quiet || now - quietSince >= quietWall);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    if (left.count() <= 0 || silent) {
       r.timedOut = true;
       kill(-pid, SIGKILL);
       break;
     }
     if (poll(fds, 2, int(std::min<long>(left.count(), 1000))) < 0) continue;
+    bool wrote = false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[4096];
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         sinks[i]->append(buf, size_t(n));
+        wrote = true;
       } else if (n == 0 || errno != EAGAIN) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --openPipes;
       }
+    }
+    if (wrote && quiet.count() > 0) {
+      quietSince = Clock::now();
+      cpuAtQuiet = CpuTime(pid);
     }
   }
   for (auto& f : fds) if (f.fd >= 0) close(f.fd);

@@ -51,9 +51,12 @@ public:
   std::string Read(const std::string& relative) const { return dir_.Read(relative); }
 
   // Runs the executable in the folder. extraEnv entries are "NAME=value"; the run
-  // always has GEARHAVEN_NO_DIALOGS=1.
+  // always has GEARHAVEN_NO_DIALOGS=1. The watchdog ends it after timeout and, for a
+  // run that reports its progress, once it has written nothing while using quiet of
+  // processor time, or for ten times quiet of wall time (0: never).
   AppResult Run(std::chrono::seconds timeout = std::chrono::seconds(60),
-                const std::vector<std::string>& extraEnv = {}) const;
+                const std::vector<std::string>& extraEnv = {},
+                std::chrono::seconds quiet = std::chrono::seconds(0)) const;
   // The process id of the latest Run, also while it runs on another thread; 0 before.
   int RunningPid() const { return pid_; }
 
