@@ -4,6 +4,8 @@
 // plain Lua API on userdata that hold the same objects (a pointer, no checks). Each
 // benchmark iteration runs 1000 calls from Lua; the goal is 1.2 times the bare call.
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "math/tvec.h"
@@ -143,6 +145,57 @@ int BareVec3(lua_State* L) {
   return 1;
 }
 
+// A LuaJIT FFI path for hot commands: a plain C function the compiled trace calls
+// directly, given the userdata's block (the FFI passes a full userdata as its payload
+// address). It takes only what cannot fail: a kit box of an entity of the right class.
+// For anything else it answers NaN and the Lua side falls back to the generated
+// wrapper, which raises the usual errors; nothing here can throw, so no exception
+// reaches Lua without the barrier.
+extern "C" double FastGetEntityType(void* block) {
+  auto* box = static_cast<KitBox*>(block);
+  if (!box || box->tag != &kKitBoxTag || !box->object || !box->cls->IsA(TEntity::StaticClass()))
+    return __builtin_nan("");
+  return GetEntityType(static_cast<TEntity*>(box->object));
+}
+extern "C" double FastEntityDistance(void* a, void* b) {
+  auto* ba = static_cast<KitBox*>(a);
+  auto* bb = static_cast<KitBox*>(b);
+  if (!ba || !bb || ba->tag != &kKitBoxTag || bb->tag != &kKitBoxTag || !ba->object || !bb->object ||
+      !ba->cls->IsA(TEntity::StaticClass()) || !bb->cls->IsA(TEntity::StaticClass()))
+    return __builtin_nan("");
+  return EntityDistance(static_cast<TEntity*>(ba->object), static_cast<TEntity*>(bb->object));
+}
+
+// The Lua side: the fast call when the arguments are userdata of the right count (only a
+// full userdata reaches the C function as its block; other values would raise the FFI's
+// own conversion errors), the wrapper for everything else and for a NaN answer.
+const char* const kFfiPaths = R"LUA(
+-- (the engine binds its own require in place of Lua's: the module comes from
+-- the loader table)
+local ffi = package.loaded.ffi or package.preload.ffi("ffi")
+local select, type = select, type
+local fastType = ffi.cast("double (*)(void *)", FAST_GET_ENTITY_TYPE)
+local slowType = GetEntityType
+function FfiGetEntityType(...)
+  local e = ...
+  if select("#", ...) == 1 and type(e) == "userdata" then
+    local r = fastType(e)
+    if r == r then return r end
+  end
+  return slowType(...)
+end
+local fastDistance = ffi.cast("double (*)(void *, void *)", FAST_ENTITY_DISTANCE)
+local slowDistance = EntityDistance
+function FfiEntityDistance(...)
+  local a, b = ...
+  if select("#", ...) == 2 and type(a) == "userdata" and type(b) == "userdata" then
+    local r = fastDistance(a, b)
+    if r == r then return r end
+  end
+  return slowDistance(...)
+end
+)LUA";
+
 // A minimal hand-written method binding: the userdata's __index finds the function in a
 // method table.
 int BareIndex(lua_State* L) {
@@ -211,11 +264,42 @@ struct Fixture {
     lua_setfield(L, -2, "__index");
     bareVecMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
     state->DoString("v = Vec3(1, 2, 3) w = Vec3(4, 5, 6)");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&FastGetEntityType));
+    lua_setglobal(L, "FAST_GET_ENTITY_TYPE");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&FastEntityDistance));
+    lua_setglobal(L, "FAST_ENTITY_DISTANCE");
+    if (luaL_dostring(L, kFfiPaths) != 0) {
+      std::fprintf(stderr, "the FFI paths did not load: %s\n", lua_tostring(L, -1));
+      std::abort();
+    }
+    CheckFfiPathsBehaveAlike();
     Ref<TVec3> bv = Vec3(1, 2, 3), bw = Vec3(4, 5, 6);
     PushBareVec(L, bv.get());
     lua_setglobal(L, "bare_v");
     PushBareVec(L, bw.get());
     lua_setglobal(L, "bare_w");
+  }
+  // What scripts see stays: the FFI path and the wrapper give the same results and raise
+  // the same errors (nil, a freed entity, no argument, another type, a plain object).
+  void CheckFfiPathsBehaveAlike() {
+    const char* const check = R"(
+      local g = CreatePivot() FreeEntity(g)
+      local cases = {{}, {nil}, {e}, {g}, {1}, {"x"}, {v}, {e, e}}
+      local function same(fast, slow, ...)
+        local a = {pcall(fast, ...)}
+        local b = {pcall(slow, ...)}
+        if a[1] ~= b[1] or tostring(a[2]) ~= tostring(b[2]) then
+          error("the FFI path differs: " .. tostring(a[2]) .. " / " .. tostring(b[2]))
+        end
+      end
+      for _, c in ipairs(cases) do same(FfiGetEntityType, GetEntityType, unpack(c, 1, table.maxn(c))) end
+      local pairs2 = {{e, f}, {e, nil}, {nil, f}, {e, g}, {g, e}, {e}, {}, {e, v}, {e, 1}}
+      for _, c in ipairs(pairs2) do same(FfiEntityDistance, EntityDistance, unpack(c, 1, 2)) end
+    )";
+    if (luaL_dostring(state->L, check) != 0) {
+      std::fprintf(stderr, "%s\n", lua_tostring(state->L, -1));
+      std::abort();
+    }
   }
   // A Lua function running body 1000 times.
   int Loop(const std::string& body) {
@@ -264,8 +348,10 @@ CALL_BENCH(BM_BareMethodIndex, "bareobject:Scale(i)");
 CALL_BENCH(BM_WrappedMethod, "probe:Scale(i)");
 CALL_BENCH(BM_BareEntityArgument, "BareGetEntityType(bare_e)");
 CALL_BENCH(BM_WrappedEntityArgument, "GetEntityType(e)");
+CALL_BENCH(BM_FfiEntityArgument, "FfiGetEntityType(e)");
 CALL_BENCH(BM_BareTwoEntities, "BareEntityDistance(bare_e, bare_f)");
 CALL_BENCH(BM_WrappedTwoEntities, "EntityDistance(e, f)");
+CALL_BENCH(BM_FfiTwoEntities, "FfiEntityDistance(e, f)");
 CALL_BENCH(BM_BareNewVector, "BareVec3(i, 2, 3).x");
 CALL_BENCH(BM_WrappedNewVector, "Vec3(i, 2, 3).x");
 CALL_BENCH(BM_BareField, "bare_v.x");
