@@ -41,6 +41,32 @@ TEST_F(TerrainMaps, HeightmapUploadsTheRectanglesAsked) {
   t->UpdateHeightmap(R - 3, 2, 100, 1 << 30);  // clipped at the far edges
 }
 
+// Rows of 65 samples are no multiple of four bytes: uploads and read-backs must not skew.
+TEST_F(TerrainMaps, OddResolutionsMoveWholeRows) {
+  constexpr int odd = 65;
+  Ref<TTerrain> t = Make(odd);
+  for (int y = 0; y < odd; ++y)
+    for (int x = 0; x < odd; ++x) SetTerrainHeight(t.get(), x, y, float((x * 7 + y * 13) % 100) / 100);
+  t->UpdateHeightmap(-1, -1, 1, 1);
+  const std::vector<unsigned short> uploaded(t->Samples(), t->Samples() + odd * odd);
+  for (int y = 0; y < odd; ++y)
+    for (int x = 0; x < odd; ++x) SetTerrainHeight(t.get(), x, y, 0);
+  SetTerrainHeight(t.get(), 60, 3, 0.5f, 1);  // one sample's rectangle
+  t->GetHeightmap(-1, -1, 1, 1);
+  std::vector<unsigned short> want = uploaded;
+  want[size_t(3) * odd + 60] = 32767;
+  EXPECT_EQ(std::vector<unsigned short>(t->Samples(), t->Samples() + odd * odd), want);
+
+  t->SetTileVisibility(64, 2, 0, 1);
+  t->SetTileVisibility(1, 63, 0, 1);
+  const Texels tiles = ReadTexture(*t->visibilitytexture);
+  EXPECT_EQ(tiles.At(64, 2)[0], 0);
+  EXPECT_EQ(tiles.At(1, 63)[0], 0);
+  EXPECT_EQ(tiles.At(63, 2)[0], 255);
+  EXPECT_EQ(tiles.At(0, 3)[0], 255);
+  EXPECT_EQ(tiles.At(64, 3)[0], 255);
+}
+
 TEST_F(TerrainMaps, NormalMapEqualsTheCpuNormals) {
   Ref<TTerrain> t = Make(R);
   // A ramp with a bump: the normals vary in both directions.
