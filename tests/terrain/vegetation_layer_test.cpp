@@ -5,11 +5,13 @@
 
 #include "assets/material_file.h"
 #include "assets/model.h"
+#include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "platform/filesystem.h"
 #include "platform/random.h"
 #include "scene/pick.h"
 #include "scene/picking.h"
+#include "scene/world_commands.h"
 #include "tests/terrain/vegetation_fixture.h"
 
 namespace gh::test {
@@ -91,6 +93,26 @@ TEST_F(VegetationTest, ModelsAreSetKeptAndDeleted) {
   EXPECT_EQ(SetVegetationModel(t.get(), "abstract::tree.gmf", 3), 1);
   EXPECT_EQ(l.billboardtexture[0].get(), atlas.get()) << "the old model's atlases stay";
   EXPECT_EQ(tree.CountInstances(3), 0);
+}
+
+TEST_F(VegetationTest, LevelsBeyondTheEighthAreIgnored) {
+  // Ten levels of detail: a layer has batches for eight.
+  Write("tall.gmf", TreeModel());
+  for (int i = 1; i < 10; ++i) Write("talllod" + std::to_string(i) + ".gmf", TreeModelLevel1());
+  Ref<TTerrain> t = Make(1024);
+  TQuadTree& tree = *t->quadtree;
+  ASSERT_EQ(SetVegetationModel(t.get(), "abstract::tall.gmf", 0), 1);
+  TVegetationLayer& l = *tree.layer[0];
+  EXPECT_EQ(l.lodcount, TVegetationLayer::kMaxLevels);
+  EXPECT_EQ(l.vegetationobject.size(), size_t(TVegetationLayer::kMaxLevels));
+  // An instance far past eight level steps takes the last batch.
+  l.lodDistance = 10;
+  l.viewrange = 1000;
+  AddVegetationInstance(t.get(), At(0, 0, 500), 0);
+  Ref<BoxCamera> camera = New<BoxCamera>();
+  tree.Draw(camera.get());
+  EXPECT_EQ(BatchCount(l, TVegetationLayer::kMaxLevels - 1), 1);
+  ClearBatches(l);
 }
 
 TEST_F(VegetationTest, LayerFunctionsKeepTheirValuesAndRefuseBadLayers) {
@@ -249,6 +271,35 @@ TEST_F(VegetationTest, CollisionTypesMakeAndDropProxiesAndTheBody) {
   Ref<TBody> body = l.body;
   t->Free();
   EXPECT_TRUE(body->IsFreed()) << "the layer's body goes with the terrain";
+}
+
+TEST_F(VegetationTest, ANewModelGivesTheCollidingInstancesItsShape) {
+  ClearCollisions();
+  Collisions(1, 1, 1);
+  WriteTreeModel("tree");  // 4 high
+  Write("tower.gmf", tools::GMFBoxModel(2, 8, 1, {0, 0, 255, 255}).Write());
+  Ref<TTerrain> t = Make(256);
+  TQuadTree& tree = *t->quadtree;
+  ASSERT_EQ(SetVegetationModel(t.get(), "abstract::tree.gmf", 0), 1);
+  AddVegetationInstance(t.get(), At(20, 0, 30), 0);
+  tree.SetCollisionType(0, 1);
+  auto drop = [] {
+    Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+    box->collisiontype = 1;
+    box->SetMass(1);
+    box->SetPositionf(20, 12, 30, 1);
+    for (int i = 0; i < 150; ++i) UpdateWorld(1);
+    const float y = box->WorldPosition().y;
+    box->Free();
+    return y;
+  };
+  EXPECT_NEAR(drop(), 4.5f, 0.1f);
+  // The instance already placed collides as the new model, not as the old one.
+  ASSERT_EQ(SetVegetationModel(t.get(), "abstract::tower.gmf", 0), 1);
+  EXPECT_EQ(Proxies(tree, 0), 1);
+  ASSERT_TRUE(tree.layer[0]->body);
+  EXPECT_NEAR(drop(), 8.5f, 0.1f);
+  ClearCollisions();
 }
 
 TEST_F(VegetationTest, PicksReportTheTerrainTheLayerAndTheTop) {
