@@ -2,8 +2,10 @@
 --
 -- A frame loop that updates and renders the world, a scene over a terrain, through the
 -- framework (a sun casting shadows, distance fog in the sky's colour, the frame rate in
--- its corner), draws a side view of the scene and a caption
--- in 2D over it, and flips until the window is closed or Escape is pressed. With the
+-- its corner), with a lamp circling the pile and a spot light on the ramp; a second
+-- view of it that the script composes itself (the world into a G-buffer, then its
+-- lights into a light buffer); a side view of the scene and a caption in 2D over it;
+-- and flips until the window is closed or Escape is pressed. With the
 -- environment variable GEARHAVEN_DEMO_SECONDS set (as "make run" does on a machine
 -- without a display) it also ends by itself after that many seconds.
 
@@ -249,6 +251,39 @@ local function DrawCaption(frames, top)
   SetBlend(0)
 end
 
+-- More lights: a warm lamp circling the pile (with shadows of its own) and a spot light
+-- on the ramp.
+local lamp = CreatePointLight(9, nil)
+EntityColor(lamp, Vec4(1, 0.6, 0.3, 0))
+local spot = CreateSpotLight(14, nil)
+PositionEntity(spot, Vec3(6, 7, -3), 1)
+RotateEntity(spot, Vec3(70, -20, 0), 1)
+LightConeAngles(spot, 15, 25)
+EntityColor(spot, Vec4(0.5, 0.7, 1, 0))
+
+-- The script's own frame, from a second camera beside the pile: the world into a
+-- G-buffer (albedo, normals, specular, glow and depth), then its lights into a light
+-- buffer, shown in a corner. Each camera renders alone: the other is hidden meanwhile.
+local inset = CreateCamera(nil)
+PositionEntity(inset, Vec3(10, 5, -6), 1)
+PointEntity(inset, boxes[3], 3, 1, 0)
+HideEntity(inset)
+local insetG = CreateBuffer(320, 180, 1 + 2 + 4 + 8 + 16)
+local insetLit = CreateBuffer(320, 180, 1 + 2)
+local function DrawInset()
+  HideEntity(camera)
+  ShowEntity(inset)
+  SetBuffer(insetG)
+  RenderWorld()
+  SetBuffer(insetLit)
+  RenderLights(insetG)
+  HideEntity(inset)
+  ShowEntity(camera)
+  SetBuffer(BackBuffer())
+  SetColorf(1, 1, 1, 1)
+  DrawImage(GetColorBuffer(insetLit, 0), GraphicsWidth() - 340, 440, 320, -180)
+end
+
 local frames = 0
 while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   if seconds and Millisecs() - started >= seconds * 1000 then break end
@@ -258,7 +293,10 @@ while AppTerminate() == 0 and KeyHit(KEY_ESCAPE) == 0 do
   Animate(arm, (Millisecs() - started) / 100, 1, 0, 1)
   Knocks()
   local top = PickTop()
+  local t = (Millisecs() - started) / 1000
+  PositionEntity(lamp, Vec3(math.cos(t) * 3, 2.5, math.sin(t) * 3), 1)
   RenderFramework()
+  DrawInset()
   DrawSideView(top)
   DrawCaption(frames, top)
   Flip(1)
@@ -282,4 +320,5 @@ Print(string.format("Demo: the slider at (%.1f, %.1f), the arm at %d levels and 
                     CountModelLODEntities(arm), AnimationLength(shoulder, 0)))
 
 Print("Demo: " .. #smoke.particlealpha .. " smoke particles")
+Print(string.format("Demo: lit by a sun, a lamp and a spot light at shadow quality %d", GetShadowQuality()))
 Print("Demo: " .. frames .. " frames in " .. (Millisecs() - started) .. " ms")
