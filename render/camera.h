@@ -237,6 +237,9 @@ protected:
   Planef clipPlaneValue_;
   bool sorting_ = false;  // zsortobjects exists for the pass
   bool passOpen_ = false;  // DrawBegin pushed the view that DrawEnd pops
+  // Set by passes that walk before their view is loaded: emitters, which draw when the
+  // walk reaches them, wait in emitterQueue_ for the pass to draw them.
+  bool queueEmitters_ = false;
   std::vector<Ref<TSurface>> batchQueue_;  // in order of queueing; drawn last first
   std::vector<Ref<TEntity>> emitterQueue_;
   std::vector<Ref<TEntity>> coronaQueue_;

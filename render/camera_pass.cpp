@@ -163,6 +163,13 @@ int TCamera::ClearDrawQueues() {
 }
 
 int TCamera::PreDrawQueue(TEntity* entity, CullCamera* camera, Object*) {
+  if (entity->GetClass() == kClassEmitter) {
+    auto* pass = DownCast<TCamera>(camera->CameraEntity());
+    if (pass && pass->queueEmitters_) {
+      pass->emitterQueue_.emplace_back(entity);
+      return 0;
+    }
+  }
   entity->Draw(camera, 1);
   return 0;
 }

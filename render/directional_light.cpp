@@ -51,6 +51,8 @@ TDirectionalLight::TDirectionalLight() {
   farRange = range = 500;
   clsmode = 0;
   useSceneGraph = 0;
+  // A stage gathers its casters before its view is loaded (to leave out empty stages).
+  queueEmitters_ = true;
   UpdateAABB();
 }
 
@@ -162,7 +164,7 @@ void TDirectionalLight::GatherStage() {
 }
 
 bool TDirectionalLight::StageHasWork() const {
-  if (QueuedBatchCount() > 0 || zsort_.Count() > 0 || DrawCameraHook) return true;
+  if (QueuedBatchCount() > 0 || !emitterQueue_.empty() || zsort_.Count() > 0 || DrawCameraHook) return true;
   if (castTerrainShadows == 1 && TerrainBatchDrawQueue && !TerrainBatchDrawQueue->IsEmpty()) return true;
   // Vegetation is found by its own walk, over the world's terrains.
   return (world->renderelements & 0x8000) != 0 && TheCameraPassHooks().drawVegetation && world->terrains &&
@@ -177,8 +179,21 @@ int TDirectionalLight::DrawBegin() {
   glEnable(GL_DEPTH_TEST);
   if (currentCascadeLevel == 2) ClearBuffer();
   LoadShadowView(StageProjection(), GL_CW);
+  DrawQueuedEmitters();
   if (currentCascadeLevel == 2) SetShader(GuideShader());
   return 0;
+}
+
+void TDirectionalLight::DrawQueuedEmitters() {
+  if (emitterQueue_.empty()) return;
+  const int started = Millisecs();
+  // By index: a draw callback may reach the queue.
+  for (size_t i = 0; i < emitterQueue_.size(); ++i) {
+    Ref<TEntity> emitter = emitterQueue_[i];
+    if (emitter) emitter->Draw(this, 1);
+  }
+  emitterQueue_.clear();
+  AddTime(world->stats_entitydrawtime, started);
 }
 
 int TDirectionalLight::DrawMid() {

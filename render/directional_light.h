@@ -72,6 +72,9 @@ private:
   void GatherStage();
   // Whether the gathered stage has anything to draw into the map.
   bool StageHasWork() const;
+  // The emitters the stage's walk met, drawn once its view is loaded; they sort their
+  // particles for stage 2 (the first drawn) and keep that order until stage 0.
+  void DrawQueuedEmitters();
 
   // Set while RenderShadow has gathered the stage that DrawBegin starts.
   bool gathered_ = false;

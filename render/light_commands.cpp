@@ -9,6 +9,7 @@
 #include "render/camera_pass_hooks.h"
 #include "render/renderer_hooks.h"
 #include "render/directional_light.h"
+#include "render/emitter.h"
 #include "render/point_light.h"
 #include "render/spot_light.h"
 #include "scene/world.h"
@@ -116,6 +117,11 @@ void InstallLightHooks() {
   pass.drawShadowNeeded = [](TCamera* light) {
     auto* l = DownCast<TLight>(light);
     return l ? l->drawShadowNeeded : 0;
+  };
+  // Emitters in a directional light's shadow pass sort by the stage being drawn.
+  TheEmitterLightHooks().cascadeLevel = [](TEntity* light) {
+    auto* l = DownCast<TDirectionalLight>(light);
+    return l ? l->currentCascadeLevel : 0;
   };
   pass.lightGuide = [](TCamera* light, float* range, float* outerConeAngle) {
     auto* l = DownCast<TLight>(light);

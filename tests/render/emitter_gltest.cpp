@@ -119,6 +119,7 @@ TEST_F(EmitterGL, LightsSortTheParticlesAndPlainCamerasDrawInVertexOrder) {
       {kClassDirectionalLight, 0, false, false}, {kClassCamera, 0, false, false},
   };
   static int cascade = 0;
+  const auto installed = TheEmitterLightHooks().cascadeLevel;
   TheEmitterLightHooks().cascadeLevel = [](TEntity*) { return cascade; };
   for (const auto& c : cases) {
     e->surface->indicearray = nullptr;
@@ -131,7 +132,7 @@ TEST_F(EmitterGL, LightsSortTheParticlesAndPlainCamerasDrawInVertexOrder) {
       EXPECT_EQ(e->surface->indicearray->Count(), 12);
     }
   }
-  TheEmitterLightHooks().cascadeLevel = nullptr;
+  TheEmitterLightHooks().cascadeLevel = installed;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -3,7 +3,12 @@
 #include <set>
 
 #include "assets/shader.h"
+#include "assets/surface.h"
+#include "math/tvec.h"
 #include "platform/gl_caps.h"
+#include "render/corona.h"
+#include "render/emitter.h"
+#include "render/emitter_commands.h"
 #include "render/light_shaders.h"
 #include "tests/render/light_gl_support.h"
 
@@ -169,6 +174,84 @@ TEST_F(LightShadowGL, ACasterBesideAStageAxisLandsInThatStagesQuadrant) {
   ASSERT_GT(inStage1, 0);
   EXPECT_NEAR(columnSum / float(inStage1), r / 2 * 1.8f, 2);
   EXPECT_EQ(inStage3, 0) << "stage 3 is never drawn";
+}
+
+// The drawn texels of stage s's quadrant of a directional light's map of resolution r,
+// and their mean column and row within it (rows from the bottom).
+struct QuadrantTexels {
+  int count = 0;
+  float x = 0, y = 0;
+};
+
+QuadrantTexels DrawnIn(const std::vector<float>& depth, int r, int stage) {
+  int quadrant[4];
+  CascadeQuadrant(stage, r, quadrant);
+  const int bottom = r - quadrant[1];  // the quadrant's y is counted from the top
+  QuadrantTexels t;
+  for (int y = bottom; y < bottom + r; ++y)
+    for (int x = quadrant[0]; x < quadrant[0] + r; ++x) {
+      if (depth[size_t(y) * 2 * r + size_t(x)] >= 1) continue;
+      ++t.count;
+      t.x += float(x - quadrant[0]) + 0.5f;
+      t.y += float(y - bottom) + 0.5f;
+    }
+  if (t.count > 0) t.x /= float(t.count), t.y /= float(t.count);
+  return t;
+}
+
+TEST_F(LightShadowGL, AnEmitterCastsIntoEachStageWithThatStagesViewAndIsSortedOnlyAtTheFirst) {
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
+  sun->SetRotationf(90, 0, 0, 1);  // looking down: light space X is world X
+  constexpr int r = 128;
+  SetShadowmapSize(sun.get(), r);
+  camera->SetRotationf(0, 0, 0, 1);  // looking along +Z at height 10
+  RenderShadows();
+  // Still particles, the only casters, between the centres of stages 0 and 1; a corona
+  // beside them.
+  constexpr float z = 5;
+  Ref<TEmitter> emitter = CreateEmitter(3, 1000, Vec3(0, 0, 0).get(), 0, nullptr);
+  emitter->SetPositionf(0, kCameraHeight - 2, z, 1);
+  emitter->SetWaver(0);
+  emitter->SetRadius(2, 2);
+  Ref<TCorona> corona = CreateCorona(nullptr);
+  corona->SetPositionf(2, kCameraHeight - 2, z, 1);
+  for (int i = 0; i < 60; ++i) UpdateWorld(1);
+  RenderShadows();
+  const std::vector<float> depth = Depths(sun->shadowmap.get());
+  // Each stage draws them where its own view puts them: on the quadrant's middle column
+  // (both stage axes pass x = 0, up to the texel snap of two texels) and as far from its
+  // middle row as they are from the stage's centre point, at the stage's scale.
+  for (int s : {0, 1, 2}) {
+    const QuadrantTexels t = DrawnIn(depth, r, s);
+    const float texel = 2 * sun->Area(s) / r;
+    ASSERT_GT(t.count, 0) << "stage " << s;
+    EXPECT_NEAR(t.x, r / 2.0f, 2.5f) << "stage " << s;
+    EXPECT_NEAR(std::abs(t.y - r / 2.0f), std::abs(z - sun->Center(s)) / texel, 2.5f) << "stage " << s;
+    // The particles face the light: a round spot of their radius.
+    if (s == 0) {
+      const float spot = 3.1416f * 4 / (texel * texel);
+      EXPECT_NEAR(float(t.count), spot, 0.2f * spot);
+    }
+  }
+  EXPECT_EQ(DrawnIn(depth, r, 3).count, 0);
+  EXPECT_FALSE(corona->FindCameraLink(sun.get())) << "a light keeps no corona fade";
+  EXPECT_TRUE(corona->FindCameraLink(camera.get()));
+
+  // The particles are sorted for the first stage drawn (2), the list kept for stage 1
+  // and dropped after stage 0, so that the camera draws them in vertex order.
+  static std::vector<std::pair<int, bool>> sortedAt;
+  static TEmitter* watched = nullptr;
+  sortedAt.clear();
+  watched = emitter.get();
+  sun->DrawCameraHook = [](TCamera*, int level) {
+    sortedAt.emplace_back(level, watched->surface->indicearray != nullptr);
+    return 0;
+  };
+  RenderShadows();
+  sun->DrawCameraHook = nullptr;
+  const std::vector<std::pair<int, bool>> expected{{2, true}, {1, true}, {0, false}};
+  EXPECT_EQ(sortedAt, expected);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(LightShadowGL, SizesBeyondTheLimitsAndNewShadowModesDropTheBuffers) {
