@@ -82,7 +82,9 @@ int TLight::SetShadowmapSize(int size) {
   }
   shadowMapResolution = size;
   if (CreateShadowmap() == 0) {
+    // The buffers of the old size would go on being drawn and sampled as if of none.
     shadowMapResolution = 0;
+    DropShadowBuffers();
     return 0;
   }
   return 1;
@@ -238,12 +240,16 @@ std::vector<Ref<TMesh>>& TLight::AffectedMeshWalk() {
 
 // ---- Overrides -----------------------------------------------------------------------------
 
+void TLight::DropShadowBuffers() {
+  shadowmap = nullptr;
+  shadowbuffer = nullptr;
+  if (!shadowbuffer2.empty()) shadowbuffer2[0] = nullptr;
+  staticshadowbuffer = nullptr;
+}
+
 int TLight::SetShadowMode(int mode, int recursive) {
   if (mode != castshadows) {
-    shadowmap = nullptr;
-    shadowbuffer = nullptr;
-    if (!shadowbuffer2.empty()) shadowbuffer2[0] = nullptr;
-    staticshadowbuffer = nullptr;
+    DropShadowBuffers();
     if (mode != 0) Refresh(nullptr);
   }
   return TEntity::SetShadowMode(mode, recursive);

@@ -84,7 +84,8 @@ public:
   // ---- Operations ----------------------------------------------------------------------
   virtual int GetShadowmapSize();
   // 1 at once for the current size; otherwise stores the size and creates the buffers:
-  // 0 (and size 0) when they cannot be made. Sizes below 2 are refused (0, unchanged).
+  // 0 (size 0, no buffers: the light casts nothing) when they cannot be made. Sizes
+  // below 2 are refused (0, unchanged).
   virtual int SetShadowmapSize(int size);
   virtual int CalculateProjectionMatrix();
   // Builds the three shared light-volume surfaces once per process (world construction).
@@ -99,6 +100,8 @@ public:
   virtual int ClearAffectedMeshes();
   // The kind's buffers: 1 when made. A bare TLight has none (a script error).
   virtual int CreateShadowmap();
+  // Lets go of every shadow buffer; the next shadow render makes them again.
+  virtual void DropShadowBuffers();
   virtual int SetRange(float range);
   virtual float GetRange();
   // Renders the light's shadow maps for the viewing camera (a bare TLight: an error).

@@ -179,18 +179,15 @@ int TPointLight::Refresh(TMesh* mesh) {
   return 0;
 }
 
-int TPointLight::SetShadowMode(int mode, int recursive) {
-  if (mode != castshadows) {
-    for (auto* array : {&shadowbuffer, &staticshadowbuffer, &shadowbuffer2})
-      for (Ref<TBuffer>& b : *array) b = nullptr;
-  }
-  return TLight::SetShadowMode(mode, recursive);
+void TPointLight::DropShadowBuffers() {
+  TLight::DropShadowBuffers();
+  for (auto* array : {&shadowbuffer, &staticshadowbuffer, &shadowbuffer2})
+    for (Ref<TBuffer>& b : *array) b = nullptr;
 }
 
 int TPointLight::Free() {
   Ref<TPointLight> keep(this);
-  for (auto* array : {&shadowbuffer, &staticshadowbuffer, &shadowbuffer2})
-    for (Ref<TBuffer>& b : *array) b = nullptr;
+  DropShadowBuffers();
   volume.clear();
   return TLight::Free();
 }

@@ -55,7 +55,7 @@ public:
   int DrawBegin() override;
   int DrawMid() override;
   int DrawZSortObjects() override;
-  int SetShadowMode(int mode, int recursive) override;
+  void DropShadowBuffers() override;
   int RenderShadow(TCamera* camera) override;
   int Free() override;
 

@@ -110,7 +110,16 @@ TEST(LightApp, ScriptsDriveLightsAndComposeTheirOwnLitFrame) {
     point.offset = {}
     point.range = 0 / 0
     sun.viewrange = {1}
+    sun.area = {}
+    sun.projectionMatrix = {}
+    spot = CreateSpotLight(5, nil)
+    spot.innerconeangle = 0 / 0
+    spot.outerconeangle = 1e30
+    SetBuffer(gbuffer)
     RenderWorld()
+    SetBuffer(lit)
+    RenderLights(gbuffer)
+    SetBuffer(BackBuffer())
     Print("lights done")
   )");
   test::AppResult r = app.Run();

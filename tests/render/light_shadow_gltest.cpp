@@ -265,6 +265,13 @@ TEST_F(LightShadowGL, SizesBeyondTheLimitsAndNewShadowModesDropTheBuffers) {
   // Twice the size must fit for a directional light's atlas.
   EXPECT_EQ(SetShadowmapSize(sun.get(), limit), 0);
   EXPECT_EQ(sun->GetShadowmapSize(), 0);
+  // Without buffers they cast nothing, and draw nothing anywhere else either.
+  Ref<TMesh> floor = Floor();
+  Ref<TMesh> box = Box({0, 2, 0});
+  RenderShadows();
+  EXPECT_EQ(world->ShadowsDrawn, 0);
+  EXPECT_FALSE(point->FaceBuffer(0));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   EXPECT_EQ(SetShadowmapSize(sun.get(), 16), 1);
   ASSERT_TRUE(sun->shadowmap);
   sun->SetShadowMode(1, 0);
