@@ -4,8 +4,8 @@
 //   against a raw GL loop drawing one full-screen quad per light with one program (the
 //   directional light's, so both sides shade alike). CPU time (the calls, the work
 //   finished before and not counted) and the time with glFinish, both sides into the
-//   same light buffer, rounds alternating. Shader loads and allocations of the steady
-//   pass are counted.
+//   same light buffer, rounds alternating. Shader loads, uniform lookups by name and
+//   allocations of the steady pass are counted.
 // - Shadow maps: a directional light's three stages and a point light's six faces over
 //   1,000 cubes on the ground, per stage or face, against the camera pass rendering the
 //   same cubes (the same octree walk and batches) into a buffer of the same size.
@@ -61,6 +61,31 @@ void StartEngine() {
   if (!GlobalLuaState) InitScripting(0);
   RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
 }
+
+// Uniform lookups by name, counted through GL's own entry points while installed.
+long long g_uniformLookups = 0;
+PFNGLGETUNIFORMLOCATIONARBPROC g_lookupARB = nullptr;
+PFNGLGETUNIFORMLOCATIONPROC g_lookup = nullptr;
+GLint GLAPIENTRY CountedLookupARB(GLhandleARB program, const GLcharARB* name) {
+  ++g_uniformLookups;
+  return g_lookupARB(program, name);
+}
+GLint GLAPIENTRY CountedLookup(GLuint program, const GLchar* name) {
+  ++g_uniformLookups;
+  return g_lookup(program, name);
+}
+struct CountUniformLookups {
+  CountUniformLookups() {
+    g_lookupARB = __glewGetUniformLocationARB;
+    g_lookup = __glewGetUniformLocation;
+    __glewGetUniformLocationARB = CountedLookupARB;
+    __glewGetUniformLocation = CountedLookup;
+  }
+  ~CountUniformLookups() {
+    __glewGetUniformLocationARB = g_lookupARB;
+    __glewGetUniformLocation = g_lookup;
+  }
+};
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -196,6 +221,8 @@ void BM_RenderLights(benchmark::State& state) {
   Times e{}, r{};
   long long allocations = 0;
   const size_t programs = shadercache().size();
+  const long long lookups = g_uniformLookups;
+  CountUniformLookups counting;
   bool engineFirst = true;
   for (auto _ : state) {
     Times te, tr;
@@ -223,6 +250,7 @@ void BM_RenderLights(benchmark::State& state) {
   state.counters["finish_ratio"] = e.finished / r.finished;
   state.counters["allocs/frame"] = double(allocations) / n;
   state.counters["new programs"] = double(shadercache().size() - programs);
+  state.counters["lookups/frame"] = double(g_uniformLookups - lookups) / n;
   SetShadowQuality(2);
 }
 BENCHMARK(BM_RenderLights)
@@ -337,6 +365,8 @@ void BM_LitFrame(benchmark::State& state) {
     scene.casters[0]->Turnf(0, 1, 0, 0);
   };
   for (int i = 0; i < 3; ++i) frame();
+  const long long lookups = g_uniformLookups;
+  CountUniformLookups counting;
   long long allocations = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -349,6 +379,7 @@ void BM_LitFrame(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["allocs/frame"] = double(allocations) / n;
   state.counters["frame_ms"] = seconds * 1e3 / n;
+  state.counters["lookups/frame"] = double(g_uniformLookups - lookups) / n;
 }
 BENCHMARK(BM_LitFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
