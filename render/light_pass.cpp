@@ -24,7 +24,6 @@
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/directional_light.h"
-#include "render/draw2d.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
 #include "render/point_light.h"
@@ -129,6 +128,7 @@ public:
     height_ = target->Height();
     writeBackground_ = 1;
     glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
     glBlendFunc(GL_ONE, GL_ONE);
     for (Object* o : *world_.cameras) {
       auto* camera = DownCast<TCamera>(o);
@@ -171,7 +171,18 @@ private:
   // a map to read.
   int Quality(TLight* light, bool hasMap) const { return light->castshadows != 0 && hasMap ? frameshadowquality : 0; }
 
-  void DrawFullScreen() { DrawRect(0, 0, width_, height_); }
+  // A bare quad over the buffer (the light shaders read their pixel by gl_FragCoord):
+  // nothing of the 2D drawing state a script left (blend mode, colour) reaches the pass,
+  // and no state changes around it.
+  void DrawFullScreen() {
+    const float w = float(width_), h = float(height_);
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(0, h);
+    glVertex2f(w, h);
+    glVertex2f(w, 0);
+    glEnd();
+  }
 
   void LightCamera(TCamera& camera) {
     const Vec3f s = camera.scale ? camera.scale->Value() : Vec3f{1, 1, 1};
@@ -184,6 +195,8 @@ private:
     glDepthMask(GL_FALSE);
     SetAmbient(world_.AmbientLight ? world_.AmbientLight->Value() : Vec3f{0, 0, 0}, 1);
     glDisable(GL_CULL_FACE);
+    // The camera's first full-screen pass writes, the later ones add.
+    glDisable(GL_BLEND);
 
     bool drawn = false;
     writeDepth_ = 1;

@@ -1,6 +1,7 @@
 // The deferred light pass, read back from a light buffer that a script-style frame lit
 // from its G-buffer: a white floor seen from above, lit by the ambient light, point,
 // spot and directional lights, with and without shadows.
+#include "render/draw2d.h"
 #include "tests/render/light_gl_support.h"
 
 namespace gh::test {
@@ -103,6 +104,15 @@ TEST_F(LightGL, TwoDirectionalLightsAddUpWithTheAmbientLightCountedOnce) {
   Frame();
   EXPECT_NEAR(Grey({0, 0, 0}), Byte(0.6f), 2);
   EXPECT_NEAR(Grey({3, 0, -2}), Byte(0.6f), 2);
+  // Whatever 2D blend mode and colour a script left, the lights add up alike.
+  for (int mode : {1, 2, 3, 4, 5}) {
+    SetBlend(mode);
+    SetColorf(0.5f, 0.25f, 0, 0.5f);
+    Frame();
+    EXPECT_NEAR(Grey({0, 0, 0}), Byte(0.6f), 2) << "blend mode " << mode;
+  }
+  SetBlend(0);
+  SetColorf(1, 1, 1, 1);
   // A light at 60 degrees lights the floor by the cosine.
   b->SetRotationf(30, 0, 0, 1);
   Frame();
