@@ -342,7 +342,7 @@ void BM_ShadowMaps(benchmark::State& state) {
   state.counters["allocs/pass"] = double(allocations) / (n * passes);
   SetBuffer(BackBuffer());
 }
-BENCHMARK(BM_ShadowMaps)->ArgName("point")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadowMaps)->ArgName("point")->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // ---- A steady lit frame ---------------------------------------------------------------------
 
@@ -381,7 +381,7 @@ void BM_LitFrame(benchmark::State& state) {
   state.counters["frame_ms"] = seconds * 1e3 / n;
   state.counters["lookups/frame"] = double(g_uniformLookups - lookups) / n;
 }
-BENCHMARK(BM_LitFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
