@@ -9,7 +9,9 @@ FUZZ_FINDINGS ?= $(FUZZ_BUILD)/findings
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
-XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp"
+# -noreset: the server would start over whenever its last client leaves, and a test
+# connecting just then loses its connection (tests come and go all the time).
+XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 
 .PHONY: all deps configure build test run bench asan asan-test fuzz clean
 
