@@ -10,8 +10,8 @@
 //   1,000 cubes on the ground, per stage or face, against the camera pass rendering the
 //   same cubes (the same octree walk and batches) into a buffer of the same size.
 // - A steady lit frame with shadows (a directional, a point and a spot light, 200
-//   casters): the world render and the light pass as a script composes them; heap
-//   allocations per frame.
+//   casters, one of them turning): the world update, the world render and the light
+//   pass as a script composes them; heap allocations per frame.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -298,16 +298,18 @@ void BM_ShadowMaps(benchmark::State& state) {
     viewer->SetPositionf(0, 8, 0, 1);
     viewer->SetRotationf(90, 0, 0, 1);
   }
-  CameraProjMode(scene.camera.get(), 0);  // the world renders no camera by itself
   const int passes = directional ? 3 : 6;
 
   auto engine = [&] {
     if (point) point->drawShadowNeeded = kPointLightAllFlags;
     light->RenderShadow(scene.camera.get());
   };
+  // Without shadows of its own: the viewer would otherwise draw the light's maps too.
   auto cameraPass = [&] {
+    SetShadowQuality(0);
     SetBuffer(target.get());
     for (int i = 0; i < passes; ++i) viewer->Render();
+    SetShadowQuality(2);
   };
   scene.world->Render(0);  // octree and matrices up to date
   Measure(engine);
@@ -358,7 +360,10 @@ void BM_LitFrame(benchmark::State& state) {
   Ref<TSpotLight> spot = CreateSpotLight(15, nullptr);
   spot->SetPositionf(5, 8, 0, 1);
   spot->SetRotationf(90, 0, 0, 1);
+  // A script's whole frame: the world update (where freed objects are collected, as at
+  // a flip), the world into the G-buffer, the lights.
   auto frame = [&] {
+    UpdateWorld(1);
     scene.RenderGBuffer();
     scene.Light();
     // One caster moves every frame: the lights whose maps hold it draw them again.
