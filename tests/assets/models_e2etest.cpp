@@ -105,11 +105,12 @@ TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
       function o:ReceiveMessage(message, extra)
         local due = math.floor(sent[message] or 0)  -- due times are whole milliseconds
         Print("received " .. message .. (AppTime() >= due and " in time" or " EARLY") .. " with " .. tostring(extra and extra.x))
+        received[message] = true
       end
     end
   )");
   app.WriteStart(R"(
-    sent = {}
+    sent, received = {}, {}
     UpdateAppTime()
     local keep = LoadModel("abstract::crate.gmf")
     local doomed = LoadModel("abstract::crate.gmf")
@@ -120,14 +121,16 @@ TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
     send(keep, "first", 60, Vec3(1, 0, 0))
     send(keep, "second", 60, Vec3(2, 0, 0))
     send(keep, "third", 60)
-    send(keep, "later", 200)
     send(doomed, "lost", 30)
     SendEntityMessage(keep, "now", nil, 0)
     FreeEntity(doomed)
+    -- "later" is sent once "first" has come: messages due in the same update come newest
+    -- first, and a stalled machine could make every one of them due at once.
     local start = AppTime()
-    while AppTime() < start + 260 do
+    while not received.later and AppTime() < start + 10000 do
       UpdateAppTime()
       UpdateWorld(1)
+      if received.first and not sent.later then send(keep, "later", 140) end
     end
     Print("done")
   )");
