@@ -4,7 +4,8 @@
 //   materials, solver iterations and contact generation, stepped once per update and
 //   handing out the poses of the bodies that moved. Both scenes are built anew for each
 //   round (untimed) and stepped in alternation, so that the machine's load falls on
-//   both alike; the ratio of the round's sums is reported.
+//   both alike; the ratio of the round's sums is reported. A second run of the same
+//   rounds times Bullet's profile zones on both sides, to show where the gap lies;
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
 //   be none;
@@ -16,6 +17,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "allocation_count.h"
@@ -175,29 +178,32 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
+// Rounds of kStepsPerRound steps on both scenes, built anew per round, alternating:
+// each side's time is added to seconds[0] (the engine) and seconds[1] (Bullet). Before
+// each step, beforeStep learns which side steps. False when there is no world.
+bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeStep)(int side) = nullptr) {
   const int n = static_cast<int>(state.range(0));
-  double engineSeconds = 0, bulletSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<EngineScene>(n);
     if (!engine->world) {
       state.SkipWithError("no world: the physics or audio library did not load");
-      return;
+      return false;
     }
     auto bullet = std::make_unique<BulletScene>(n);
     state.ResumeTiming();
     for (int i = 0; i < kStepsPerRound; ++i) {
       // Alternate which goes first, so neither always finds the caches warm.
-      for (int side = 0; side < 2; ++side) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const int side = (i + turn) % 2;
+        if (beforeStep) beforeStep(side);
         const auto start = std::chrono::steady_clock::now();
-        if ((i + side) % 2 == 0) {
+        if (side == 0) {
           engine->Step();
-          engineSeconds += Seconds(start);
         } else {
           bullet->Step();
-          bulletSeconds += Seconds(start);
         }
+        seconds[side] += Seconds(start);
       }
     }
     state.PauseTiming();
@@ -205,12 +211,87 @@ void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
     bullet.reset();
     state.ResumeTiming();
   }
+  return true;
+}
+
+void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
+  double seconds[2] = {0, 0};
+  if (!AlternateRounds(state, seconds)) return;
+  const double engineSeconds = seconds[0], bulletSeconds = seconds[1];
   const double steps = double(state.iterations()) * kStepsPerRound;
   state.counters["engine ms/step"] = engineSeconds / steps * 1e3;
   state.counters["bullet ms/step"] = bulletSeconds / steps * 1e3;
   state.counters["ratio"] = engineSeconds / bulletSeconds;
 }
 BENCHMARK(BM_UpdateWorldAgainstBullet)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// ---- Where the step's time goes, on both sides ----------------------------------------------
+
+// Bullet's own profile zones, timed per side: the same phases of the same step on both,
+// so a difference shows which phase the engine's side makes longer. Whatever runs in
+// the step outside Bullet's zones is the engine's (the force and transform callbacks
+// around the step, the manifold order); whatever runs outside the step is the update's
+// own (body synchronisation, hooks) or the baseline's pose copy.
+enum Phase { kPairs, kBounds, kBodyPasses, kSolver, kStepOutsideZones, kOutsideStep, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {"pairs", "bounds", "body passes", "solver", "step callbacks",
+                                              "outside step"};
+
+struct PhaseClock {
+  using Clock = std::chrono::steady_clock;
+  static inline int side = 0;
+  static inline double seconds[2][kPhaseCount + 1] = {};  // the last: whole internal steps
+  static inline double stepChildren = 0;
+  static inline std::vector<std::pair<const char*, Clock::time_point>> open;
+
+  static int PhaseOf(const char* zone) {
+    const std::string_view z(zone);
+    if (z == "dispatchAllCollisionPairs") return kPairs;
+    if (z == "updateAabbs") return kBounds;
+    if (z == "solveConstraints") return kSolver;
+    if (z == "predictUnconstraintMotion" || z == "integrateTransforms" || z == "calculateSimulationIslands" ||
+        z == "updateActivationState" || z == "createPredictiveContacts")
+      return kBodyPasses;
+    return -1;
+  }
+  static void Enter(const char* zone) { open.emplace_back(zone, Clock::now()); }
+  static void Leave() {
+    if (open.empty()) return;
+    const double t = std::chrono::duration<double>(Clock::now() - open.back().second).count();
+    const char* zone = open.back().first;
+    open.pop_back();
+    if (std::string_view(zone) == "internalSingleStepSimulation") {
+      seconds[side][kPhaseCount] += t;
+      seconds[side][kStepOutsideZones] += t - stepChildren;
+      stepChildren = 0;
+      return;
+    }
+    if (open.size() == 1 && std::string_view(open[0].first) == "internalSingleStepSimulation") stepChildren += t;
+    if (const int phase = PhaseOf(zone); phase >= 0) seconds[side][phase] += t;
+  }
+};
+
+void BM_UpdateWorldPhases(benchmark::State& state) {
+  auto* enter = btGetCurrentEnterProfileZoneFunc();
+  auto* leave = btGetCurrentLeaveProfileZoneFunc();
+  btSetCustomEnterProfileZoneFunc(&PhaseClock::Enter);
+  btSetCustomLeaveProfileZoneFunc(&PhaseClock::Leave);
+  double total[2] = {0, 0};
+  for (auto& side : PhaseClock::seconds)
+    for (double& s : side) s = 0;
+  const bool ran = AlternateRounds(state, total, [](int side) { PhaseClock::side = side; });
+  btSetCustomEnterProfileZoneFunc(enter);
+  btSetCustomLeaveProfileZoneFunc(leave);
+  if (!ran) return;
+  const double steps = double(state.iterations()) * kStepsPerRound;
+  for (int side = 0; side < 2; ++side) {
+    double* s = PhaseClock::seconds[side];
+    s[kOutsideStep] = total[side] - s[kPhaseCount];
+    const std::string who = side == 0 ? "engine " : "bullet ";
+    for (int phase = 0; phase < kPhaseCount; ++phase) state.counters[who + kPhaseNames[phase]] = s[phase] / steps * 1e3;
+    state.counters[who + "ms/step"] = total[side] / steps * 1e3;
+  }
+}
+BENCHMARK(BM_UpdateWorldPhases)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // ---- A steady frame's allocations ---------------------------------------------------------
 

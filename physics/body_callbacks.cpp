@@ -30,7 +30,8 @@ void TBody::ApplyForceAndTorque() {
   if (usegravity != 0) f = f + g * (mass / worldtimescale);
   NewtonBodyAddForce(b, &f.x);
   const Vec3f t = torque->Value() * static_cast<float>(kRadiansPerDegree);
-  NewtonBodyAddTorque(b, &t.x);
+  // Most bodies gather no torque: adding none is skipped, a library call per body and step.
+  if (t.x != 0 || t.y != 0 || t.z != 0) NewtonBodyAddTorque(b, &t.x);
   force->Set(Vec3f{});
   torque->Set(Vec3f{});
   if (buoyant == 0) return;

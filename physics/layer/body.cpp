@@ -73,6 +73,8 @@ void Body::ApplyShape() {
 }
 
 btTransform Body::Matrix() const {
+  // Read for every moving body and step: most bodies have their centre of mass at the origin.
+  if (com_.isZero()) return rigid_->getWorldTransform();
   return rigid_->getWorldTransform() * btTransform(btMatrix3x3::getIdentity(), -com_);
 }
 

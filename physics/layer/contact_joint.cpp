@@ -83,7 +83,12 @@ void ContactEntry::SetFriction(btScalar staticFriction, btScalar kineticFriction
   if (!p || !std::isfinite(staticFriction) || !std::isfinite(kineticFriction)) return;
   // Bullet has one Coulomb coefficient per contact: it is chosen anew each step, the
   // kinetic one while the surfaces slide over each other, the static one at rest. Both
-  // friction directions ask: the answer is found once per contact and step.
+  // friction directions ask: the answer is found once per contact and step, and only
+  // when the two differ (most materials have one value for both).
+  if (staticFriction == kineticFriction) {
+    p->m_combinedFriction = std::max(staticFriction, btScalar(0));
+    return;
+  }
   if (sliding < 0) sliding = Sliding() ? 1 : 0;
   p->m_combinedFriction = std::max(sliding ? kineticFriction : staticFriction, btScalar(0));
 }
