@@ -135,7 +135,9 @@ TEST_F(TerrainTest, SetHeightStoresClampedSamples) {
   };
   for (const Case& c : cases) {
     SetTerrainHeight(t.get(), c.x, c.y, c.height);
-    if (c.stored >= 0) EXPECT_FLOAT_EQ(TerrainHeight(t.get(), c.x, c.y), c.stored) << c.x;
+    if (c.stored >= 0) {
+      EXPECT_FLOAT_EQ(TerrainHeight(t.get(), c.x, c.y), c.stored) << c.x;
+    }
   }
   EXPECT_FLOAT_EQ(TerrainHeight(t.get(), R - 1, 0), 0) << "SetHeight(R, 0) changed nothing";
   EXPECT_FLOAT_EQ(TerrainHeight(t.get(), 0, 0), 0);
