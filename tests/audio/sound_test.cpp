@@ -181,7 +181,7 @@ TEST_F(AudioTest, ASoundOutlivesItsHandleWhileAParkedSourcePlaysIt) {
   EXPECT_EQ(Count(out, "Deleting sound"), 1) << out;
 }
 
-// R8.2: names die with their device; a cached sound comes back with its own samples.
+// names die with their device; a cached sound comes back with its own samples.
 TEST_F(AudioTest, AfterStopOpenALCachedSoundsReloadAndOldSourcesAreDead) {
   Ref<TSound> low = Tone(300, 0.5);
   Ref<TSource> old = PlaySound(low.get(), kSoundLoop);
@@ -200,7 +200,7 @@ TEST_F(AudioTest, AfterStopOpenALCachedSoundsReloadAndOldSourcesAreDead) {
   EXPECT_NE(low->reference->Buffer, high->reference->Buffer);
 }
 
-// R8.1: a device that cannot be opened is reported once and not tried again until
+// a device that cannot be opened is reported once and not tried again until
 // StopOpenAL; meanwhile everything does nothing.
 TEST_F(AudioTest, AFailedDeviceIsReportedOnceAndNotRetried) {
   static int opens = 0;
@@ -239,7 +239,7 @@ TEST_F(AudioTest, AFailedDeviceIsReportedOnceAndNotRetried) {
   }
 }
 
-// R8.3: no source left in the library (256 by default): Null, and one warning for all
+// no source left in the library (256 by default): Null, and one warning for all
 // such failures.
 TEST_F(AudioTest, NoSourceLeftGivesNull) {
   Ref<TSound> sound = Tone(440, 0.1);
@@ -269,7 +269,7 @@ TEST_F(AudioTest, NoSourceLeftGivesNull) {
   EXPECT_TRUE(CreateSource(sound.get(), 0));
 }
 
-// RX.3: the handles scripts can make with NewTSound and NewTSource do nothing.
+// the handles scripts can make with NewTSound and NewTSource do nothing.
 TEST_F(AudioTest, HalfMadeSoundsAndSourcesDoNothing) {
   Ref<TSound> bare = New<TSound>();
   EXPECT_EQ(bare->ActiveSources(), 0);
