@@ -1,6 +1,7 @@
 // Terrain hot paths, each against a baseline in the same process, alternating rounds:
 // - GetElevation at 10^6 random points of a 1024 terrain against a plain bilinear loop
-//   over the same sample array;
+//   over the same sample array (both sums must agree), and the loop against itself as
+//   a control of the machine's noise;
 // - DetermineVisibleSectors of a ground-level camera (far range 1000) on terrains of
 //   1024, 2048 and 4096 samples per side: time per call and allocations (no baseline:
 //   the time must not grow with the sector count);
@@ -91,42 +92,60 @@ void RandomHeights(TTerrain& t) {
   for (size_t i = 0, n = size_t(t.resolution) * t.resolution; i < n; ++i) s[i] = static_cast<unsigned short>(rng());
 }
 
-void Elevation(benchmark::State& state) {
+// 10^6 random points inside a 1024 terrain of random heights, and the plain loop over
+// its samples with the same arithmetic as the engine's (one multiply to metres), so that
+// both give the same sum: what differs is the engine's test for points outside.
+struct ElevationCase {
   bench::BenchWorld w;
   Ref<TTerrain> terrain = CreateTerrain(1024);
-  RandomHeights(*terrain);
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<float> coord(-512, 512);
-  std::vector<float> points(2'000'000);
-  for (float& p : points) p = coord(rng);
-  const unsigned short* samples = terrain->Samples();
-  const int R = terrain->resolution;
-  const float half = terrain->size / 2, m = terrain->meterspertile, altitude = terrain->scale->y;
-  TTerrain& t = *terrain;
-  volatile float sink = 0;
-  Alternate(
-      state,
-      [&] {
-        float sum = 0;
-        for (size_t i = 0; i < points.size(); i += 2) sum += t.GetElevation(points[i], points[i + 1]);
-        sink = sum;
-      },
-      [&] {
-        float sum = 0;
-        for (size_t i = 0; i < points.size(); i += 2) {
-          const float gx = (points[i] + half) / m, gz = (points[i + 1] + half) / m;
-          const int x0 = int(gx), z0 = int(gz);
-          const int x1 = std::min(x0 + 1, R - 1), z1 = std::min(z0 + 1, R - 1);
-          const float fx = gx - float(x0), fz = gz - float(z0);
-          const float h00 = samples[size_t(z0) * R + x0], h10 = samples[size_t(z0) * R + x1];
-          const float h01 = samples[size_t(z1) * R + x0], h11 = samples[size_t(z1) * R + x1];
-          sum += ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) / 65535.0f * altitude;
-        }
-        sink = sum;
-      },
-      double(points.size() / 2));
+  std::vector<float> points = std::vector<float>(2'000'000);
+
+  ElevationCase() {
+    RandomHeights(*terrain);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-512, 512);
+    for (float& p : points) p = coord(rng);
+  }
+  float Engine() const {
+    TTerrain& t = *terrain;
+    float sum = 0;
+    for (size_t i = 0; i < points.size(); i += 2) sum += t.GetElevation(points[i], points[i + 1]);
+    return sum;
+  }
+  float Plain() const {
+    const unsigned short* samples = terrain->Samples();
+    const int R = terrain->resolution;
+    const float half = terrain->size / 2, m = terrain->meterspertile, metres = terrain->scale->y * (1.0f / 65535.0f);
+    float sum = 0;
+    for (size_t i = 0; i < points.size(); i += 2) {
+      const float gx = (points[i] + half) / m, gz = (points[i + 1] + half) / m;
+      const int x0 = int(gx), z0 = int(gz);
+      const int x1 = std::min(x0 + 1, R - 1), z1 = std::min(z0 + 1, R - 1);
+      const float fx = gx - float(x0), fz = gz - float(z0);
+      const float h00 = samples[size_t(z0) * R + x0], h10 = samples[size_t(z0) * R + x1];
+      const float h01 = samples[size_t(z1) * R + x0], h11 = samples[size_t(z1) * R + x1];
+      sum += ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) * metres;
+    }
+    return sum;
+  }
+};
+
+void Elevation(benchmark::State& state) {
+  const ElevationCase c;
+  float engineSum = 0, plainSum = 0;
+  Alternate(state, [&] { engineSum = c.Engine(); }, [&] { plainSum = c.Plain(); }, double(c.points.size() / 2));
+  if (engineSum != plainSum) state.SkipWithError("the engine and the plain loop disagree");
 }
-BENCHMARK(Elevation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Elevation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+
+// The plain loop against itself: how far the ratio strays on this machine at this load.
+void ElevationControl(benchmark::State& state) {
+  const ElevationCase c;
+  float a = 0, b = 0;
+  Alternate(state, [&] { a = c.Plain(); }, [&] { b = c.Plain(); }, double(c.points.size() / 2));
+  benchmark::DoNotOptimize(a + b);
+}
+BENCHMARK(ElevationControl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 void VisibleSectors(benchmark::State& state) {
   bench::BenchWorld w;

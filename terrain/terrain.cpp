@@ -45,6 +45,7 @@ TTerrain::TTerrain() {
   // Without a GL context there is nothing to compile it for (and no normal map).
   if (GraphicsOpen()) filter_normals = LoadShader("abstract::generic.vert", "abstract::sobel.frag", "", 120);
   newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
+  FollowHeightField();
   for (int n = 0; n < MaxLayers; ++n) layer.push_back(New<TTerrainLayer>());
   terrainbatch = New<TTerrainBatch>();
   terrainbatch->terrain = this;
@@ -171,6 +172,7 @@ int TTerrain::Free() {
     shape = nullptr;
   }
   newtonHeightFieldCollisionTag = nullptr;  // the arrays went with the collision
+  FollowHeightField();
   filter_normals = nullptr;
   if (link) {
     link->Remove();

@@ -35,6 +35,9 @@
 // Vegetation builds on the terrain: its quad tree hangs on `quadtree` (Null until the
 // vegetation layers make one), reads the ground through GetElevation and CalcNormal,
 // and is freed with the terrain.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -251,26 +254,39 @@ private:
   void MakeGpuMaps();
   void ClearNormalMap();
   void ClearAlphaMap();
+  // What GetElevation needs of the height field, in one place beside the fields: the
+  // live samples, their grid and the bits of a float just above R (0 without samples, so
+  // that every point is outside). Follows the height field's record (FollowHeightField).
+  struct HeightGrid {
+    const unsigned short* samples = nullptr;
+    int resolution = 0;
+    float lastSample = 0;  // R - 1
+    std::uint32_t insideBelow = 0;
+  };
+  void FollowHeightField();
+  HeightGrid heightGrid_;
   bool initialized_ = false;
 };
 
 inline float TTerrain::GetElevation(float x, float z) {
-  // Every member is read first, unconditionally, so that a loop of calls reads them once.
-  const unsigned short* s = Samples();
-  const int R = resolution;
+  // Every value is read before the one branch, so that a loop of calls keeps them in
+  // registers instead of reading them again at every call.
+  const HeightGrid grid = heightGrid_;
   const float half = size / 2, m = meterspertile, metres = scale.get()->y * (1.0f / 65535.0f);
-  const float gx = (x + half) / m, gz = (z + half) / m, Rf = float(R);
-  // Written so that NaN fails too: positions outside the terrain are not clamped. One
-  // branch, no short cuts: inside a loop of calls the fields stay in registers.
-  if (!s | !((gx >= 0) & (gz >= 0) & (gx <= Rf) & (gz <= Rf))) return 0;
-  // With samples the resolution is their grid's (at least 2). Non-negative, so
-  // truncation is floor. The far samples weigh the fractions; on a sample (fraction 0)
-  // the next one weighs nothing, so it need not be the ceiling.
-  const int last = R - 1;
-  const int fx0 = int(gx), fz0 = int(gz);
-  const float fx = gx - float(fx0), fz = gz - float(fz0);
-  const int x0 = fx0 < last ? fx0 : last, z0 = fz0 < last ? fz0 : last;
-  const int x1 = x0 + (x0 < last), z1 = z0 + (z0 < last);
+  const float gx = (x + half) / m, gz = (z + half) / m;
+  // Inside is 0 <= g <= R on both axes; NaN and negative values fail too, as their bits
+  // compare above every bound (gx is never -0: half > 0 and m > 0 with samples).
+  const std::uint32_t outer = std::max(std::bit_cast<std::uint32_t>(gx), std::bit_cast<std::uint32_t>(gz));
+  if (outer >= grid.insideBelow) return 0;
+  // Non-negative, so truncation is floor. The far samples weigh the fractions; on a
+  // sample (fraction 0) the next one weighs nothing, so it need not be the ceiling. On
+  // the far edge (g = R) the cell is the last one with fraction 1 instead of 0: both
+  // of its sides are the last samples, so the value is the same to the bit.
+  const int R = grid.resolution, last = R - 1;
+  const int x0 = int(std::min(gx, grid.lastSample)), z0 = int(std::min(gz, grid.lastSample));
+  const float fx = gx - float(x0), fz = gz - float(z0);
+  const int x1 = std::min(x0 + 1, last), z1 = std::min(z0 + 1, last);
+  const unsigned short* s = grid.samples;
   const size_t r0 = size_t(z0) * size_t(R), r1 = size_t(z1) * size_t(R);
   const float h00 = s[r0 + size_t(x0)], h10 = s[r0 + size_t(x1)], h01 = s[r1 + size_t(x0)], h11 = s[r1 + size_t(x1)];
   // Bilinear in sample units, scaled to metres once.

@@ -26,6 +26,7 @@ int TTerrain::InitPhysics() {
     shape = nullptr;
   }
   newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
+  FollowHeightField();
   if (!EnsureShapeWorld()) return 0;
   std::vector<unsigned short> samples(size_t(R) * R, 0);
   // The first sample spans the altitude while the collision is made, so that its
@@ -39,11 +40,22 @@ int TTerrain::InitPhysics() {
   s->newtonCollision = collision;
   s->MakeUnique();
   newtonHeightFieldCollisionTag->Fill(collision);
+  FollowHeightField();
   if (unsigned short* live = Samples()) live[0] = 0;
   UpdateMatrix(0);
   CreateNewtonBody(s.get());
   shape = s;
   return 0;
+}
+
+void TTerrain::FollowHeightField() {
+  const TNewtonHeightFieldCollisionTag* tag = newtonHeightFieldCollisionTag.get();
+  heightGrid_ = {};
+  if (!tag || !tag->m_elevation) return;
+  heightGrid_.samples = tag->m_elevation;
+  heightGrid_.resolution = tag->m_width;
+  heightGrid_.lastSample = float(tag->m_width - 1);
+  heightGrid_.insideBelow = std::bit_cast<std::uint32_t>(float(tag->m_width)) + 1;
 }
 
 int TTerrain::RayCast(TVec3* start, TVec3* end, TVec3* position, TVec3* normal, float, int) {
