@@ -59,8 +59,10 @@ public:
     enet_address_set_host(&a, "127.0.0.1");
     a.port = enet_uint16(server->port);
     enet_host_connect(raw_, &a, 8, 0);
+    // Generous limits: on a loaded machine a loopback exchange can stall for seconds,
+    // and a goal that is reached costs only the time it takes.
     const int start = Millisecs();
-    while (Millisecs() - start < 3000 && !(client->joined && RawPeerAtServer())) {
+    while (Millisecs() - start < 20000 && !(client->joined && RawPeerAtServer())) {
       Drain();
       usleep(1000);
     }
@@ -127,7 +129,7 @@ public:
     const unsigned char ping[5] = {3, 1, 2, 3, 4};
     enet_peer_send(&raw_->peers[0], 0, enet_packet_create(ping, 5, ENET_PACKET_FLAG_RELIABLE));
     const int start = Millisecs();
-    while (Millisecs() - start < 1000) {
+    while (Millisecs() - start < 20000) {
       Drain();
       if (pongs_ > before) return true;
       usleep(1000);
