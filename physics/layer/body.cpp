@@ -29,7 +29,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   collision_->Retain();
   collision_->AddUser(this);
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, BuildShape());
-  rigid_ = std::make_unique<btRigidBody>(info);
+  rigid_ = world_->RigidBodies().Make(info);
   rigid_->setUserPointer(this);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "physics/layer/layer_common.h"
+#include "physics/layer/rigid_body_pool.h"
 
 namespace gh::phys {
 
@@ -90,7 +91,7 @@ private:
 
   World* world_;
   Collision* collision_;
-  std::unique_ptr<btRigidBody> rigid_;
+  RigidBodyPool::Ptr rigid_;  // in the world's pool
   std::unique_ptr<btCompoundShape> placed_;  // when com or offset is not zero
   btVector3 com_ = btVector3(0, 0, 0);
   std::unique_ptr<btVector3> pendingCom_;

@@ -13,6 +13,7 @@
 
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/layer_common.h"
+#include "physics/layer/rigid_body_pool.h"
 
 namespace gh::phys {
 
@@ -31,6 +32,8 @@ public:
   static World* LiveFromHandle(const TNewtonWorld* handle);
 
   btDiscreteDynamicsWorld& Dynamics() { return *dynamics_; }
+  // Where the world's bodies keep their Bullet bodies.
+  RigidBodyPool& RigidBodies() { return rigidBodies_; }
 
   // Bodies.
   Body* CreateBody(Collision* collision);
@@ -102,6 +105,7 @@ private:
   // Puts the contact manifolds in island order before Bullet sorts them by island.
   void OrderManifolds();
 
+  RigidBodyPool rigidBodies_;  // outlives every body: they are destroyed in ~World
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
