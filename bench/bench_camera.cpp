@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
@@ -157,28 +158,15 @@ void BM_SubmitInstanced(benchmark::State& state) {
 
   Seconds(engine);
   Seconds(rawDraw);
-  double engineSeconds = 0, rawSeconds = 0;
   long long allocations = 0;
-  bool engineFirst = true;
-  for (auto _ : state) {
-    double e = 0, r = 0;
-    auto runEngine = [&] {
-      const long long before = bench::g_allocations.load();
-      e = Seconds(engine);
-      allocations += bench::g_allocations.load() - before;
-    };
-    if (engineFirst) {
-      runEngine();
-      r = Seconds(rawDraw);
-    } else {
-      r = Seconds(rawDraw);
-      runEngine();
-    }
-    engineFirst = !engineFirst;
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e);
-  }
+  auto runEngine = [&] {
+    const long long before = bench::g_allocations.load();
+    const double e = Seconds(engine);
+    allocations += bench::g_allocations.load() - before;
+    return e;
+  };
+  const auto [engineSeconds, rawSeconds] =
+      bench::AlternatingRounds(state, runEngine, [&] { return Seconds(rawDraw); });
   const double n = double(state.iterations());
   state.counters["raw_us"] = rawSeconds * 1e6 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/texture.h"
 #include "engine/engine_module.h"
@@ -43,9 +44,7 @@ double Seconds(const std::function<void()>& work) {
 // counted over the engine's side only.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& raw,
                double operationsPerIteration) {
-  double engineSeconds = 0, rawSeconds = 0;
   long long engineAllocations = 0;
-  bool engineFirst = true;
   auto runEngine = [&] {
     const long long before = bench::g_allocations.load();
     const double s = Seconds(engine);
@@ -55,20 +54,7 @@ void Alternate(benchmark::State& state, const std::function<void()>& engine, con
   // The driver compiles its state variants on first use (with allocations of its own).
   Seconds(engine);
   Seconds(raw);
-  for (auto _ : state) {
-    double e, r;
-    if (engineFirst) {
-      e = runEngine();
-      r = Seconds(raw);
-    } else {
-      r = Seconds(raw);
-      e = runEngine();
-    }
-    engineFirst = !engineFirst;
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e);
-  }
+  const auto [engineSeconds, rawSeconds] = bench::AlternatingRounds(state, runEngine, [&] { return Seconds(raw); });
   const double n = double(state.iterations());
   state.counters["raw_us"] = benchmark::Counter(rawSeconds * 1e6 / n);
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
@@ -190,30 +191,17 @@ size_t BufferCount(TRenderer& r) {
 void BM_FrameAgainstRaw(benchmark::State& state) {
   Scene& scene = TheScene();
   TRenderer& r = *scene.framework->renderer;
-  double engineSeconds = 0, rawSeconds = 0;
   long long allocations = 0;
   const size_t programs = shadercache().size(), textures = TextureReferenceMap().size(), buffers = BufferCount(r);
   TBuffer* gbuffer = r.gbuffer.get();
-  bool engineFirst = true;
-  for (auto _ : state) {
-    double e = 0, w = 0;
-    auto engine = [&] {
-      const long long before = bench::g_allocations.load();
-      e = Seconds([&] { scene.Engine(); });
-      allocations += bench::g_allocations.load() - before;
-    };
-    if (engineFirst) {
-      engine();
-      w = Seconds([&] { scene.Raw(); });
-    } else {
-      w = Seconds([&] { scene.Raw(); });
-      engine();
-    }
-    engineFirst = !engineFirst;
-    engineSeconds += e;
-    rawSeconds += w;
-    state.SetIterationTime(e);
-  }
+  auto engine = [&] {
+    const long long before = bench::g_allocations.load();
+    const double e = Seconds([&] { scene.Engine(); });
+    allocations += bench::g_allocations.load() - before;
+    return e;
+  };
+  const auto [engineSeconds, rawSeconds] =
+      bench::AlternatingRounds(state, engine, [&] { return Seconds([&] { scene.Raw(); }); });
   const double n = double(state.iterations());
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;

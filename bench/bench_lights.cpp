@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
@@ -223,26 +224,17 @@ void BM_RenderLights(benchmark::State& state) {
   const size_t programs = shadercache().size();
   const long long lookups = g_uniformLookups;
   CountUniformLookups counting;
-  bool engineFirst = true;
-  for (auto _ : state) {
-    Times te, tr;
-    auto runEngine = [&] {
-      const long long before = bench::g_allocations.load();
-      te = Measure(engine);
-      allocations += bench::g_allocations.load() - before;
-    };
-    if (engineFirst) {
-      runEngine();
-      tr = Measure(raw);
-    } else {
-      tr = Measure(raw);
-      runEngine();
-    }
-    engineFirst = !engineFirst;
+  auto runEngine = [&] {
+    const long long before = bench::g_allocations.load();
+    const Times t = Measure(engine);
+    allocations += bench::g_allocations.load() - before;
+    return t;
+  };
+  bench::AlternatingRounds(state, runEngine, [&] { return Measure(raw); }, [&](Times te, Times tr) {
     e.cpu += te.cpu, e.finished += te.finished;
     r.cpu += tr.cpu, r.finished += tr.finished;
     state.SetIterationTime(te.finished);
-  }
+  });
   const double n = double(state.iterations());
   state.counters["cpu_us"] = e.cpu * 1e6 / n;
   state.counters["raw_cpu_us"] = r.cpu * 1e6 / n;
@@ -316,26 +308,17 @@ void BM_ShadowMaps(benchmark::State& state) {
   Measure(cameraPass);
   double e = 0, r = 0;
   long long allocations = 0;
-  bool engineFirst = true;
-  for (auto _ : state) {
-    Times te, tr;
-    auto runEngine = [&] {
-      const long long before = bench::g_allocations.load();
-      te = Measure(engine);
-      allocations += bench::g_allocations.load() - before;
-    };
-    if (engineFirst) {
-      runEngine();
-      tr = Measure(cameraPass);
-    } else {
-      tr = Measure(cameraPass);
-      runEngine();
-    }
-    engineFirst = !engineFirst;
+  auto runEngine = [&] {
+    const long long before = bench::g_allocations.load();
+    const Times t = Measure(engine);
+    allocations += bench::g_allocations.load() - before;
+    return t;
+  };
+  bench::AlternatingRounds(state, runEngine, [&] { return Measure(cameraPass); }, [&](Times te, Times tr) {
     e += te.finished;
     r += tr.finished;
     state.SetIterationTime(te.finished / passes);
-  }
+  });
   const double n = double(state.iterations());
   state.counters["pass_us"] = e * 1e6 / (n * passes);
   state.counters["camera_pass_us"] = r * 1e6 / (n * passes);

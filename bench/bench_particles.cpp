@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
@@ -52,9 +53,7 @@ double Seconds(const std::function<void()>& work, bool finishGL) {
 
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& raw,
                double operationsPerIteration, bool finishGL = false) {
-  double engineSeconds = 0, rawSeconds = 0;
   long long engineAllocations = 0;
-  bool engineFirst = true;
   auto runEngine = [&] {
     const long long before = bench::g_allocations.load();
     const double s = Seconds(engine, finishGL);
@@ -63,20 +62,8 @@ void Alternate(benchmark::State& state, const std::function<void()>& engine, con
   };
   Seconds(engine, finishGL);
   Seconds(raw, finishGL);
-  for (auto _ : state) {
-    double e, r;
-    if (engineFirst) {
-      e = runEngine();
-      r = Seconds(raw, finishGL);
-    } else {
-      r = Seconds(raw, finishGL);
-      e = runEngine();
-    }
-    engineFirst = !engineFirst;
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e);
-  }
+  const auto [engineSeconds, rawSeconds] =
+      bench::AlternatingRounds(state, runEngine, [&] { return Seconds(raw, finishGL); });
   const double n = double(state.iterations());
   state.counters["raw_ns/op"] = benchmark::Counter(rawSeconds * 1e9 / (n * operationsPerIteration));
   state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));

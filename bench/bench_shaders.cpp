@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "alternating_rounds.h"
 #include "assets/material.h"
 #include "assets/material_commands.h"
 #include "assets/shader.h"
@@ -26,28 +27,14 @@ constexpr int kRound = 1000;
 
 template <class Engine, class Raw>
 void Alternate(benchmark::State& state, Engine&& engine, Raw&& raw) {
-  double engineSeconds = 0, rawSeconds = 0;
-  bool engineFirst = true;
   auto time = [](auto&& work) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kRound; ++i) work(i);
     glFinish();
     return std::chrono::duration<double>(Clock::now() - t0).count();
   };
-  for (auto _ : state) {
-    double e, r;
-    if (engineFirst) {
-      e = time(engine);
-      r = time(raw);
-    } else {
-      r = time(raw);
-      e = time(engine);
-    }
-    engineFirst = !engineFirst;
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e);
-  }
+  const auto [engineSeconds, rawSeconds] =
+      bench::AlternatingRounds(state, [&] { return time(engine); }, [&] { return time(raw); });
   state.counters["raw_ns_per_op"] = benchmark::Counter(rawSeconds * 1e9 / double(state.iterations() * kRound));
   state.counters["ns_per_op"] = benchmark::Counter(engineSeconds * 1e9 / double(state.iterations() * kRound));
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "bench_world_fixture.h"
 #include "engine/engine_module.h"
@@ -57,29 +58,14 @@ double Seconds(const std::function<void()>& work) {
 // benchmark's, the baseline's and the ratio are counters.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
                double operationsPerIteration, bool finishBetween = false) {
-  double e = 0, b = 0;
-  bool engineFirst = true;
-  for (auto _ : state) {
-    // Drawing: the time of issuing the calls, with the GPU's work finished outside it.
+  // Drawing: the time of issuing the calls, with the GPU's work finished outside it.
+  auto run = [&](const std::function<void()>& side) {
     if (finishBetween) glFinish();
-    double te, tb;
-    auto run = [&](const std::function<void()>& side) {
-      const double s = Seconds(side);
-      if (finishBetween) glFinish();
-      return s;
-    };
-    if (engineFirst) {
-      te = run(engine);
-      tb = run(baseline);
-    } else {
-      tb = run(baseline);
-      te = run(engine);
-    }
-    engineFirst = !engineFirst;
-    e += te;
-    b += tb;
-    state.SetIterationTime(te);
-  }
+    const double s = Seconds(side);
+    if (finishBetween) glFinish();
+    return s;
+  };
+  const auto [e, b] = bench::AlternatingRounds(state, [&] { return run(engine); }, [&] { return run(baseline); });
   const double n = double(state.iterations()) * operationsPerIteration;
   state.counters["ns/op"] = e * 1e9 / n;
   state.counters["baseline_ns/op"] = b * 1e9 / n;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "alternating_rounds.h"
 #include "assets/dds_reader.h"
 #include "assets/dds_writer.h"
 #include "assets/texture.h"
@@ -82,23 +83,12 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
     RawUpload(bytes);
     return std::chrono::duration<double>(Clock::now() - t0).count();
   };
-  bool engineFirst = true;
-  for (auto _ : state) {
-    // Alternating which goes first, so that neither always meets a warm or cold GL.
-    double e, r;
-    if (engineFirst) {
-      e = engine();
-      r = raw();
-    } else {
-      r = raw();
-      e = engine();
-    }
-    engineFirst = !engineFirst;
+  bench::AlternatingRounds(state, engine, raw, [&](double e, double r) {
     gh::GCCollect();
     engineSeconds += e;
     rawSeconds += r;
     state.SetIterationTime(e);
-  }
+  });
   gh::SetLogMode(1);
   state.counters["raw_ms"] = benchmark::Counter(rawSeconds * 1000 / double(state.iterations()));
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);

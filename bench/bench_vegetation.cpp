@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "assets/dds_writer.h"
 #include "bench_world_fixture.h"
@@ -59,22 +60,8 @@ double Seconds(const std::function<void()>& work) {
 // benchmark's, the baseline's and the ratio are counters.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
                double operationsPerIteration) {
-  double e = 0, b = 0;
-  bool engineFirst = true;
-  for (auto _ : state) {
-    double te, tb;
-    if (engineFirst) {
-      te = Seconds(engine);
-      tb = Seconds(baseline);
-    } else {
-      tb = Seconds(baseline);
-      te = Seconds(engine);
-    }
-    engineFirst = !engineFirst;
-    e += te;
-    b += tb;
-    state.SetIterationTime(te);
-  }
+  const auto [e, b] =
+      bench::AlternatingRounds(state, [&] { return Seconds(engine); }, [&] { return Seconds(baseline); });
   const double n = double(state.iterations()) * operationsPerIteration;
   state.counters["ns/op"] = e * 1e9 / n;
   state.counters["baseline_ns/op"] = b * 1e9 / n;
