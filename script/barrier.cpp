@@ -28,7 +28,7 @@ void FatalScriptException(lua_State* L, const char* message) {
   if (!handlers().empty()) {
     TLuaState* state = handlers().back();
     // Trace the running thread when it belongs to the handler's VM (a coroutine).
-    state->HandleException(state->L && VmOf(state->L) == VmOf(L) ? L : state->L);
+    state->HandleException(state->L && VmOf(state->L) == VmOf(L) ? L : state->L, message ? message : "");
   }
   std::fprintf(stderr, "%s\n", message);
   EndProgram(255);

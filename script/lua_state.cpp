@@ -359,7 +359,7 @@ int TLuaState::Invoke(int args, int results) {
   return 1;
 }
 
-void TLuaState::HandleException(lua_State* running) {
+void TLuaState::HandleException(lua_State* running, const std::string& message) {
   lua_State* T = running ? running : L;
   std::string trace = "No Lua debugger found.";
   if (T && lua_checkstack(T, 3)) {
@@ -371,6 +371,8 @@ void TLuaState::HandleException(lua_State* running) {
       }
     }
   }
+  // The traceback alone does not say what went wrong.
+  if (!message.empty()) PrintLines(message);
   PrintLines(trace);
   // A script call that ends in the engine's runtime error is a failure: exit code 1.
   EndProgram(1);

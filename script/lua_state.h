@@ -74,8 +74,8 @@ public:
   int LoadFile(const std::string& path, int n);
   int Invoke(int args, int results);
   int HandleError();
-  // Prints the Lua traceback and ends the program.
-  [[noreturn]] void HandleException(lua_State* running = nullptr);
+  // Prints the error's message (when given), then the Lua traceback, and ends the program.
+  [[noreturn]] void HandleException(lua_State* running = nullptr, const std::string& message = "");
 
   // Calls the global function name with no arguments if it exists; the stack is
   // restored. 1 when it ran without error.

@@ -196,7 +196,7 @@ TEST_F(LuaStateDeath, EngineErrorUnderAScriptCallPrintsTracebackAndExits1) {
         dup2(2, 1);
         state_->DoString("function deep() Boom() end\ndeep()");
       },
-      testing::ExitedWithCode(1), "stack traceback:(.|\n)*deep");
+      testing::ExitedWithCode(1), "boom\n(.|\n)*stack traceback:(.|\n)*deep");
 }
 
 TEST_F(LuaStateDeath, EngineErrorWithoutHandlerGoesToStderrAndExits255) {

@@ -17,7 +17,8 @@ TEST(ScriptRuns, RuntimeErrorUnderDofilePrintsTheTracebackAndEndsWithOne) {
   app.WriteStart("Print('before')\ndofile('inner.lua')\nPrint('after')\n");
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"before", "stack traceback:"})) << r;
+  // The error's own text comes first: the traceback alone does not say what went wrong.
+  EXPECT_TRUE(r.LogHasInOrder({"before", "boom from inner", "stack traceback:"})) << r;
   EXPECT_NE(r.log.find("explode"), std::string::npos) << r;
   EXPECT_EQ(r.log.find("after"), std::string::npos) << r;
   EXPECT_EQ(r.err.find("boom"), std::string::npos) << "no message box for a traceback: " << r;
