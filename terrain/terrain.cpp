@@ -166,13 +166,7 @@ void TTerrain::RequireInitialized(const char* operation) const {
 
 int TTerrain::Free() {
   Ref<TTerrain> keep(this);
-  FreeNewtonBody();
-  if (shape) {
-    shape->Free();
-    shape = nullptr;
-  }
-  newtonHeightFieldCollisionTag = nullptr;  // the arrays went with the collision
-  FollowHeightField();
+  DropHeightField();
   filter_normals = nullptr;
   if (link) {
     link->Remove();
@@ -211,9 +205,7 @@ int TTerrain::Initialize() {
   currentterrainscale[0] = scale->x, currentterrainscale[1] = scale->y, currentterrainscale[2] = scale->z;
   currentterrainsize = meterspertile * resolution;
   // A second Initialize starts over: no tile stays hidden.
-  FreeNewtonBody();
-  if (shape) shape->Free();
-  shape = nullptr;
+  DropHeightField();
   counthiddentiles = 0;
   visibilitytexture = nullptr;
   InitPhysics();

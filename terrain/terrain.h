@@ -264,6 +264,9 @@ private:
     std::uint32_t insideBelow = 0;
   };
   void FollowHeightField();
+  // Frees the body and the height-field collision, and forgets the record that points
+  // into the collision's sample and attribute arrays, which go with it.
+  void DropHeightField();
   HeightGrid heightGrid_;
   bool initialized_ = false;
 };

@@ -20,11 +20,7 @@ int TTerrain::InitPhysics() {
   std::vector<unsigned char> attributes;
   if (Attributes() && newtonHeightFieldCollisionTag->m_width == R && newtonHeightFieldCollisionTag->m_height == R)
     attributes.assign(Attributes(), Attributes() + size_t(R) * R);
-  FreeNewtonBody();
-  if (shape) {
-    shape->Free();
-    shape = nullptr;
-  }
+  DropHeightField();
   newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
   FollowHeightField();
   if (!EnsureShapeWorld()) return 0;
@@ -46,6 +42,16 @@ int TTerrain::InitPhysics() {
   CreateNewtonBody(s.get());
   shape = s;
   return 0;
+}
+
+void TTerrain::DropHeightField() {
+  FreeNewtonBody();
+  if (shape) {
+    shape->Free();
+    shape = nullptr;
+  }
+  newtonHeightFieldCollisionTag = nullptr;
+  FollowHeightField();
 }
 
 void TTerrain::FollowHeightField() {

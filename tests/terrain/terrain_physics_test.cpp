@@ -182,6 +182,21 @@ TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
   EXPECT_NEAR(ball->WorldPosition().y, kPlateau + 5.5f, 0.05f);
 }
 
+TEST_F(TerrainPhysics, ASecondInitializePlantsAnew) {
+  Hide(60, 68, 60, 68);
+  ASSERT_EQ(terrain->Initialize(), 0);
+  // Heights and tiles start over, for drawing and for the physics alike.
+  EXPECT_EQ(terrain->counthiddentiles, 0);
+  EXPECT_EQ(terrain->GetTileVisibility(64, 64), 1);
+  EXPECT_EQ(terrain->GetHeight(64, 64), 0);
+  Ref<TBody> box = Drop(CreateBodyBox(1, 1, 1, nullptr), 0, 0);
+  box->SetPositionf(0, 3, 0, 1);
+  Settle();
+  EXPECT_NEAR(box->WorldPosition().y, 0.5f, 0.05f) << "on the new flat ground, not through a stale hole";
+  ASSERT_EQ(terrain->Initialize(), 0);
+  EXPECT_NEAR(terrain->GetElevation(0, 0), 0, 1e-6f);
+}
+
 }  // namespace
 }  // namespace gh::test
 
