@@ -5,9 +5,9 @@
 //
 // Which parameters are read depends only on n (declared parameters) and g (given
 // arguments): n = 1 reads the one when given; n >= 2 reads the given ones when
-// 1 <= g <= n (methods, counting self) or 1 <= g <= n-1 (commands), and otherwise all
-// n, absent positions included (so a command called with nothing reports "Invalid
-// index (1)" for its first object parameter). Unread parameters keep zero values.
+// 1 <= g <= n (methods, counting self) or g <= n-1 (commands), and otherwise all n.
+// So a command called with nothing reads nothing: every parameter is its zero value
+// (CreateSphere() is CreateSphere(0, nil)). Unread parameters keep zero values.
 //
 // The C++ side may vary: parameters may be taken by value or const reference, objects
 // as T* or Ref<T>; results may be int-like, float or double, std::string or const
@@ -36,7 +36,7 @@ inline int ReadCount(lua_State* L, int n, bool method) {
     return (g >= 1 && g <= n) ? g - 1 : n;
   }
   if (n == 1) return g >= 1 ? 1 : 0;
-  return (g >= 1 && g <= n - 1) ? g : n;
+  return g <= n - 1 ? g : n;
 }
 
 // Readers: parameter k (1-based) at stack position pos, read when k <= count.

@@ -50,7 +50,7 @@ TEST(AssetsScripts, MeshesAndSurfacesFromScripts) {
     assert(CountVertices(GetSurface(cube, 1)) == 24)
     assert(CreateSphere(1, nil) == nil and CreateSphere(101, nil) == nil and CreateCone(2, 0, nil) == nil)
     assert(CreateCylinder(0, 0, nil) == nil)
-    assert(not pcall(CreateSphere))  -- no arguments at all: the parent's index is invalid
+    assert(CreateSphere() == nil and CreateCylinder() == nil)  -- arguments left out are 0
     assert(CountSurfaces(CreateCylinder(8, 1, cube)) == 2)
     assert(CountTriangles(GetSurface(CreateSphere(8), 1)) == 224)
     TranslateMesh(cube, Vec3(0, 1, 0))

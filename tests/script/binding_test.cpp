@@ -203,8 +203,9 @@ TEST_F(Binding, StringArgumentsAreBytesOrNumberText) {
 }
 
 TEST_F(Binding, ReadingRuleDependsOnDeclaredAndGivenCounts) {
-  // A command with two or more parameters called with nothing reads absent positions.
-  RunFails("Two()", "Invalid index (1)");
+  // A command called with nothing takes zero values: a required object is refused as
+  // nil, never as a position the kit cannot read.
+  RunFails("Two()", "Argument 1 is nil or not a Toy.");
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(Text("ThreeNumbers()"), "0.000000/0/");
   EXPECT_EQ(Text("ThreeNumbers(1.5)"), "1.500000/0/") << "only the given one is read";
