@@ -1,30 +1,68 @@
 #pragma once
-// Heap allocations counted by a replaced global operator new, reported per operation.
-// Include it in exactly one file of a benchmark program (the replacement is global).
+// Every heap allocation of the process, counted where the C library hands out memory:
+// malloc, calloc, realloc and the aligned forms. operator new and new[] reach malloc,
+// and so do Bullet, the physics library, ENet and the engine's banks (which grow with
+// realloc), so one counter sees them all. Frees are counted apart. Include it in exactly
+// one file of a benchmark program: it replaces the C library's allocation functions.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
 
 namespace bench {
 inline std::atomic<long long> g_allocations{0};
+inline std::atomic<long long> g_frees{0};
+
+inline void CountAllocation() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace bench
 
-// The counting allocator pairs malloc with free; GCC cannot see that new and delete
-// are both replaced here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// The C library's own allocator behind the counting entry points.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
 
-void* operator new(std::size_t n) {
-  bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+void* malloc(size_t n) {
+  bench::CountAllocation();
+  return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* calloc(size_t n, size_t size) {
+  bench::CountAllocation();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  // A realloc to 0 bytes frees; any other may move the block, so it counts.
+  if (p && n == 0) {
+    bench::g_frees.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    bench::CountAllocation();
+  }
+  return __libc_realloc(p, n);
+}
+void free(void* p) {
+  if (p) bench::g_frees.fetch_add(1, std::memory_order_relaxed);
+  __libc_free(p);
+}
+void* memalign(size_t alignment, size_t n) {
+  bench::CountAllocation();
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  bench::CountAllocation();
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  bench::CountAllocation();
+  void* p = __libc_memalign(alignment, n);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
 
 namespace bench {
 

@@ -28,7 +28,7 @@
 #include "scene/pick.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "malloc_count.h"
+#include "allocation_count.h"
 
 namespace gh {
 namespace {
@@ -196,11 +196,11 @@ void BM_ControllerStep(benchmark::State& state) {
     // Walking in circles among the boxes: a quarter turn per second.
     for (auto& c : walkers) c->Update(round * 1.5f, 2, 0, 0, 1000, kIterations, 0);
     ++round;
-    const long long before = bench::mallocs.load();
+    const long long before = bench::g_allocations.load();
     auto start = Clock::now();
     for (auto& c : walkers) c->Update_(1);
     totals.engine += Seconds(start);
-    totals.engineMallocs += bench::mallocs.load() - before;
+    totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kControllers;
     // The same queries at the same places, with Bullet alone.
     int work = 0;
@@ -283,7 +283,7 @@ void BM_TireCast(benchmark::State& state) {
   Totals totals;
   for (auto _ : state) {
     int hits = 0;
-    const long long before = bench::mallocs.load();
+    const long long before = bench::g_allocations.load();
     auto start = Clock::now();
     for (const Cast& c : casts) {
       currenttirebody = c.tire->vehicle->parent.get();
@@ -292,7 +292,7 @@ void BM_TireCast(benchmark::State& state) {
       currenttirebody = nullptr;
     }
     totals.engine += Seconds(start);
-    totals.engineMallocs += bench::mallocs.load() - before;
+    totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += static_cast<long long>(casts.size());
     start = Clock::now();
     for (const Cast& c : casts) {

@@ -4,7 +4,7 @@
 //   surfaces, instanced), against the same frame drawn raw into the renderer's own
 //   buffers: clear, RenderWorld into the G-buffer, the light pass into the light
 //   buffer, one full-screen copy into the back buffer. Rounds alternate; both end with
-//   glFinish. Heap allocations (operator new), shader programs, loaded textures and
+//   glFinish. Heap allocations (the whole malloc family), shader programs, loaded textures and
 //   render buffers made during the engine's steady frames are counted.
 // - Parts: the passes the framework's frame adds, each timed alone.
 // - Effects: the frame with one effect on, less the frame with none, in units of a raw

@@ -1,7 +1,8 @@
 // Math hot paths in both forms: the script-visible classes (heap objects, results
 // allocated per call and collected) against the value types (no allocation). Each
-// benchmark reports the heap allocations per operation, counted by the replaced global
-// operator new (allocation_count.h); the class forms include their share of the collection.
+// benchmark reports the heap allocations per operation, counted by the replaced C
+// library allocator (allocation_count.h); the class forms include their share of the
+// collection.
 #include <benchmark/benchmark.h>
 
 #include <random>

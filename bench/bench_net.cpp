@@ -4,8 +4,8 @@
 //    same 5 bytes with the same polling, alternating in one loop; the ratio is reported.
 // 2. A server with 256 clients, each sending 30 reliable messages a second for 10 s:
 //    every message is counted at the server's hook (none may be lost); the server's
-//    Update time per frame and the allocations per message inside it (the engine's, by
-//    a replaced operator new, and ENet's, by its allocation callbacks) are reported.
+//    Update time per frame and the allocations per message inside it (ENet's, counted by
+//    its allocation callbacks, and the rest of the process's, the engine's) are reported.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -209,7 +209,8 @@ void BM_ServerWith256Clients(benchmark::State& state) {
       const Clock::time_point t0 = Clock::now();
       server->Update();
       updateTime += Clock::now() - t0;
-      engineAllocs += bench::g_allocations.load() - a0;
+      // The counter sees ENet's mallocs too: they are reported apart.
+      engineAllocs += bench::g_allocations.load() - a0 - (enetallocations - e0);
       enetAllocs += enetallocations - e0;
       ++frames;
     };

@@ -43,7 +43,7 @@
 #include "scene/world_commands.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
-#include "malloc_count.h"
+#include "allocation_count.h"
 
 namespace gh {
 namespace {
@@ -110,11 +110,11 @@ void BM_PhysicsLinePick(benchmark::State& state) {
   const auto segments = Segments(kRays);
   Totals totals;
   for (auto _ : state) {
-    const long long before = bench::mallocs.load();
+    const long long before = bench::g_allocations.load();
     auto start = Clock::now();
     for (const auto& [a, b] : segments) totals.hits += PhysicsLinePick(a, b, 0, 0) ? 1 : 0;
     totals.engine += Seconds(start);
-    totals.engineMallocs += bench::mallocs.load() - before;
+    totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kRays;
     int hits = 0;
     start = Clock::now();
@@ -159,11 +159,11 @@ void BM_LinePick(benchmark::State& state) {
   LinePick(segments[0].first, segments[0].second, 0, 0);  // collisions built before timing
   Totals totals;
   for (auto _ : state) {
-    const long long before = bench::mallocs.load();
+    const long long before = bench::g_allocations.load();
     auto start = Clock::now();
     for (const auto& [a, b] : segments) totals.hits += LinePick(a, b, 0, 0) ? 1 : 0;
     totals.engine += Seconds(start);
-    totals.engineMallocs += bench::mallocs.load() - before;
+    totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kRays;
     // Every mesh's surfaces against the segment in its space, keeping the nearest.
     int hits = 0;
