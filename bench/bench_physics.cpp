@@ -3,7 +3,10 @@
 // Each iteration builds the scene (untimed), then times 120 steps: the fall, the
 // landing and two seconds of resting contact. The ratio of the two is printed at the
 // end (fastest and median of the runs: every variant runs each scene kRuns times); the
-// goal is a layer that adds under 10 % to Bullet's own step.
+// goal is a layer that adds under 10 % to Bullet's own step. Both sides run the solver
+// iterations of the engine's two settings scripts meet: physics quality 0, which the
+// application sets before its start script (20 iterations), and the engine's initial
+// quality 1 (10 iterations).
 #include <algorithm>
 
 #include <benchmark/benchmark.h>
@@ -26,7 +29,8 @@ constexpr int kSteps = 120;
 constexpr int kRuns = 3;  // runs per variant and scene: the figures are over these
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kGravity = -9.81f;
-constexpr int kIterations = 20;  // the layer's solver model 0
+// The layer's solver iterations per model (physics quality).
+int Iterations(int model) { return model == 0 ? 20 : 10; }
 constexpr float kSleep = 0.15f;  // the layer's sleeping thresholds
 
 std::vector<float> poses;  // what the transform callback copies, as the engine does
@@ -42,10 +46,10 @@ struct Timing {
     return v[v.size() / 2];
   }
 };
-std::map<std::tuple<std::string, int, int>, Timing> timings;
+std::map<std::tuple<std::string, int, int, int>, Timing> timings;
 
-void Record(const char* variant, int shape, int boxes, double seconds, double restingHeight) {
-  Timing& t = timings[{variant, shape, boxes}];
+void Record(const char* variant, int shape, int boxes, int model, double seconds, double restingHeight) {
+  Timing& t = timings[{variant, shape, boxes, model}];
   t.msPerStep.push_back(seconds / kSteps * 1e3);
   t.restingHeight = restingHeight;
 }
@@ -115,10 +119,11 @@ void StepThroughLibrary(benchmark::State& state, const char* variant, bool engin
   }
   const int boxes = static_cast<int>(state.range(0));
   const int shape = static_cast<int>(state.range(1));
+  const int model = static_cast<int>(state.range(2));
   for (auto _ : state) {
     state.PauseTiming();
     TNewtonWorld* world = gh::NewtonCreate();
-    gh::NewtonSetSolverModel(world, 0);
+    gh::NewtonSetSolverModel(world, model);
     if (engineCallbacks) gh::NewtonMaterialSetCollisionCallback(world, 0, 0, nullptr, PairFilter, ContactsProcess);
     const float size = GroundSize(boxes);
     TNewtonCollision* ground = gh::NewtonCreateBox(world, size, 1, size, 0, nullptr);
@@ -149,7 +154,7 @@ void StepThroughLibrary(benchmark::State& state, const char* variant, bool engin
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) gh::NewtonUpdate(world, kStep);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Record(variant, shape, boxes, seconds, MeanHeight(boxes));
+    Record(variant, shape, boxes, model, seconds, MeanHeight(boxes));
     state.PauseTiming();
     gh::NewtonDestroy(world);
     state.ResumeTiming();
@@ -167,6 +172,7 @@ void BM_LayerWithContactCallbacks(benchmark::State& state) { StepThroughLibrary(
 void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
   const int boxes = static_cast<int>(state.range(0));
   const int shape = static_cast<int>(state.range(1));
+  const int model = static_cast<int>(state.range(2));
   for (auto _ : state) {
     state.PauseTiming();
     auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
@@ -180,7 +186,7 @@ void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
     auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                            configuration.get());
     world->setGravity(btVector3(0, kGravity, 0));
-    world->getSolverInfo().m_numIterations = kIterations;
+    world->getSolverInfo().m_numIterations = Iterations(model);
     const float size = GroundSize(boxes);
     btBoxShape groundShape(btVector3(size / 2, 0.5f, size / 2));
     btBoxShape cube(btVector3(0.5f, 0.5f, 0.5f));
@@ -211,7 +217,7 @@ void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (size_t b = 0; b < bodies.size(); ++b) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
-    Record(variant, shape, boxes, seconds, MeanHeight(boxes));
+    Record(variant, shape, boxes, model, seconds, MeanHeight(boxes));
     state.PauseTiming();
     for (auto& body : bodies) world->removeRigidBody(body.get());
     world->removeRigidBody(&plane);
@@ -224,10 +230,12 @@ void BM_Bullet(benchmark::State& state) { StepBullet(state, "bullet", false); }
 void BM_BulletMultipoint(benchmark::State& state) { StepBullet(state, "bullet multipoint", true); }
 
 // Boxes (their own box-box contacts) and cylinders (convex contacts, where multipoint
-// adds work), 1,000 and 5,000 of them.
+// adds work), 1,000 and 5,000 of them, at both physics qualities.
 void Scenes(benchmark::internal::Benchmark* b) {
-  for (int shape : {kBoxes, kCylinders}) {
-    for (int n : {1000, 5000}) b->Args({n, shape});
+  for (int model : {0, 1}) {
+    for (int shape : {kBoxes, kCylinders}) {
+      for (int n : {1000, 5000}) b->Args({n, shape, model});
+    }
   }
 }
 BENCHMARK(BM_Bullet)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
@@ -242,18 +250,21 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\nms per step (fastest and median run) and ratio to Bullet directly:\n");
-  for (int shape : {0, 1}) {
-    for (int boxes : {1000, 5000}) {
-      const Timing& bullet = timings[{"bullet", shape, boxes}];
-      if (bullet.msPerStep.empty()) continue;
-      std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f                 resting at %.3f m\n", boxes,
-                  ShapeName(shape), "bullet", bullet.Best(), bullet.Median(), bullet.restingHeight);
-      for (const char* variant : {"bullet multipoint", "layer", "layer+contacts"}) {
-        const Timing& t = timings[{variant, shape, boxes}];
-        if (t.msPerStep.empty()) continue;
-        std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  ratio %.3f / %.3f  resting at %.3f m\n", boxes,
-                    ShapeName(shape), variant, t.Best(), t.Median(), t.Best() / bullet.Best(),
-                    t.Median() / bullet.Median(), t.restingHeight);
+  for (int model : {0, 1}) {
+    std::printf(" physics quality %d (%d solver iterations)\n", model, Iterations(model));
+    for (int shape : {0, 1}) {
+      for (int boxes : {1000, 5000}) {
+        const Timing& bullet = timings[{"bullet", shape, boxes, model}];
+        if (bullet.msPerStep.empty()) continue;
+        std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f                 resting at %.3f m\n", boxes,
+                    ShapeName(shape), "bullet", bullet.Best(), bullet.Median(), bullet.restingHeight);
+        for (const char* variant : {"bullet multipoint", "layer", "layer+contacts"}) {
+          const Timing& t = timings[{variant, shape, boxes, model}];
+          if (t.msPerStep.empty()) continue;
+          std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  ratio %.3f / %.3f  resting at %.3f m\n", boxes,
+                      ShapeName(shape), variant, t.Best(), t.Median(), t.Best() / bullet.Best(),
+                      t.Median() / bullet.Median(), t.restingHeight);
+        }
       }
     }
   }
