@@ -9,6 +9,8 @@
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
 //   be none;
+// - the heap allocations of frames 61 to 160 of boxes landing and falling asleep, against
+//   the same boxes in Bullet alone;
 // - UpdateWorld(0) of a world of 1,000 entities with update callbacks, against calling
 //   the same callbacks from a plain array.
 #include <benchmark/benchmark.h>
@@ -66,7 +68,8 @@ constexpr float kContactErp = 0.2f + 0.6f * (1 - 0.5f * 0.5f);
 
 class EngineScene {
 public:
-  explicit EngineScene(int n, int collisionCallbackEvery = 0) : world(CreateWorld()) {
+  // Boxes stay awake unless sleeping is asked for (the engine's default).
+  explicit EngineScene(int n, int collisionCallbackEvery = 0, bool sleeping = false) : world(CreateWorld()) {
     if (!world) return;
     Collisions(1, 1, 1);
     const float floor = FloorSize(n);
@@ -79,7 +82,7 @@ public:
       b->SetPositionf(p.x(), p.y(), p.z(), 1);
       b->collisiontype = 1;
       b->SetMass(1);
-      b->SetAutoSleepMode(0);  // every box stays active
+      if (!sleeping) b->SetAutoSleepMode(0);  // every box stays active
       if (collisionCallbackEvery > 0 && i % collisionCallbackEvery == 0)
         b->SetCallback(AsEntityCallback(&EngineScene::CountCollision), kCollisionCallback);
     }
@@ -114,7 +117,7 @@ bool SetContactMaterial(btManifoldPoint& point, const btCollisionObjectWrapper*,
 
 class BulletScene {
 public:
-  explicit BulletScene(int n) {
+  explicit BulletScene(int n, bool sleeping = false) {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     // The layer's contact generation: several points per convex pair and step.
     configuration_->setConvexConvexMultipointIterations();
@@ -132,7 +135,7 @@ public:
     Add(shapes_.back().get(), btVector3(0, -0.5f, 0), 0);
     shapes_.emplace_back(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
     btCollisionShape* box = shapes_.back().get();
-    for (int i = 0; i < n; ++i) Add(box, BoxPosition(i, n), 1);
+    for (int i = 0; i < n; ++i) Add(box, BoxPosition(i, n), 1, sleeping);
     poses_.resize(bodies_.size() * 16);
   }
   ~BulletScene() {
@@ -146,7 +149,7 @@ public:
   }
 
 private:
-  void Add(btCollisionShape* shape, const btVector3& at, float mass) {
+  void Add(btCollisionShape* shape, const btVector3& at, float mass, bool sleeping = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
     states_.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
@@ -155,7 +158,8 @@ private:
     b.setRestitution(0.3f);  // Bullet multiplies the two bodies' values, as the engine does
     b.setFriction(0.5f);
     b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    if (mass > 0) b.setActivationState(DISABLE_DEACTIVATION);
+    b.setSleepingThresholds(0.15f, 0.15f);  // the layer's
+    if (mass > 0 && !sleeping) b.setActivationState(DISABLE_DEACTIVATION);
     dynamics_->addRigidBody(&b);
   }
 
@@ -329,6 +333,42 @@ void BM_SteadyFrame(benchmark::State& state) {
   GCCollect();
 }
 BENCHMARK(BM_SteadyFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- Allocations while boxes land ------------------------------------------------------------
+
+// Frames 61 to 160 of N boxes landing with the engine's default sleeping (the boxes
+// settle and fall asleep), against the same boxes in Bullet alone: the heap allocations
+// per frame of each, counted for the whole process.
+void BM_LandingAllocations(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  long long engineAllocations = 0, bulletAllocations = 0, frames = 0;
+  for (auto _ : state) {
+    EngineScene engine(n, 0, true);
+    if (!engine.world) {
+      state.SkipWithError("no world: the physics or audio library did not load");
+      return;
+    }
+    BulletScene bullet(n, true);
+    for (int frame = 1; frame <= 160; ++frame) {
+      const bool counted = frame > 60;
+      long long before = bench::g_allocations.load();
+      engine.Step();
+      engine.world->UpdateOctree();
+      if (counted) engineAllocations += bench::g_allocations.load() - before;
+      before = bench::g_allocations.load();
+      bullet.Step();
+      if (counted) bulletAllocations += bench::g_allocations.load() - before;
+      frames += counted ? 1 : 0;
+    }
+    int asleep = 0;
+    for (Object* o : *engine.world->bodies)
+      if (TBody* b = DownCast<TBody>(o); b && b->mass > 0 && b->Active() == 0) ++asleep;
+    state.counters["engine bodies asleep at frame 160"] = asleep;
+  }
+  state.counters["engine allocs/frame"] = double(engineAllocations) / double(frames);
+  state.counters["bullet allocs/frame"] = double(bulletAllocations) / double(frames);
+}
+BENCHMARK(BM_LandingAllocations)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Update callbacks -------------------------------------------------------------------------
 

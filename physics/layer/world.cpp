@@ -336,8 +336,23 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
   // The list does not change during a step: additions and removals wait.
   for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
     Body* body = w->dynamicBodies_[i];
-    if (body->forceCallback && !body->dead && body->Rigid().isActive()) body->forceCallback(body, timestep, 0);
+    if (body->dead) continue;
+    if (!body->Rigid().isActive()) {
+      w->KeepInDynamicTree(body);
+    } else if (body->forceCallback) {
+      body->forceCallback(body, timestep, 0);
+    }
   }
+}
+
+void World::KeepInDynamicTree(Body* body) {
+  // Bullet updates the bounds of awake bodies only, and its broadphase moves a body
+  // whose bounds went two steps without an update from its tree of moving bodies into
+  // its tree of resting ones, allocating a node there for each body that falls asleep
+  // (and again when it wakes). Handing it the bounds it has keeps it where it is, as
+  // Bullet's own worlds do by updating every body's bounds.
+  btBroadphaseProxy* proxy = body->Rigid().getBroadphaseHandle();
+  if (proxy) broadphase_->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher_.get());
 }
 
 void World::PostTick(btDynamicsWorld* dynamics, btScalar) {

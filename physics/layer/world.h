@@ -99,6 +99,7 @@ private:
   void Unlink(Body* body);
   void SetDynamic(Body* body, bool dynamic);
   void FreezeIfOutside(Body* body);
+  void KeepInDynamicTree(Body* body);
   void AddConstraint(Joint* joint);
   void RemoveConstraint(Joint* joint);
   void ClearManifolds(btBroadphasePair& pair);
