@@ -11,9 +11,10 @@ CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_L
 TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
 # -noreset: the server would start over whenever its last client leaves, and a test
 # connecting just then loses its connection (tests come and go all the time).
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 
-.PHONY: all deps configure build test run bench asan asan-test fuzz clean
+.PHONY: all deps configure build test run bench asan asan-test sanitize-test fuzz clean
 
 all: build
 
@@ -48,8 +49,15 @@ asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 asan-test: asan
-	@cd $(ASAN_BUILD) && $(TEST_ENV) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200
+	@cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+# The sanitizer part of CI: only what the tests labelled "sanitize" need is built, and
+# only they run (the bad-argument sweep, the fuzz corpus replays, the tests of physics,
+# terrain, assets and net).
+sanitize-test: deps
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DGH_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target sanitize_tests
+	@cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200 -L sanitize
 
 # Every harness of tests/fuzz built with clang's libFuzzer and the sanitizers, each run
 # for FUZZ_SECONDS from its saved corpus; FUZZ_TARGETS="zip pixmap" picks some.
