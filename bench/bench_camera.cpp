@@ -8,13 +8,16 @@
 //   alternate. Heap allocations of the engine's frame are counted.
 // - Culling: the octree walk of a perspective camera (its real frustum) over 10,000,
 //   100,000 and 1,000,000 entities on the ground, 1 % of them in view, against a
-//   brute-force sphere test of packed bounds against the same six planes.
+//   brute-force test of packed bounding spheres making the engine's tests for such a
+//   camera (the far range, then the frustum's faces); both must see the same entities.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "alternating_rounds.h"
@@ -216,7 +219,14 @@ struct CullingScene {
     camera->cullrange = {50, 125, 500, 200};
     camera->UpdateViewport();
     camera->UpdateFrustum();
-    for (int i = 0; i < 6; ++i) planes[i] = camera->plane[size_t(i)]->Value();
+    // The tests the engine makes of each entity for this camera: the far range from the
+    // camera, then the frustum's faces (outward normals) against the bounding sphere.
+    CullCamera::SphereCullShape shape;
+    if (!camera->DescribeSphereCull(shape)) std::abort();
+    planeCount = shape.planeCount;
+    for (int i = 0; i < planeCount; ++i) planes[i] = shape.planes[i];
+    eye = camera->WorldPosition();
+    far = camera->FarRange();
   }
   ~CullingScene() {
     camera = nullptr;
@@ -230,7 +240,10 @@ struct CullingScene {
   Ref<TCamera> camera;
   std::vector<Ref<test::TestEntity>> entities;
   std::vector<Vec4f> bounds;  // centre and radius, packed
-  Planef planes[6];
+  Planef planes[CullCamera::SphereCullShape::kMaxPlanes];
+  int planeCount = 0;
+  Vec3f eye;
+  float far = 0;
 };
 
 void BM_OctreeCulling(benchmark::State& state) {
@@ -238,7 +251,7 @@ void BM_OctreeCulling(benchmark::State& state) {
   const int count = int(state.range(0));
   CullingScene scene(count);
   TOctreeNode* octree = scene.world->octree.get();
-  int bruteVisible = 0;
+  int bruteVisible = 0, disagreements = 0;
   double octreeSeconds = 0, bruteSeconds = 0;
   bool octreeFirst = true;
   for (auto _ : state) {
@@ -254,8 +267,9 @@ void BM_OctreeCulling(benchmark::State& state) {
       const auto t0 = Clock::now();
       int visible = 0;
       for (const Vec4f& s : scene.bounds) {
-        bool in = true;
-        for (const Planef& p : scene.planes) in = in && p.nx * s.x + p.ny * s.y + p.nz * s.z + p.d >= -s.w;
+        const float dx = s.x - scene.eye.x, dy = s.y - scene.eye.y, dz = s.z - scene.eye.z, reach = scene.far + s.w;
+        bool in = dx * dx + dy * dy + dz * dz <= reach * reach;
+        for (int i = 0; in && i < scene.planeCount; ++i) in = scene.planes[i].Distance({s.x, s.y, s.z}) <= s.w;
         visible += in ? 1 : 0;
       }
       bruteVisible = visible;
@@ -271,6 +285,11 @@ void BM_OctreeCulling(benchmark::State& state) {
       o = walk();
     }
     octreeFirst = !octreeFirst;
+    if (g_visible != bruteVisible && disagreements++ == 0) {
+      const std::string why = "the walk saw " + std::to_string(g_visible) + " entities, the brute-force test " +
+                              std::to_string(bruteVisible);
+      state.SkipWithError(why.c_str());
+    }
     octreeSeconds += o;
     bruteSeconds += b;
     state.SetIterationTime(o);

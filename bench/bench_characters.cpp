@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/engine_globals.h"
@@ -28,6 +29,7 @@
 #include "scene/pick.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 
 namespace gh {
@@ -192,19 +194,23 @@ void BM_ControllerStep(benchmark::State& state) {
   std::vector<btCollisionObject*> near;
   near.reserve(256);
   int round = 0;
-  for (auto _ : state) {
+  // Each round both sides answer for the same move: the engine's step, then Bullet's
+  // queries from where that step started.
+  auto engine = [&] {
     // Walking in circles among the boxes: a quarter turn per second.
     for (auto& c : walkers) c->Update(round * 1.5f, 2, 0, 0, 1000, kIterations, 0);
     ++round;
     const long long before = bench::g_allocations.load();
-    auto start = Clock::now();
+    const auto start = Clock::now();
     for (auto& c : walkers) c->Update_(1);
     totals.engine += Seconds(start);
     totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kControllers;
-    // The same queries at the same places, with Bullet alone.
+    return 0;
+  };
+  auto bullet = [&] {
     int work = 0;
-    start = Clock::now();
+    const auto start = Clock::now();
     for (int i = 0; i < kControllers; ++i) {
       const Mat4f& m = walkers[i]->prevmat;
       btTransform turned;
@@ -213,8 +219,11 @@ void BM_ControllerStep(benchmark::State& state) {
                                 turned.getBasis(), near);
     }
     totals.bullet += Seconds(start);
-    benchmark::DoNotOptimize(work);
-  }
+    return work;
+  };
+  // Bullet's side reads the step's start and move, so a round whose Bullet side goes
+  // first repeats the previous round's queries: the same amount of work.
+  bench::AlternatingRounds(state, engine, bullet, [](int, int work) { benchmark::DoNotOptimize(work); });
   Report(state, totals, kControllers);
   for (auto& c : walkers) c->Free();
   world->Free();
@@ -281,10 +290,10 @@ void BM_TireCast(benchmark::State& state) {
     }
   };
   Totals totals;
-  for (auto _ : state) {
+  auto engine = [&] {
     int hits = 0;
     const long long before = bench::g_allocations.load();
-    auto start = Clock::now();
+    const auto start = Clock::now();
     for (const Cast& c : casts) {
       currenttirebody = c.tire->vehicle->parent.get();
       currenttirecollisiontype = 1;
@@ -294,7 +303,11 @@ void BM_TireCast(benchmark::State& state) {
     totals.engine += Seconds(start);
     totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += static_cast<long long>(casts.size());
-    start = Clock::now();
+    return hits;
+  };
+  auto bullet = [&] {
+    int hits = 0;
+    const auto start = Clock::now();
     for (const Cast& c : casts) {
       btTransform from, to;
       from.setFromOpenGLMatrix(c.from.data());
@@ -306,7 +319,19 @@ void BM_TireCast(benchmark::State& state) {
       hits += result.hasHit();
     }
     totals.bullet += Seconds(start);
-    benchmark::DoNotOptimize(hits);
+    return hits;
+  };
+  int engineHits = 0, bulletHits = 0;
+  bool same = true;
+  bench::AlternatingRounds(state, engine, bullet, [&](int e, int b) {
+    if (same) engineHits = e, bulletHits = b;
+    same = same && e == b;
+  });
+  // Both sides must find the same grounds (the last row of cars stands off the floor).
+  if (!same || engineHits == 0) {
+    const std::string why = "tire casts: the engine hit " + std::to_string(engineHits) + ", Bullet " +
+                            std::to_string(bulletHits) + " of " + std::to_string(casts.size());
+    state.SkipWithError(why.c_str());
   }
   Report(state, totals, double(casts.size()));
   world->Free();

@@ -1,7 +1,8 @@
 // Networking on loopback.
 // 1. A ping round trip through TClient and TServer (message 3 out, 4 back, each 5
 //    bytes, handled by their receive loops) against two raw ENet hosts exchanging the
-//    same 5 bytes with the same polling, alternating in one loop; the ratio is reported.
+//    same 5 bytes with the same polling, in alternating rounds (which side goes first
+//    alternates too), each pong checked; the ratio is reported.
 // 2. A server with 256 clients, each sending 30 reliable messages a second for 10 s:
 //    every message is counted at the server's hook (none may be lost); the server's
 //    Update time per frame and the allocations per message inside it (ENet's, counted by
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
 #include "net/server.h"
@@ -80,7 +82,8 @@ struct RawPair {
   }
   // 5 bytes out, the same 5 back with the id changed, polled as the receive loops poll:
   // each host until it has no event left.
-  void RoundTrip(int stamp) {
+  // 1 when the pong that came back carries the ping's stamp.
+  int RoundTrip(int stamp) {
     unsigned char ping[5] = {3};
     std::memcpy(ping + 1, &stamp, 4);
     enet_peer_send(peer, 0, enet_packet_create(ping, 5, 0));
@@ -95,14 +98,17 @@ struct RawPair {
         enet_packet_destroy(e.packet);
       }
       // Like a receive loop: everything waiting is taken before the pong counts.
-      bool pong = false;
+      bool pong = false, stamped = false;
       while (enet_host_service(client, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-          pong = pong || e.packet->data[0] == 4;
+          if (e.packet->data[0] == 4) {
+            pong = true;
+            stamped = std::memcmp(e.packet->data + 1, &stamp, 4) == 0;
+          }
           enet_packet_destroy(e.packet);
         }
       }
-      if (pong) return;
+      if (pong) return stamped ? 1 : 0;
     }
   }
 };
@@ -129,13 +135,15 @@ struct EnginePair {
     client->Free();
     server->Free();
   }
-  void RoundTrip() {
+  // The pongs that came back (1).
+  int RoundTrip() {
     const int before = pongs;
     client->Ping(0, 0);
     while (pongs == before) {
       server->Update();
       client->Update();
     }
+    return pongs - before;
   }
 };
 
@@ -152,15 +160,22 @@ void BM_PingRoundTrip(benchmark::State& state) {
   RawPair raw;
   EnginePair engine;
   double rawTime = 0, engineTime = 0;
-  for (auto _ : state) {
+  int stamp = 0;
+  auto rawSide = [&] {
     const double t0 = ThreadSeconds();
-    raw.RoundTrip(int(state.iterations()));
-    const double t1 = ThreadSeconds();
-    engine.RoundTrip();
-    const double t2 = ThreadSeconds();
-    rawTime += t1 - t0;
-    engineTime += t2 - t1;
-  }
+    const int pongs = raw.RoundTrip(++stamp);
+    rawTime += ThreadSeconds() - t0;
+    return pongs;
+  };
+  auto engineSide = [&] {
+    const double t0 = ThreadSeconds();
+    const int pongs = engine.RoundTrip();
+    engineTime += ThreadSeconds() - t0;
+    return pongs;
+  };
+  bool answered = true;
+  bench::AlternatingRounds(state, engineSide, rawSide, [&](int e, int r) { answered = answered && e == 1 && r == 1; });
+  if (!answered) state.SkipWithError("a ping was not answered by exactly one pong with its stamp");
   const double n = double(state.iterations());
   state.counters["raw_cpu_us"] = rawTime / n * 1e6;
   state.counters["engine_cpu_us"] = engineTime / n * 1e6;

@@ -43,6 +43,7 @@
 #include "scene/world_commands.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 
 namespace gh {
@@ -81,6 +82,26 @@ void Report(benchmark::State& state, const Totals& t, double opsPerRound) {
   state.counters["hits/op"] = t.engineOps ? double(t.hits) / double(t.engineOps) : 0;
 }
 
+// Both sides in alternating rounds, each returning its hit count; a round whose counts
+// differ fails the benchmark.
+template <class Engine, class Baseline>
+void SameHits(benchmark::State& state, Totals& totals, Engine engine, Baseline baseline) {
+  bool same = true;
+  int engineHits = 0, baselineHits = 0;
+  bench::AlternatingRounds(state, engine, baseline, [&](int e, int b) {
+    totals.hits += e;
+    if (e != b && same) {
+      same = false;
+      engineHits = e, baselineHits = b;
+    }
+  });
+  if (!same) {
+    const std::string why = "the sides disagree: " + std::to_string(engineHits) + " hits against " +
+                            std::to_string(baselineHits);
+    state.SkipWithError(why.c_str());
+  }
+}
+
 // ---- PhysicsLinePick vs Bullet's closest-hit ray test --------------------------------------
 
 void BM_PhysicsLinePick(benchmark::State& state) {
@@ -109,15 +130,19 @@ void BM_PhysicsLinePick(benchmark::State& state) {
   }
   const auto segments = Segments(kRays);
   Totals totals;
-  for (auto _ : state) {
+  auto engine = [&] {
+    int hits = 0;
     const long long before = bench::g_allocations.load();
-    auto start = Clock::now();
-    for (const auto& [a, b] : segments) totals.hits += PhysicsLinePick(a, b, 0, 0) ? 1 : 0;
+    const auto start = Clock::now();
+    for (const auto& [a, b] : segments) hits += PhysicsLinePick(a, b, 0, 0) ? 1 : 0;
     totals.engine += Seconds(start);
     totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kRays;
+    return hits;
+  };
+  auto baseline = [&] {
     int hits = 0;
-    start = Clock::now();
+    const auto start = Clock::now();
     for (const auto& [a, b] : segments) {
       const btVector3 from(a.x, a.y, a.z), to(b.x, b.y, b.z);
       btCollisionWorld::ClosestRayResultCallback closest(from, to);
@@ -125,8 +150,9 @@ void BM_PhysicsLinePick(benchmark::State& state) {
       hits += closest.hasHit();
     }
     totals.baseline += Seconds(start);
-    benchmark::DoNotOptimize(hits);
-  }
+    return hits;
+  };
+  SameHits(state, totals, engine, baseline);
   Report(state, totals, kRays);
   for (auto& o : objects) raw.removeCollisionObject(o.get());
   bodies.clear();
@@ -158,16 +184,20 @@ void BM_LinePick(benchmark::State& state) {
   const auto segments = Segments(kRays);
   LinePick(segments[0].first, segments[0].second, 0, 0);  // collisions built before timing
   Totals totals;
-  for (auto _ : state) {
+  auto engine = [&] {
+    int hits = 0;
     const long long before = bench::g_allocations.load();
-    auto start = Clock::now();
-    for (const auto& [a, b] : segments) totals.hits += LinePick(a, b, 0, 0) ? 1 : 0;
+    const auto start = Clock::now();
+    for (const auto& [a, b] : segments) hits += LinePick(a, b, 0, 0) ? 1 : 0;
     totals.engine += Seconds(start);
     totals.engineMallocs += bench::g_allocations.load() - before;
     totals.engineOps += kRays;
-    // Every mesh's surfaces against the segment in its space, keeping the nearest.
+    return hits;
+  };
+  // Every mesh's surfaces against the segment in its space, keeping the nearest.
+  auto baseline = [&] {
     int hits = 0;
-    start = Clock::now();
+    const auto start = Clock::now();
     for (const auto& [a, b] : segments) {
       float best = 2;
       for (const Ref<TMesh>& cube : cubes) {
@@ -181,8 +211,9 @@ void BM_LinePick(benchmark::State& state) {
       hits += best <= 1;
     }
     totals.baseline += Seconds(start);
-    benchmark::DoNotOptimize(hits);
-  }
+    return hits;
+  };
+  SameHits(state, totals, engine, baseline);
   Report(state, totals, kRays);
   cubes.clear();
   world->Free();
@@ -237,15 +268,26 @@ void BM_SceneReader(benchmark::State& state) {
   std::vector<std::pair<std::string, std::string>> pairs;
   pairs.reserve(1 << 18);
   Totals totals;
-  for (auto _ : state) {
-    auto start = Clock::now();
+  size_t keys = 0, plainPairs = 0;
+  auto reader = [&] {
+    const auto start = Clock::now();
     CountingVisitor visitor;
     ReadSceneText(text, "bench.vxs", visitor);
     totals.engine += Seconds(start);
-    start = Clock::now();
-    benchmark::DoNotOptimize(PlainSplit(text, pairs));
+    return visitor.keys;
+  };
+  auto plain = [&] {
+    const auto start = Clock::now();
+    const size_t n = PlainSplit(text, pairs);
     totals.baseline += Seconds(start);
-    benchmark::DoNotOptimize(visitor.keys);
+    return n;
+  };
+  bench::AlternatingRounds(state, reader, plain, [&](size_t e, size_t b) { keys = e, plainPairs = b; });
+  // Every line of the text is a key=value pair: both sides must find all of them.
+  if (keys != plainPairs) {
+    const std::string why = "the reader found " + std::to_string(keys) + " keys, the plain split " +
+                            std::to_string(plainPairs);
+    state.SkipWithError(why.c_str());
   }
   const double rounds = double(state.iterations()), mb = double(text.size()) / (1 << 20);
   state.counters["reader_MB/s"] = mb * rounds / totals.engine;

@@ -1,21 +1,24 @@
 // Sound sources riding moving entities, against the audio library called directly.
 //
 // Both sides run on one loopback device (its source limit raised, nothing mixed), in
-// alternating rounds of the same frame: 256 pivots standing on a grid each move a
-// little, then the world updates. On the engine side every pivot carries a looping
-// source started by EmitSound, which follows its pivot at the move, and the world
-// update collects finished sources and asks each source for its state. On the raw side
-// the pivots of another world carry nothing and 256 library sources playing the same
-// buffer get one alSource3f and one state query each, which is the library work the
-// engine does.
+// alternating rounds of the same frame (which side goes first alternates too): 256
+// pivots standing on a grid each move a little, then the world updates. On the engine
+// side every pivot carries a looping source started by EmitSound, which follows its
+// pivot at the move, and the world update collects finished sources and asks each
+// source for its state. On the raw side the pivots of another world carry nothing and
+// 256 library sources playing the same buffer get one alSource3f and one state query
+// each, which is the library work the engine does. After each round, untimed, every
+// source of both sides must be playing where its pivot stands.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "audio/openal_library.h"
 #include "audio/sound.h"
@@ -94,19 +97,25 @@ void BM_SourcesOnMovingEntities(benchmark::State& state) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
   };
+  std::vector<ALuint> engineSources;
+  for (const Ref<TPivot>& p : engine.pivots) {
+    auto* source = static_cast<TSource*>(p->sources->First());
+    engineSources.push_back(source ? source->id : 0);
+  }
   double engineSeconds = 0, rawSeconds = 0;
   long long engineAllocations = 0;
   int frame = 0;
-  for (auto _ : state) {
-    ++frame;
+  auto engineFrame = [&] {
     SetWorld(engine.world.get());
     const long long before = bench::g_allocations.load();
     const double e0 = now();
     for (int i = 0; i < kSources; ++i) Place(engine.pivots[size_t(i)].get(), i, frame);
     UpdateWorld(0);
-    const double e1 = now();
+    engineSeconds += now() - e0;
     engineAllocations += bench::g_allocations.load() - before;
-
+    return 0;
+  };
+  auto rawFrame = [&] {
     SetWorld(raw.world.get());
     const double r0 = now();
     for (int i = 0; i < kSources; ++i) {
@@ -118,10 +127,27 @@ void BM_SourcesOnMovingEntities(benchmark::State& state) {
       benchmark::DoNotOptimize(playing);
     }
     UpdateWorld(0);
-    const double r1 = now();
-    engineSeconds += e1 - e0;
-    rawSeconds += r1 - r0;
-  }
+    rawSeconds += now() - r0;
+    return 0;
+  };
+  // After each round, untimed: both sides' library sources play where their pivots stand.
+  int wrong = 0;
+  auto check = [&](int, int) {
+    for (int i = 0; i < kSources; ++i) {
+      for (const auto& [side, id] : {std::pair{&engine, engineSources[size_t(i)]}, std::pair{&raw, sources[size_t(i)]}}) {
+        const TMat4* m = side->pivots[size_t(i)]->mat.get();
+        ALfloat x = 0, y = 0, z = 0;
+        ALint playing = 0;
+        alGetSource3f(id, AL_POSITION, &x, &y, &z);
+        alGetSourcei(id, AL_SOURCE_STATE, &playing);
+        wrong += (playing != AL_PLAYING || x != m->tx || y != m->ty || z != m->tz) ? 1 : 0;
+      }
+    }
+    ++frame;
+  };
+  ++frame;
+  bench::AlternatingRounds(state, engineFrame, rawFrame, check);
+  if (wrong > 0) state.SkipWithError("a source is not playing where its pivot stands");
   const double frames = double(state.iterations());
   state.counters["engine_us"] = engineSeconds / frames * 1e6;
   state.counters["raw_us"] = rawSeconds / frames * 1e6;
