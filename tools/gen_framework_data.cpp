@@ -42,7 +42,11 @@ void PutBGR(std::string& out, double r, double g, double b) {
   out.push_back(char(Byte(r)));
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", n);
+  return digits;
+}
 
 // ---- Shaders --------------------------------------------------------------------------
 
