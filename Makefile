@@ -31,7 +31,10 @@ test: build
 	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Runs the demo in build/app. Without a display it runs under Xvfb and ends by itself.
+# START=docs/examples/falling_box.lua runs that script as the application's start.lua
+# instead (the next build puts the demo's back).
 run: build
+	@if [ -n "$(START)" ]; then cp "$(START)" $(BUILD)/app/start.lua; fi
 	@if [ -n "$$DISPLAY" ]; then \
 	  cd $(BUILD)/app && ./gearhaven; \
 	else \

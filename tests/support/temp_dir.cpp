@@ -28,11 +28,13 @@ std::string TempDir::Write(const std::string& relative, const std::string& bytes
   return full.string();
 }
 
-std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+std::string TempDir::Read(const std::string& relative) const { return ReadFile(path_ / relative); }
 
 }  // namespace gh::test

@@ -5,6 +5,9 @@
 
 namespace gh::test {
 
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 class TempDir {
 public:
   explicit TempDir(const std::string& prefix = "gh");
