@@ -1,10 +1,12 @@
 // Model files, skinning and model instances against plain code doing the same work, in
-// alternating rounds of one run (each iteration times the engine and then the baseline):
-// - reading and building a generated GMF file of about 64 MB from a warm page cache
-//   (surfaces get their bounds; collision and upload are timed apart) against one bulk
-//   read of the same bytes into memory;
-// - the collision trees of that model against Bullet building the same BVHs, and its
-//   upload against raw glBufferData of the same arrays;
+// alternating rounds of one run (each round runs both sides, which goes first takes
+// turns, and the answers are compared outside the time; a disagreement is an error):
+// - LoadMesh of a generated 45 MB GMF file as a script calls it (the surfaces finished:
+//   bounds, collision trees, upload, and the copy the script is given) from a warm page
+//   cache, against one bulk read of the file; and the same load in its phases;
+// - the collision trees of that model against Bullet building the same BVHs (the same
+//   ray hits), and its upload against raw glBufferData of the same arrays (the same
+//   buffer contents);
 // - posing 50 skinned meshes of 60 bones (Animate with the subtree and the skinning
 //   matrices) against a plain loop of the same lerps, slerps and matrix products, with
 //   heap allocations per frame;
@@ -14,24 +16,31 @@
 #include <btBulletCollisionCommon.h>
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "allocation_count.h"
+#include "alternating_rounds.h"
+#include "bullet_answers.h"
 #include "assets/asset_hooks.h"
 #include "assets/gmf_mesh.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loading.h"
+#include "assets/mesh_reference.h"
 #include "assets/model.h"
 #include "assets/model_reference.h"
 #include "bench_world_fixture.h"
 #include "engine/engine_module.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "platform/window.h"
+#include "script/lua_state.h"
 #include "scene/world.h"
 #include "tools/file_output.h"
 #include "tools/gmf_writer.h"
@@ -65,37 +74,48 @@ std::string Folder() {
   return folder;
 }
 
-// ---- A 64 MB model --------------------------------------------------------------------
+// ---- A 45 MB model, loaded as a script loads it ---------------------------------------
 
-constexpr int kGridCells = 180, kSurfaces = 45;  // 32,761 vertices and 64,800 triangles each
+constexpr int kSide = 255, kSurfaces = 16;  // 65,025 vertices and 129,032 triangles a surface
 
-GMFChunk GridSurface(int index) {
+// Surface i: a rolling height field on a kSide x kSide grid with its normals and
+// texture coordinates, 16-bit indices.
+struct RollingSurface {
   std::vector<float> positions, normals, uvs;
   std::vector<uint32_t> indices;
-  const int row = kGridCells + 1;
-  for (int z = 0; z <= kGridCells; ++z)
-    for (int x = 0; x <= kGridCells; ++x) {
-      positions.insert(positions.end(), {float(x), std::sin(x * 0.3f + index) * std::cos(z * 0.2f), float(z)});
-      normals.insert(normals.end(), {0, 1, 0});
-      uvs.insert(uvs.end(), {float(x) / kGridCells, float(z) / kGridCells});
-    }
-  for (int z = 0; z < kGridCells; ++z)
-    for (int x = 0; x < kGridCells; ++x) {
-      const uint32_t a = uint32_t(z * row + x), b = a + 1, c = a + uint32_t(row), d = c + 1;
-      indices.insert(indices.end(), {a, c, d, a, d, b});
-    }
-  GMFChunk s = GMFSurfaceChunk();
-  s.Add(GMFPositionsChunk(positions));
-  s.Add(GMFNormalsChunk(normals));
-  s.Add(GMFTexCoordsChunk(uvs));
-  s.Add(GMFIndexArrayChunk(indices, kGMFShort));
-  return s;
-}
+  AABBf box;
+
+  explicit RollingSurface(int index) {
+    auto height = [index](float x, float z) { return 4.0f * std::sin(x * 0.11f + float(index)) * std::cos(z * 0.07f); };
+    for (int z = 0; z < kSide; ++z)
+      for (int x = 0; x < kSide; ++x) {
+        const float fx = float(x), fz = float(z), y = height(fx, fz);
+        const Vec3f n = Vec3f{height(fx - 1, fz) - height(fx + 1, fz), 2, height(fx, fz - 1) - height(fx, fz + 1)}.Normalized();
+        positions.insert(positions.end(), {fx, y, fz});
+        normals.insert(normals.end(), {n.x, n.y, n.z});
+        uvs.insert(uvs.end(), {fx / (kSide - 1), fz / (kSide - 1)});
+      }
+    for (int z = 0; z + 1 < kSide; ++z)
+      for (int x = 0; x + 1 < kSide; ++x) {
+        const uint32_t a = uint32_t(z * kSide + x), b = a + 1, c = a + uint32_t(kSide), d = c + 1;
+        indices.insert(indices.end(), {a, c, d, a, d, b});
+      }
+    box = AABBf::FromCloud(int(positions.size() / 3), positions.data());
+  }
+};
 
 const std::string& BigModel() {
   static const std::string path = [] {
     GMFChunk mesh = GMFMeshChunk();
-    for (int i = 0; i < kSurfaces; ++i) mesh.Add(GridSurface(i));
+    for (int i = 0; i < kSurfaces; ++i) {
+      const RollingSurface r(i);
+      GMFChunk s = GMFSurfaceChunk();
+      s.Add(GMFPositionsChunk(r.positions));
+      s.Add(GMFNormalsChunk(r.normals));
+      s.Add(GMFTexCoordsChunk(r.uvs));
+      s.Add(GMFIndexArrayChunk(r.indices, kGMFShort));
+      mesh.Add(std::move(s));
+    }
     GMFChunk file = GMFFileChunk();
     file.Add(std::move(mesh));
     const std::string p = Folder() + "/big.gmf";
@@ -105,41 +125,175 @@ const std::string& BigModel() {
   return path;
 }
 
-void BM_GMFLoad(benchmark::State& state) {
-  BenchWorld w;
-  const std::string& path = BigModel();
-  const size_t size = std::filesystem::file_size(path);
-  std::vector<char> buffer(size);
-  {  // warm the page cache
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, size, f));
-    std::fclose(f);
+// The baseline: one bulk read of the whole file into memory of its own, as any program
+// reading the file would do.
+double BulkRead(const std::string& path, size_t size) {
+  const auto start = Clock::now();
+  std::unique_ptr<char[]> bytes(new char[size]);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const size_t got = f ? std::fread(bytes.get(), 1, size, f) : 0;
+  if (f) std::fclose(f);
+  benchmark::DoNotOptimize(bytes.get());
+  const double seconds = Seconds(start);
+  return got == size ? seconds : -1;
+}
+
+// The model's file, read once so that the page cache holds it; its size.
+size_t WarmBigModel() {
+  const size_t size = std::filesystem::file_size(BigModel());
+  BulkRead(BigModel(), size);
+  return size;
+}
+
+// Whether the loaded surfaces hold the file's geometry, bounded, with a collision that a
+// ray hits and every array uploaded; with `bytes`, the arrays are compared byte by byte.
+std::string CheckLoaded(TMesh* mesh, bool bytes) {
+  if (!mesh || mesh->CountSurfaces() != kSurfaces) return "the mesh does not hold the file's surfaces";
+  for (int i = 0; i < kSurfaces; ++i) {
+    TSurface* s = mesh->surfaces_[size_t(i)].get();
+    const RollingSurface r(i);
+    if (s->CountVertices() != kSide * kSide || s->CountIndices() != int(r.indices.size()) || s->IndiceSize() != 2)
+      return "a surface has the wrong size";
+    if (!(s->aabb->Value() == r.box))
+      return "a surface has the wrong bounds";
+    for (TVertexArray* a : {s->vertexarray.get(), s->normalarray.get(), s->texcoordarray[0].get()})
+      if (!a || a->buffer == 0) return "an array was not uploaded";
+    if (s->indicearray->buffer == 0) return "the indices were not uploaded";
+    if (s->newtonCollision == nullptr || s->updateCollisionNeeded != 0) return "a surface has no collision";
+    // A ray down through the middle of a cell meets the cell between its corners' heights.
+    const int cx = 37 + i, cz = 101;
+    const float lo = std::min({r.positions[size_t(cz * kSide + cx) * 3 + 1], r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1], r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
+    const float hi = std::max({r.positions[size_t(cz * kSide + cx) * 3 + 1], r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1], r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
+    Vec3f hit, normal;
+    if (s->RayCast(Vec3f{cx + 0.3f, 50, cz + 0.6f}, Vec3f{cx + 0.3f, -50, cz + 0.6f}, hit, normal) == 0 ||
+        hit.y < lo - 1e-4f || hit.y > hi + 1e-4f)
+      return "a ray misses a surface's collision";
+    if (!bytes) continue;
+    auto same = [](TVertexArray* a, const std::vector<float>& v) {
+      return a->data->Size() == int64_t(v.size() * 4) && std::memcmp(a->data->Buf(), v.data(), v.size() * 4) == 0;
+    };
+    if (!same(s->vertexarray.get(), r.positions) || !same(s->normalarray.get(), r.normals) ||
+        !same(s->texcoordarray[0].get(), r.uvs))
+      return "an array differs from the file";
+    for (size_t k = 0; k < r.indices.size(); ++k)
+      if (s->Index(int64_t(k)) != r.indices[k]) return "the indices differ from the file";
   }
-  Pair t;
-  for (auto _ : state) {
+  return "";
+}
+
+// LoadMesh as a script calls it (through the binding), until its work is done on the GPU
+// too, against a bulk read of the file. Each round frees the mesh, so the next one reads
+// the file again.
+void BM_LoadMesh(benchmark::State& state) {
+  BenchWorld w;
+  if (!GraphicsOpen()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string& path = BigModel();
+  const size_t size = WarmBigModel();
+  TLuaState& lua = *GlobalLuaState;
+  std::string wrong;
+  bool compareBytes = true;
+  auto engine = [&] {
+    const auto start = Clock::now();
+    const int top = lua.StackSize();
+    lua.SetFunction("LoadMesh");
+    lua.PushString(path);
+    Ref<TMesh> mesh;
+    if (lua.Invoke(1, 1) != 0) mesh = DownCast<TMesh>(lua.PopObject().get());
+    lua.SetStackSize(top);
+    glFinish();
+    const double seconds = Seconds(start);
+    if (wrong.empty()) wrong = CheckLoaded(mesh.get(), compareBytes);
+    compareBytes = false;
+    if (mesh) mesh->Free();
+    mesh = nullptr;
+    lua.CollectGarbage();
+    GCCollect();
+    return seconds;
+  };
+  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return BulkRead(path, size); });
+  if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
+  if (t.baseline <= 0) return state.SkipWithError("the bulk read failed");
+  const double n = double(state.iterations());
+  state.counters["engine ms"] = t.engine / n * 1e3;
+  state.counters["read ms"] = t.baseline / n * 1e3;
+  state.counters["ratio"] = t.engine / t.baseline;
+  state.counters["engine MB/s"] = double(size) * n / t.engine / 1e6;
+  state.counters["MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_LoadMesh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The same load in its phases, each timed by itself in the order the loader runs them:
+// reading and building the surfaces (with their bounds), their collision trees, their
+// upload, and the cached reference with the copy a script is given.
+void BM_LoadMeshPhases(benchmark::State& state) {
+  BenchWorld w;
+  if (!GraphicsOpen()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const std::string& path = BigModel();
+  const size_t size = WarmBigModel();
+  double phase[4] = {};
+  std::string wrong;
+  auto engine = [&] {
     auto start = Clock::now();
     GMFLoad load;
     load.finishSurfaces = false;
     Ref<TMesh> mesh = LoadGMFMesh(path, load);
-    benchmark::DoNotOptimize(mesh.get());
-    t.engine += Seconds(start);
-    state.PauseTiming();
-    mesh->Free();
-    mesh = nullptr;
-    GCCollect();
-    state.ResumeTiming();
-
+    double total = phase[0] += Seconds(start);
+    if (!mesh) {
+      wrong = "the file did not load";
+      return total;
+    }
     start = Clock::now();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, size, f));
-    std::fclose(f);
-    t.raw += Seconds(start);
-  }
-  t.Report(state, 1, "ms", 1e3);
-  state.counters["engine GB/s"] = double(size) * double(state.iterations()) / t.engine / 1e9;
-  state.counters["MB"] = double(size) / 1e6;
+    for (const Ref<TSurface>& s : mesh->surfaces_) s->UpdateCollision();
+    const double collision = Seconds(start);
+    start = Clock::now();
+    for (const Ref<TSurface>& s : mesh->surfaces_) s->Lock();
+    glFinish();
+    const double upload = Seconds(start);
+    start = Clock::now();
+    Ref<TMeshReference> reference = CreateMeshReference(mesh.get(), path);
+    Ref<TMesh> copy = reference->Instance(nullptr);
+    const double instance = Seconds(start);
+    phase[1] += collision;
+    phase[2] += upload;
+    phase[3] += instance;
+    if (wrong.empty()) wrong = CheckLoaded(copy.get(), false);
+    copy->Free();
+    GCCollect();
+    return total + collision + upload + instance;
+  };
+  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return BulkRead(path, size); });
+  if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
+  const double n = double(state.iterations());
+  const char* names[4] = {"read+build", "collision", "upload", "instance"};
+  for (int i = 0; i < 4; ++i) state.counters[std::string(names[i]) + " ms"] = phase[i] / n * 1e3;
+  state.counters["read ms"] = t.baseline / n * 1e3;
+  state.counters["ratio"] = t.engine / t.baseline;
 }
-BENCHMARK(BM_GMFLoad)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LoadMeshPhases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Where a ray down through (x, z) meets a surface's collision (the engine's) and the
+// same triangles in a Bullet BVH shape: the hit heights must agree.
+std::string SameRayHits(TSurface* s, btBvhTriangleMeshShape& shape, int salt) {
+  for (int k = 0; k < 16; ++k) {
+    const float x = float((k * 37 + salt * 11) % (kSide - 1)) + 0.37f, z = float((k * 53 + salt * 7) % (kSide - 1)) + 0.71f;
+    Vec3f hit, normal;
+    const bool engineHit = s->RayCast(Vec3f{x, 50, z}, Vec3f{x, -50, z}, hit, normal) != 0;
+    bench::ClosestTriangleHit bullet(btVector3(x, 50, z), btVector3(x, -50, z));
+    shape.performRaycast(&bullet, bullet.m_from, bullet.m_to);
+    const bool bulletHit = bullet.best <= 1;
+    if (engineHit != bulletHit) return "one side's ray missed";
+    if (engineHit && std::fabs(hit.y - (50 - 100 * bullet.best)) > 1e-3f) return "the hits differ";
+  }
+  return "";
+}
 
 // range(0): 0 collision against Bullet's BVH, 1 upload against glBufferData.
 void BM_GMFFinish(benchmark::State& state) {
@@ -158,16 +312,20 @@ void BM_GMFFinish(benchmark::State& state) {
     for (size_t k = 0; k < list.size(); ++k) list[k] = int(s->Index(int64_t(k)));
     indices.push_back(std::move(list));
   }
-  Pair t;
   int64_t triangles = 0;
   for (const Ref<TSurface>& s : mesh->surfaces_) triangles += s->CountTriangles();
-  for (auto _ : state) {
-    auto start = Clock::now();
+  std::vector<GLuint> names(mesh->surfaces_.size() * 4, 0);
+  std::string wrong;
+  int round = 0;
+  auto engine = [&] {
+    const auto start = Clock::now();
     for (const Ref<TSurface>& s : mesh->surfaces_) part == 0 ? s->UpdateCollision() : s->Lock();
     if (part == 1) glFinish();
-    t.engine += Seconds(start);
-
-    start = Clock::now();
+    return Seconds(start);
+  };
+  auto raw = [&] {
+    const auto start = Clock::now();
+    double checking = 0;
     if (part == 0) {
       for (size_t i = 0; i < mesh->surfaces_.size(); ++i) {
         TSurface* s = mesh->surfaces_[i].get();
@@ -175,11 +333,15 @@ void BM_GMFFinish(benchmark::State& state) {
                                          reinterpret_cast<float*>(s->vertexarray->data->Buf()), 12);
         btBvhTriangleMeshShape shape(&array, true);
         benchmark::DoNotOptimize(shape.getOptimizedBvh());
+        if (i == size_t(round) % mesh->surfaces_.size() && wrong.empty()) {
+          // The answers (their time taken off): both trees give the same ray hits.
+          const auto check = Clock::now();
+          wrong = SameRayHits(s, shape, round);
+          checking = Seconds(check);
+        }
       }
     } else {
-      static std::vector<GLuint> names;
-      if (!names.empty()) glDeleteBuffers(GLsizei(names.size()), names.data());
-      names.assign(mesh->surfaces_.size() * 4, 0);
+      if (names[0] != 0) glDeleteBuffers(GLsizei(names.size()), names.data());
       glGenBuffers(GLsizei(names.size()), names.data());
       size_t n = 0;
       for (const Ref<TSurface>& s : mesh->surfaces_) {
@@ -196,14 +358,34 @@ void BM_GMFFinish(benchmark::State& state) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
       glFinish();
     }
-    t.raw += Seconds(start);
+    return Seconds(start) - checking;
+  };
+  Pair pair;
+  bench::AlternatingRounds(state, engine, raw, [&](double e, double b) {
+    ++round;
+    state.SetIterationTime(e);
+    pair.engine += e;
+    pair.raw += b;
+  });
+  if (part == 1) {
+    // The answers: every engine buffer holds what the raw one holds.
+    for (size_t i = 0, n = 0; i < mesh->surfaces_.size() && wrong.empty(); ++i) {
+      TSurface* s = mesh->surfaces_[i].get();
+      const int engineNames[4] = {s->vertexarray->buffer, s->normalarray->buffer, s->texcoordarray[0]->buffer,
+                                  s->indicearray->buffer};
+      for (int k = 0; k < 4; ++k, ++n)
+        if (!bench::SameBuffer(k == 3 ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, GLuint(engineNames[k]), names[n]))
+          wrong = "the uploaded buffers differ";
+    }
+    glDeleteBuffers(GLsizei(names.size()), names.data());
   }
-  t.Report(state, 1, "ms", 1e3);
+  mesh->Free();
+  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  pair.Report(state, 1, "ms", 1e3);
   state.counters["triangles"] = double(triangles);
   state.SetLabel(part == 0 ? "collision vs Bullet BVH" : "upload vs glBufferData");
-  mesh->Free();
 }
-BENCHMARK(BM_GMFFinish)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_GMFFinish)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // ---- Skinning ---------------------------------------------------------------------------
 
@@ -288,6 +470,17 @@ struct RawSkeleton {
   }
 };
 
+// Whether the engine's skinning matrices of an actor are the plain loop's (to float
+// rounding: the two multiply in their own orders).
+std::string SameSkin(TMesh& actor, const RawSkeleton& raw) {
+  const std::vector<float>* engine = actor.SkinMatrices();
+  if (!engine || engine->size() < raw.skin.size()) return "the actor has no skinning matrices";
+  for (size_t k = 0; k < raw.skin.size(); ++k)
+    if (std::fabs((*engine)[k] - raw.skin[k]) > 1e-3f * (1 + std::fabs(raw.skin[k])))
+      return "the skinning matrices differ";
+  return "";
+}
+
 void BM_Skinning(benchmark::State& state) {
   BenchWorld w;
   std::vector<Ref<TMesh>> actors;
@@ -299,23 +492,34 @@ void BM_Skinning(benchmark::State& state) {
   float frame = 0;
   for (const Ref<TMesh>& a : actors) a->Animate(frame, 1, 0, 1);  // the first frame makes the matrices
   Pair t;
+  std::string wrong;
   {
     bench::AllocationCount allocations(state);
-    for (auto _ : state) {
-      frame += 0.37f;
-      if (frame >= kKeys - 1) frame -= kKeys - 1;
-      auto start = Clock::now();
+    auto engine = [&] {
+      const auto start = Clock::now();
       for (const Ref<TMesh>& a : actors) a->Animate(frame, 1, 0, 1);
-      t.engine += Seconds(start);
-      start = Clock::now();
+      return Seconds(start);
+    };
+    auto plain = [&] {
+      const auto start = Clock::now();
       for (int i = 0; i < kActors; ++i) raw[size_t(i)].Pose(frame, actors[size_t(i)]->Matrix());
       benchmark::DoNotOptimize(raw[0].skin.data());
-      t.raw += Seconds(start);
-    }
+      return Seconds(start);
+    };
+    bench::AlternatingRounds(state, engine, plain, [&](double e, double b) {
+      state.SetIterationTime(e);
+      t.engine += e;
+      t.raw += b;
+      // The answers, outside the time: the same skinning matrices on both sides.
+      if (wrong.empty()) wrong = SameSkin(*actors[0], raw[0]);
+      frame += 0.37f;
+      if (frame >= kKeys - 1) frame -= kKeys - 1;
+    });
   }
+  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
   t.Report(state, kActors * kBones, "ns/bone", 1e9);
 }
-BENCHMARK(BM_Skinning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Skinning)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- Model instances -------------------------------------------------------------------
 
@@ -340,17 +544,24 @@ void BM_LoadModelInstances(benchmark::State& state) {
   std::vector<Ref<TEntity>> made;
   made.reserve(kInstances * 4);
   Pair t;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    for (int i = 0; i < kInstances; ++i) made.push_back(LoadModel(ThreeLevelModel(), nullptr));
-    t.engine += Seconds(start);
-    state.PauseTiming();
+  size_t madeByEngine = 0, madeByHand = 0;
+  auto clear = [&] {
     for (const Ref<TEntity>& e : made) e->Free();
     made.clear();
     GCCollect();
-    state.ResumeTiming();
-
-    start = Clock::now();
+  };
+  auto engine = [&] {
+    const auto start = Clock::now();
+    for (int i = 0; i < kInstances; ++i) made.push_back(LoadModel(ThreeLevelModel(), nullptr));
+    const double seconds = Seconds(start);
+    // The answer: every instance holds its three levels (counted outside the time).
+    madeByEngine = made.size();
+    for (const Ref<TEntity>& e : made) madeByEngine += DownCast<TModel>(e.get())->reference->LOD_count;
+    clear();
+    return seconds;
+  };
+  auto byHand = [&] {
+    const auto start = Clock::now();
     for (int i = 0; i < kInstances; ++i) {
       Ref<TBody> body = TBody::Create(reference->shape.get());
       for (int level = 0; level < 3; ++level) {
@@ -360,18 +571,22 @@ void BM_LoadModelInstances(benchmark::State& state) {
       }
       made.push_back(body);
     }
-    t.raw += Seconds(start);
-    state.PauseTiming();
-    for (const Ref<TEntity>& e : made) e->Free();
-    made.clear();
-    GCCollect();
-    state.ResumeTiming();
-  }
+    const double seconds = Seconds(start);
+    madeByHand = made.size();
+    clear();
+    return seconds;
+  };
+  bench::AlternatingRounds(state, engine, byHand, [&](double e, double b) {
+    state.SetIterationTime(e);
+    t.engine += e;
+    t.raw += b;
+  });
+  if (madeByEngine != madeByHand) return state.SkipWithError("the two sides made different instances");
   t.Report(state, kInstances, "us/instance", 1e6);
   state.counters["instances/s"] = double(kInstances) * double(state.iterations()) / t.engine;
   first->Free();
 }
-BENCHMARK(BM_LoadModelInstances)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadModelInstances)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -379,6 +594,8 @@ int main(int argc, char** argv) {
   // The upload benchmark needs a GL context; without a display it is skipped.
   Graphics(64, 64);
   InitEngineModule();
+  InitScripting(0);
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,10 +1,11 @@
 // Texture loading against raw GL uploads of the same bytes, and the DDS writer.
 //
-// LoadTexture of a 2048 x 2048 file from the page cache (resolve, read, check every
-// level, upload, glFinish) against glCompressedTexImage2D / glTexImage2D of the same
-// levels from memory, ending in glFinish too. Each iteration runs both, one after the
-// other, on fresh texture objects; the engine time is the benchmark's time, the raw
-// time and the ratio are counters.
+// LoadTexture of a 2048 x 2048 file from the page cache as a script calls it (through
+// the binding: resolve, map the file, check every level, upload, glFinish) against
+// glCompressedTexImage2D / glTexImage2D of the same levels from bytes already in memory,
+// ending in glFinish too. Each round runs both on fresh texture objects, which goes
+// first takes turns; the engine time is the benchmark's time, the raw time and the
+// ratio are counters. Both textures are read back, every level, and must be identical.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,11 @@
 #include "assets/texture.h"
 #include "assets/texture_loading.h"
 #include "engine/engine_module.h"
+#include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "platform/pixmap.h"
 #include "platform/window.h"
+#include "script/lua_state.h"
 #include "tools/dds_fixture.h"
 #include "tools/file_output.h"
 
@@ -39,8 +42,8 @@ std::string WriteFixture(const char* name, gh::tools::DDSKind kind) {
   return path;
 }
 
-// The same levels uploaded straight from memory.
-void RawUpload(const std::string& bytes) {
+// The same levels uploaded straight from memory; the texture is left bound.
+GLuint RawUpload(const std::string& bytes) {
   const gh::DDSLayout layout =
       gh::ParseDDS(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 16384, 1);
   GLuint id = 0;
@@ -56,7 +59,31 @@ void RawUpload(const std::string& bytes) {
                    GL_UNSIGNED_BYTE, bytes.data() + l.offset);
   }
   glFinish();
-  glDeleteTextures(1, &id);
+  return id;
+}
+
+// Every level of a bound 2D texture as GL gives it back.
+std::string ReadBack(bool compressed) {
+  std::string out;
+  for (int level = 0;; ++level) {
+    GLint width = 0, size = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+    if (width == 0) break;
+    if (compressed) {
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+    } else {
+      GLint height = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+      size = width * height * 4;
+    }
+    std::string level_bytes(size_t(size), '\0');
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (compressed) glGetCompressedTexImage(GL_TEXTURE_2D, level, level_bytes.data());
+    else glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, level_bytes.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    out += std::to_string(level) + ":" + level_bytes;
+  }
+  return out;
 }
 
 void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char* name) {
@@ -70,25 +97,46 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
   }
   gh::SetLogMode(0);
   double engineSeconds = 0, rawSeconds = 0;
+  gh::TLuaState& lua = *gh::GlobalLuaState;
+  const bool compressed = kind != gh::tools::DDSKind::BGRA;
+  std::string engineLevels, rawLevels;
   auto engine = [&] {
     const auto t0 = Clock::now();
-    gh::Ref<gh::TTexture> t = gh::LoadTexture(path, 0);
+    const int top = lua.StackSize();
+    lua.SetFunction("LoadTexture");
+    lua.PushString(path);
+    gh::Ref<gh::TTexture> t;
+    if (lua.Invoke(1, 1) != 0) t = gh::DownCast<gh::TTexture>(lua.PopObject().get());
+    lua.SetStackSize(top);
     glFinish();
-    benchmark::DoNotOptimize(t.get());
-    t->Free();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (t && engineLevels.empty()) {
+      glBindTexture(GL_TEXTURE_2D, GLuint(t->Index()));
+      engineLevels = ReadBack(compressed);
+    }
+    if (t) t->Free();
+    return seconds;
   };
   auto raw = [&] {
     const auto t0 = Clock::now();
-    RawUpload(bytes);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    GLuint id = RawUpload(bytes);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (rawLevels.empty()) rawLevels = ReadBack(compressed);
+    glDeleteTextures(1, &id);
+    return seconds;
   };
   bench::AlternatingRounds(state, engine, raw, [&](double e, double r) {
+    lua.CollectGarbage();
     gh::GCCollect();
     engineSeconds += e;
     rawSeconds += r;
     state.SetIterationTime(e);
   });
+  if (engineLevels.empty() || engineLevels != rawLevels) {
+    gh::SetLogMode(1);
+    std::remove(path.c_str());
+    return state.SkipWithError("the loaded texture differs from the raw upload");
+  }
   gh::SetLogMode(1);
   state.counters["raw_ms"] = benchmark::Counter(rawSeconds * 1000 / double(state.iterations()));
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
@@ -120,6 +168,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   gh::InitEngineModule();
+  gh::InitScripting(0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
