@@ -2,7 +2,7 @@
 --
 -- The framework draws the scene: CreateFramework makes its worlds and camera, and
 -- each frame UpdateFramework moves the world on by the time that passed and
--- RenderFramework draws it. The script ends by itself after four seconds.
+-- RenderFramework draws it. The script ends by itself once the box rests.
 
 local framework = CreateFramework()
 local camera = framework.main.camera
@@ -33,8 +33,12 @@ EntityType(box, 1)
 SetBodyMass(box, 1)
 EntityColor(CreateCube(box), Vec4(1, 0.5, 0.2, 1))
 
+-- The loop runs until the box lies still on the floor, or for six seconds at most.
+local function Resting()
+  return EntityPosition(box, 1).y < 0.6 and GetBodyVelocity(box, 1):Length() < 0.05
+end
 local started, frames = Millisecs(), 0
-while AppTerminate() == 0 and Millisecs() - started < 4000 do
+while AppTerminate() == 0 and not Resting() and Millisecs() - started < 6000 do
   UpdateFramework()
   RenderFramework()
   Flip(0)

@@ -1,10 +1,10 @@
--- A ball drops into the hollow of a terrain and comes to rest on its floor.
+-- A crate drops into the hollow of a terrain and comes to rest on its floor.
 
 local framework = CreateFramework()
 SetBackgroundColor(Vec4(0.55, 0.7, 0.9, 1))
 local camera = framework.main.camera
-PositionEntity(camera, Vec3(0, 9, -13), 1)
-RotateEntity(camera, Vec3(33, 0, 0), 1)
+PositionEntity(camera, Vec3(0, 13, -22), 1)
+RotateEntity(camera, Vec3(30, 0, 0), 1)
 AmbientLight(Vec3(0.35, 0.35, 0.4))
 local sun = CreateDirectionalLight(nil)
 RotateEntity(sun, Vec3(50, -40, 0), 1)
@@ -36,24 +36,32 @@ SetBuffer(BackBuffer())
 SetColorf(1, 1, 1, 1)
 SetTerrainTexture(ground, GetColorBuffer(grass, 0), 0, 0)
 
--- The ball, half a metre in radius like the sphere mesh that shows it, drops near the
--- middle of the hollow. Its damping slows it down, so that it rests soon.
-local ball = CreateBodySphere(0.5)
-EntityType(ball, 1)
-SetBodyMass(ball, 1)
-SetBodyDamping(ball, 0.5, 0.5)
-EntityColor(CreateSphere(16, ball), Vec4(0.9, 0.3, 0.2, 1))
-PositionEntity(ball, Vec3(1.5, 6, 1), 1)
+-- The crate, a 1 m box shown by a cube of the same size, drops tilted near the middle
+-- of the hollow.
+local crate = CreateBodyBox(1, 1, 1)
+EntityType(crate, 1)
+SetBodyMass(crate, 1)
+EntityColor(CreateCube(crate), Vec4(0.9, 0.55, 0.2, 1))
+PositionEntity(crate, Vec3(1.5, 6, 1), 1)
+RotateEntity(crate, Vec3(30, 20, 10), 1)
 
+-- TerrainElevation gives the height of the ground at a world position. The loop runs
+-- until the crate lies still on the ground, or for six seconds at most.
+local function HeightAboveGround()
+  local p = EntityPosition(crate, 1)
+  return p.y - TerrainElevation(ground, p.x, p.z)
+end
+local function Resting()
+  return HeightAboveGround() < 0.6 and GetBodyVelocity(crate, 1):Length() < 0.05
+end
 local started, frames = Millisecs(), 0
-while AppTerminate() == 0 and Millisecs() - started < 4000 do
+while AppTerminate() == 0 and not Resting() and Millisecs() - started < 6000 do
   UpdateFramework()
   RenderFramework()
   Flip(0)
   frames = frames + 1
 end
 
--- TerrainElevation gives the height of the ground at a world position.
-local p = EntityPosition(ball, 1)
-Print(string.format("The ball rests %.2f m above the ground, %.1f m from the middle (%d frames).",
-                    p.y - TerrainElevation(ground, p.x, p.z), math.sqrt(p.x * p.x + p.z * p.z), frames))
+local p = EntityPosition(crate, 1)
+Print(string.format("The crate rests %.2f m above the ground, %.1f m from the middle (%d frames).",
+                    HeightAboveGround(), math.sqrt(p.x * p.x + p.z * p.z), frames))

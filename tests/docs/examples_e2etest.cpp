@@ -31,7 +31,7 @@ const Example kExamples[] = {
     // The floor in the crate's shadow gets the ambient light only.
     {"lit_scene.lua", R"(in the shadow is ([-0-9.]+)% as bright)", 5, 80},
     {"text_overlay.lua", R"(title is ([-0-9]+) pixels wide)", 60, 400},
-    // A ball of radius 0.5 resting on the ground.
+    // A 1 m crate resting on the ground.
     {"terrain_body.lua", R"(rests ([-0-9.]+) m above the ground)", 0.4, 0.6},
     // Three boxes each hit something at least once.
     {"collision_sound.lua", R"(([0-9]+) knocks heard)", 3, 100},
