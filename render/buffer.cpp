@@ -62,6 +62,16 @@ bool DrawBufferNamesEmptyAttachment() {
 
 }  // namespace
 
+void CurrentBufferSize(int& width, int& height) {
+  if (TBuffer* b = currentbuffer.get()) {
+    width = b->Width();
+    height = b->Height();
+  } else {
+    width = GraphicsWidth();
+    height = GraphicsHeight();
+  }
+}
+
 TBuffer::TBuffer() {
   if (!currentbuffer) currentbuffer = this;
 }

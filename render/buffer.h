@@ -91,6 +91,9 @@ public:
   bool HasTextures() const;
 };
 
+// The size of the current buffer; the window's before any buffer exists.
+void CurrentBufferSize(int& width, int& height);
+
 // The shader that copies depth by drawing (CopyBuffer into the back buffer); loaded on
 // first use and kept.
 extern Ref<TShader> depthblitshader;

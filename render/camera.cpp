@@ -6,6 +6,7 @@
 #include "assets/shader.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
+#include "render/buffer.h"
 #include "render/camera_pass_hooks.h"
 #include "render/corona.h"
 #include "scene/group.h"
@@ -222,6 +223,8 @@ void InstallCameraHooks() {
     if (auto* c = DownCast<TCamera>(e)) c->Render();
     return 0;
   };
+  // The 2D state a render leaves is for the buffer it drew into.
+  world.currentBufferSize = [](int* width, int* height) { CurrentBufferSize(*width, *height); };
   TheShaderHooks().currentCamera = CurrentCameraValues;
   ThePickHooks().cameraToWorld = [](TEntity* e, const Vec3f& point, Vec3f& out) {
     auto* c = DownCast<TCamera>(e);

@@ -12,7 +12,6 @@
 #include "foundation/engine_globals.h"
 #include "math/scalar.h"
 #include "platform/clock.h"
-#include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/camera.h"
@@ -32,16 +31,6 @@ constexpr int kWalkEntities = 0x1 | 0x2 | 0x100;
 constexpr int kTerrainElement = 0x10;
 constexpr int kVegetationElement = 0x8000;
 constexpr int kDefaultShadowQuality = 2;
-
-void BufferSize(int& width, int& height) {
-  if (TBuffer* b = currentbuffer.get()) {
-    width = b->Width();
-    height = b->Height();
-  } else {
-    width = GraphicsWidth();
-    height = GraphicsHeight();
-  }
-}
 
 // Adds the milliseconds since `started` to a statistic of the world.
 void AddTime(float& statistic, int started) { statistic += float(Millisecs() - started); }
@@ -121,7 +110,7 @@ int TCamera::DrawBegin() {
   glFrontFace(flippedaxes == 1 || flippedaxes == 3 ? GL_CCW : GL_CW);
   glDisable(GL_SCISSOR_TEST);
   int width = 0, height = 0;
-  BufferSize(width, height);
+  CurrentBufferSize(width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glViewport(0, 0, width, height);
@@ -375,7 +364,7 @@ int TCamera::DrawEnd() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   int width = 0, height = 0;
-  BufferSize(width, height);
+  CurrentBufferSize(width, height);
   glViewport(0, 0, width, height);
   glOrtho(0, width, height, 0, -1, 1);
   if (wireframe != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

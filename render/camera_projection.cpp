@@ -8,24 +8,12 @@
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "platform/gl_caps.h"
-#include "platform/window.h"
 #include "render/buffer.h"
 #include "render/camera.h"
 
 namespace gh {
 
 namespace {
-
-// The size of the buffer drawing goes to (the window before any buffer exists).
-void CurrentBufferSize(int& width, int& height) {
-  if (TBuffer* b = currentbuffer.get()) {
-    width = b->Width();
-    height = b->Height();
-  } else {
-    width = GraphicsWidth();
-    height = GraphicsHeight();
-  }
-}
 
 Vec3f Row(const float (&points)[8][3], int i) { return {points[i][0], points[i][1], points[i][2]}; }
 

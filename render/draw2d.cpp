@@ -31,18 +31,22 @@ int CurrentLimit(int size) { return std::clamp(size, 0, kLargestBuffer); }
 
 // One pixel high or wide spans are quads, whose edges on pixel boundaries cover
 // exactly the pixels between them; clamped just outside the buffer so that far ends
-// keep their float precision.
+// keep their float precision. A line has no back face: culling is off while the quad
+// is drawn, whatever front face a camera pass left, and as it was afterwards.
 void DrawSpan(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int width, int height) {
   const double left = double(std::clamp<int64_t>(std::min(x1, x2), -1, width + 1));
   const double right = double(std::clamp<int64_t>(std::max(x1, x2) + 1, -1, width + 1));
   const double top = double(std::clamp<int64_t>(std::min(y1, y2), -1, height + 1));
   const double bottom = double(std::clamp<int64_t>(std::max(y1, y2) + 1, -1, height + 1));
+  const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+  if (culling) glDisable(GL_CULL_FACE);
   glBegin(GL_QUADS);
   glVertex2d(left, top);
   glVertex2d(left, bottom);
   glVertex2d(right, bottom);
   glVertex2d(right, top);
   glEnd();
+  if (culling) glEnable(GL_CULL_FACE);
 }
 
 // GL's line rules leave out an end pixel (which one depends on the direction and the

@@ -1,7 +1,8 @@
 // 2D drawing read back under llvmpipe: a picture drawn into a 160 x 120 render buffer
 // is compared, pixel by pixel, with the same picture painted by a plain model of the
 // primitives, and decoded again from the files it is saved as; the GL state each
-// primitive leaves; the clipping rectangle on the back buffer.
+// primitive leaves, and the state it needs after a camera pass; the clipping rectangle
+// on the back buffer.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -12,9 +13,15 @@
 
 #include "assets/texture.h"
 #include "assets/texture_loading.h"
+#include "foundation/abstract_file_system.h"
 #include "math/tvec.h"
+#include "physics/world_creation.h"
 #include "platform/pixmap.h"
+#include "render/camera.h"
+#include "render/camera_commands.h"
 #include "render_gl_support.h"
+#include "scene/world.h"
+#include "scene/world_commands.h"
 #include "support/temp_dir.h"
 #include "tools/dds_fixture.h"
 #include "tools/file_output.h"
@@ -248,6 +255,53 @@ TEST_F(Draw2DTest, EachPrimitiveLeavesBlendingOffAndTheColourWhite) {
       const bool alphaTest = glIsEnabled(GL_ALPHA_TEST) == GL_TRUE;
       EXPECT_EQ(alphaTest, mode == 5 && c.alphaTestAfterMode5) << c.name << " mode " << mode;
     }
+}
+
+// A camera pass ends with culling on and clockwise front faces; each primitive drawn
+// right after it must still light its pixels.
+TEST_F(Draw2DTest, PrimitivesDrawnRightAfterACameraPassLightTheirPixels) {
+  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  Ref<TWorld> world = CreateWorld();
+  ASSERT_TRUE(world);
+  Ref<TCamera> camera = CreateCamera(nullptr);
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  Ref<TBuffer> buffer = CreateBuffer(64, 64, 3);
+  ASSERT_TRUE(buffer);
+  struct Case {
+    const char* name;
+    void (*draw)();
+    int lit;
+    int first[2], last[2];  // pixels that must be among them
+  };
+  const Case cases[] = {
+      {"horizontal DrawLine", [] { DrawLine(0, 5, 20, 5); }, 21, {0, 5}, {20, 5}},
+      {"vertical DrawLine", [] { DrawLine(30, 0, 30, 9); }, 10, {30, 0}, {30, 9}},
+      {"diagonal DrawLine", [] { DrawLine(0, 0, 9, 4); }, 10, {0, 0}, {9, 4}},
+      {"DrawRect one wide", [] { DrawRect(10, 20, 1, 5); }, 5, {10, 20}, {10, 24}},
+      {"DrawRect one high", [] { DrawRect(10, 20, 5, 1); }, 5, {10, 20}, {14, 20}},
+      {"DrawRect", [] { DrawRect(10, 20, 4, 3); }, 12, {10, 20}, {13, 22}},
+      {"Plot", [] { Plot(3, 3); }, 1, {3, 3}, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    SetBuffer(buffer.get());
+    RenderWorld(0);
+    ASSERT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE) << "the pass this test needs";
+    SetColorf(1, 1, 1, 1);
+    c.draw();
+    Ref<TPixmap> pixels = buffer->GetPixels();
+    ASSERT_TRUE(pixels);
+    const Image image = test::FromPixmap(*pixels, true);
+    const int lit = int(std::count_if(image.pixels.begin(), image.pixels.end(), [](const Rgba& p) { return p[0] > 128; }));
+    EXPECT_EQ(lit, c.lit) << c.name;
+    EXPECT_GT(image.at(c.first[0], c.first[1])[0], 128) << c.name;
+    EXPECT_GT(image.at(c.last[0], c.last[1])[0], 128) << c.name;
+    EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE) << c.name << " leaves culling as it found it";
+  }
+  SetBuffer(BackBuffer());
+  camera = nullptr;
+  world->Free();
+  currentworld = nullptr;
+  GCCollect();
 }
 
 TEST_F(Draw2DTest, TheClippingRectangleOnTheBackBuffer) {
