@@ -8,6 +8,7 @@
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "render/camera.h"
+#include "render/glow_sprite.h"
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
@@ -234,16 +235,22 @@ int TCorona::Render(CullCamera* camera) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glMultMatrixf(m.data());
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex3f(-r, -r, 0);
-  glTexCoord2f(1, 0);
-  glVertex3f(r, -r, 0);
-  glTexCoord2f(1, 1);
-  glVertex3f(r, r, 0);
-  glTexCoord2f(0, 1);
-  glVertex3f(-r, r, 0);
-  glEnd();
+  {
+    GlowSpriteTargets targets(mat);
+    for (int pass = 0; pass < targets.Passes(); ++pass) {
+      targets.Select(pass);
+      glBegin(GL_QUADS);
+      glTexCoord2f(0, 0);
+      glVertex3f(-r, -r, 0);
+      glTexCoord2f(1, 0);
+      glVertex3f(r, -r, 0);
+      glTexCoord2f(1, 1);
+      glVertex3f(r, r, 0);
+      glTexCoord2f(0, 1);
+      glVertex3f(-r, r, 0);
+      glEnd();
+    }
+  }
   glPopMatrix();
   if (mat) mat->Disable();
   SetShader(nullptr);

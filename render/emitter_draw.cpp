@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "platform/window.h"
 #include "render/emitter.h"
+#include "render/glow_sprite.h"
 #include "scene/cull_camera.h"
 #include "scene/world.h"
 
@@ -174,6 +175,8 @@ int TEmitter::Draw(CullCamera* camera, int drawkids) {
   if (n == 0) return 0;
 
   TShader* shader = mat ? mat->GetShader(0) : nullptr;
+  // A material's own shader decides itself what goes to which target.
+  const bool defaultShader = !shader;
   if (!shader) shader = DefaultParticleShader();
   SetShader(shader);
   TShaderReference* program = shader->reference.get();
@@ -215,7 +218,13 @@ int TEmitter::Draw(CullCamera* camera, int drawkids) {
     cascade = hooks.cascadeLevel ? hooks.cascadeLevel(eye) : 0;
   }
   if (cls != kClassCamera && (cls != kClassDirectionalLight || cascade == 2)) SortSurface(eye->Matrix());
-  surface->Draw();
+  {
+    GlowSpriteTargets targets(defaultShader ? mat : nullptr);
+    for (int pass = 0; pass < targets.Passes(); ++pass) {
+      targets.Select(pass);
+      surface->Draw();
+    }
+  }
   // Plain cameras (and a directional light's first cascade) draw in vertex order next time.
   if (cls == kClassCamera || (cls == kClassDirectionalLight && cascade == 0)) surface->indicearray = nullptr;
 

@@ -21,6 +21,7 @@
 #include "render/draw2d.h"
 #include "render/effect_uniforms.h"
 #include "render/framework.h"
+#include "render/glow_sprite.h"
 #include "render/renderer.h"
 #include "render/renderer_hooks.h"
 #include "scene/world.h"
@@ -136,7 +137,11 @@ int TRenderer::DrawBackground(TLayer* main, TLayer* background, int mirrored, TC
     camera->SetScale(unit);
     camera->SetQuat(lens->Matrix().Rotation(), 1);
   }
-  RenderWorld(kRenderAll);
+  {
+    // Everything drawn here counts as background once the depth is cleared below.
+    SpritesAsDrawn unlit;
+    RenderWorld(kRenderAll);
+  }
   ClearBuffer(1);
   main->SetWorld();
   return 0;

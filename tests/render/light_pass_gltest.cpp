@@ -1,7 +1,15 @@
 // The deferred light pass, read back from a light buffer that a script-style frame lit
 // from its G-buffer: a white floor seen from above, lit by the ambient light, point,
-// spot and directional lights, with and without shadows.
+// spot and directional lights, with and without shadows; glowing sprites added over it.
+#include <functional>
+#include <vector>
+
+#include "assets/material.h"
+#include "assets/material_commands.h"
+#include "render/corona.h"
 #include "render/draw2d.h"
+#include "render/emitter.h"
+#include "render/emitter_commands.h"
 #include "tests/render/light_gl_support.h"
 
 namespace gh::test {
@@ -164,6 +172,78 @@ TEST_F(LightGL, ABoxShadowsTheFloorWhereAPointLightProjectsIt) {
   box->SetShadowMode(0, 0);
   Frame();
   EXPECT_GT(Grey({4.5f, 0, 0.2f}), 20) << "a caster of shadow mode 0";
+}
+
+// A corona and a particle in an additive material add their light over what lies
+// behind them, the lit floor or the background, as the framework's frame shows them:
+// they darken nothing and leave the floor's lighting alone.
+TEST_F(LightGL, GlowingSpritesAddTheirColourOverTheLitFloorAndTheBackground) {
+  SetShadowQuality(0);
+  SetAmbient(0.25f, 0.25f, 0.25f);
+  Ref<TMesh> floor = Floor(5);
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
+  sun->SetRotationf(90, 0, 0, 1);
+  sun->SetColorf(0.25f, 0.25f, 0.25f, 0, 0);
+  Ref<TMaterial> glowing = CreateMaterial();
+  glowing->reference->blendmode = 2;
+  glowing->reference->depthmask = 0;
+  glowing->reference->zsort = 1;  // after the solid geometry
+  const Vec4f colour{0.4f, 0.2f, 0, 1};
+
+  auto corona = [&](const Vec3f& at) -> Ref<TEntity> {
+    Ref<TCorona> c = CreateCorona(nullptr);
+    SetCoronaRadius(c.get(), 2.5f, -1);  // wide enough that a pixel near its centre is at full glow
+    c->SetPositionf(at.x, at.y, at.z, 1);
+    return c;
+  };
+  auto particle = [&](const Vec3f& at) -> Ref<TEntity> {
+    Ref<TEmitter> e = CreateEmitter(1, 1000000, Vec3(0, 0, 0).get(), 0, nullptr);
+    e->SetWaver(0);
+    e->SetRadius(1, 1);
+    e->SetPositionf(at.x, at.y, at.z, 1);
+    return e;
+  };
+  struct Sprite {
+    const char* name;
+    std::function<Ref<TEntity>(const Vec3f&)> make;
+  };
+  for (const Sprite& sprite : {Sprite{"corona", corona}, Sprite{"particle", particle}}) {
+    Frame();
+    const Image unlit = image;
+    // Halfway up over the floor's middle, and over the background near a corner.
+    const Vec3f overFloor{0, 5, 0}, overBackground{-4, 5, 4};
+    const Vec3f backgroundPixel = camera->FromWorld(overBackground);
+    ASSERT_EQ(unlit.at(int(backgroundPixel.x), int(backgroundPixel.y))[0], 51) << "the background's colour";
+    std::vector<Ref<TEntity>> sprites;
+    for (const Vec3f& at : {overFloor, overBackground}) {
+      Ref<TEntity> e = sprite.make(at);
+      e->SetColorf(colour.x, colour.y, colour.z, colour.w, 0);
+      e->Paint(glowing.get(), 0);
+      sprites.push_back(e);
+    }
+    for (int i = 0; i < 10; ++i) UpdateWorld(1);  // the particle is born
+    for (int i = 0; i < 8; ++i) Frame();          // the corona has faded in
+    for (const Vec3f& at : {overFloor, overBackground}) {
+      // The brightest added light near the sprite's centre (which lies between pixels).
+      const Vec3f s = camera->FromWorld(at);
+      Rgba added{};
+      for (int y = int(s.y) - 2; y <= int(s.y) + 2; ++y)
+        for (int x = int(s.x) - 2; x <= int(s.x) + 2; ++x)
+          if (image.at(x, y)[0] - unlit.at(x, y)[0] > added[0])
+            for (size_t c = 0; c < 3; ++c) added[c] = image.at(x, y)[c] - unlit.at(x, y)[c];
+      const std::string where = std::string(sprite.name) + (at.y == overFloor.y && at.x == overFloor.x ? " over the floor" : " over the background");
+      EXPECT_GE(added[0], Byte(0.85f * colour.x)) << where << ": " << Text(added);
+      EXPECT_LE(added[0], Byte(colour.x) + 2) << where << ": " << Text(added);
+      EXPECT_NEAR(added[1], added[0] / 2, 3) << where << ": " << Text(added);
+      EXPECT_NEAR(added[2], 0, 1) << where << ": " << Text(added);
+    }
+    int darker = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+      for (int c = 0; c < 3; ++c)
+        if (image.pixels[i][size_t(c)] < unlit.pixels[i][size_t(c)] - 1) ++darker;
+    EXPECT_EQ(darker, 0) << sprite.name;
+    for (Ref<TEntity>& e : sprites) e->Free();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Coronas: a round glow, brightest at the centre and gone at the rim. The colour is
 // multiplied by the alpha (the corona's fade) so that the fade shows with or without a
-// blending material.
+// blending material. In an additive material the draw sends this first output alone to
+// the G-buffer's glow (and, where nothing was drawn, to its colour 0).
 include "gbuffer.glsl"
 
 varying vec2 uv;

@@ -3,7 +3,8 @@
 //   colour 0 (unit 0): rgb diffuse colour, a its alpha
 //   colour 1 (unit 2): rgb the camera-space normal as n * 0.5 + 0.5, a 1
 //   colour 2 (unit 3): r specular intensity, g gloss; its presence turns specular on
-//   colour 3 (unit 7): rgb glow; its presence turns glow on
+//   colour 3 (unit 7): rgb glow; its presence turns glow on. Sprites in an additive
+//                      material (coronas, particles) add their light here alone.
 //   depth    (unit 1): the scene depth
 // Outputs beyond the buffer's colour attachments are dropped by GL. The shaders that
 // read the G-buffer define GBUFFER_READER first: a program that writes gl_FragColor may

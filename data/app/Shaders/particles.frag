@@ -1,5 +1,7 @@
 // Particles: a round spot, soft at its rim, in the vertex colour; the colour is
-// multiplied by the alpha (the fade) so that the fade shows with or without blending.
+// multiplied by the alpha (the fade) so that the fade shows with or without blending. In
+// an additive material the draw sends this first output alone to the G-buffer's glow
+// (and, where nothing was drawn, to its colour 0).
 include "gbuffer.glsl"
 
 varying vec4 colour;
