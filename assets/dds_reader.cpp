@@ -45,6 +45,8 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
   if (h.dwWidth == 0 || h.dwHeight == 0) return Refused();
   if (int64_t(h.dwWidth) > maxTextureSize || int64_t(h.dwHeight) > maxTextureSize) return Refused();
   if (volume || (!out.cube && h.dwHeight == 1)) return Refused();
+  // GL takes square cube faces only: other faces would leave an empty texture.
+  if (out.cube && h.dwWidth != h.dwHeight) return Refused();
   out.width = int(h.dwWidth);
   out.height = int(h.dwHeight);
   out.mipCount = h.dwMipMapCount < 1 ? 1 : int(std::min<uint32_t>(h.dwMipMapCount, 0x7FFFFFFF));

@@ -5,7 +5,7 @@
 //
 // Accepted: S3TC DXT1 (RGB, or RGBA with the alpha-pixels flag), DXT3 and DXT5, and
 // uncompressed 24-bit BGR or 32-bit BGRA (the alpha flag decides), as 2D textures or
-// cube maps (faces +x, -x, +y, -y, +z, -z), with mipmap chains. Levels follow each
+// cube maps (faces +x, -x, +y, -y, +z, -z, square), with mipmap chains. Levels follow each
 // other tightly, faces one after another; w and h halve per level (at least 1).
 //
 // Texture quality q skips a face's level i while i < q - 1, it is not the last level

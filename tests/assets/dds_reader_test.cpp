@@ -79,6 +79,8 @@ TEST(DDSReader, RefusalsAndDamage) {
   DDSFixtureSpec noNegativeY = DDSFixtureSpec::Of(DDSKind::BGRA, 4, 4);
   noNegativeY.cube = true;
   noNegativeY.faceFlags = 0xFC00 & ~0x2000u;
+  DDSFixtureSpec oblongCube = DDSFixtureSpec::Of(DDSKind::BGRA, 8, 4);
+  oblongCube.cube = true;
   std::string wrongMagic = good;
   wrongMagic[0] = 'X';
   std::string zeroWidth = good;
@@ -95,6 +97,7 @@ TEST(DDSReader, RefusalsAndDamage) {
       {"one pixel high", MakeDDSFixture(oneHigh), DDSLayout::kRefused},
       {"other four-character code", MakeDDSFixture(otherCode), DDSLayout::kRefused},
       {"cube without negative y", MakeDDSFixture(noNegativeY), DDSLayout::kRefused},
+      {"cube of faces that are not square", MakeDDSFixture(oblongCube), DDSLayout::kRefused},
       {"above the maximum", MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT1, 32, 8)), DDSLayout::kRefused},
       {"width 0", zeroWidth, DDSLayout::kRefused},
       {"header cut short", good.substr(0, 100), DDSLayout::kDamaged},

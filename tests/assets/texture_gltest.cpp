@@ -512,22 +512,25 @@ TEST_F(TextureTest, RawHeightFieldsLoadAsOneFloatChannel) {
   EXPECT_TRUE(LoadTexture(raw, 0));
 }
 
-// The readers with the GL upload behind them, over mutated fixtures: truncations and
-// random header fields never crash or read out of bounds (run under the sanitizers).
+// The readers with the GL upload behind them, over mutated fixtures (run under the
+// sanitizers too): a file cut short is refused, and a texture that loads was handed to
+// GL whole, at the size it records, without a GL error.
 TEST_F(TextureTest, ReadersSurviveSeededMutations) {
   std::mt19937 random(99);
   std::vector<std::string> seeds;
   for (DDSKind k : {DDSKind::BGR, DDSKind::BGRA, DDSKind::DXT1, DDSKind::DXT3, DDSKind::DXT5}) {
     DDSFixtureSpec s;
     s.kind = k;
-    s.width = 16;
-    s.height = 8;
-    s.mipCount = 5;
     s.cube = k == DDSKind::BGRA;
+    s.width = 16;
+    s.height = s.cube ? 16 : 8;
+    s.mipCount = 5;
     seeds.push_back(tools::MakeDDSFixture(s));
   }
+  int loaded = 0;
   for (int round = 0; round < 300; ++round) {
-    std::string bytes = seeds[random() % seeds.size()];
+    const std::string& seed = seeds[random() % seeds.size()];
+    std::string bytes = seed;
     if (random() % 2) {
       bytes.resize(random() % (bytes.size() + 1));
     } else {
@@ -535,15 +538,27 @@ TEST_F(TextureTest, ReadersSurviveSeededMutations) {
       std::memcpy(&bytes[4 + 4 * (random() % 31)], &v, 4);
     }
     const std::string path = dir.Write("m.dds", bytes);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     testing::internal::CaptureStdout();
     Ref<TTextureReference> r = LoadDDSTexture(path, 0);
     testing::internal::GetCapturedStdout();
-    if (r) {
-      EXPECT_GT(r->_index, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "round " << round;
+    if (bytes.size() < seed.size()) {
+      EXPECT_FALSE(r) << "round " << round << ": cut to " << bytes.size();
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    if (!r) continue;
+    ++loaded;
+    const GLenum target = GLenum(r->_target);
+    glBindTexture(target, GLuint(r->_index));
+    const GLenum level0 = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : target;
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(level0, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(level0, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(width, r->_width) << "round " << round;
+    EXPECT_EQ(height, r->_height) << "round " << round;
+    glBindTexture(target, 0);
   }
+  EXPECT_GT(loaded, 10) << "mutations that keep a loadable file";
   GCCollect();
 }
 
