@@ -88,9 +88,24 @@ TEST_F(MaterialTest, ANewMaterialSetsOnlyItsColourAndTextures) {
   GLint depthWrite = 0;
   glGetIntegerv(GL_DEPTH_WRITEMASK, &depthWrite);
   EXPECT_EQ(depthWrite, GL_TRUE);
-  // A handle without a reference does nothing.
-  EXPECT_EQ(New<TMaterial>()->Enable(), 0);
-  EXPECT_EQ(New<TMaterial>()->GetKey("a", "b"), "b");
+  // A handle without a reference leaves every state as it found it, also the ones a
+  // material's Enable and Disable always set.
+  Ref<TMaterial> empty = New<TMaterial>();
+  glColor4f(0.2f, 0.2f, 0.2f, 0.2f);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glActiveTexture(GL_TEXTURE3);
+  empty->Enable();
+  empty->Disable();
+  EXPECT_EQ(CurrentColor(), (std::array<float, 4>{0.2f, 0.2f, 0.2f, 0.2f}));
+  glGetIntegerv(GL_DEPTH_WRITEMASK, &depthWrite);
+  EXPECT_EQ(depthWrite, GL_FALSE);
+  EXPECT_FALSE(Enabled(GL_CULL_FACE));
+  EXPECT_EQ(GetInt(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
+  glActiveTexture(GL_TEXTURE0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  EXPECT_EQ(empty->GetKey("a", "b"), "b");
 }
 
 TEST_F(MaterialTest, StatesAreSetAndRestored) {

@@ -7,6 +7,7 @@
 #include "assets/material_file.h"
 #include "assets/shader_commands.h"
 #include "render/draw2d.h"
+#include "scene/space_transforms.h"
 #include "tests/render/framework_gl_support.h"
 
 namespace gh {
@@ -184,12 +185,22 @@ TEST_F(FrameworkFrame, AntialiasingAndDepthOfFieldKeepFlatAreas) {
   EXPECT_FLOAT_EQ(drawcolor->w, 0.5f);
 }
 
-TEST_F(FrameworkFrame, AmbientOcclusionHdrAndGodRaysRun) {
-  Cube({0, -1, 5}, {1, 1, 1, 1}, 3)->SetPositionf(0, -2.5f, 6, 1);
+TEST_F(FrameworkFrame, AmbientOcclusionHdrAndGodRaysEachChangeTheFrame) {
+  // The red cube stands on a grey block: a crease runs along its foot.
+  Cube({0, -2, 5}, {0.3f, 0.3f, 0.3f, 1}, 3);
+  const Image plain = Frame();
+  const Vec3f crease{0, -0.45f, 4.5f}, block{0, -1.2f, 3.5f};
+  ASSERT_GT(At(plain, camera.get(), crease)[0], 200) << "the red face just above the block";
+  ASSERT_TRUE(Same(At(plain, camera.get(), block), {77, 77, 77, 0})) << Text(At(plain, camera.get(), block));
+
+  // Ambient occlusion darkens the crease and leaves the open middle of the face and the
+  // background as they were.
   for (int mode : {1, 2, -7}) {
     SetSSAO(mode);
     Image occluded = Frame();
-    EXPECT_GT(Red(occluded)[0], 100) << mode;
+    EXPECT_LT(At(occluded, camera.get(), crease)[0], At(plain, camera.get(), crease)[0] * 9 / 10) << mode;
+    EXPECT_TRUE(Same(Red(occluded), Red(plain), 3)) << mode << ": " << Text(Red(occluded));
+    EXPECT_TRUE(Same(Background(occluded), Background(plain))) << mode;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode;
   }
   EXPECT_TRUE(renderer->filter_ssao[0] && renderer->filter_ssao[1]);
@@ -198,16 +209,29 @@ TEST_F(FrameworkFrame, AmbientOcclusionHdrAndGodRaysRun) {
   EXPECT_NE(renderer->texture_noise->Name().find("effects/noise.dds"), std::string::npos)
       << renderer->texture_noise->Name();
   SetSSAO(0);
+
+  // HDR: the exposure adapts to the dark frame and brings the grey block up.
   SetHDR(1);
   for (int i = 0; i < 3; ++i) Frame();
   ASSERT_EQ(renderer->hdrbuffer.size(), 4u);
-  EXPECT_GT(Red(Frame())[0], 100);
+  const Image exposed = Frame();
+  EXPECT_GT(At(exposed, camera.get(), block)[0], At(plain, camera.get(), block)[0] + 40)
+      << Text(At(exposed, camera.get(), block));
+  EXPECT_TRUE(Same(Background(exposed), Background(plain))) << "black stays black";
   SetHDR(0);
-  // God rays towards a sun ahead, from the open sky around the cube.
+
+  // God rays from a sun ahead (its point below the red cube) light the open sky, except
+  // where the cube stands between a pixel and that point; without them the sky is black.
   test::AddSun(framework->main->world.get(), -170, 0);
+  const Image unlit = Frame();
   SetGodRays(1);
-  Image rays = Frame();
-  EXPECT_GT(Background(rays)[0] + rays.at(680, 300)[0], 0);
+  const Image rays = Frame();
+  const Rgba& open = rays.at(100, 300);
+  const Rgba& shaded = rays.at(680, 300);  // just above the cube
+  EXPECT_TRUE(Same(unlit.at(100, 300), {0, 0, 0, 0}));
+  EXPECT_TRUE(Same(unlit.at(680, 300), {0, 0, 0, 0}));
+  EXPECT_GT(open[0], 30) << Text(open);
+  EXPECT_LT(shaded[0], open[0] / 2) << Text(shaded);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   EXPECT_EQ(renderer->godraysenabled, 1);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "assets/mesh.h"
 #include "assets/primitives.h"
@@ -78,17 +80,47 @@ TEST_F(Framework, TwoFrameworksAndFreeingThem) {
 
 TEST_F(Framework, CommandsWithNoFrameworkDoNothing) {
   ASSERT_EQ(CurrentFramework, nullptr);
+  // A world of the script's own stays current with its one entity, whatever the
+  // commands find.
+  Ref<TWorld> world = CreateWorld();
+  Ref<TEntity> pivot = CreatePivot(nullptr);
   Ref<TVec4> v = New<TVec4>(Vec4f{1, 1, 1, 1});
-  EXPECT_EQ(RenderFramework() + UpdateFramework() + ResetFramework() + SetStats(2) + SetZoom(2), 0);
-  EXPECT_EQ(SetBloom(1) + SetWater(1) + SetBackgroundColor(v.get()) + SetWaterColor(v.get(), nullptr) +
-                SetReflectionElements(3) + SetHDR(1) + SetSkybox(nullptr),
-            0);
-  // A framework made by its constructor has no layers and no renderer.
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"RenderFramework", [] { RenderFramework(); }},
+      {"UpdateFramework", [] { UpdateFramework(); }},
+      {"ResetFramework", [] { ResetFramework(); }},
+      {"SetZoom", [] { SetZoom(3); }},
+      {"SetStats", [] { SetStats(2); }},
+      {"SetBloom", [] { SetBloom(1); }},
+      {"SetWater", [] { SetWater(1); }},
+      {"SetHDR", [] { SetHDR(1); }},
+      {"SetReflectionElements", [] { SetReflectionElements(3); }},
+      {"SetSkybox", [] { SetSkybox(nullptr); }},
+      {"SetBackgroundColor", [&] { SetBackgroundColor(v.get()); }},
+      {"SetWaterColor", [&] { SetWaterColor(v.get(), nullptr); }},
+  };
+  auto runEach = [&](TFramework* current) {
+    for (const auto& [name, command] : commands) {
+      command();
+      EXPECT_EQ(CurrentFramework.get(), current) << name;
+      EXPECT_EQ(currentworld, world) << name;
+      EXPECT_EQ(Count(world.get()), 1) << name;
+      EXPECT_FALSE(pivot->IsFreed()) << name;
+      if (current) {
+        EXPECT_FALSE(current->main || current->background || current->transparency || current->renderer ||
+                     current->listener)
+            << name;
+      }
+    }
+  };
+  runEach(nullptr);
+  // A framework made by its constructor has no layers and no renderer, and gets none.
   Ref<TFramework> empty = New<TFramework>();
-  EXPECT_EQ(CurrentFramework, empty);
-  EXPECT_EQ(UpdateFramework() + RenderFramework() + ResetFramework() + SetZoom(3) + SetBloom(1), 0);
-  EXPECT_EQ(SetStats(2), 0);
-  EXPECT_EQ(empty->statsEnabled, 2);
+  ASSERT_EQ(CurrentFramework, empty);
+  ASSERT_EQ(currentworld, world);
+  runEach(empty.get());
+  EXPECT_EQ(empty->statsEnabled, 2) << "the one setting of its own";
+  world->Free();
 }
 
 TEST_F(Framework, ResetKeepsOnlyTheFrameworksOwnEntities) {
