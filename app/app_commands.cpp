@@ -17,8 +17,10 @@ namespace gh {
 
 namespace {
 
-// The first argument read as an object; the entity, or nullptr when it is none.
+// The first argument read as an object; the entity, or nullptr when it is none or
+// was left out.
 TEntity* EntityArg(lua_State* L) {
+  if (lua_isnone(L, 1)) return nullptr;
   Ref<Object> o = lua_toquorobject(L, 1);
   return DownCast<TEntity>(o.get());
 }
