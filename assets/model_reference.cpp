@@ -9,6 +9,7 @@
 #include "foundation/script_hooks.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
+#include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
@@ -119,13 +120,17 @@ void TModelRef::SetEntityModel(TEntity* entity, TEntity* model) {
 }
 
 int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
-  if (!model) RuntimeError("InstanceTo: the model is Null");
+  if (!model) ScriptInputError("InstanceTo: the model is Null");
   Ref<TModelRef> keep(this);
   Ref<TModel> instance(model);
   if (static_cast<int>(model->LODEntity.size()) < LOD_count) model->LODEntity.resize(size_t(LOD_count));
   for (int i = 0; i < LOD_count; ++i) {
-    if (!LODEntity[size_t(i)]) continue;
-    Ref<TEntity> copy = LODEntity[size_t(i)]->Copy(1);
+    // A level a script freed, or one that makes no copies (a plain NewTEntity), is
+    // left out like a missing one, so the reference still gives models.
+    const Ref<TEntity>& level = LODEntity[size_t(i)];
+    if (!level || level->IsFreed()) continue;
+    Ref<TEntity> copy = level->Copy(1);
+    if (!copy) continue;
     model->LODEntity[size_t(i)] = copy;
     SetEntityModel(copy.get(), model);
     if (i == LOD_count - 1) {

@@ -11,6 +11,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "platform/filesystem.h"
+#include "scene/pivot.h"
 #include "tests/assets/gmf_fixtures.h"
 
 namespace gh::test {
@@ -175,6 +176,28 @@ TEST_F(ModelTest, AReusedReferenceLoadsItsLevelsAgainInPlace) {
   EXPECT_EQ(r->LOD_count, 3);
   EXPECT_EQ(again->GetKey("colour", ""), "red") << "side files are not read again";
   EXPECT_EQ(log.Count("Loading model"), 2);
+}
+
+TEST_F(ModelTest, LevelsAScriptFreedOrCannotCopyAreLeftOut) {
+  const std::string crate = Family("crate", {0, 1});
+  Ref<TModel> m = LoadModel(crate, nullptr);
+  ASSERT_TRUE(m);
+  Ref<TModelRef> r = m->reference;
+  Ref<TEntity> freed = New<TPivot>();
+  freed->Free();
+  r->AddLODEntity(freed.get());
+  Ref<TModel> again = LoadModel(crate, nullptr);
+  ASSERT_TRUE(again) << "the path still gives models";
+  EXPECT_EQ(again->reference.get(), r.get());
+  ASSERT_GE(again->LODEntity.size(), 3u);
+  EXPECT_TRUE(again->LODEntity[0] && again->LODEntity[1]);
+  EXPECT_FALSE(again->LODEntity[2]);
+  // A level of the file freed by a script: the others are still copied.
+  r->LODEntity[0]->Free();
+  Ref<TModel> third = LoadModel(crate, nullptr);
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(third->LODEntity[0]);
+  EXPECT_EQ(third->LODEntity[1]->GetKey("name", ""), "crate level 1");
 }
 
 TEST_F(ModelTest, IniKeysAreGivenToEveryInstance) {
