@@ -86,7 +86,8 @@ TerrainBufferPass::~TerrainBufferPass() {
 }
 
 void TerrainBufferPass::DrawRect(int x, int y, int w, int h) const {
-  const float x0 = float(x), y0 = float(y), x1 = float(x + w), y1 = float(y + h);
+  // The far corner in double: a script's rectangle may reach past the int range.
+  const float x0 = float(x), y0 = float(y), x1 = float(double(x) + w), y1 = float(double(y) + h);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);
   glVertex2f(x0, y0);
