@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/model_class_script.h"
 #include "tools/gmf_writer.h"
 
 namespace gh {
@@ -93,22 +94,13 @@ TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
   WriteModels(app);
-  app.Write("Models/crate.lua", R"(
-    local ref = ...
-    classtable = classtable or {}
-    objecttable = objecttable or {}
-    local class = {}
-    classtable[ref] = class
-    function class:CreateObject(model)
-      local o = {}
-      objecttable[model] = o
+  app.Write("Models/crate.lua", test::ModelClassScript(R"(
       function o:ReceiveMessage(message, extra)
         local due = math.floor(sent[message] or 0)  -- due times are whole milliseconds
         Print("received " .. message .. (AppTime() >= due and " in time" or " EARLY") .. " with " .. tostring(extra and extra.x))
         received[message] = true
       end
-    end
-  )");
+  )"));
   app.WriteStart(R"(
     sent, received = {}, {}
     UpdateAppTime()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/model_class_script.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
 
@@ -24,25 +25,16 @@ end
 
 // The crate's class script: each model's script object keeps the bytes its "Load"
 // reads, and the one named "loader" loads another scene from there.
-constexpr const char* kCrateScript = R"(
-local ref = ...
-classtable = classtable or {}
-objecttable = objecttable or {}
-loads = loads or {}
-local class = {}
-classtable[ref] = class
-function class:CreateObject(model)
-  local o = {}
-  objecttable[model] = o
+const std::string kCrateScript = test::ModelClassScript(R"(
   function o:Load(stream)
+    loads = loads or {}
     local bytes = {}
     for i = 1, 4 do bytes[i] = stream:ReadByte() end
     local name = GetEntityKey(model, 'name', '')
     loads[#loads + 1] = name .. ':' .. table.concat(bytes, ',')
     if name == 'loader' then inner = LoadScene('abstract::inner.vxs') end
   end
-end
-)";
+)");
 
 TEST(SceneFileApp, ModelsTargetsGroupsAndUserData) {
   GH_REQUIRE_DISPLAY();

@@ -1,19 +1,26 @@
 -- The bad-argument sweep, run as the application's start script by
 -- binding_sweep_e2etest.cpp. It reads the binding table (bindings.tsv) and calls every
 -- command, method and field of the rows it is given with no arguments, nil, wrong
--- types, a freed entity, a plain NewT... object, huge and NaN numbers; after every
--- field write it uses the object. Every call runs under pcall: a Lua error is the
--- expected answer to bad input. What the test looks for is the process ending.
+-- types, freed, plain NewT... and working objects, huge and NaN numbers, a 1 MB
+-- string, several bad arguments at once and extra arguments; every method row runs on
+-- working objects of its class and of the classes derived from it (the objects come
+-- from binding_sweep_objects.lua); after every field write it uses the object. Every
+-- call runs under pcall: a Lua error is the expected answer to bad input. What the
+-- test looks for is the process ending, and errors that no call should raise.
 --
 -- The test sets these globals before running this file:
 --   SWEEP_TABLE   the path of bindings.tsv
+--   SWEEP_OBJECTS the path of binding_sweep_objects.lua
 --   SWEEP_CLASSES the row classes of this batch ("" stands for the commands)
 --   SWEEP_FIRST   the number of the first call to make (earlier ones are counted only)
 --   SWEEP_ENDS    the calls left out: those that end the program on purpose, and
 --                 those that take as long as they are asked to. The key is the Lua
 --                 name of a command, or "Class:Method" (engine class name); the value
 --                 a function of the argument list, true when the call is left out
--- Before each call it prints "sweep <n>: <what>", at the end "sweep done <n>".
+-- Before each call it prints "sweep <n>: <what>", at the end "sweep done <n>"; a call
+-- that raised an error it must not raise prints "sweep wrong <n>: <what>: <error>".
+-- To see where the time goes, or what each call answered, set SWEEP_TIMING or
+-- SWEEP_ERRORS too.
 
 local function Split(line)
   local out = {}
@@ -43,105 +50,18 @@ local function ReadRows(path)
 end
 
 local rows = ReadRows(SWEEP_TABLE)
+SWEEP_ROWS = rows
+dofile(SWEEP_OBJECTS)
 
--- Script names and constructor globals, from the constructor rows.
-local ctor = {}
-for _, r in ipairs(rows) do
-  if r.kind == "constructor" then ctor[r.class] = r.lua_name end
-end
-
-local function Quiet(f, ...)
-  local ok, v = pcall(f, ...)
-  if ok then return v end
-  return nil
-end
-
--- Objects ---------------------------------------------------------------------------
-
-local function Plain(cls)
-  local name = ctor[cls]
-  if not name or type(_G[name]) ~= "function" then return nil end
-  return Quiet(_G[name])
-end
-
-local function IsEntity(o) return o ~= nil and pcall(GetEntityClass, o) end
+local ctor = SweepConstructor
+local Quiet, Plain, Good, Freed = SweepQuiet, SweepPlain, SweepGood, SweepFreed
+local IsEntity, Stranger = SweepIsEntity, SweepStranger
 local function IsBody(o) return o ~= nil and pcall(GetBodyMass, o) end
-
--- One framework at a time: each new one frees the one made before, whose three worlds
--- would otherwise pile up until a collection frees hundreds of them at once.
-local lastFramework
-local function NewFramework()
-  if lastFramework then pcall(FreeFramework, lastFramework) end
-  lastFramework = CreateFramework()
-  return lastFramework
-end
-
--- A renderer's calls leave its framework whole (its setters and fields reach no layer),
--- so one framework serves them while it stays so: a framework per call would take most
--- of the batch's time.
-local rendererFramework
-local function WorkingRenderer()
-  local f = rendererFramework
-  local ok, whole = pcall(function()
-    return f.renderer and f.main.world and f.main.camera and f.background.world and f.transparency.world
-  end)
-  if not (ok and whole) then rendererFramework = CreateFramework() end
-  return rendererFramework and rendererFramework.renderer
-end
-
--- A working object of each class, made the way scripts make them.
-local makers = {
-  TWorld = function() return CurrentWorld() end,
-  TEntity = function() return CreatePivot() end,
-  TPivot = function() return CreatePivot() end,
-  TBody = function() return CreateBodyBox(1, 1, 1) end,
-  TOctreeNode = function() return Quiet(function() return CurrentWorld().octree end) end,
-  TBuffer = function() return BackBuffer() end,
-  TVec2 = function() return Vec2(1, 2) end,
-  TVec3 = function() return Vec3(1, 2, 3) end,
-  TVec4 = function() return Vec4(1, 2, 3, 1) end,
-  TQuat = function() return Quat(Vec3(10, 20, 30)) end,
-  TPlane = function() return Plane(0, 1, 0, 0) end,
-  TListEnumWrapper = function() return Quiet(ListEnum, CreateList()) end,
-  TList = function() return CreateList() end,
-  TMesh = function() return CreateCube() end,
-  TSurface = function() return GetSurface(CreateCube(), 1) end,
-  TTexture = function() return CreateTexture(4, 4, 4) end,
-  TListener = function() return CreateListener(nil) end,
-  TFramework = function() return NewFramework() end,
-  TLayer = function() local f = NewFramework() return f and f.main end,
-  TRenderer = function() return WorkingRenderer() end,
-}
-
-local function Good(cls)
-  local make = makers[cls]
-  if make then return Quiet(make) end
-  return Plain(cls)
-end
-
--- A freed entity: of the class when it is an entity class, else a pivot.
-local function Freed(cls)
-  local e = cls and Good(cls)
-  if not IsEntity(e) then e = CreatePivot() end
-  FreeEntity(e)
-  return e
-end
-
--- An object that is surely not of the class: a vector for entities, a pivot otherwise.
-local function Stranger(cls)
-  if cls == "TVec3" or cls == "TVec4" or cls == "TVec2" then return Quiet(CreatePivot) end
-  local v = Vec3(1, 2, 3)
-  local probe = Good(cls)
-  if IsEntity(probe) then
-    if cls ~= "TEntity" and cls ~= "TPivot" then return CreatePivot() end
-    return v
-  end
-  return Quiet(CreatePivot) or v
-end
 
 -- Values ----------------------------------------------------------------------------
 
 local NaN = 0 / 0
+local megabyte = string.rep("ab\0/", 256 * 1024)
 local numbers = {
   {"huge", 1e300}, {"-huge", -1e300}, {"inf", math.huge}, {"-inf", -math.huge}, {"NaN", NaN},
   {"2^31-1", 2147483647}, {"-2^31", -2147483648}, {"2^53", 2 ^ 53}, {"-1", -1}, {"0", 0},
@@ -178,17 +98,21 @@ local function BadValues(kind)
     add("an entity", function() return CreatePivot() end)
     add("empty", function() return "" end)
     add("a long string", function() return string.rep("ab\0/", 1000) end)
+    add("a 1 MB string", function() return megabyte end)
   elseif kind == "Object" or kind:match("^object:") then
     local cls = kind:match("^object:(.*)$")
     add("a number", function() return 1e300 end)
     add("a string", function() return "x" end)
     add("a table", function() return {1, 2} end)
     add("a deep table", function() return DeepTable(70) end)
-    add("a freed entity", function() return Freed(cls) end)
     if cls then
+      add("a freed " .. cls, function() return Freed(cls) end)
       add("a plain " .. cls, function() return Plain(cls) end)
       add("another class", function() return Stranger(cls) end)
     else
+      add("a freed entity", function() return Freed() end)
+      add("a freed world", function() return Freed("TWorld") end)
+      add("a freed buffer", function() return Freed("TBuffer") end)
       add("a plain TEntity", function() return Plain("TEntity") end)
       add("a plain TWorld", function() return Plain("TWorld") end)
     end
@@ -202,6 +126,33 @@ local function BadValues(kind)
     add("a cycle", function() local t = {} t[1] = t return t end)
   end
   return out
+end
+
+-- Several bad arguments at once: each parameter gets a bad value of its kind, by one of
+-- these mixes.
+local mixes = {
+  {"NaN, 1 MB, freed", {number = function() return NaN end, string = function() return megabyte end,
+                         object = function(cls) return Freed(cls) end,
+                         array = function() local t = {} t[1] = t return t end}},
+  {"-2^31, empty, another class", {number = function() return -2147483648 end, string = function() return "" end,
+                                   object = function(cls) return Stranger(cls) end,
+                                   array = function() return {1e300, NaN} end}},
+  {"inf, a table, plain", {number = function() return math.huge end, string = function() return {} end,
+                           object = function(cls) return Plain(cls or "TEntity") end,
+                           array = function() return DeepTable(70) end}},
+}
+
+local function MixValue(mix, kind)
+  if kind == "int" or kind == "float" or kind == "double" then return mix.number() end
+  if kind == "string" then return mix.string() end
+  if kind == "Object" or kind:match("^object:") then return mix.object(kind:match("^object:(.*)$")) end
+  if kind:match("^array:") then return mix.array() end
+  return nil
+end
+
+-- What a call may be given after its own arguments.
+local function Extras()
+  return {Freed(), NaN, megabyte, {}, print}
 end
 
 local function GoodValue(kind)
@@ -231,6 +182,14 @@ local unpack = unpack or table.unpack
 local count = 0
 local first = SWEEP_FIRST
 
+-- An error no call may raise: the kit reading a position that was not given. Every
+-- call here gives its receiver, and a command called with nothing reads nothing.
+local function Wrong(err)
+  err = tostring(err)
+  if err:find("Invalid index %(") then return err end
+  return nil
+end
+
 -- Makes call number `count`: the arguments are built (a list of n values), then f runs
 -- with them under pcall. Calls before the first are only counted. A call of the Lua
 -- name `name` whose arguments end the program on purpose is counted, not made.
@@ -246,7 +205,10 @@ local function Call(what, name, build, f)
   if name and ends[name] and ends[name](args, n) then return end
   Print("sweep " .. count .. ": " .. what)
   local started = SWEEP_TIMING and Millisecs()
-  pcall(f, unpack(args, 1, n))
+  local ok, err = pcall(f, unpack(args, 1, n))
+  if SWEEP_ERRORS and not ok then Print("error: " .. tostring(err)) end
+  local wrong = not ok and Wrong(err)
+  if wrong then Print("sweep wrong " .. count .. ": " .. what .. ": " .. wrong) end
   -- Objects the calls let go of (worlds among them, megabytes each) wait for both
   -- collectors, and entities (lights with their shadow maps) for the world to be
   -- cleared: let them go now and then.
@@ -266,6 +228,18 @@ local function Args(params, bad, badValue)
   return args
 end
 
+local function MixArgs(params, mix)
+  local args = {}
+  for k, kind in ipairs(params) do args[k] = MixValue(mix, kind) end
+  return args
+end
+
+-- The good arguments, then the extras.
+local function ExtraArgs(params)
+  local args = Args(params)
+  for _, v in ipairs(Extras()) do args[#args + 1] = v end
+  return args
+end
 
 -- The commands that take an object of the class first: after a field write, the sweep
 -- uses the object through each of them, freeing and clearing last.
@@ -320,11 +294,27 @@ local function EndFixture(w)
   GCCollect()
 end
 
+-- Several bad arguments at once and extra arguments, for a call of n parameters whose
+-- argument list `with` completes (adding the receiver of a method).
+local function SweepMixes(name, lua, params, with, f)
+  local n = #params
+  if n >= 2 then
+    for _, mix in ipairs(mixes) do
+      Call(name .. "(" .. mix[1] .. ")", lua, function() return with(MixArgs(params, mix[2]), n) end, f)
+    end
+  end
+  Call(name .. "(good arguments and extra ones)", lua, function()
+    local args = ExtraArgs(params)
+    return with(args, #args)
+  end, f)
+end
+
 local function SweepCommand(r)
   local f = _G[r.lua_name]
   local name = r.lua_name
   local params = r.paramlist
   local n = #params
+  local function plain(args, an) return args, an end
   Call(name .. "()", name, nil, f)
   Call(name .. "(nil x" .. n .. ")", name, function() return {}, n end, f)
   for k, kind in ipairs(params) do
@@ -332,7 +322,17 @@ local function SweepCommand(r)
       Call(name .. ": argument " .. k .. " " .. bad[1], name, function() return Args(params, k, bad[2]), n end, f)
     end
   end
+  SweepMixes(name, name, params, plain, f)
   Call(name .. "(good arguments)", name, function() return Args(params), n end, f)
+  -- Each working kind of each object parameter, the others good.
+  for k, kind in ipairs(params) do
+    local cls = kind:match("^object:(.*)$")
+    local kinds = cls and SweepKinds(cls) or {}
+    for i = 2, #kinds do
+      Call(name .. ": argument " .. k .. " " .. kinds[i].label, name,
+           function() return Args(params, k, function() return Quiet(kinds[i].make) end), n end, f)
+    end
+  end
 end
 
 local function Receivers(cls)
@@ -342,7 +342,7 @@ local function Receivers(cls)
     {"another class", function() return Stranger(cls) end},
     {"a plain " .. cls, function() return Plain(cls) end},
   }
-  if IsEntity(Good(cls)) then list[#list + 1] = {"a freed entity", function() return Freed(cls) end} end
+  if SweepHasFreed(cls) then list[#list + 1] = {"a freed " .. cls, function() return Freed(cls) end} end
   return list
 end
 
@@ -372,7 +372,21 @@ local function SweepMethod(r)
            function() return WithSelf(Good(cls), Args(params, k, bad[2]), n) end, f)
     end
   end
+  SweepMixes(name, lua, params, function(args, an) return WithSelf(Good(cls), args, an) end, f)
   Call(name .. "(good arguments)", lua, function() return WithSelf(Good(cls), Args(params), n) end, f)
+  -- The other working kinds of the class and of the classes derived from it: no
+  -- arguments, good ones, and bad ones all at once.
+  local kinds = SweepKinds(cls)
+  for i = 2, #kinds do
+    local kind = kinds[i]
+    local function self() return Quiet(kind.make) end
+    local on = name .. " on " .. kind.label
+    Call(on .. "()", lua, function() return {self()}, 1 end, f)
+    Call(on .. "(good arguments)", lua, function() return WithSelf(self(), Args(params), n) end, f)
+    if n >= 1 then
+      Call(on .. "(" .. mixes[1][1] .. ")", lua, function() return WithSelf(self(), MixArgs(params, mixes[1][2]), n) end, f)
+    end
+  end
 end
 
 local function SweepField(r)
@@ -383,21 +397,32 @@ local function SweepField(r)
     Call("write " .. name .. " on " .. recv[1], nil, nil,
          function() recv[2]()[r.lua_name] = GoodValue(r.field_type) end)
   end
+  local function WriteAndUse(make, value)
+    return function()
+      local o = make()
+      if o == nil then return end
+      pcall(function()
+        if value then o[r.lua_name] = value() else o[r.lua_name] = o[r.lua_name] end
+      end)
+      pcall(function() return o[r.lua_name] end)
+      Use(cls, o)
+    end
+  end
   local values = BadValues(r.field_type)
   values[#values + 1] = {"a good value", function() return GoodValue(r.field_type) end}
   values[#values + 1] = {"its own value", false}
   for _, bad in ipairs(values) do
-    for _, owner in ipairs({"a working", "a plain"}) do
-      Call("write " .. name .. " on " .. owner .. " " .. cls .. ": " .. bad[1] .. ", then use it", nil, nil, function()
-        local o = owner == "a working" and Good(cls) or Plain(cls)
-        if o == nil then return end
-        pcall(function()
-          if bad[2] then o[r.lua_name] = bad[2]() else o[r.lua_name] = o[r.lua_name] end
-        end)
-        pcall(function() return o[r.lua_name] end)
-        Use(cls, o)
-      end)
-    end
+    Call("write " .. name .. " on a working " .. cls .. ": " .. bad[1] .. ", then use it", nil, nil,
+         WriteAndUse(function() return Good(cls) end, bad[2]))
+    Call("write " .. name .. " on a plain " .. cls .. ": " .. bad[1] .. ", then use it", nil, nil,
+         WriteAndUse(function() return Plain(cls) end, bad[2]))
+  end
+  -- The other working kinds: the first of several bad values, then use it.
+  local kinds = SweepKinds(cls)
+  local worst = {"the bad value " .. mixes[1][1], function() return MixValue(mixes[1][2], r.field_type) end}
+  for i = 2, #kinds do
+    Call("write " .. name .. " on " .. kinds[i].label .. ": " .. worst[1] .. ", then use it", nil, nil,
+         WriteAndUse(function() return Quiet(kinds[i].make) end, worst[2]))
   end
 end
 

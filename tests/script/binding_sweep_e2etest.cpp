@@ -1,9 +1,11 @@
 // The bad-argument sweep: every row of the binding table (script/bindings.tsv) is
-// called from a running application with no arguments, nil, wrong types, freed and
-// plain objects, huge and NaN numbers, and every field is written with such values and
-// the object then used (binding_sweep.lua says how). Bad input must give a Lua error,
-// never the end of the process: any crash, hang or exit fails the test, naming the
-// call. Rows bound later join by themselves.
+// called from a running application with no arguments, nil, wrong types, freed, plain
+// and working objects, huge and NaN numbers, a 1 MB string, several bad arguments at
+// once and extra ones, and every field is written with such values and the object then
+// used (binding_sweep.lua says how; binding_sweep_objects.lua makes the objects). Bad
+// input must give a Lua error, never the end of the process: any crash, sanitizer
+// report, hang or exit fails the test, naming the call, and so does a call that raised
+// an error no call may raise. Rows bound later join by themselves.
 //
 // The calls run in batches of classes, one application run each; after a fault the
 // batch goes on from the next call, so one run lists every fault of its batch.
@@ -15,6 +17,9 @@
 #include <sstream>
 
 #include "support/app_runner.h"
+#include "support/model_class_script.h"
+#include "tools/gmf_writer.h"
+#include "tools/scene_file_writer.h"
 
 namespace gh {
 namespace {
@@ -50,6 +55,23 @@ SWEEP_ENDS = {
 
 const std::string kTable = GH_SOURCE_DIR "/script/bindings.tsv";
 const std::string kScript = GH_SOURCE_DIR "/tests/script/binding_sweep.lua";
+const std::string kObjects = GH_SOURCE_DIR "/tests/script/binding_sweep_objects.lua";
+
+// A model whose class script keeps every stream its "Load" is given, and a scene that
+// hands it some bytes: the way scripts come by a stream.
+const std::string kStreamModelScript = test::ModelClassScript(R"(
+  function o:Load(stream)
+    SWEEP_STREAMS = SWEEP_STREAMS or {}
+    SWEEP_STREAMS[#SWEEP_STREAMS + 1] = stream
+  end
+)");
+
+void WriteSweepFiles(const AppFolder& app) {
+  app.Write("Models/sweep.gmf", tools::GMFTriangleModel().Write());
+  app.Write("Models/sweep.lua", kStreamModelScript);
+  app.Write("Maps/sweep.vxs",
+            tools::SceneFileWriter().Model("sweep.gmf").UserData(std::string(64, '\x7f')).Close().Bytes());
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,14 +120,24 @@ struct Fault {
   std::string how;
 };
 
+// The calls of a run that raised an error no call may raise.
+void CollectWrongErrors(const std::vector<std::string>& lines, std::vector<Fault>& faults) {
+  for (const std::string& l : lines) {
+    if (l.rfind("sweep wrong ", 0) != 0) continue;
+    const size_t colon = l.find(": ");
+    faults.push_back({l.substr(colon + 2), "raised an error of the kit's reader"});
+  }
+}
+
 // Runs one batch from its first call to its end, going on after each fault.
 std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
   const std::string sweep = ReadFile(kScript);
   std::vector<Fault> faults;
   AppFolder app;
+  WriteSweepFiles(app);
   long first = 1;
   for (int run = 0; run < 60; ++run) {
-    app.WriteStart("SWEEP_TABLE = \"" + kTable + "\"\nSWEEP_CLASSES = " + LuaList(classes) +
+    app.WriteStart("SWEEP_TABLE = \"" + kTable + "\"\nSWEEP_OBJECTS = \"" + kObjects + "\"\nSWEEP_CLASSES = " + LuaList(classes) +
                    "\nSWEEP_FIRST = " + std::to_string(first) + "\n" + kEndOnPurpose + sweep);
     // A call that hangs says nothing more: the run is ended once it has used 20 s of
     // processor time in silence (the slowest call takes a fraction of a second), or has
@@ -113,6 +145,7 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
     // machine: the test's own time limit bounds it.
     AppResult r = app.Run(std::chrono::seconds(3600), {}, std::chrono::seconds(20));
     std::vector<std::string> lines = r.OutLines();
+    CollectWrongErrors(lines, faults);
     bool done = !lines.empty() && lines.back().rfind("sweep done", 0) == 0;
     if (done && r.exitCode == 0) return faults;
     // The last call announced is the one that did not come back.
