@@ -3,8 +3,11 @@
 // is 0), int index count m, m 16-bit indices, then a shape record when flag 0x200 is set.
 //
 // Reading trusts nothing in the record: counts are checked against what the stream can
-// still hold before anything is allocated, every index must name a vertex, and the
-// surface joins its mesh only once the whole record has been read.
+// still hold before anything is allocated, vertices need positions (the vertex count of
+// a surface is that of its positions, so other arrays without them would fit no vertex),
+// every index must name a vertex, and the surface joins its mesh only once the whole
+// record has been read. A surface that loads is consistent and saves back to the same
+// record.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -98,6 +101,7 @@ Ref<TSurface> TSurface::Load(Object* url, TMesh* mesh) {
     if (version != 1) throw RecordError{"version " + std::to_string(version) + " is not supported"};
     const int flags = s->ReadInt();
     const int n = ReadCount(*s, "vertex count");
+    if (n > 0 && (flags & kRecordPositions) == 0) throw RecordError{"it has vertices but no positions"};
     if (n > 0) {
       for (const SurfaceAttribute& a : SurfaceAttributes()) {
         if ((flags & a.flag) == 0) continue;

@@ -115,13 +115,19 @@ int RawTextureSide(int64_t fileSize, int sampleBytes) {
   return int(side);
 }
 
+bool ReadRawHeightField(const std::string& path, int flags, RawHeightField& field) {
+  field.sampleBytes = RawSampleBytes(path);
+  field.side = 0;
+  if (field.sampleBytes == 0 || !ReadWholeFile(path, flags, field.bytes)) return false;
+  field.side = RawTextureSide(int64_t(field.bytes.size), field.sampleBytes);
+  return field.side != 0;
+}
+
 Ref<TTextureReference> LoadRAWTexture(const std::string& path, int flags) {
-  const int sampleBytes = RawSampleBytes(path);
-  if (sampleBytes == 0) return nullptr;
-  FileBytes bytes;
-  if (!ReadWholeFile(path, flags, bytes)) return nullptr;
-  const int side = RawTextureSide(int64_t(bytes.size), sampleBytes);
-  if (side == 0 || !GraphicsOpen() || side > GLMaxTextureSize()) return nullptr;
+  RawHeightField field;
+  if (!ReadRawHeightField(path, flags, field) || !GraphicsOpen() || field.side > GLMaxTextureSize()) return nullptr;
+  const int side = field.side, sampleBytes = field.sampleBytes;
+  const FileBytes& bytes = field.bytes;
   Ref<TTextureReference> r = New<TTextureReference>();
   r->name = path;
   r->_width = r->_height = side;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "assets/cached_loading.h"
+#include "assets/file_bytes.h"
 #include "platform/object.h"
 
 namespace gh {
@@ -38,5 +39,15 @@ Ref<TTextureReference> LoadRAWTexture(const std::string& path, int flags = 0);
 int RawTextureSide(int64_t fileSize, int sampleBytes);
 // Bytes per sample by the file's extension: 2 ("raw", "r16"), 4 ("r32"), else 0.
 int RawSampleBytes(const std::string& path);
+
+// A raw height field's file, read whole, before anything reaches GL.
+struct RawHeightField {
+  FileBytes bytes;
+  int sampleBytes = 0;  // by the extension
+  int side = 0;         // of the square the bytes make
+};
+// Reads the file at path into field; false when the extension is no raw one, the file
+// cannot be read (warned unless quiet) or its bytes make no square of samples.
+bool ReadRawHeightField(const std::string& path, int flags, RawHeightField& field);
 
 }  // namespace gh

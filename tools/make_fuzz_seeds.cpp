@@ -26,6 +26,7 @@
 #include "tools/scene_file_writer.h"
 #include "tools/sound_writer.h"
 #include "tools/surface_record_writer.h"
+#include "tools/text_file_seeds.h"
 
 namespace fs = std::filesystem;
 using namespace gh;
@@ -264,10 +265,7 @@ void NetSeeds() {
   // net_messages: [receiving end] then one datagram (see the harness).
   int end = 0;
   for (const auto& [name, bytes] : tools::NetMessageSeeds()) Seed("net_messages", name, std::string(1, char(end++ % 3)) + bytes);
-  // server_list_reply: a list service's reply.
-  Seed("server_list_reply", "servers", "127.0.0.1|My Server|7777\r\n\r\n  localhost | other \n\n");
-  Seed("server_list_reply", "error", "error\n");
-  Seed("server_list_reply", "blank", "\r\n \r\n");
+  for (const auto& [name, bytes] : tools::ServerListReplySeeds()) Seed("server_list_reply", name, bytes);
 }
 
 // --- surface records --------------------------------------------------------------
@@ -288,6 +286,15 @@ void SurfaceRecordSeeds() {
   tools::SurfaceRecord huge = tools::ThreePositionsRecord();
   huge.vertexCount = 0x7FFFFFFF;
   Seed("surface_record", "huge-vertex-count", huge.Write());
+  // Vertices without positions: refused, since no vertex would fit the other arrays.
+  tools::SurfaceRecord normalsOnly;
+  normalsOnly.vertexCount = 1;
+  normalsOnly.Array(0x2, tools::SurfaceRecordBytes::Floats({0, 1, 0}));
+  Seed("surface_record", "normals-without-positions", normalsOnly.Write());
+  tools::SurfaceRecord noArrays;
+  noArrays.vertexCount = 1;
+  noArrays.indices = {0};
+  Seed("surface_record", "index-without-arrays", noArrays.Write());
 }
 
 // --- GMF model files ------------------------------------------------------------------
@@ -323,11 +330,56 @@ void GMFSeeds() {
   children.children[0].childCount = 1000;
   seed("many-children", children.Write());
   // The key files beside models.
-  Seed("model_ini", "keys.ini", "\"Name\" = \"Big Crate\"\r\n  Mass=5=ignored\nno equals sign\nclass=Barrel\nhealth=10\nHEALTH=20\nempty=\n");
-  Seed("model_ini", "no-end-of-line.ini", std::string("a=b\0c=d", 7));
+  for (const auto& [name, bytes] : tools::ModelKeySeeds()) Seed("model_ini", name, bytes);
 }
 
 // --- sounds -----------------------------------------------------------------------------
+
+// The pages of an Ogg file: 27 header bytes, the segment table, then the body.
+std::vector<std::string> OggPages(const std::string& file) {
+  std::vector<std::string> pages;
+  for (size_t at = 0; at + 27 <= file.size();) {
+    const size_t segments = uint8_t(file[at + 26]);
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments && at + 27 + i < file.size(); ++i) length += uint8_t(file[at + 27 + i]);
+    pages.push_back(file.substr(at, length));
+    at += length;
+  }
+  return pages;
+}
+
+// Ogg Vorbis files of both channel counts, the layouts the reader refuses (three
+// channels, links that change the channels or the rate), a chain it reads whole, no
+// audio at all, and a file of small pages whole, with a page lost, with a page whose
+// checksum fails and cut within its audio.
+void OggSeeds() {
+  constexpr int kRate = 8000;
+  using tools::OggBytes;
+  using tools::Tone;
+  const std::string mono = OggBytes(1, kRate, Tone(1, kRate, 400, 440));
+  Seed("ogg", "mono.ogg", mono);
+  Seed("ogg", "stereo.ogg", OggBytes(2, kRate, Tone(2, kRate, 400, 440)));
+  Seed("ogg", "three-channels.ogg", OggBytes(3, kRate, Tone(3, kRate, 400, 440)));
+  Seed("ogg", "chained.ogg", mono + OggBytes(1, kRate, Tone(1, kRate, 400, 660), 0.4f, 2));
+  Seed("ogg", "chained-to-stereo.ogg", mono + OggBytes(2, kRate, Tone(2, kRate, 400, 440), 0.4f, 2));
+  Seed("ogg", "chained-rate-change.ogg", mono + OggBytes(1, 11025, Tone(1, 11025, 400, 440), 0.4f, 2));
+  Seed("ogg", "no-audio.ogg", OggBytes(1, kRate, {}));
+  const std::string paged = OggBytes(1, kRate, Tone(1, kRate, 4000, 440), 0.4f, 0x5EED, 64);
+  Seed("ogg", "small-pages.ogg", paged);
+  std::vector<std::string> pages = OggPages(paged);
+  if (pages.size() < 6) throw std::runtime_error("the small-page Ogg file has too few pages");
+  const size_t middle = pages.size() / 2 + 1;  // past the header pages
+  std::string lost, damaged;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i != middle) lost += pages[i];
+    std::string page = pages[i];
+    if (i == middle) page[page.size() / 2] = char(page[page.size() / 2] ^ 0x40);
+    damaged += page;
+  }
+  Seed("ogg", "lost-page.ogg", lost);
+  Seed("ogg", "bad-checksum.ogg", damaged);
+  Seed("ogg", "cut-in-audio.ogg", paged.substr(0, paged.size() - pages.back().size() / 2));
+}
 
 void SoundSeeds() {
   constexpr int kRate = 8000, kFrames = 64;
@@ -351,8 +403,7 @@ void SoundSeeds() {
   tools::WaveLayout lying;
   lying.statedDataSize = 0xFFFFFFF0;
   Seed("wave", "lying-data-size.wav", tools::WaveBytes(lying, tools::Tone(1, kRate, kFrames, 440)));
-  Seed("ogg", "mono.ogg", tools::OggBytes(1, kRate, tools::Tone(1, kRate, 400, 440)));
-  Seed("ogg", "stereo.ogg", tools::OggBytes(2, kRate, tools::Tone(2, kRate, 400, 440)));
+  OggSeeds();
 }
 
 // --- scene files --------------------------------------------------------------------
@@ -387,7 +438,8 @@ void SceneSeeds() {
 }  // namespace
 
 // DDS files of every kind the reader takes, a cube map, a refusal and a damaged file;
-// raw height fields of both sample sizes.
+// raw height fields of both sample sizes, of one sample, of values that are no numbers
+// and of a size that is no square.
 void TextureSeeds() {
   using tools::DDSFixtureSpec;
   using tools::DDSKind;
@@ -408,18 +460,28 @@ void TextureSeeds() {
   Seed("dds", "cut.dds", whole.substr(0, whole.size() - 3));
   Seed("raw", "square.r16", tools::MakeRawFixture(4, false, [](int x, int y) { return x + 4 * y; }));
   Seed("raw", "square.r32", tools::MakeRawFixture(3, true, [](int x, int y) { return x * 0.5 - y; }));
+  // Heightmaps as terrain tools write them: a hill of 16-bit samples and one of metres.
+  auto hill = [](double peak, int side) {
+    return [peak, side](int x, int y) {
+      const double dx = x - side / 2.0, dy = y - side / 2.0;
+      return peak * std::exp(-(dx * dx + dy * dy) / (side * side / 8.0));
+    };
+  };
+  Seed("raw", "hill-32.r16", tools::MakeRawFixture(32, false, hill(65535, 32)));
+  Seed("raw", "hill-16.r32", tools::MakeRawFixture(16, true, hill(120.5, 16)));
+  Seed("raw", "one-sample.raw", tools::MakeRawFixture(1, false, [](int, int) { return 40000; }));
+  Seed("raw", "one-sample.r32", tools::MakeRawFixture(1, true, [](int, int) { return -3.25; }));
+  Seed("raw", "not-finite.r32", tools::MakeRawFixture(2, true, [](int x, int y) {
+         const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e38};
+         return values[x + 2 * y];
+       }));
+  Seed("raw", "long-by-one.r16", tools::MakeRawFixture(4, false, [](int x, int y) { return x * y * 1000; }) + "x");
 }
 
 // Material files with every key and number form; shader sources including each other,
 // themselves and a missing file (the first zero byte separates the two files).
 void MaterialAndShaderSeeds() {
-  Seed("mat", "every-key.mat",
-       "gloss=0.75 // shiny\nbumpscale=2\r\nspecular=\nstipple=%1\noverlay=1\nalphatest=1\ndepthmask=0\n"
-       "depthtest=0\nzsort=1\nlighting=0\ncollisiontype=$0A\nusenormals=0\ncastshadows=0\ncullface=0\n"
-       "invisible=1\nclamp0=1,1\nclamp1=1,0,1\ncolormask=1,1,1\ncolor=0.5,0.25,1\ncolor=1,0,0,0.5\n"
-       "blend=MOD2X\nblend=5\nMyKey=\"Some Value\"\ntexture2=tag::gbuffer0\nline without equals\n");
-  Seed("mat", "textures.mat", "texture0=abstract::missing.dds\ntexture1=missing_n.dds\n");
-  Seed("mat", "shaders.mat", "shader=incbin::missing.vert, incbin::missing.frag\nshadowshader=x.vert\n");
+  for (const auto& [name, bytes] : tools::MaterialSeeds()) Seed("mat", name, bytes);
   Seed("shader_include", "include-b",
        std::string("// a\n  INCLUDE \"incbin::fuzz_b.glsl\" words\ninclude\n#include \"x\"\nlast") + '\0' +
            "void main() {}\n");
@@ -430,17 +492,7 @@ void MaterialAndShaderSeeds() {
 }
 
 void FontSeeds() {
-  auto glyph = [](int i, int code, const std::string& x2) {
-    const std::string n = std::to_string(i);
-    return n + "Char=" + std::to_string(code) + "\r\n" + n + "A=1\r\n" + n + "C=4\r\n" + n + "Wid=4\r\n" + n +
-           "Hgt=9\r\n" + n + "X1=0\r\n" + n + "Y1=0\r\n" + n + "X2=" + x2 + "\r\n" + n + "Y2=1\r\n";
-  };
-  const std::string header = "[Header]\r\nMajorVer=4\r\nMinorVer=0\r\nNumFont=3\r\nSpaceWidth=3\r\n[FontData]\r\n";
-  Seed("font_metrics", "three-glyphs.ini", header + glyph(0, 32, "0.25") + glyph(1, 65, "0,5") + glyph(2, 66, "1"));
-  std::string twelve = "NumFont=12\nSpaceWidth=$4\n";
-  for (int i = 11; i >= 0; --i) twelve += glyph(i, 60 + i, "0.5");  // descending: "1Char=" finds glyph 11
-  Seed("font_metrics", "descending.ini", twelve);
-  Seed("font_metrics", "no-count.ini", "SpaceWidth=%101\n0Char=300\n0A=-2147483648\n0C=-1\n");
+  for (const auto& [name, bytes] : tools::FontMetricsSeeds()) Seed("font_metrics", name, bytes);
 }
 
 // Terrain files: raw heightmaps of an 8 x 8 terrain (right, one byte long, empty) and a

@@ -92,9 +92,12 @@ inline std::string WaveBytes(const WaveLayout& l, const std::vector<float>& samp
   return file + body;
 }
 
-// Ogg Vorbis of the samples (interleaved, one or two channels), at a fixed quality and
-// stream serial so that the bytes are the same on every run.
-inline std::string OggBytes(int channels, int rate, const std::vector<float>& samples, float quality = 0.4f) {
+// Ogg Vorbis of the samples (interleaved), at a fixed quality and stream serial so that
+// the bytes are the same on every run. Links of a chained file need serials of their
+// own; pageBytes above 0 ends audio pages at about that size (libogg's default is 4 KiB),
+// so that a short sound has pages to lose.
+inline std::string OggBytes(int channels, int rate, const std::vector<float>& samples, float quality = 0.4f,
+                            int serial = 0x5EED, int pageBytes = 0) {
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
@@ -108,12 +111,15 @@ inline std::string OggBytes(int channels, int rate, const std::vector<float>& sa
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x5EED);
+  ogg_stream_init(&stream, serial);
 
   std::string out;
   auto writePage = [&](const ogg_page& page) {
     out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
     out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+  };
+  auto pageOut = [&](ogg_page& page) {
+    return (pageBytes > 0 ? ogg_stream_pageout_fill(&stream, &page, pageBytes) : ogg_stream_pageout(&stream, &page)) != 0;
   };
   ogg_packet header, commentPacket, codebooks;
   vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
@@ -139,7 +145,7 @@ inline std::string OggBytes(int channels, int rate, const std::vector<float>& sa
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
         ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) writePage(page);
+        while (pageOut(page)) writePage(page);
       }
     }
     if (n <= 0) break;

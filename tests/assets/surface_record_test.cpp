@@ -116,6 +116,15 @@ TEST_F(SurfaceRecordTest, DamagedRecordsAreRefusedWholeWithAWarning) {
   SurfaceRecord noVertices;
   noVertices.indices = {0, 0, 0};
   cases.emplace_back("indices without vertices", noVertices.Write());
+  // A vertex count with no positions: the surface would have no vertex to fit them.
+  SurfaceRecord normalsOnly;
+  normalsOnly.vertexCount = 1;
+  normalsOnly.Array(0x2, tools::SurfaceRecordBytes::Floats({0, 1, 0}));
+  cases.emplace_back("normals without positions", normalsOnly.Write());
+  SurfaceRecord noArrays;
+  noArrays.vertexCount = 1;
+  noArrays.indices = {0};
+  cases.emplace_back("an index of a vertex without arrays", noArrays.Write());
   for (int32_t n : {0x7FFFFFFF, 0x10000000, -1}) {
     SurfaceRecord huge = tools::ThreePositionsRecord();
     huge.vertexCount = n;

@@ -3,18 +3,12 @@
 // shader name that does not resolve is the engine's error, a rejection.
 #include "assets/material.h"
 #include "assets/material_file.h"
-#include "foundation/log.h"
 #include "support/fuzz_support.h"
 
 using namespace gh;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    fuzz::StartFileModules();
-    SetLogMode(0);
-    return true;
-  }();
-  (void)started;
+  fuzz::StartFileModulesWithoutLog();
   {
     fuzz::MemoryFile file("fuzz.mat", data, size);
     fuzz::Rejecting([&] {

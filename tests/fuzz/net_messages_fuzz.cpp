@@ -1,7 +1,7 @@
 // Network messages: one datagram handed to the message handlers of a live loopback
 // session (a server, a joined client, a connection that has not joined). The first
 // byte picks the receiving end; see tests/net/message_driver.h. Whatever a peer sends,
-// the handlers return, and the server still answers a ping at the end of the run.
+// the handlers return, and the server still answers a ping after each input.
 #include <cstdlib>
 
 #include "support/fuzz_support.h"
@@ -23,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!driver->Ready()) fuzz::Fail("the loopback session did not come up");
   driver->Feed(data, size);
+  // Within the fuzzer's limit of 10 s per input, so a silent server is this finding.
+  if (!driver->ServerAnswers(5000)) fuzz::Fail("the server no longer answers a ping");
   return 0;
 }

@@ -6,18 +6,12 @@
 #include <string>
 
 #include "assets/shader.h"
-#include "foundation/log.h"
 #include "support/fuzz_support.h"
 
 using namespace gh;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    fuzz::StartFileModules();
-    SetLogMode(0);
-    return true;
-  }();
-  (void)started;
+  fuzz::StartFileModulesWithoutLog();
   const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t first = zero ? size_t(zero - data) : size;
   const size_t second = zero ? size - first - 1 : 0;

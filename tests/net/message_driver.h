@@ -123,13 +123,13 @@ public:
     GCCollect();
   }
 
-  // The raw connection pings; true when the server's pong comes back within a second.
-  bool ServerAnswers() {
+  // The raw connection pings; true when the server's pong comes back in time.
+  bool ServerAnswers(int waitMillisecs = 20000) {
     const int before = pongs_;
     const unsigned char ping[5] = {3, 1, 2, 3, 4};
     enet_peer_send(&raw_->peers[0], 0, enet_packet_create(ping, 5, ENET_PACKET_FLAG_RELIABLE));
     const int start = Millisecs();
-    while (Millisecs() - start < 20000) {
+    while (Millisecs() - start < waitMillisecs) {
       Drain();
       if (pongs_ > before) return true;
       usleep(1000);

@@ -1,6 +1,7 @@
 #include "support/fuzz_support.h"
 
 #include "foundation/abstract_file_system.h"
+#include "foundation/log.h"
 #include "physics/physics_library.h"
 #include "platform/incbin.h"
 #include "platform/object.h"
@@ -8,6 +9,15 @@
 namespace gh::fuzz {
 
 void StartFileModules() { InitAbstractFileSystemModule(); }
+
+void StartFileModulesWithoutLog() {
+  static const bool started = [] {
+    StartFileModules();
+    SetLogMode(0);
+    return true;
+  }();
+  (void)started;
+}
 
 bool StartPhysicsLibrary() {
   static bool loaded = [] {

@@ -15,6 +15,9 @@ namespace gh::fuzz {
 
 // The stream protocols of the file layers: abstract, zip, zip?, zipe and buf.
 void StartFileModules();
+// StartFileModules once per process, with the log off (refusals would only slow the
+// fuzzer down).
+void StartFileModulesWithoutLog();
 // Loads the physics library built beside the application (for shape files).
 bool StartPhysicsLibrary();
 
