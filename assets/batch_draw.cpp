@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/engine_error.h"
 #include "platform/window.h"
+#include "scene/animation.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -31,6 +32,7 @@ constexpr int kMinBoneRows = 64;
 // Heights 1 to 2048 by their base-2 logarithm; surfaces with more bones are not drawn.
 constexpr int kBoneTextureSlots = 12;
 constexpr int kMaxBoneRows = 1 << (kBoneTextureSlots - 1);
+static_assert(kMaxBoneRows == kMaxBoneSlots, "every bone slot a model file can give has its texture row");
 
 Ref<TShader>& DefaultShader(int shadow) {
   static Ref<TShader> shaders[2];

@@ -214,7 +214,13 @@ void ReadShape(ChunkData& in, TSurface* surface) {
 Ref<TEntity> BuildEntity(TGMFNode* node, ChunkData& in, TEntity* parent, GMFLoad& load) {
   const Mat4f m = in.Matrix("matrix");
   int boneIndex = 0;
-  if (node->id == 4) boneIndex = in.Int("bone index");
+  if (node->id == 4) {
+    boneIndex = in.Int("bone index");
+    // The slots are sized by the highest index: an absurd one would cost its memory.
+    if (boneIndex >= kMaxBoneSlots)
+      throw GMFDamage{"a BONE chunk has the bone index " + std::to_string(boneIndex) + ", above the highest of " +
+                      std::to_string(kMaxBoneSlots - 1)};
+  }
   Ref<TEntity> entity;
   if (node->id == 4) {
     entity = CreateBone(nullptr);
@@ -226,8 +232,8 @@ Ref<TEntity> BuildEntity(TGMFNode* node, ChunkData& in, TEntity* parent, GMFLoad
   if (parent) entity->SetParent(parent, 0);
   if (node->id == 4) {
     entity->animMatrixIndex = boneIndex;
-    // Only indices within the bone slots size them; others are skipped when skinning.
-    if (boneIndex >= 0 && boneIndex < kMaxBones && boneIndex > load.maxBoneIndex) load.maxBoneIndex = boneIndex;
+    // A negative index sizes nothing; skinning skips it.
+    if (boneIndex > load.maxBoneIndex) load.maxBoneIndex = boneIndex;
   }
   entity->quaternion = m.Rotation();
   entity->position->Set(m.Translation());

@@ -11,7 +11,7 @@
 // whose indices or arrays do not fit its vertices is dropped with a warning; a chunk
 // whose content passes its own end, or a matrix, box or key that is not finite, makes
 // the load give Null with a warning, and everything built so far is freed. A file with
-// more than 256 bones is refused.
+// more than 256 bones, or with a bone index above 2047, is refused.
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ struct GMFLoad {
   std::string path;    // the file, for messages
   std::string folder;  // its folder, where material files are looked for first
   int boneCount = 0;      // BONE chunks built
-  int maxBoneIndex = 0;   // highest bone index within the bone slots
+  int maxBoneIndex = 0;   // highest bone index (0 to kMaxBoneSlots - 1)
   int maxKeyCount = 0;    // largest key count of an ANIMATIONKEYS chunk
   bool animationOnly = false;
   // false: surfaces get their bounds only, no collision and no GPU buffers (benchmarks

@@ -34,9 +34,12 @@ public:
   int sequenceiterator = 1;               // what CountAnimations reports
 };
 
-// The most bone slots a mesh has: model files with more bones are refused, and bone
-// matrices are kept for no more slots than this.
+// The most bones a model file may have: files with more BONE chunks are refused.
 inline constexpr int kMaxBones = 256;
+// The most bone slots a mesh has (bone indices 0 to 2047, the rows of the tallest bone
+// texture a batch draws with): model files with a higher bone index are refused, and
+// bone matrices are kept for no more slots than this, whatever the bone count says.
+inline constexpr int kMaxBoneSlots = 2048;
 
 // What LoadAnimation asks of the asset loaders. Unset entries make it load nothing.
 struct AnimationFileHooks {

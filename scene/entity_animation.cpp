@@ -93,7 +93,7 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
 int TEntity::UpdateAnimationMatrix(int recursive) {
   if (animMesh && animMesh->bonecount != 0) {
     std::vector<float>* matrices = animMesh->SkinMatrices();
-    const int slots = animMesh->bonecount < kMaxBones ? animMesh->bonecount : kMaxBones;
+    const int slots = animMesh->bonecount < kMaxBoneSlots ? animMesh->bonecount : kMaxBoneSlots;
     if (matrices && slots > 0) {
       // The bone count may have changed since the array was made.
       if (matrices->size() != size_t(slots) * 16) matrices->resize(size_t(slots) * 16, 0.0f);

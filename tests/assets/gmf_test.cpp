@@ -20,7 +20,14 @@ TEST(GMFNodeTest, TagNames) {
   EXPECT_EQ(TGMFNode::TagName(11), "UNKNOWN 11");
   EXPECT_EQ(TGMFNode::TagName(0), "UNKNOWN 0");
   EXPECT_EQ(TGMFNode::TagName(-7), "UNKNOWN -7");
-  EXPECT_EQ(New<TGMFNode>()->Write(nullptr), 0);
+}
+
+TEST(GMFNodeTest, ThereIsNoWriterNodesWriteNothing) {
+  Ref<TGMFNode> node = New<TGMFNode>();
+  node->id = 3;
+  Ref<TBankStream> out = TBankStream::Create(nullptr);
+  EXPECT_EQ(node->Write(out.get()), 0);
+  EXPECT_EQ(out->Size(), 0);
 }
 
 TEST(GMFNodeTest, StripTagPrefixKeepsTheSecondPiece) {
@@ -85,6 +92,10 @@ TEST_F(GMFReadTest, LyingHeadersAreRefusedWithoutAHang) {
   negativeSize.children[0].dataSize = -64;
   GMFChunk pastTheEnd = GMFTriangleModel();
   pastTheEnd.children[0].dataSize = 1 << 30;
+  // The mesh's data starts after the file's header and version and its own header, and
+  // with its children runs to the end of the file: one byte more than that is a lie.
+  GMFChunk pastByOne = GMFTriangleModel();
+  pastByOne.children[0].dataSize = int(pastByOne.Write().size()) - (12 + 4 + 12) + 1;
   GMFChunk negativeChildren = GMFTriangleModel();
   negativeChildren.children[0].childCount = -1;
   GMFChunk hugeChildren = GMFTriangleModel();
@@ -92,12 +103,14 @@ TEST_F(GMFReadTest, LyingHeadersAreRefusedWithoutAHang) {
   Case cases[] = {
       {"negative size", negativeSize, "negative data size"},
       {"size past the end", pastTheEnd, "passing the end of the file"},
+      {"size of the bytes left and one", pastByOne, "passing the end of the file"},
       {"negative child count", negativeChildren, "negative child count"},
       {"huge child count", hugeChildren, "a chunk header is missing"},
   };
   for (const Case& c : cases) {
+    const int before = log.Count(c.message);
     EXPECT_FALSE(Load(c.file)) << c.name;
-    EXPECT_EQ(log.Count(c.message), 1) << c.name;
+    EXPECT_EQ(log.Count(c.message), before + 1) << c.name;
   }
   EXPECT_EQ(boxes, 1) << "one box for the huge child count";
 }
@@ -282,15 +295,20 @@ TEST_F(GMFBuildTest, NodeAndMeshAreBothMeshesOnlyMeshSizesItsBox) {
   EXPECT_EQ(m->localaabb->Value().MaxExtent(), V(0, 0, 0)) << "a NODE does not recompute its box";
 }
 
-// A mesh with a surface and n bones in a chain.
-GMFChunk BonedModel(int bones) {
+// A mesh with a surface and a bone of each index, side by side.
+GMFChunk BonedModel(const std::vector<int>& indices) {
   GMFChunk mesh = GMFMeshChunk();
   mesh.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));
-  std::vector<GMFChunk> chain;
-  for (int i = 0; i < bones; ++i) mesh.Add(GMFBoneChunk(GMFTranslation(0, float(i), 0), i % 256));
+  for (size_t i = 0; i < indices.size(); ++i) mesh.Add(GMFBoneChunk(GMFTranslation(0, float(i), 0), indices[i]));
   GMFChunk file = GMFFileChunk();
   file.Add(std::move(mesh));
   return file;
+}
+
+GMFChunk BonedModel(int bones) {
+  std::vector<int> indices;
+  for (int i = 0; i < bones; ++i) indices.push_back(i % 256);
+  return BonedModel(indices);
 }
 
 TEST_F(GMFBuildTest, TwoHundredFiftySixBonesLoadTwoHundredFiftySevenDoNot) {
@@ -302,6 +320,29 @@ TEST_F(GMFBuildTest, TwoHundredFiftySixBonesLoadTwoHundredFiftySevenDoNot) {
   EXPECT_FALSE(Load(BonedModel(257)));
   EXPECT_EQ(log.Count("Warning: Mesh exceeds maximum number of bones (256 allow, mesh has 257)."), 1);
   EXPECT_EQ(Entities(), before) << "the refused tree is freed";
+}
+
+// The bone count is the highest bone index + 1, whatever the number of bones, up to the
+// highest index a mesh has slots for.
+TEST_F(GMFBuildTest, TheHighestBoneIndexGivesTheBoneCount) {
+  struct Case {
+    std::vector<int> indices;
+    int bonecount;
+  } cases[] = {{{0, 1000}, 1001}, {{2047}, 2048}, {{-5, 3}, 4}};
+  for (const Case& c : cases) {
+    Ref<TMesh> m = Load(BonedModel(c.indices));
+    ASSERT_TRUE(m) << c.bonecount;
+    EXPECT_EQ(m->bonecount, c.bonecount);
+    EXPECT_EQ(m->surfaces_[0]->bonecount, c.bonecount);
+    EXPECT_EQ(m->GetChild(int(c.indices.size()))->bonecount, c.bonecount);
+    m->Free();
+  }
+  const int before = Entities();
+  for (int index : {2048, 0x7fffffff}) {
+    EXPECT_FALSE(Load(BonedModel({0, index})));
+    EXPECT_EQ(log.Count("a BONE chunk has the bone index " + std::to_string(index) + ", above the highest of 2047."), 1);
+  }
+  EXPECT_EQ(Entities(), before) << "the refused trees are freed";
 }
 
 TEST_F(GMFBuildTest, AnimationOnlySkipsSurfacesButBuildsBonesAndKeys) {

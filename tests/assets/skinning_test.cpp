@@ -80,13 +80,26 @@ TEST_F(SkinningTest, TwoBonesWriteTheirWorldTimesInverseBindMatrices) {
   ExpectMatNear(Slot(mesh.get(), 1), hipWorld.Times(hipBind.Inverse()));
 }
 
-TEST_F(SkinningTest, BadBoneIndicesAreSkippedAndSlotsFollowTheBoneCount) {
-  Ref<TMesh> mesh = Load(TwoBoneModel(300));
+TEST_F(SkinningTest, ABoneIndexPast255HasItsSlot) {
+  Ref<TMesh> mesh = Load(TwoBoneModel(1000));
   ASSERT_TRUE(mesh);
-  EXPECT_EQ(mesh->bonecount, 2) << "an index beyond the slots does not size them";
+  EXPECT_EQ(mesh->bonecount, 1001);
+  EXPECT_EQ(mesh->surfaces_[0]->bonecount, 1001);
+  mesh->Animate(0.5f, 1, 0, 1);
+  ASSERT_EQ(mesh->animMatrix.size(), 1001u * 16);
+  const Mat4f hipWorld = Mat4f::FromTranslation({3, 0, 0}).Times(Pose({0, 1, 0}, 45, {0, 1, 0}));
+  const Mat4f kneeWorld = hipWorld.Times(Pose({0, 1, 0}, 45, {0, 0, 1}));
+  ExpectMatNear(Slot(mesh.get(), 1000), kneeWorld.Times(Mat4f::FromTranslation({3, 2, 0}).Inverse()));
+  EXPECT_EQ(log.Count("outside the"), 0);
+}
+
+TEST_F(SkinningTest, BadBoneIndicesAreSkippedAndSlotsFollowTheBoneCount) {
+  Ref<TMesh> mesh = Load(TwoBoneModel(-1));
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->bonecount, 2) << "a negative index does not size the slots";
   mesh->Animate(0.5f, 1, 0, 1);
   mesh->Animate(0.25f, 1, 0, 1);
-  EXPECT_EQ(log.Count("Bone index 300 is outside the 2 bone slots of its mesh"), 1) << "warned once";
+  EXPECT_EQ(log.Count("Bone index -1 is outside the 2 bone slots of its mesh"), 1) << "warned once";
   EXPECT_EQ(mesh->animMatrix.size(), 32u);
   // A bone count raised later (a script may write it) grows the matrices.
   mesh->bonecount = 3;
@@ -94,7 +107,7 @@ TEST_F(SkinningTest, BadBoneIndicesAreSkippedAndSlotsFollowTheBoneCount) {
   EXPECT_EQ(mesh->animMatrix.size(), 48u);
   mesh->bonecount = 1 << 30;
   mesh->Animate(0.5f, 1, 0, 1);
-  EXPECT_EQ(mesh->animMatrix.size(), size_t(kMaxBones) * 16) << "never more slots than bones may exist";
+  EXPECT_EQ(mesh->animMatrix.size(), size_t(kMaxBoneSlots) * 16) << "never more slots than a file may give";
 }
 
 TEST_F(SkinningTest, PosingAfterTheFirstFrameAllocatesNothingNew) {
