@@ -162,7 +162,7 @@ TSource::~TSource() {
     return;
   }
   if (Live()) alDeleteSources(1, &id);
-  ForgetSource(sound.get());
+  if (counted_) ForgetSource(sound.get());
 }
 
 bool TSource::Live() const { return id != 0 && AudioContextOpen() && generation_ == AudioDeviceGeneration(); }
@@ -196,32 +196,35 @@ int TSource::CollectGarbage() {
 }
 
 Ref<TSource> TSource::Create(TSound* sound, int flags) {
-  if (!sound) return nullptr;
-  Ref<TSource> source = New<TSource>();
-  source->sound = sound;
+  // A handle made without a file (NewTSound) has no buffer to play.
+  if (!sound || !sound->reference) return nullptr;
   TSoundReference* reference = sound->reference.get();
-  if (reference) {
-    ++reference->countsources;
-    reference->lastsourcetime = int(AppTime());
-  }
-  if (!AudioContextOpen()) return source;
-  alGetError();
-  alGenSources(1, &source->id);
-  if (alGetError() != AL_NO_ERROR || source->id == 0) {
-    source->id = 0;
-    if (!Module().sourceLimitReported) {
-      Module().sourceLimitReported = true;
-      AppLog("The audio library has no source left to play a sound.", kLogWarning);
+  Ref<TSource> source = New<TSource>();
+  if (AudioContextOpen()) {
+    alGetError();
+    alGenSources(1, &source->id);
+    if (alGetError() != AL_NO_ERROR || source->id == 0) {
+      // Out of the counts at once: the object itself waits for the next collection,
+      // and a script asking again before then must not see a source that never was.
+      source->id = 0;
+      source->counted_ = false;
+      --Module().librarySources;
+      if (!Module().sourceLimitReported) {
+        Module().sourceLimitReported = true;
+        AppLog("The audio library has no source left to play a sound.", kLogWarning);
+      }
+      return nullptr;
     }
-    return nullptr;
+    source->generation_ = AudioDeviceGeneration();
+    alSourcei(source->id, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source->id, AL_REFERENCE_DISTANCE, 0.0f);
+    alSourcef(source->id, AL_ROLLOFF_FACTOR, 1.0f);
+    alSourcei(source->id, AL_BUFFER, ALint(reference->CurrentBuffer()));
+    if (flags & kSoundLoop) alSourcei(source->id, AL_LOOPING, AL_TRUE);
   }
-  source->generation_ = AudioDeviceGeneration();
-  alSourcei(source->id, AL_SOURCE_RELATIVE, AL_TRUE);
-  alSourcef(source->id, AL_REFERENCE_DISTANCE, 0.0f);
-  alSourcef(source->id, AL_ROLLOFF_FACTOR, 1.0f);
-  const ALuint buffer = reference ? reference->CurrentBuffer() : 0;
-  alSourcei(source->id, AL_BUFFER, ALint(buffer));
-  if (flags & kSoundLoop) alSourcei(source->id, AL_LOOPING, AL_TRUE);
+  source->sound = sound;
+  ++reference->countsources;
+  reference->lastsourcetime = int(AppTime());
   return source;
 }
 

@@ -116,8 +116,8 @@ public:
   virtual int SetRange(float range);
   virtual int SetVelocity(const float* velocity);
   virtual int SetLooping(int loop);
-  // A new source on the sound, not playing; Null for a Null sound or when the library
-  // has no source left to give.
+  // A new source on the sound, not playing; Null for a Null sound, a sound without a
+  // file (NewTSound) or when the library has no source left to give.
   static Ref<TSource> Create(TSound* sound, int flags);
 
   // Whether the source has a library source of the open device.
@@ -126,6 +126,7 @@ public:
 private:
   int generation_ = 0;    // the device generation of id
   bool relative_ = true;  // follows the listener (no world position given yet)
+  bool counted_ = true;   // among the library sources (and its sound's) until destroyed
 };
 
 // The module's state, made by the audio module's start-up (or the first use).

@@ -69,7 +69,7 @@ TEST(SoundApp, ScriptsReachSoundsSourcesAndListeners) {
     UpdateWorld(0)
 
     check(NewTSource():GetState() == 0 and NewTSound():ActiveSources() == 0, "bare objects")
-    check(NewTSound():Play(0):GetState() == 0, "bare sound")
+    check(NewTSound():Play(0) == nil, "bare sound")
     check(LoadSound("abstract::missing.wav") == nil, "missing file")
     FreeEntity(pivot)
     check(emitted:GetState() == 0, "freed with its entity")

@@ -240,16 +240,15 @@ TEST_F(AudioTest, AFailedDeviceIsReportedOnceAndNotRetried) {
 }
 
 // no source left in the library (256 by default): Null, and one warning for all
-// such failures.
+// such failures. The refused ones count nowhere, even before they are collected.
 TEST_F(AudioTest, NoSourceLeftGivesNull) {
   Ref<TSound> sound = Tone(440, 0.1);
   std::vector<Ref<TSource>> playing;
   Ref<TSource> c, d;
+  const int alive = CountLibrarySources();
   const std::string out = CapturedRun([&] {
-    for (int i = 0; i < 300; ++i) {
-      Ref<TSource> s = PlaySound(sound.get(), kSoundLoop);
-      if (!s) break;
-      playing.push_back(s);
+    for (int i = 0; i < 600; ++i) {
+      if (Ref<TSource> s = PlaySound(sound.get(), kSoundLoop)) playing.push_back(s);
     }
     c = PlaySound(sound.get(), 0);
     d = CreateSource(sound.get(), 0);
@@ -258,6 +257,8 @@ TEST_F(AudioTest, NoSourceLeftGivesNull) {
   EXPECT_FALSE(c);
   EXPECT_FALSE(d);
   EXPECT_EQ(Count(out, "Warning: "), 1) << out;
+  EXPECT_EQ(sound->ActiveSources(), 256);
+  EXPECT_EQ(CountLibrarySources(), alive + 256);
   GCCollect();
   EXPECT_EQ(sound->ActiveSources(), 256);
   Ref<TPivot> pivot = CreatePivot(nullptr);
@@ -269,27 +270,31 @@ TEST_F(AudioTest, NoSourceLeftGivesNull) {
   EXPECT_TRUE(CreateSource(sound.get(), 0));
 }
 
-// the handles scripts can make with NewTSound and NewTSource do nothing.
+// the handles scripts can make with NewTSound and NewTSource do nothing: a sound without
+// a file gives no source, and a source without a library source never reaches the library.
 TEST_F(AudioTest, HalfMadeSoundsAndSourcesDoNothing) {
   Ref<TSound> bare = New<TSound>();
   EXPECT_EQ(bare->ActiveSources(), 0);
   EXPECT_EQ(bare->GetLastSourceTime(), 0);
-  Ref<TSource> cued = bare->Play(0);
-  ASSERT_TRUE(cued);
-  EXPECT_EQ(cued->GetState(), 0);  // no buffer: nothing to play
+  EXPECT_FALSE(bare->Play(0));
+  EXPECT_FALSE(CreateSource(bare.get(), kSoundLoop));
+  EXPECT_EQ(bare->ActiveSources(), 0);
 
   Ref<TSource> empty = New<TSource>();
-  for (auto op : {&TSource::Play, &TSource::Pause, &TSource::Resume, &TSource::Stop}) EXPECT_EQ(((*empty).*op)(), 0);
-  EXPECT_EQ(empty->GetState(), 0);
+  alGetError();
+  for (auto op : {&TSource::Play, &TSource::Pause, &TSource::Resume, &TSource::Stop}) ((*empty).*op)();
   empty->SetPositionf(1, 2, 3);
   empty->SetPosition_(nullptr);
+  empty->SetVolume(0.5f);
+  empty->SetLooping(1);
   empty->SetRange(5);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR) << "a call reached the library with no source";
+  EXPECT_EQ(empty->GetState(), 0);
   EXPECT_EQ(empty->range, 5);
   const int alive = CountLibrarySources();
   empty = nullptr;
-  cued = nullptr;
   GCCollect();
-  EXPECT_EQ(CountLibrarySources(), alive - 2);
+  EXPECT_EQ(CountLibrarySources(), alive - 1);
 }
 
 TEST_F(AudioTest, CommandsTakeNullSoundsAndRefuseNullSources) {
