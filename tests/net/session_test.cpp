@@ -104,6 +104,13 @@ TEST_F(SessionTest, RefusedJoinsRegisterNothing) {
   EXPECT_EQ(CountId(seen[0], kMsgPlayerJoined), 1);  // only anna's own
 }
 
+TEST_F(SessionTest, ANameOfSixteenCharactersJoins) {
+  TClient* c = AddClient("sixteen-chars-xx");
+  EXPECT_EQ(c->joined, 1);
+  EXPECT_EQ(Last(seen[0], kMsgJoinAnswer)->bytes, std::string("\x01\x00", 2));
+  EXPECT_TRUE(server->FindClientByName("sixteen-chars-xx"));
+}
+
 TEST_F(SessionTest, AClientRefusedForItsNameLeavesTheServer) {
   AddClient("anna");
   TClient* twin = AddClient("anna");

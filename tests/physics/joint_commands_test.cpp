@@ -3,6 +3,7 @@
 // joint can be made of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -185,9 +186,21 @@ TEST_F(JointCommandsTest, NoJointOfBodiesThatCannotBeJoined) {
   ASSERT_TRUE(toWorld);
   Steps(30);
   test::ExpectNear(b->WorldPosition(), {0, 8, 0}, 0.02f);
-  // Limits that are no numbers are ignored; a limit command of another kind does nothing.
+  // Limits that are no numbers are ignored and a limit command of another kind does
+  // nothing: the cone set first still stops the body's up axis as it is spun over.
+  SetBallJointLimits(toWorld.get(), 30, -0.5f, 0.5f);
   SetBallJointLimits(toWorld.get(), NAN, 0, 1);
-  SetHingeJointLimits(toWorld.get(), 10, 20);
+  SetHingeJointLimits(toWorld.get(), -5, 5);
+  const float spin[3] = {0, 0, 300};  // degrees per second
+  b->SetOmega(spin, 1);
+  float widest = 0;
+  for (int i = 0; i < 60; ++i) {
+    UpdateWorld(1);
+    widest = std::max(widest, Degrees(std::acos(std::clamp(b->Matrix().J().y, -1.0f, 1.0f))));
+  }
+  EXPECT_LT(widest, 40);
+  EXPECT_GT(widest, 25);
+  test::ExpectNear(b->WorldPosition(), {0, 8, 0}, 0.05f);
   // A freed body is a script error.
   b->Free();
   EXPECT_THROW(CreateJointFixed(a.get(), b.get(), nullptr), ScriptError);

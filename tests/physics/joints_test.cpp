@@ -212,15 +212,22 @@ TEST_F(JointsTest, DestroyedJointReleasesTheBodyAndDestroyTwiceIsHarmless) {
 }
 
 TEST_F(JointsTest, BodyDestroyedUnderAJointLeavesItInert) {
-  TNewtonBody* parent = Anchor();
+  // A falling parent: a joint still holding it (to the world, or to the body that went)
+  // would slow it down beside a free body that falls with it.
+  TNewtonBody* parent = MakeBox(0.5f, 0.5f, 0.5f, Mat::At(0, 10, 0), 1);
+  TNewtonBody* alone = MakeBox(0.5f, 0.5f, 0.5f, Mat::At(5, 10, 0), 1);
   TNewtonBody* child = MakeBox(0.5f, 0.5f, 0.5f, Mat::At(1, 10, 0), 1);
   TNewtonJoint* ball = CreateCustomBallAndSocket(PinFrame({0, -1, 0}, {0, 10, 0}).m, child, parent);
   NewtonDestroyBody(world, child);
   EXPECT_EQ(NewtonJointGetBody0(ball), nullptr);
   BallAndSocketSetConeAngle(ball, 0.5f);  // ignored
   Step(10);
+  EXPECT_LT(MatrixOf(parent).y(), 9.9f);
+  EXPECT_NEAR(MatrixOf(parent).y(), MatrixOf(alone).y(), 1e-5f);
+  EXPECT_NEAR(MatrixOf(parent).x(), 0, 1e-5f);
   CustomDestroyJoint(ball);
-  Step(1);
+  Step(10);
+  EXPECT_NEAR(MatrixOf(parent).y(), MatrixOf(alone).y(), 1e-5f);
 }
 
 TEST_F(JointsTest, LinkedBodiesCollideOnlyWhenAllowed) {

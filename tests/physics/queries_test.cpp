@@ -427,8 +427,16 @@ TEST_F(QueriesTest, TreeFacesInABox) {
   int id;
   const float from[3] = {0, 1, 0}, to[3] = {0, -1, 0};
   EXPECT_GT(NewtonCollisionRayCast(empty, from, to, normal, &id), 1);
+  // Nor as a body in the world: rays and a falling box pass through where it lies.
   MakeBody(empty, Mat(), 0);
-  Step();
+  TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 0.6f, 0), 1);
+  RayProbe::hits.clear();
+  RayProbe::keepAll = true;
+  RayProbe::skip = box;
+  NewtonWorldRayCast(world, from, to, RayProbe::Filter, nullptr, RayProbe::Prefilter);
+  EXPECT_TRUE(RayProbe::hits.empty());
+  Step(30);
+  EXPECT_LT(MatrixOf(box).y(), 0);
   NewtonReleaseCollision(world, tree);
 }
 

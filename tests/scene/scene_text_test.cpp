@@ -178,12 +178,17 @@ TEST(SceneText, EveryCutOfAFileReadsItsBeginning) {
       EXPECT_EQ(noBraces(full).rfind(noBraces(r.out), 0), 0u) << n << ": " << r.out;
     }
   }
+  // Random bytes after the whole file: what precedes them is read as it was, and
+  // whatever is warned of names the file.
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    std::string junk = "VXS_1_0\n";
+    std::string junk = whole;
     for (int i = 0; i < 300; ++i) junk.push_back(char(random() % 256));
     LogCapture log;
-    ReadText(junk);
+    Read r = ReadText(junk);
+    EXPECT_TRUE(r.ok) << round;
+    EXPECT_EQ(r.out.rfind(full, 0), 0u) << round << ": " << r.out;
+    EXPECT_EQ(log.Count("\"level.vxs\""), log.Count("Warning: ")) << round;
   }
 }
 

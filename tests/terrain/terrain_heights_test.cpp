@@ -1,10 +1,12 @@
 // Heights, elevations and normals read from heightmap files the tests write, the
 // sample edits and their edge cases, and the whole-terrain operations.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "platform/pixmap.h"
 #include "platform/random.h"
+#include "terrain/sector.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace gh::test {
@@ -31,6 +33,24 @@ void ExpectVec(const Vec3f& got, const Vec3f& want, const std::string& what) {
   EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
 }
 
+// Each sector's box spans the heights of its samples (65 x 65, the last ones shared with
+// the next sector): the camera culls sectors by these boxes.
+void ExpectSectorBoxesSpanTheirSamples(TTerrain& t) {
+  ASSERT_GT(t.sectors, 0);
+  const int last = t.resolution - 1;
+  for (const Ref<TSector>& s : t.sector) {
+    float lo = 1, hi = 0;
+    const int x0 = s->px * TTerrain::kSectorResolution, y0 = s->py * TTerrain::kSectorResolution;
+    for (int y = y0; y <= std::min(y0 + TTerrain::kSectorResolution, last); ++y)
+      for (int x = x0; x <= std::min(x0 + TTerrain::kSectorResolution, last); ++x) {
+        lo = std::min(lo, t.GetHeight(x, y));
+        hi = std::max(hi, t.GetHeight(x, y));
+      }
+    EXPECT_FLOAT_EQ(s->aabb.y0, lo * t.scale->y) << "sector " << s->px << ", " << s->py;
+    EXPECT_FLOAT_EQ(s->aabb.y1, hi * t.scale->y) << "sector " << s->px << ", " << s->py;
+  }
+}
+
 class HeightmapFiles : public TerrainTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HeightmapFiles, ReadsTheRampAsSpecified) {
@@ -50,6 +70,7 @@ TEST_P(HeightmapFiles, ReadsTheRampAsSpecified) {
   }
   Ref<TTerrain> t = Make(R);
   ASSERT_EQ(LoadTerrainHeightmap(t.get(), path), 1);
+  ExpectSectorBoxesSpanTheirSamples(*t);
   if (kind == "png") {
     EXPECT_FLOAT_EQ(TerrainHeight(t.get(), 10, 20), float(10 + 10) / 255 * 65535 / 65535);
     EXPECT_NEAR(TerrainElevation(t.get(), 10.5f - 64, 20 - 64), (20 + 21) / 2.0f / 255 * kAltitude, 1e-3f);
