@@ -128,6 +128,19 @@ int ProcessContact(const TNewtonMaterial* material, const Pair& pair, int thread
   return result;
 }
 
+// The response of a pair of entities whose bodies may collide, after their collision
+// filters: 0 when they never do.
+int PairResponse(TEntity* e0, TEntity* e1) {
+  if (e0->collisionfilter && e0->collisionfilter(e0, e1) == 0) return 0;
+  if (e1->collisionfilter && e1->collisionfilter(e1, e0) == 0) return 0;
+  const int r = CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype));
+  if (r == 0) return 0;
+  // Hidden entities and controllers (their own solver handles them) take no contacts.
+  if (e0->Hidden() || e1->Hidden() || e0->GetClass() == kClassController || e1->GetClass() == kClassController)
+    return 0;
+  return r;
+}
+
 }  // namespace
 
 int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0,
@@ -146,16 +159,29 @@ int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBo
   if (!e0 || !e1) return 0;
   // A filter runs engine code of its own: the pair is looked up afresh after one.
   const bool filtered = e0->collisionfilter || e1->collisionfilter;
-  if (e0->collisionfilter && e0->collisionfilter(e0, e1) == 0) return 0;
-  if (e1->collisionfilter && e1->collisionfilter(e1, e0) == 0) return 0;
-  const int r = CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype));
+  const int r = PairResponse(e0, e1);
   AddCallbackTime(w, t0);
   if (r == 0) return 0;
-  // Hidden entities and controllers (their own solver handles them) take no contacts.
-  if (e0->Hidden() || e1->Hidden() || e0->GetClass() == kClassController || e1->GetClass() == kClassController)
-    return 0;
   if (!filtered) lastFiltered = {body0, body1, e0, e1};
   return 1;
+}
+
+int TWorld::NewtonSweepFilter(const TNewtonBody* body, const TNewtonBody* hitBody, int faceAttribute, int) {
+  TWorld* w = CallbackWorld();
+  WorldLock lock(w);
+  const int t0 = CallbackClock();
+  TEntity* e0 = EntityOfLibraryBody(body);
+  TEntity* e1 = EntityOfLibraryBody(hitBody);
+  int stops = 0;
+  if (e0 && e1) {
+    // It stops where a contact of the pair would push: not at a pair that passes
+    // through, nor at a hidden terrain tile.
+    const int r = PairResponse(e0, e1);
+    const bool terrain = e0->GetClass() == kClassTerrain || e1->GetClass() == kClassTerrain;
+    stops = r != 0 && r != 2 && !(terrain && faceAttribute == 0);
+  }
+  AddCallbackTime(w, t0);
+  return stops;
 }
 
 int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float, int threadIndex) {

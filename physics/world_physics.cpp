@@ -28,6 +28,7 @@ void CreatePhysicsWorld(TWorld* w) {
   w->NewtonDefaultGroupID = NewtonMaterialGetDefaultGroupID(w->newtonWorld);
   NewtonMaterialSetCollisionCallback(w->newtonWorld, w->NewtonDefaultGroupID, w->NewtonDefaultGroupID, nullptr,
                                      TWorld::NewtonOnAABBOverlap, TWorld::NewtonContactsProcess);
+  NewtonWorldSetSweepFilter(w->newtonWorld, TWorld::NewtonSweepFilter);
   NewtonSetPlatformArchitecture(w->newtonWorld, physicsquality);
   NewtonSetThreadsCount(w->newtonWorld, 1);
 }

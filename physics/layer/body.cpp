@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "physics/layer/collision.h"
+#include "physics/layer/swept_dynamics_world.h"
 #include "physics/layer/world.h"
 
 namespace gh::phys {
@@ -12,6 +13,11 @@ std::unordered_set<const TNewtonBody*>& LiveBodies() {
   static std::unordered_set<const TNewtonBody*> live;
   return live;
 }
+
+// A body sweeps when a step would move it farther than this share of the half thickness
+// of its thinnest part: slower ones overlap what they reach at the end of the step, at
+// most that deep, and the contact pushes them back out on the side they came from.
+constexpr btScalar kSweepMotionShare = btScalar(0.5);
 
 // Velocities below these for two seconds put a body to sleep.
 constexpr btScalar kSleepLinear = btScalar(0.15);
@@ -33,6 +39,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   rigid_->setUserPointer(this);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
+  SetSweepThreshold();
   LiveBodies().insert(this);
 }
 
@@ -69,7 +76,19 @@ void Body::ApplyShape() {
   }
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
+  SetSweepThreshold();
   SetMatrix(origin);
+}
+
+void Body::SetSweepThreshold() {
+  btScalar thinnest = 0;
+  ForEachConvexPart(*rigid_->getCollisionShape(), btTransform::getIdentity(),
+                    [&](const btConvexShape& part, const btTransform&) {
+                      const btScalar t = HalfThickness(part);
+                      if (thinnest == 0 || t < thinnest) thinnest = t;
+                    });
+  // 0 (no convex part) never sweeps.
+  rigid_->setCcdMotionThreshold(kSweepMotionShare * thinnest);
 }
 
 btTransform Body::Matrix() const {
@@ -155,21 +174,6 @@ void Body::Wake() {
   if (!IsDynamic()) return;
   frozen_ = false;
   ApplyActivation();
-}
-
-void Body::SetContinuousMode(int mode) {
-  ccdMode_ = mode;
-  if (mode == 0) {
-    rigid_->setCcdMotionThreshold(0);
-    rigid_->setCcdSweptSphereRadius(0);
-    return;
-  }
-  btVector3 lo, hi;
-  rigid_->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
-  const btVector3 extent = hi - lo;
-  const btScalar smallest = std::max(extent[extent.minAxis()], kMinSize);
-  rigid_->setCcdMotionThreshold(btScalar(0.5) * smallest);
-  rigid_->setCcdSweptSphereRadius(btScalar(0.4) * smallest);
 }
 
 void Body::GetAabb(btVector3& lo, btVector3& hi) const {

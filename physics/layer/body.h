@@ -60,7 +60,9 @@ public:
   void SetFrozen(bool frozen);
   bool Frozen() const;
   void Wake();
-  void SetContinuousMode(int mode);
+  // Kept for the engine to read back: every fast body sweeps (swept_dynamics_world.h),
+  // from the motion in one step that Bullet's CCD motion threshold holds.
+  void SetContinuousMode(int mode) { ccdMode_ = mode; }
   int ContinuousMode() const { return ccdMode_; }
   void GetAabb(btVector3& lo, btVector3& hi) const;
 
@@ -88,6 +90,7 @@ public:
 private:
   btCollisionShape* BuildShape();
   void ApplyActivation();
+  void SetSweepThreshold();
 
   World* world_;
   Collision* collision_;

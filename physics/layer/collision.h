@@ -51,6 +51,9 @@ public:
   // The id that a ray, cast or contact on this collision reports: the face attribute of
   // the triangle for meshes and height fields, else the shape id.
   virtual int HitId(int partId, int triangleIndex) const;
+  int HitId(const btCollisionWorld::LocalShapeInfo* info) const {
+    return HitId(info ? info->m_shapePart : -1, info ? info->m_triangleIndex : -1);
+  }
   // A new Bullet shape of this collision with `scale` applied along its own axes.
   virtual std::unique_ptr<btCollisionShape> MakeScaled(const btVector3& scale) const = 0;
   // The kind-specific part of the serialized record.

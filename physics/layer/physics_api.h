@@ -34,6 +34,12 @@
 //   cast that hits nothing returns 1.2.
 // - Height fields split each cell along the diagonal from sample (x, z) to (x+1, z+1).
 // - Joints: linked bodies do not collide unless the collision state is set to 1.
+// - Fast bodies: a body whose step would carry it farther than a quarter of the
+//   thickness of its thinnest convex part sweeps its parts along the step and stops
+//   where one goes 1 cm deeper into a body than it already was, if the sweep filter
+//   (NewtonWorldSetSweepFilter; without one, any body) lets them collide; it keeps its
+//   velocity for the contact of the next step. Every body does so: the
+//   continuous-collision mode is kept and read back, and changes nothing.
 
 // Handles. They are never dereferenced by the engine.
 struct TNewtonWorld;
@@ -105,6 +111,11 @@ typedef void (*NewtonTransformCallback)(const TNewtonBody* body, const float* ma
 // for this step (it then exerts no force, and no stale contact survives).
 typedef int (*NewtonAABBOverlapCallback)(const TNewtonMaterial* material, const TNewtonBody* body0,
                                          const TNewtonBody* body1, int threadIndex);
+// Called during a step when a fast body's sweep meets another body: 1 stops the body
+// there, 0 lets it pass. faceAttribute is that of the tree or height-field face met,
+// else the shape id.
+typedef int (*NewtonSweepFilterCallback)(const TNewtonBody* body, const TNewtonBody* hitBody, int faceAttribute,
+                                         int threadIndex);
 // Called after the narrow phase, before solving, for every pair with contacts.
 typedef int (*NewtonContactsProcessCallback)(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
 typedef void (*NewtonBodyIteratorCallback)(const TNewtonBody* body, void* userData);
@@ -134,7 +145,7 @@ typedef void (*NewtonUserJointInfoCallback)(const TNewtonJoint* joint, void* inf
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 1;
+inline constexpr int kPhysicsInterfaceVersion = 2;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 typedef int (*GhPhysicsInterfaceVersionFn)();
 
@@ -169,6 +180,7 @@ typedef int (*GhPhysicsInterfaceVersionFn)();
   X(void, NewtonMaterialSetCollisionCallback,                                                               \
     (const TNewtonWorld* world, int id0, int id1, void* userData, NewtonAABBOverlapCallback aabbOverlap,    \
      NewtonContactsProcessCallback contactsProcess))                                                        \
+  X(void, NewtonWorldSetSweepFilter, (const TNewtonWorld* world, NewtonSweepFilterCallback filter))          \
   /* Collisions */                                                                                         \
   X(TNewtonCollision*, NewtonCreateNull, (const TNewtonWorld* world))                                       \
   X(TNewtonCollision*, NewtonCreateSphere,                                                                  \

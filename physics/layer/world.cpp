@@ -6,6 +6,7 @@
 #include "physics/layer/body.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
+#include "physics/layer/swept_dynamics_world.h"
 
 namespace gh::phys {
 namespace {
@@ -42,8 +43,8 @@ World::World() {
   dispatcher_->setNearCallback(&World::NearCallback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                        configuration_.get());
+  dynamics_ = std::make_unique<SweptDynamicsWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                   configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
   // Static bodies that move update their own bounds (BodyBoundsChanged).

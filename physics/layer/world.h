@@ -85,6 +85,7 @@ public:
   ContactEntry pairMaterial;
   NewtonAABBOverlapCallback aabbOverlap = nullptr;
   NewtonContactsProcessCallback contactsProcess = nullptr;
+  NewtonSweepFilterCallback sweepFilter = nullptr;
   int frictionModel = 0, platformArchitecture = 0, threadsCount = 1;
 
 private:

@@ -77,3 +77,7 @@ GH_PHYSICS_EXPORT void NewtonMaterialSetCollisionCallback(const TNewtonWorld* wo
   w->aabbOverlap = aabbOverlap;
   w->contactsProcess = contactsProcess;
 }
+
+GH_PHYSICS_EXPORT void NewtonWorldSetSweepFilter(const TNewtonWorld* world, NewtonSweepFilterCallback filter) {
+  if (world) World::FromHandle(world)->sweepFilter = filter;
+}

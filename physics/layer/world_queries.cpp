@@ -40,7 +40,7 @@ btVector3 WorldNormal(const btCollisionObject* object, const btVector3& n, bool 
 }
 
 int HitIdOf(const Body& body, const btCollisionWorld::LocalShapeInfo* info) {
-  return body.GetCollision()->HitId(info ? info->m_shapePart : -1, info ? info->m_triangleIndex : -1);
+  return body.GetCollision()->HitId(info);
 }
 
 // Hands every hit of a ray from `from` to `to` on one body, up to the parameter `limit`,

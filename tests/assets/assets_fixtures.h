@@ -79,6 +79,20 @@ inline Ref<TSurface> MakeSquare() {
   return MakeSurface({-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1}, {0, 1, 2, 2, 3, 0});
 }
 
+// A grid of cells x cells squares (two triangles each) in y = 0 from (0, 0) on.
+inline Ref<TSurface> MakeGrid(int cells) {
+  Ref<TSurface> s = New<TSurface>();
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x) s->AddVertex2(float(x), 0, float(z), 0, 1, 0, 0, 0, 0, 0, 255, 255, 255, 255);
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+      s->AddTriangle(a, c, d);
+      s->AddTriangle(a, d, b);
+    }
+  return s;
+}
+
 inline Vec3f V(float x, float y, float z) { return {x, y, z}; }
 
 }  // namespace gh::test

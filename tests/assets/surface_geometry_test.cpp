@@ -9,20 +9,6 @@ namespace {
 
 using SurfaceGeometry = AssetsTest;
 
-// A grid of cells x cells squares (two triangles each) in y = 0 from (0, 0) on.
-Ref<TSurface> Grid(int cells) {
-  Ref<TSurface> s = New<TSurface>();
-  for (int z = 0; z <= cells; ++z)
-    for (int x = 0; x <= cells; ++x) s->AddVertex2(float(x), 0, float(z), 0, 1, 0, 0, 0, 0, 0, 255, 255, 255, 255);
-  for (int z = 0; z < cells; ++z)
-    for (int x = 0; x < cells; ++x) {
-      const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
-      s->AddTriangle(a, c, d);
-      s->AddTriangle(a, d, b);
-    }
-  return s;
-}
-
 TEST_F(SurfaceGeometry, HullsTreesAndBodiesFromTheGeometry) {
   Ref<TSurface> triangle = MakeSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
   EXPECT_FALSE(triangle->ToHull(nullptr));
@@ -165,7 +151,7 @@ TEST_F(SurfaceGeometry, BoxMappingByEachTrianglesMainAxis) {
 }
 
 TEST_F(SurfaceGeometry, ExtractCopiesTheTrianglesInTheBoxAsUnindexedTriples) {
-  Ref<TSurface> grid = Grid(6);  // 72 triangles
+  Ref<TSurface> grid = MakeGrid(6);  // 72 triangles
   Ref<TAABB> all = New<TAABB>(AABBf{-1, -1, -1, 7, 1, 7});
   Ref<TSurface> target = MakeSurface({0, 9, 0}, {});
   target->VertexNormal(0, 0, 1, 0);

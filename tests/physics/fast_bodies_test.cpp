@@ -1,0 +1,215 @@
+// Fast bodies: every kind of body dropped from up to 200 m onto a terrain, a triangle
+// mesh and a thin box comes to rest on top of it, and one thrown at 100 m/s stops at a
+// thin wall; the sweep that catches them still lets them pass what they do not collide
+// with.
+#include <functional>
+
+#include "assets/surface.h"
+#include "assets/surface_commands.h"
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "physics/collision_types.h"
+#include "physics/physics_library.h"
+#include "physics/shape.h"
+#include "scene/world_commands.h"
+#include "tests/assets/assets_fixtures.h"
+#include "tests/terrain/terrain_fixture.h"
+
+namespace gh::test {
+namespace {
+
+constexpr float kGround = 10;  // the top of every surface
+
+// A body kind: how it is made, and how high its origin stands above its lowest point
+// as made.
+struct Kind {
+  const char* name;
+  std::function<Ref<TBody>()> make;
+  float rest;
+};
+
+// The lowest point of a body's collision where it is.
+float Bottom(TBody* body) {
+  float m[16];
+  NewtonBodyGetMatrix(body->LibraryBody(), m);
+  float lowest = INFINITY;
+  NewtonCollisionForEachPolygonDo(
+      NewtonBodyGetCollision(body->LibraryBody()), m,
+      [](void* data, int count, const float* v, int) {
+        for (int i = 0; i < count; ++i) *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
+      },
+      &lowest);
+  return lowest;
+}
+
+Ref<TSurface> BoxHull(float x, float y, float z) {
+  std::vector<float> corners;
+  for (int i = 0; i < 8; ++i)
+    for (float c : {i & 1 ? x / 2 : -x / 2, i & 2 ? y / 2 : -y / 2, i & 4 ? z / 2 : -z / 2}) corners.push_back(c);
+  return MakeSurface(corners, {});
+}
+
+std::vector<Kind> Kinds() {
+  return {
+      {"box", [] { return CreateBodyBox(0.5f, 0.5f, 0.5f, nullptr); }, 0.25f},
+      {"sphere", [] { return CreateBodySphere(0.25f, nullptr); }, 0.25f},
+      {"cylinder", [] { return CreateBodyCylinder(0.25f, 0.5f, nullptr); }, 0.25f},
+      {"cone", [] { return CreateBodyCone(0.3f, 0.6f, nullptr); }, 0.3f},
+      {"capsule",
+       [] {
+         Ref<TBody> b = TBody::Create(CreateShapeCapsule(0.2f, 0.8f).get());
+         b->SetRotationf(0, 0, 90, 1);  // lying
+         return b;
+       },
+       0.2f},
+      {"hull", [] { return CreateBodyHull(BoxHull(0.6f, 0.4f, 0.5f).get(), nullptr); }, 0.2f},
+      {"compound",
+       [] {
+         // A disc with a ball on it; the origin at the bottom of the disc.
+         const float up[3] = {0, 0.1f, 0};
+         const float ball[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.35f, 0, 1};
+         return TBody::Create(
+             CreateShapeCompound({CreateShapeCylinder(0.3f, 0.2f, up), CreateShapeSphere(0.15f, ball)}, 2).get());
+       },
+       0.0f},
+  };
+}
+
+class FastBodies : public TerrainTest {
+protected:
+  void SetUp() override {
+    TerrainTest::SetUp();
+    ClearCollisions();
+    Collisions(1, 1, 1);
+  }
+  void TearDown() override {
+    ClearCollisions();
+    TerrainTest::TearDown();
+  }
+  static void Steps(int n) {
+    for (int i = 0; i < n; ++i) UpdateWorld(1);
+  }
+  static Ref<TBody> Typed(Ref<TBody> b) {
+    if (b) b->collisiontype = 1;
+    return b;
+  }
+};
+
+TEST_F(FastBodies, EveryKindDroppedFromUpTo200MetresRestsOnTerrainMeshAndThinBox) {
+  // The terrain: 128 samples 2 m apart, flat at kGround, x and z -128..126.
+  Ref<TTerrain> terrain = Make(128);
+  const float scale[3] = {2, 40, 2};
+  terrain->SetScale(scale);
+  terrain->SetCollisionType(1, 0);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) SetTerrainHeight(terrain.get(), x, y, kGround / 40);
+  // Beside it: a triangle mesh and a static box 0.1 m thick, both 120 m square (room for
+  // those that bounce off sideways).
+  struct Surface {
+    const char* name;
+    float x;
+  };
+  const Surface surfaces[] = {{"terrain", 0}, {"mesh", 200}, {"thin box", 330}};
+  Ref<TBody> mesh = Typed(CreateBodyTree(MakeGrid(120).get(), nullptr));  // 1 m squares
+  ASSERT_TRUE(mesh);
+  mesh->SetPositionf(200 - 60, kGround, -60, 1);
+  Ref<TBody> slab = Typed(CreateBodyBox(120, 0.1f, 120, nullptr));
+  slab->SetPositionf(330, kGround - 0.05f, 0, 1);
+
+  // Heights from 10 to 200 m (14 to 63 m/s at the ground), each twice, a fraction of a
+  // step's fall apart, so that the ground is met at different points of a step.
+  const float heights[] = {10, 20, 30, 60, 91, 150, 200};
+  struct Drop {
+    std::string what;
+    Ref<TBody> body;
+  };
+  std::vector<Drop> drops;
+  const std::vector<Kind> kinds = Kinds();
+  for (const Surface& s : surfaces)
+    for (size_t k = 0; k < kinds.size(); ++k)
+      for (size_t h = 0; h < std::size(heights); ++h)
+        for (int phase = 0; phase < 2; ++phase) {
+          Ref<TBody> b = Typed(kinds[k].make());
+          ASSERT_TRUE(b) << kinds[k].name;
+          b->SetMass(1);
+          // Some land on an edge and tip over: they roll to a stop instead of for ever.
+          SetBodyDamping(b.get(), 0, 2);
+          ASSERT_NEAR(b->WorldPosition().y - Bottom(b.get()), kinds[k].rest, 0.005f) << kinds[k].name;
+          b->SetPositionf(s.x - 26 + 4 * float(h * 2 + phase), kGround + kinds[k].rest + heights[h] + phase * 0.37f,
+                          -18 + 6 * float(k), 1);
+          drops.push_back({std::string(s.name) + ", " + kinds[k].name + " from " + std::to_string(int(heights[h])) +
+                               (phase ? ".37 m" : " m"),
+                           b});
+        }
+  Steps(60 * 11);
+  // Each rests on the surface through the next second: its lowest point stays on it. A
+  // body that lands the way it fell has its origin its rest height above the ground;
+  // one that tipped over may still roll.
+  std::vector<float> low(drops.size(), INFINITY), high(drops.size(), -INFINITY);
+  for (int step = 0; step < 60; ++step) {
+    UpdateWorld(1);
+    for (size_t i = 0; i < drops.size(); ++i) {
+      const float bottom = Bottom(drops[i].body.get());
+      low[i] = std::min(low[i], bottom);
+      high[i] = std::max(high[i], bottom);
+    }
+  }
+  for (size_t i = 0; i < drops.size(); ++i) {
+    SCOPED_TRACE(drops[i].what);
+    EXPECT_NEAR(low[i], kGround, 0.02f);
+    EXPECT_NEAR(high[i], kGround, 0.02f);
+  }
+}
+
+TEST_F(FastBodies, EveryKindThrownAt100MetresASecondStopsAtAThinWall) {
+  Ref<TBody> floor = Typed(CreateBodyBox(100, 1, 100, nullptr));
+  floor->SetPositionf(0, kGround - 0.5f, 0, 1);
+  Ref<TBody> wall = Typed(CreateBodyBox(0.2f, 20, 100, nullptr));
+  wall->SetPositionf(20, kGround + 10, 0, 1);
+  std::vector<std::pair<std::string, Ref<TBody>>> thrown;
+  for (const Kind& k : Kinds()) {
+    for (int phase = 0; phase < 3; ++phase) {
+      Ref<TBody> b = Typed(k.make());
+      b->SetMass(1);
+      b->SetPositionf(-20 + phase * 0.55f, kGround + 2, -45 + 4 * float(thrown.size()), 1);
+      const float v[3] = {100, 0, 0};
+      b->SetVelocity(v, 1);
+      thrown.push_back({std::string(k.name) + " " + std::to_string(phase), b});
+    }
+  }
+  for (int i = 0; i < 120; ++i) {
+    UpdateWorld(1);
+    for (auto& [what, b] : thrown) ASSERT_LT(b->WorldPosition().x, 19.9f) << what << " at step " << i;
+  }
+}
+
+TEST_F(FastBodies, TheSweepPassesWhatTheBodyDoesNotCollideWith) {
+  // Type 2 passes through type 1 (no response) and type 3 (response 2: events only), and
+  // a hidden terrain tile holds nothing; beside the hole the terrain holds.
+  Collisions(2, 3, 2);
+  Collisions(1, 2, 0);
+  Collisions(2, 4, 1);
+  Ref<TBody> through = Typed(CreateBodyBox(20, 0.1f, 20, nullptr));
+  through->SetPositionf(0, kGround + 40, 0, 1);
+  Ref<TBody> events = CreateBodyBox(20, 0.1f, 20, nullptr);
+  events->SetPositionf(0, kGround + 20, 0, 1);
+  events->collisiontype = 3;
+  Ref<TTerrain> terrain = Make(128);
+  terrain->SetCollisionType(4, 0);
+  for (int y = 60; y <= 68; ++y)
+    for (int x = 60; x <= 68; ++x) terrain->SetTileVisibility(x, y, 0, 1);
+  auto drop = [](float x) {
+    Ref<TBody> ball = CreateBodySphere(0.25f, nullptr);
+    ball->collisiontype = 2;
+    ball->SetMass(1);
+    ball->SetPositionf(x, 150, 0, 1);
+    return ball;
+  };
+  Ref<TBody> hole = drop(0), beside = drop(20);
+  Steps(600);
+  EXPECT_LT(hole->WorldPosition().y, -100);
+  EXPECT_NEAR(beside->WorldPosition().y, 0.25f, 0.02f);
+}
+
+}  // namespace
+}  // namespace gh::test
