@@ -2,12 +2,19 @@
 // command with 0, 3 and 14 numbers, with entities as arguments, making a vector, reading
 // a field and calling methods, against a bare lua_CFunction doing the same work with the
 // plain Lua API on userdata that hold the same objects (a pointer, no checks). Each
-// benchmark iteration runs 1000 calls from Lua; the goal is 1.2 times the bare call.
+// side runs 1000 calls from Lua per round; the two sides alternate within every
+// benchmark iteration (and which goes first alternates), and their sums must agree.
+// The goal is 1.2 times the bare call.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "alternating_rounds.h"
 #include "math/tvec.h"
 #include "platform/object.h"
 #include "scene/entity_commands.h"
@@ -22,7 +29,7 @@ namespace {
 
 using namespace gh::script;
 
-volatile double sink;
+using Clock = std::chrono::steady_clock;
 int bareVecMetatable = LUA_NOREF;
 
 int Work0() { return 1; }
@@ -301,23 +308,41 @@ struct Fixture {
       std::abort();
     }
   }
-  // A Lua function running body 1000 times.
+  // A Lua function running body 1000 times and giving the sum of its values.
   int Loop(const std::string& body) {
     std::string chunk = "return function() local s = 0 for i = 1, 1000 do s = s + " + body + " end return s end";
-    luaL_dostring(state->L, chunk.c_str());
+    if (luaL_dostring(state->L, chunk.c_str()) != 0) {
+      std::fprintf(stderr, "%s\n", lua_tostring(state->L, -1));
+      std::abort();
+    }
     return luaL_ref(state->L, LUA_REGISTRYINDEX);
   }
-  void Run(benchmark::State& st, int ref) {
+  // One run of a loop: its seconds, and its sum in *answer. What the loop let go of
+  // (vectors) is freed as a frame's collection would, within the side's time.
+  double Run(int ref, double* answer) {
     lua_State* L = state->L;
-    for (auto _ : st) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      lua_call(L, 0, 1);
-      sink = lua_tonumber(L, -1);
-      lua_pop(L, 1);
-      // What the loop let go of (vectors) is freed as a frame's collection would.
-      if (GCPending() > 4096) GCCollect();
+    const auto t0 = Clock::now();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+      std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+      std::abort();
     }
-    st.SetItemsProcessed(st.iterations() * 1000);
+    *answer = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (GCPending() > 4096) GCCollect();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  // Each side in a function of its own, so that a profiler (callgrind's
+  // --toggle-collect) can tell them apart. (seconds, answer)
+  [[gnu::noipa]] std::pair<double, double> RunEngine(int ref) {
+    double answer;
+    const double seconds = Run(ref, &answer);
+    return {seconds, answer};
+  }
+  [[gnu::noipa]] std::pair<double, double> RunBare(int ref) {
+    double answer;
+    const double seconds = Run(ref, &answer);
+    return {seconds, answer};
   }
   Ref<TLuaState> state;
   Ref<Probe> probe;
@@ -330,38 +355,79 @@ Fixture& F() {
   return *f;
 }
 
-#define CALL_BENCH(name, body)                         \
-  void name(benchmark::State& st) {                    \
-    static int ref = F().Loop(body);                   \
-    F().Run(st, ref);                                  \
-  }                                                    \
-  BENCHMARK(name)
+bool disagreed = false;
 
-CALL_BENCH(BM_Bare0, "Bare0()");
-CALL_BENCH(BM_Wrapped0, "Gen0()");
-CALL_BENCH(BM_Bare3, "Bare3(i, 2.5, 3)");
-CALL_BENCH(BM_Wrapped3, "Gen3(i, 2.5, 3)");
-CALL_BENCH(BM_Bare14, "Bare14(1, 2, 3, 4, 5, 6, 7, 8, 9, i, 1, 2, 3, 4)");
-CALL_BENCH(BM_Wrapped14, "Gen14(1, 2, 3, 4, 5, 6, 7, 8, 9, i, 1, 2, 3, 4)");
-CALL_BENCH(BM_BareMethod, "BareScale(bareprobe, i)");
-CALL_BENCH(BM_BareMethodIndex, "bareobject:Scale(i)");
-CALL_BENCH(BM_WrappedMethod, "probe:Scale(i)");
-CALL_BENCH(BM_BareEntityArgument, "BareGetEntityType(bare_e)");
-CALL_BENCH(BM_WrappedEntityArgument, "GetEntityType(e)");
-CALL_BENCH(BM_FfiEntityArgument, "FfiGetEntityType(e)");
-CALL_BENCH(BM_BareTwoEntities, "BareEntityDistance(bare_e, bare_f)");
-CALL_BENCH(BM_WrappedTwoEntities, "EntityDistance(e, f)");
-CALL_BENCH(BM_FfiTwoEntities, "FfiEntityDistance(e, f)");
-CALL_BENCH(BM_BareNewVector, "BareVec3(i, 2, 3).x");
-CALL_BENCH(BM_WrappedNewVector, "Vec3(i, 2, 3).x");
-CALL_BENCH(BM_BareField, "bare_v.x");
-CALL_BENCH(BM_WrappedField, "v.x");
-CALL_BENCH(BM_BareVectorMethod, "bare_v:Length()");
-CALL_BENCH(BM_WrappedVectorMethod, "v:Length()");
-CALL_BENCH(BM_BareMethodObjectArgument, "bare_v:Dot(bare_w)");
-CALL_BENCH(BM_WrappedMethodObjectArgument, "v:Dot(w)");
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The engine's call and the bare one, 1000 of each per side, in alternating rounds
+// (which side goes first alternates). Both loops must give the same sum in every round.
+// Counters: per call, the fastest round and the median round of each side, the ratio
+// of the fastest rounds and the median of the rounds' ratios.
+void BM_Call(benchmark::State& st, const char* engineBody, const char* bareBody) {
+  Fixture& f = F();
+  const int engine = f.Loop(engineBody), bare = f.Loop(bareBody);
+  std::vector<double> engineNs, bareNs, ratios;
+  bool agree = true;
+  bench::AlternatingRounds(
+      st, [&] { return f.RunEngine(engine); }, [&] { return f.RunBare(bare); },
+      [&](std::pair<double, double> e, std::pair<double, double> b) {
+        agree = agree && e.second == b.second;
+        engineNs.push_back(e.first * 1e6);  // seconds per 1000 calls -> ns per call
+        bareNs.push_back(b.first * 1e6);
+        ratios.push_back(e.first / b.first);
+        st.SetIterationTime(e.first);
+      });
+  luaL_unref(f.state->L, LUA_REGISTRYINDEX, engine);
+  luaL_unref(f.state->L, LUA_REGISTRYINDEX, bare);
+  if (!agree) {
+    disagreed = true;
+    std::fprintf(stderr, "%s and %s give different answers\n", engineBody, bareBody);
+    st.SkipWithError("the engine and the bare call disagree");
+    return;
+  }
+  const double engineMin = *std::min_element(engineNs.begin(), engineNs.end());
+  const double bareMin = *std::min_element(bareNs.begin(), bareNs.end());
+  st.counters["engine_min_ns"] = engineMin;
+  st.counters["bare_min_ns"] = bareMin;
+  st.counters["engine_median_ns"] = Median(engineNs);
+  st.counters["bare_median_ns"] = Median(bareNs);
+  st.counters["ratio_of_mins"] = engineMin / bareMin;
+  st.counters["median_ratio"] = Median(ratios);
+  st.SetItemsProcessed(st.iterations() * 1000);
+}
+
+#define CALL_BENCH(name, engine, bare) BENCHMARK_CAPTURE(BM_Call, name, engine, bare)->UseManualTime()
+
+CALL_BENCH(Command0, "Gen0()", "Bare0()");
+CALL_BENCH(Command3, "Gen3(i, 2.5, 3)", "Bare3(i, 2.5, 3)");
+CALL_BENCH(Command14, "Gen14(1, 2, 3, 4, 5, 6, 7, 8, 9, i, 1, 2, 3, 4)",
+           "Bare14(1, 2, 3, 4, 5, 6, 7, 8, 9, i, 1, 2, 3, 4)");
+CALL_BENCH(GetEntityType, "GetEntityType(e)", "BareGetEntityType(bare_e)");
+CALL_BENCH(EntityDistance, "EntityDistance(e, f)", "BareEntityDistance(bare_e, bare_f)");
+CALL_BENCH(NewVec3AndField, "Vec3(i, 2, 3).x", "BareVec3(i, 2, 3).x");
+CALL_BENCH(Field, "v.x", "bare_v.x");
+CALL_BENCH(VectorLength, "v:Length()", "bare_v:Length()");
+CALL_BENCH(VectorDot, "v:Dot(w)", "bare_v:Dot(bare_w)");
+// A method found by __index against a userdata whose C __index reads a method table,
+// and against a plain function given the object.
+CALL_BENCH(MethodScale, "probe:Scale(i)", "bareobject:Scale(i)");
+CALL_BENCH(MethodScaleAgainstPlainCall, "probe:Scale(i)", "BareScale(bareprobe, i)");
+// The FFI path (not bound for scripts) against the bare call.
+CALL_BENCH(FfiGetEntityType, "FfiGetEntityType(e)", "BareGetEntityType(bare_e)");
+CALL_BENCH(FfiEntityDistance, "FfiEntityDistance(e, f)", "BareEntityDistance(bare_e, bare_f)");
 
 }  // namespace
 }  // namespace gh
 
-BENCHMARK_MAIN();
+// A benchmark whose sides disagree fails the program.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return gh::disagreed ? 1 : 0;
+}

@@ -76,7 +76,7 @@ private:
 class Object {
 public:
   Object() = default;
-  Object(const Object&) : refs_(0), queued_(false), boxed_(false) {}  // a copy is a new object
+  Object(const Object&) : refs_(0), queued_(false), slot_(0) {}  // a copy is a new object
   Object& operator=(const Object&) { return *this; }   // the count stays with the object
   virtual ~Object();
 
@@ -88,10 +88,11 @@ public:
   virtual int Compare(Object* other);
   virtual Object* SendMessage(Object* message, Object* context);
 
-  // Whether a script binding ever made a userdata for the object: until then none can
-  // exist, and pushing the object needs no search for one.
-  bool EverBoxed() const noexcept { return boxed_; }
-  void MarkBoxed() noexcept { boxed_ = true; }
+  // The script binding's number for the object while it has userdata in Lua states (0
+  // while it has none): each state finds the object's one userdata under it.
+  uint32_t BindingSlot() const noexcept { return slot_; }
+  void SetBindingSlot(uint32_t slot) noexcept { slot_ = slot & kMaxBindingSlot; }
+  static constexpr uint32_t kMaxBindingSlot = 0x7FFFFFFF;
 
   void Retain() noexcept { ++refs_; }
   void Release() noexcept;
@@ -102,8 +103,8 @@ public:
 private:
   friend void GCCollect();
   int refs_ = 0;
-  bool queued_ = false;
-  bool boxed_ = false;
+  uint32_t queued_ : 1 = false;
+  uint32_t slot_ : 31 = 0;
 };
 
 // Destroys every queued object whose count is zero, including the ones that their

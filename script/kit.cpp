@@ -3,12 +3,15 @@
 #include <cstdarg>
 #include <deque>
 #include <map>
+#include <new>
 #include <set>
 #include <tuple>
 #include <vector>
 
 #include "platform/string_object.h"
 #include "script/barrier.h"
+#include "script/name_cache.h"
+#include "script/userdata_slots.h"
 
 namespace gh {
 
@@ -20,6 +23,7 @@ namespace {
 char cacheKey;
 char metatableKey;
 char flatKey;  // per class: every name its chain answers, the nearest class first
+char classIndexKey;  // makes a class's __index (kClassIndex)
 
 // Nested tables deeper than this are refused: a cyclic table would recurse for ever.
 constexpr int kMaxNesting = 64;
@@ -47,6 +51,11 @@ struct Glue {
   std::vector<Ref<LuGIInitFunction>> pre, post;
   int classCount = 0;  // class numbers handed out (ClassNumber)
 };
+
+UserdataSlots& slots() {
+  static UserdataSlots* s = new UserdataSlots();  // process lifetime, as the objects
+  return *s;
+}
 
 Glue& glue() {
   static Glue* g = new Glue();  // process lifetime; states may close at exit
@@ -170,6 +179,91 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
   lua_remove(L, -2);
 }
 
+// Each class's objects get a metatable of their own that scripts never see: its
+// __metatable is the shared one, which getmetatable answers for every object, and its
+// other metamethods are the shared one's. Only its __index differs: a Lua function that
+// finds the class's methods in a table, a read the VM does itself, and hands every
+// other name (fields, unknown names, which raise errors) to the shared __index as a
+// tail call, so that errors and tracebacks read as they do from the shared one.
+const char kClassIndex[] =
+    "local methods, index = ...\n"
+    "return function(object, name)\n"
+    "  local method = methods[name]\n"
+    "  if method ~= nil then return method end\n"
+    "  return index(object, name)\n"
+    "end\n";
+
+// Makes the metatable of a class's objects (see kClassIndex) and pushes it; the state's
+// object cache at index `cache` keeps it for the next push (under minus the class
+// number), and its table of flattened classes holds it.
+[[gnu::noinline]] void MakeClassMetatable(lua_State* L, const ClassInfo* cls, int cache) {
+  cache = AbsIndex(L, cache);
+  lua_checkstack(L, 12);
+  const int number = ClassNumber(cls);
+  PushRegistry(L, &metatableKey);
+  const int shared = lua_gettop(L);
+  lua_newtable(L);
+  const int mt = lua_gettop(L);
+  for (const char* name : {"__newindex", "__gc", "__eq", "__lt", "__le"}) {
+    lua_getfield(L, shared, name);
+    lua_setfield(L, mt, name);
+  }
+  lua_pushvalue(L, shared);
+  lua_setfield(L, mt, "__metatable");
+  PushFlats(L);
+  const int flats = lua_gettop(L);
+  PushRegistry(L, &classIndexKey);            // factory
+  lua_newtable(L);                            // factory, methods
+  PushFlatTable(L, cls, flats);               // factory, methods, flat
+  for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
+    if (lua_type(L, -1) != LUA_TFUNCTION) continue;
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -6);                        // methods[name] = method
+  }
+  lua_pop(L, 1);                              // factory, methods
+  lua_getfield(L, shared, "__index");         // factory, methods, index
+  lua_call(L, 2, 1);                          // the class's __index
+  lua_setfield(L, mt, "__index");
+  lua_pushvalue(L, mt);
+  lua_rawseti(L, flats, -number);
+  lua_pushvalue(L, mt);
+  lua_rawseti(L, cache, -number);
+  lua_pushvalue(L, mt);
+  lua_replace(L, shared);
+  lua_settop(L, shared);
+}
+
+void PushClassMetatable(lua_State* L, const ClassInfo* cls, int cache) {
+  lua_rawgeti(L, cache, -ClassNumber(cls));
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  MakeClassMetatable(L, cls, cache);
+}
+
+// Pushes the one userdata of an object (not a string or array) in this state, made
+// when there is none; `cache` is the index of the state's object cache (absolute or an
+// upvalue).
+void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache) {
+  // An object without a number has no userdata in any state.
+  if (const uint32_t slot = o->BindingSlot()) {
+    lua_rawgeti(L, cache, static_cast<int>(slot));  // ud?
+    const KitBox* found = KitBoxAt(L, -1);
+    if (found && found->object == o) return;
+    lua_pop(L, 1);
+  }
+  auto* box = static_cast<KitBox*>(lua_newuserdata(L, sizeof(KitBox)));  // ud
+  box->tag = &kKitBoxTag;
+  box->object = o;
+  box->cls = cls;
+  PushClassMetatable(L, cls, cache);          // ud, mt
+  lua_setmetatable(L, -2);                    // ud
+  const uint32_t slot = slots().Add(o);
+  o->Retain();
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, cache, static_cast<int>(slot));
+}
+
 void PushObject(lua_State* L, Object* o, int depth) {
   if (!o) {
     lua_pushnil(L);
@@ -186,27 +280,7 @@ void PushObject(lua_State* L, Object* o, int depth) {
     return;
   }
   PushRegistry(L, &cacheKey);                 // cache
-  // An object no script has seen has no userdata to find.
-  if (o->EverBoxed()) {
-    lua_pushlightuserdata(L, o);
-    lua_rawget(L, -2);                        // cache, ud?
-    if (!lua_isnil(L, -1)) {
-      lua_remove(L, -2);
-      return;
-    }
-    lua_pop(L, 1);                            // cache
-  }
-  auto* box = static_cast<KitBox*>(lua_newuserdata(L, sizeof(KitBox)));  // cache, ud
-  box->tag = &kKitBoxTag;
-  box->object = o;
-  box->cls = cls;
-  PushRegistry(L, &metatableKey);             // cache, ud, mt
-  lua_setmetatable(L, -2);                    // cache, ud
-  o->MarkBoxed();
-  o->Retain();
-  lua_pushlightuserdata(L, o);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, -4);                          // cache, ud
+  PushBoxed(L, o, cls, lua_gettop(L));        // cache, ud
   lua_remove(L, -2);
 }
 
@@ -350,7 +424,7 @@ KitBox* Receiver(lua_State* L, const char* fn) {
 }
 
 // Pushes what the name at index 2 stands for in the class of the userdata at index 1:
-// one read in the class's flattened table (the metamethods' upvalue holds them all).
+// one read in the class's flattened table (the metamethods' upvalue 1 holds them all).
 // Only string names are in the tables.
 void LookUpName(lua_State* L, const KitBox* box) {
   PushFlatTable(L, box->cls, lua_upvalueindex(1));
@@ -358,27 +432,98 @@ void LookUpName(lua_State* L, const KitBox* box) {
   lua_rawget(L, -2);
 }
 
-int IndexObject(lua_State* L) {
+// The metamethods' upvalues 2 and 3: the state's cache of resolved names, and its
+// method array (the methods the cache names, by index; each method also maps to its
+// index there).
+NameCache* Names(lua_State* L) { return static_cast<NameCache*>(lua_touserdata(L, lua_upvalueindex(2))); }
+constexpr int kMethods = lua_upvalueindex(3);
+
+// Remembers what the name resolved to; the method at the top of the stack stays there.
+void RememberMethod(lua_State* L, const KitBox* box, const char* name) {
+  lua_pushvalue(L, -1);
+  lua_rawget(L, kMethods);
+  int index = static_cast<int>(lua_tointeger(L, -1));
+  lua_pop(L, 1);
+  if (index == 0) {
+    index = static_cast<int>(lua_objlen(L, kMethods)) + 1;
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, kMethods, index);
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, index);
+    lua_rawset(L, kMethods);
+  }
+  Names(L)->At(box->cls, name) = {box->cls, name, nullptr, index};
+}
+
+void RememberField(lua_State* L, const KitBox* box, const char* name, const FieldAccess* field) {
+  Names(L)->At(box->cls, name) = {box->cls, name, field, 0};
+}
+
+[[gnu::noinline]] int IndexObjectByLookUp(lua_State* L, const char* name) {
   KitBox* box = Receiver(L, "lugi_index_object");
   LookUpName(L, box);
   const int t = lua_type(L, -1);
-  if (t == LUA_TFUNCTION) return 1;
+  if (t == LUA_TFUNCTION) {
+    if (name) RememberMethod(L, box, name);
+    return 1;
+  }
   if (t != LUA_TLIGHTUSERDATA && t != LUA_TNUMBER) KIT_ERROR(L, "lugi_index_object", kNotAField);
   const FieldAccess* f = Descriptor(L, "lugi_index_object");
+  if (name) RememberField(L, box, name, f);
   f->get(L, box->object);
   return 1;
 }
 
+// A name's characters when it can be in the cache: the key of a live kit object, as a
+// string (a number turns into one in this frame's copy of the key, which is then no
+// name any class holds, as it was not one before).
+const char* CachedName(lua_State* L, const KitBox* box) {
+  return box && box->object ? lua_tolstring(L, 2, nullptr) : nullptr;
+}
+
+int IndexObject(lua_State* L) {
+  KitBox* box = KitBoxAt(L, 1);
+  const char* name = CachedName(L, box);
+  if (name) {
+    if (const NameCache::Entry* e = Names(L)->Find(box->cls, name)) {
+      if (e->field) {
+        e->field->get(L, box->object);
+      } else {
+        lua_rawgeti(L, kMethods, e->method);
+      }
+      return 1;
+    }
+  }
+  return IndexObjectByLookUp(L, name);
+}
+
+int NewIndexObjectByLookUp(lua_State* L, const char* name);
+
 int NewIndexObject(lua_State* L) {
+  KitBox* box = KitBoxAt(L, 1);
+  const char* name = CachedName(L, box);
+  if (name) {
+    const NameCache::Entry* e = Names(L)->Find(box->cls, name);
+    if (e && e->field) {
+      e->field->set(L, box->object, 3);
+      return 0;
+    }
+  }
+  return NewIndexObjectByLookUp(L, name);
+}
+
+[[gnu::noinline]] int NewIndexObjectByLookUp(lua_State* L, const char* name) {
   KitBox* box = Receiver(L, "lugi_newindex_object");
   LookUpName(L, box);
   // A method found first may hide a field of an ancestor: only fields count here.
   const int t = lua_type(L, -1);
-  if (t != LUA_TLIGHTUSERDATA && t != LUA_TNUMBER) {
+  const bool nearest = t == LUA_TLIGHTUSERDATA || t == LUA_TNUMBER;
+  if (!nearest) {
     lua_pop(L, 2);
     if (!LookUp(L, box->object, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
   }
   const FieldAccess* f = Descriptor(L, "lugi_newindex_object");
+  if (nearest && name) RememberField(L, box, name, f);
   f->set(L, box->object, 3);
   return 0;
 }
@@ -389,6 +534,11 @@ int GcObject(lua_State* L) {
   if (box && box->object) {
     Object* o = box->object;
     box->object = nullptr;
+    // A script may still reach it (a finaliser of its own, or a call of __gc): its names
+    // are then looked up by the shared __index, which knows a finalised object.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, 1);
+    slots().Remove(o);
     o->Release();
   }
   return 0;
@@ -454,6 +604,13 @@ int NewObject(lua_State* L) {
   return 1;
 }
 
+// A registered function: a closure whose upvalue 1 is the state's object cache, where
+// its object results are found or entered (PushResultObject).
+void PushGlueFunction(lua_State* L, lua_CFunction fn) {
+  PushRegistry(L, &cacheKey);
+  lua_pushcclosure(L, fn, 1);
+}
+
 void SetFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
   lua_pushcfunction(L, fn);
   lua_setfield(L, -2, name);
@@ -497,7 +654,7 @@ void p_lugi_init(lua_State* L) {
   lua_pop(L, 1);
   if (!haveCache) {
     lua_pushlightuserdata(L, &cacheKey);
-    lua_newtable(L);
+    lua_createtable(L, 256, 32);  // userdata by object number; class metatables
     lua_newtable(L);
     lua_pushliteral(L, "v");
     lua_setfield(L, -2, "__mode");
@@ -521,7 +678,7 @@ void p_lugi_init(lua_State* L) {
     if (!e.cls) {
       // The first glue global wins, but replaces what the standard libraries defined.
       if (!globalsSet.insert(e.name).second) continue;
-      lua_pushcfunction(L, e.fn);
+      PushGlueFunction(L, e.fn);
       lua_setfield(L, LUA_GLOBALSINDEX, e.name.c_str());
       continue;
     }
@@ -538,7 +695,7 @@ void p_lugi_init(lua_State* L) {
     lua_pop(L, 1);
     if (!taken) {
       if (e.kind == 1) {
-        lua_pushcfunction(L, e.fn);
+        PushGlueFunction(L, e.fn);
       } else {
         // The descriptor: where the entry is kept, and its type code.
         const auto index = static_cast<long long>(e.field);
@@ -558,19 +715,48 @@ void p_lugi_init(lua_State* L) {
     SetFunctionField(L, "__le", &script::Guarded<LeObject>);
     SetFunctionField(L, "__lt", &script::Guarded<LtObject>);
     SetFunctionField(L, "__eq", &script::Guarded<EqObject>);
-    // The name lookups hold the state's flattened class tables.
+    // The name lookups hold the state's flattened class tables, its name cache and its
+    // method array.
     PushFlats(L);
-    lua_pushcclosure(L, &script::Guarded<IndexObject>, 1);
-    lua_setfield(L, -2, "__index");
-    PushFlats(L);
-    lua_pushcclosure(L, &script::Guarded<NewIndexObject>, 1);
+    new (lua_newuserdata(L, sizeof(NameCache))) NameCache();
+    lua_newtable(L);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_pushcclosure(L, &script::Guarded<IndexObject>, 3);
+    lua_setfield(L, -5, "__index");
+    lua_pushcclosure(L, &script::Guarded<NewIndexObject>, 3);
     lua_setfield(L, -2, "__newindex");
-    SetFunctionField(L, "__gc", &GcObject);
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, &GcObject, 1);
+    lua_setfield(L, -2, "__gc");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  PushRegistry(L, &classIndexKey);
+  const bool haveClassIndex = lua_isfunction(L, -1);
+  lua_pop(L, 1);
+  if (!haveClassIndex) {
+    lua_pushlightuserdata(L, &classIndexKey);
+    if (luaL_loadbuffer(L, kClassIndex, sizeof kClassIndex - 1, "=class index") != 0) lua_error(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
 }
 
 void lua_pushquorobject(lua_State* L, Object* object) { PushObject(L, object, 0); }
+
+void PushResultObject(lua_State* L, Object* object) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  const ClassInfo* cls = object->Class();
+  // Strings and arrays become Lua values; a function pushed without the kit has no cache.
+  if (cls == TString::StaticClass() || cls == ArrayObject::StaticClass() || !lua_istable(L, lua_upvalueindex(1))) {
+    PushObject(L, object, 0);
+    return;
+  }
+  PushBoxed(L, object, cls, lua_upvalueindex(1));
+}
 void lua_pushquorarray(lua_State* L, ArrayObject* array) { PushArray(L, array, 0); }
 
 Ref<Object> lua_toquorobject(lua_State* L, int index) {

@@ -47,6 +47,10 @@ void p_lugi_init(lua_State* L);
 
 // Conversions for wrappers and the engine.
 void lua_pushquorobject(lua_State* L, Object* object);
+// The same for the result of a registered function (lugi_register_method): such a
+// function is a closure that holds the state's object cache, so the push needs no
+// registry look-up.
+void PushResultObject(lua_State* L, Object* object);
 void lua_pushquorarray(lua_State* L, ArrayObject* array);
 Ref<Object> lua_toquorobject(lua_State* L, int index);
 Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);
@@ -63,7 +67,7 @@ struct KitBox {
 extern const char kKitBoxTag;
 
 // The box of a kit userdata at the index, or nullptr for any other value.
-inline KitBox* KitBoxAt(lua_State* L, int index) {
+[[gnu::always_inline]] inline KitBox* KitBoxAt(lua_State* L, int index) {
   void* p = lua_touserdata(L, index);
   // A light userdata has no length, a full one of another size is no box, and only the
   // kit writes the tag.
@@ -72,12 +76,22 @@ inline KitBox* KitBoxAt(lua_State* L, int index) {
   return box->tag == &kKitBoxTag ? box : nullptr;
 }
 
+// The class record of T, read from a local copy (a guard test inline) rather than by a
+// call of T::StaticClass(), which the compiler keeps out of line.
+template <class T>
+inline const ClassInfo* ClassOf() {
+  static const ClassInfo* const cls = T::StaticClass();
+  return cls;
+}
+
 // The object of class T (or derived) a kit userdata at the index holds, or nullptr for
 // anything else: the readers' quick way, before their full rules.
 template <class T>
-T* KitObjectAt(lua_State* L, int index) {
-  KitBox* box = KitBoxAt(L, index);
-  return box && box->object && box->cls->IsA(T::StaticClass()) ? static_cast<T*>(box->object) : nullptr;
+[[gnu::always_inline]] inline T* KitObjectAt(lua_State* L, int index) {
+  const KitBox* box = KitBoxAt(L, index);
+  if (!box || !box->object) return nullptr;
+  const ClassInfo* want = ClassOf<T>();
+  return box->cls == want || box->cls->IsA(want) ? static_cast<T*>(box->object) : nullptr;
 }
 
 // Fast readers for wrappers. ReadObject raises the kit's errors like lua_toquorobject;

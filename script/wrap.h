@@ -29,8 +29,8 @@ namespace gh::script {
 
 // How many of the n declared parameters a call reads.
 inline int ReadCount(lua_State* L, int n, bool method) {
-  int g = lua_gettop(L);
   if (n == 0) return 0;
+  const int g = lua_gettop(L);
   if (method) {
     if (n == 1) return g >= 2 ? 1 : 0;
     return (g >= 1 && g <= n) ? g - 1 : n;
@@ -61,26 +61,36 @@ inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const 
 // the function and the parameter: an object of another class is refused even where nil
 // is allowed, as taking it for nil would quietly do something else.
 template <class T>
-T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
-             const char* cls) {
-  if (read) {
-    if (T* o = KitObjectAt<T>(L, pos)) return o;
-  }
+[[gnu::noinline]] T* ArgObjectByRules(lua_State* L, int pos, bool read, bool required, const char* function,
+                                      int param, const char* cls) {
   Ref<Object> box;
   Object* value = read ? ReadObject(L, pos, &box, function, param) : nullptr;
   T* o = DownCast<T>(value);
   if (!o && (required || value)) RaiseNullArgument(L, function, param, cls);
   return o;
 }
+template <class T>
+inline T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
+                    const char* cls) {
+  // The common case first, inline: a live kit object of the class.
+  if (read) {
+    if (T* o = KitObjectAt<T>(L, pos)) [[likely]] return o;
+  }
+  return ArgObjectByRules<T>(L, pos, read, required, function, param, cls);
+}
 
 // The receiver of a method: position 1 downcast to the declaring class.
 template <class T>
-T* ArgSelf(lua_State* L, const char* function) {
-  if (T* self = KitObjectAt<T>(L, 1)) return self;
+[[gnu::noinline]] T* ArgSelfByRules(lua_State* L, const char* function) {
   Ref<Object> box;
   T* self = DownCast<T>(ReadObject(L, 1, &box));
   if (!self) RaiseNoInstance(L, function);
   return self;
+}
+template <class T>
+inline T* ArgSelf(lua_State* L, const char* function) {
+  if (T* self = KitObjectAt<T>(L, 1)) [[likely]] return self;
+  return ArgSelfByRules<T>(L, function);
 }
 
 // An array parameter: the kit's table reader, accepted only with the element kind
@@ -121,10 +131,10 @@ inline void PushString(lua_State* L, const char* s) { lua_pushstring(L, s ? s : 
 template <class R>
 void PushObjectResult(lua_State* L, const R& r) {
   if constexpr (IsRef<R>::value) {
-    lua_pushquorobject(L, r.get());
+    PushResultObject(L, r.get());
   } else {
     static_assert(std::is_pointer_v<R>, "an object result must be T* or Ref<T>");
-    lua_pushquorobject(L, r);
+    PushResultObject(L, r);
   }
 }
 

@@ -31,6 +31,11 @@ public:
   int extra = 7;
 };
 
+// A method of this class hides the field f of Toy: reads find the method, writes the field.
+class SubSubToy : public SubToy {
+  GH_OBJECT(SubSubToy, SubToy)
+};
+
 class Stranger : public Object {
   GH_OBJECT(Stranger, Object)
 };
@@ -101,6 +106,9 @@ int AnyBody(lua_State* L) {
 int MakeSubBody(lua_State* L) {
   return CallAndPush<Result::Object>(L, [] { return New<SubToy>(); });
 }
+int MakeSubSubBody(lua_State* L) {
+  return CallAndPush<Result::Object>(L, [] { return New<SubSubToy>(); });
+}
 int MakeStrangerBody(lua_State* L) {
   return CallAndPush<Result::Object>(L, [] { return New<Stranger>(); });
 }
@@ -152,6 +160,8 @@ void RegisterToys() {
   lugi_register_method(&Guarded<AnyBody>, "Any", nullptr);
   lugi_register_method(&Guarded<MakeSubBody>, "MakeSub", nullptr);
   lugi_register_method(&Guarded<MakeStrangerBody>, "MakeStranger", nullptr);
+  lugi_register_method(&Guarded<MakeSubSubBody>, "MakeSubSub", nullptr);
+  lugi_register_method(&Guarded<WhoBody>, "f", SubSubToy::StaticClass());
   lugi_register_method(&Guarded<Grid>, "Grid", nullptr);
   lugi_register_method(&Guarded<Nested>, "Nested", nullptr);
   lugi_register_method(&Guarded<AddFaceBody>, "AddFace", toy);
@@ -307,6 +317,86 @@ TEST_F(Binding, OneUserdataPerObjectHoldingOneReference) {
   lua_pushquorobject(L, toy.get());
   EXPECT_EQ(toy->RefCount(), before + 1);
   lua_settop(L, 0);
+}
+
+// Numbers freed by collected userdata are taken by other objects; each push still finds
+// its object's own userdata, in each state.
+TEST_F(Binding, UserdataIdentitySurvivesCollectionsAndStates) {
+  lua_State* L = state_->L;
+  Ref<TLuaState> second = New<TLuaState>();
+  lua_State* L2 = second->L;
+  Ref<Toy> a = New<Toy>(), b = New<Toy>();
+  const int base = a->RefCount();
+  lua_pushquorobject(L, a.get());
+  lua_pushquorobject(L2, a.get());
+  lua_settop(L, 0);
+  state_->CollectGarbage();  // a's userdata in the first state goes; the second keeps its
+  lua_pushquorobject(L, b.get());
+  lua_pushquorobject(L, a.get());
+  lua_pushquorobject(L, b.get());
+  lua_pushquorobject(L2, a.get());
+  EXPECT_TRUE(lua_rawequal(L, 1, 3));
+  EXPECT_FALSE(lua_rawequal(L, 1, 2));
+  EXPECT_EQ(ObjectAt(L, 2), a.get());
+  EXPECT_TRUE(lua_rawequal(L2, 1, 2));
+  EXPECT_EQ(a->RefCount(), base + 2);
+  // A userdata finalised by a script's own call of __gc holds no object: the object
+  // gets a live one again.
+  lua_getmetatable(L, 2);
+  lua_getfield(L, -1, "__gc");
+  lua_pushvalue(L, 2);
+  lua_call(L, 1, 0);
+  lua_pop(L, 1);
+  lua_pushquorobject(L, a.get());
+  EXPECT_FALSE(lua_rawequal(L, 2, -1));
+  EXPECT_EQ(ObjectAt(L, -1), a.get());
+  lua_settop(L, 0);
+  lua_settop(L2, 0);
+  state_->CollectGarbage();
+  second = nullptr;
+  GCCollect();
+  EXPECT_EQ(a->RefCount(), base);
+  EXPECT_EQ(b->RefCount(), base);
+}
+
+// Names are resolved once per class and name and remembered; repeated look-ups, on
+// objects of related classes in any order, answer as the first did.
+TEST_F(Binding, RepeatedLookupsAnswerAsTheFirst) {
+  Run("t = NewToy() s = MakeSub() u = MakeSubSub()");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Number("s.extra"), 7);
+    RunFails("return t.extra", "Index for object is not a valid field or method.");
+    EXPECT_EQ(Number("u.extra"), 7);
+    EXPECT_EQ(Number("t:Who() * 10 + s:Who()"), 12);
+    EXPECT_TRUE(True("type(u.f) == 'function' and type(t.f) == 'number'"));
+    Run("u.f = 1.5 t.f = 0.5");  // the hidden field is written all the same
+    EXPECT_TRUE(True("type(u.f) == 'function'"));
+    EXPECT_EQ(Number("t.f"), 0.5);
+    RunFails("u.Who = 1", "Index for object is not a valid field or method.");
+    RunFails("return s[1]", "Index for object is not a valid field or method.");
+  }
+}
+
+// Every object shows scripts the one shared metatable, and errors raised by look-ups
+// carry the script's own position.
+TEST_F(Binding, ObjectsShareOneMetatableAsScriptsSeeIt) {
+  Run("t = NewToy() s = MakeSub() x = MakeStranger()");
+  EXPECT_TRUE(True("getmetatable(t) == getmetatable(s) and getmetatable(s) == getmetatable(x)"));
+  EXPECT_TRUE(True("getmetatable(t).__index(s, 'extra') == 7"));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(state_->DoString("local a = 1\nlocal b = t.nothing"), 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(LuaError);
+  EXPECT_EQ(LuaError->linenumber, 2);
+  EXPECT_NE(LuaError->text.find("Index for object is not a valid field or method."), std::string::npos);
+  LuaError = nullptr;
+  // An object whose userdata was finalised while a script still reaches it (here by a
+  // call of __gc) has no names at all, methods included.
+  Run("getmetatable(t).__gc(t)");
+  RunFails("return t.Who", "Index for object is not a valid field or method.");
+  RunFails("return t.value", "Index for object is not a valid field or method.");
+  RunFails("t.value = 1", "Index for object is not a valid field or method.");
 }
 
 TEST_F(Binding, FieldAndMethodLookup) {
