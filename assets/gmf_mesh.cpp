@@ -136,7 +136,7 @@ void ReadVertexArray(ChunkData& in, TSurface* surface, GMFLoad& load) {
   Ref<TVertexArray>& slot = surface->ArrayFor(target.flag);
   slot = nullptr;
   TVertexArray* array = surface->MakeArray(target.flag, 0);
-  array->data->Resize(block);
+  array->data->ResizeUnfilled(block);
   if (block > 0) in.Bytes(array->data->Buf(), block);
 }
 
@@ -157,7 +157,7 @@ void ReadIndexArray(ChunkData& in, TSurface* surface) {
   in.Need(bytes, "indices");
   Ref<TElementArray> indices = CreateElementArray(kGLTriangles, kGLUnsignedShort);
   indices->type_ = type;
-  indices->data->Resize(bytes);
+  indices->data->ResizeUnfilled(bytes);
   if (bytes > 0) in.Bytes(indices->data->Buf(), bytes);
   surface->indicearray = indices;
   surface->GeometryChanged();

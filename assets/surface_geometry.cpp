@@ -95,10 +95,16 @@ int TSurface::NewtonUpdateCollision() {
   TNewtonCollision* tree = NewtonCreateTreeCollision(shapeworld, 0);
   if (!tree) return 0;
   NewtonTreeCollisionBeginBuild(tree);
-  for (int t = 0; t < triangles; ++t) {
-    Vec3f corners[3];
-    for (int c = 0; c < 3; ++c) corners[c] = Position(static_cast<int>(Index(int64_t(t) * 3 + c)));
-    NewtonTreeCollisionAddFace(tree, 3, &corners[0].x, 12, t);
+  if (vertexarray->coordinates == 3) {
+    // The arrays as they are, in one call.
+    NewtonTreeCollisionAddTriangles(tree, reinterpret_cast<const float*>(vertexarray->data->Buf()), CountVertices(),
+                                    12, indicearray->data->Buf(), IndiceSize(), triangles, 0);
+  } else {
+    for (int t = 0; t < triangles; ++t) {
+      Vec3f corners[3];
+      for (int c = 0; c < 3; ++c) corners[c] = Position(static_cast<int>(Index(int64_t(t) * 3 + c)));
+      NewtonTreeCollisionAddFace(tree, 3, &corners[0].x, 12, t);
+    }
   }
   NewtonTreeCollisionEndBuild(tree, 0);
   NewtonCollisionMakeUnique(shapeworld, tree);

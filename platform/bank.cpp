@@ -48,7 +48,7 @@ Ref<TBank> TBank::Load(const std::string& url) {
   return bank;
 }
 
-void TBank::ResizeOutOfPlace(int64_t size) {
+void TBank::Grow(int64_t size) {
   if (size < 0) RuntimeError("Illegal bank size");
   if (size > capacity_) {
     if (static_) RuntimeError("Static banks cannot be resized");
@@ -59,7 +59,16 @@ void TBank::ResizeOutOfPlace(int64_t size) {
     data_ = data;
     capacity_ = capacity;
   }
+}
+
+void TBank::ResizeOutOfPlace(int64_t size) {
+  Grow(size);
   if (size > size_) std::memset(data_ + size_, 0, size_t(size - size_));
+  size_ = size;
+}
+
+void TBank::ResizeUnfilled(int64_t size) {
+  Grow(size);
   size_ = size;
 }
 

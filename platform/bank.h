@@ -41,6 +41,9 @@ public:
       ResizeOutOfPlace(size);
     }
   }
+  // Sizes the bank for a caller that writes every byte added at once (a file's block
+  // copied in): those bytes are left as they are, not zeroed first.
+  void ResizeUnfilled(int64_t size);
   // Makes room for at least capacity bytes without changing the size, so that a bank
   // grown a little at a time is moved in memory only now and then.
   void Reserve(int64_t capacity);
@@ -66,6 +69,7 @@ public:
 
 private:
   void ResizeOutOfPlace(int64_t size);
+  void Grow(int64_t size);
   void Check(int64_t offset, int64_t bytes) const;
   void Peek(int64_t offset, void* out, int64_t bytes) const;
   void Poke(int64_t offset, const void* in, int64_t bytes);

@@ -123,6 +123,13 @@ GH_PHYSICS_EXPORT void NewtonTreeCollisionAddFace(const TNewtonCollision* tree, 
   if (auto* t = As<TreeCollision>(tree, kNewtonTree)) t->AddFace(vertexCount, vertices, strideInBytes, faceAttribute);
 }
 
+GH_PHYSICS_EXPORT void NewtonTreeCollisionAddTriangles(const TNewtonCollision* tree, const float* vertices,
+                                                       int vertexCount, int vertexStrideInBytes, const void* indices,
+                                                       int indexBytes, int triangleCount, int firstAttribute) {
+  if (auto* t = As<TreeCollision>(tree, kNewtonTree))
+    t->AddTriangles(vertices, vertexCount, vertexStrideInBytes, indices, indexBytes, triangleCount, firstAttribute);
+}
+
 GH_PHYSICS_EXPORT void NewtonTreeCollisionEndBuild(const TNewtonCollision* tree, int) {
   if (auto* t = As<TreeCollision>(tree, kNewtonTree)) t->EndBuild();
 }

@@ -145,7 +145,7 @@ typedef void (*NewtonUserJointInfoCallback)(const TNewtonJoint* joint, void* inf
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 2;
+inline constexpr int kPhysicsInterfaceVersion = 3;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 typedef int (*GhPhysicsInterfaceVersionFn)();
 
@@ -213,6 +213,11 @@ typedef int (*GhPhysicsInterfaceVersionFn)();
   X(void, NewtonTreeCollisionAddFace,                                                                       \
     (const TNewtonCollision* tree, int vertexCount, const float* vertices, int strideInBytes,               \
      int faceAttribute))                                                                                    \
+  /* Triangle t of an indexed mesh (three indices of indexBytes 1, 2 or 4 each) as          */            \
+  /* AddFace(3, its corners, firstAttribute + t); triangles naming no vertex are left out. */             \
+  X(void, NewtonTreeCollisionAddTriangles,                                                                  \
+    (const TNewtonCollision* tree, const float* vertices, int vertexCount, int vertexStrideInBytes,         \
+     const void* indices, int indexBytes, int triangleCount, int firstAttribute))                           \
   X(void, NewtonTreeCollisionEndBuild, (const TNewtonCollision* tree, int optimize))                        \
   X(int, NewtonTreeCollisionGetVertexListIndexListInAABB,                                                   \
     (const TNewtonCollision* tree, const float* p0, const float* p1, const float** vertexArray,             \

@@ -3,7 +3,7 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "physics/layer/byte_stream.h"
@@ -51,6 +51,17 @@ void TreeCollision::Mesh::BuildShape() {
   array = std::make_unique<btTriangleIndexVertexArray>();
   array->addIndexedMesh(part, PHY_INTEGER);
   const bool quantized = attributes.size() < kMaxQuantizedTriangles;
+  btVector3 lo, hi;
+  if (quantized && QuantizedBvh::TriangleBox(vertices.data(), indices.data(), triangles, lo, hi)) {
+    // The same tree as Bullet's own build, made faster.
+    array->setPremadeAabb(lo, hi);
+    auto mesh = std::make_unique<btBvhTriangleMeshShape>(array.get(), true, false);
+    bvh = std::make_unique<QuantizedBvh>();
+    bvh->Build(vertices.data(), indices.data(), triangles, lo, hi);
+    mesh->setOptimizedBvh(bvh.get());
+    shape = std::move(mesh);
+    return;
+  }
   shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), quantized, true);
 }
 
@@ -62,19 +73,17 @@ TreeCollision::~TreeCollision() = default;
 
 void TreeCollision::BeginBuild() {
   building_ = std::make_unique<Mesh>();
-  vertexLookup_.clear();
+  vertexLookup_.Clear();
 }
 
 int TreeCollision::VertexIndex(const btVector3& v) {
-  const VertexKey key{std::bit_cast<uint32_t>(v.x()), std::bit_cast<uint32_t>(v.y()),
-                      std::bit_cast<uint32_t>(v.z())};
-  auto [it, added] = vertexLookup_.try_emplace(key, static_cast<int>(building_->vertices.size() / 3));
-  if (added) {
+  const int number = vertexLookup_.Number(v.x(), v.y(), v.z());
+  if (size_t(number) * 3 == building_->vertices.size()) {
     building_->vertices.push_back(v.x());
     building_->vertices.push_back(v.y());
     building_->vertices.push_back(v.z());
   }
-  return it->second;
+  return number;
 }
 
 void TreeCollision::AddTriangle(const btVector3& a, const btVector3& b, const btVector3& c, int attribute) {
@@ -101,12 +110,66 @@ void TreeCollision::AddFace(int vertexCount, const float* vertices, int strideIn
   for (int i = 1; i + 1 < vertexCount; ++i) AddTriangle(first, vertex(i), vertex(i + 1), attribute);
 }
 
+void TreeCollision::AddTriangles(const float* vertices, int vertexCount, int strideInBytes, const void* indices,
+                                 int indexBytes, int triangleCount, int firstAttribute) {
+  if (!vertices || !indices || vertexCount <= 0 || triangleCount <= 0 || strideInBytes < int(3 * sizeof(float)) ||
+      (indexBytes != 1 && indexBytes != 2 && indexBytes != 4))
+    return;
+  if (!building_) BeginBuild();
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(vertices);
+  auto corner = [&](int v) {
+    float p[3];
+    std::memcpy(p, base + size_t(v) * size_t(strideInBytes), sizeof p);
+    return btVector3(p[0], p[1], p[2]);
+  };
+  auto index = [&](size_t k) -> uint32_t {
+    const unsigned char* at = static_cast<const unsigned char*>(indices) + k * size_t(indexBytes);
+    if (indexBytes == 1) return *at;
+    if (indexBytes == 2) {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+  };
+  // Each mesh vertex is numbered at its first corner, as AddFace numbers corners one by
+  // one (welding by exact value), and its finiteness is looked at once.
+  std::vector<int> numbers(size_t(vertexCount), -1);
+  std::vector<signed char> finite(size_t(vertexCount), -1);
+  building_->vertices.reserve(building_->vertices.size() + size_t(vertexCount) * 3);
+  building_->indices.reserve(building_->indices.size() + size_t(triangleCount) * 3);
+  building_->attributes.reserve(building_->attributes.size() + size_t(triangleCount));
+  vertexLookup_.Reserve(building_->vertices.size() / 3 + size_t(vertexCount));
+  for (int t = 0; t < triangleCount; ++t) {
+    uint32_t v[3];
+    bool usable = true;
+    for (int k = 0; k < 3 && usable; ++k) {
+      v[k] = index(size_t(t) * 3 + size_t(k));
+      if (v[k] >= uint32_t(vertexCount)) {
+        usable = false;
+      } else if (finite[v[k]] < 0) {
+        const btVector3 p = corner(int(v[k]));
+        finite[v[k]] = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()) ? 1 : 0;
+      }
+      usable = usable && finite[v[k]] == 1;
+    }
+    if (!usable) continue;
+    for (uint32_t c : v) {
+      if (numbers[c] < 0) numbers[c] = VertexIndex(corner(int(c)));
+      building_->indices.push_back(numbers[c]);
+    }
+    building_->attributes.push_back(firstAttribute + t);
+  }
+}
+
 void TreeCollision::EndBuild() {
   if (!building_) return;
   building_->BuildShape();
   retired_.push_back(std::move(mesh_));
   mesh_ = std::move(building_);
-  vertexLookup_.clear();
+  vertexLookup_.Clear();
   ShapeChanged();
 }
 

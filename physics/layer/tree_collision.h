@@ -3,9 +3,12 @@
 // more than three vertices are fanned into triangles that keep the face's attribute;
 // nothing is merged. A tree without faces is allowed and is hit by nothing.
 // Triangles are two-sided: a ray's normal faces the ray's start.
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "physics/layer/collision.h"
+#include "physics/layer/quantized_bvh.h"
+#include "physics/layer/vertex_welder.h"
 
 namespace gh::phys {
 
@@ -16,6 +19,11 @@ public:
 
   void BeginBuild();
   void AddFace(int vertexCount, const float* vertices, int strideInBytes, int attribute);
+  // Triangle t of an indexed mesh (indices of indexBytes 1, 2 or 4, three per triangle)
+  // as AddFace(3, its corners, firstAttribute + t) would add it: triangles with a corner
+  // that is not a vertex or not finite are left out.
+  void AddTriangles(const float* vertices, int vertexCount, int strideInBytes, const void* indices, int indexBytes,
+                    int triangleCount, int firstAttribute);
   void EndBuild();
   // One triangle of the finished mesh, by vertex index.
   void AddTriangle(const btVector3& a, const btVector3& b, const btVector3& c, int attribute);
@@ -40,23 +48,15 @@ private:
     std::vector<int> indices;     // three per triangle
     std::vector<int> attributes;  // one per triangle
     std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<QuantizedBvh> bvh;        // the shape's tree when this layer built it
     std::unique_ptr<btCollisionShape> shape;  // the BVH, or an empty shape
     void BuildShape();
-  };
-  struct VertexKey {
-    uint32_t x, y, z;
-    bool operator==(const VertexKey&) const = default;
-  };
-  struct VertexKeyHash {
-    size_t operator()(const VertexKey& k) const {
-      return (size_t(k.x) * 73856093u) ^ (size_t(k.y) * 19349663u) ^ (size_t(k.z) * 83492791u);
-    }
   };
   int VertexIndex(const btVector3& v);
 
   std::unique_ptr<Mesh> mesh_;
   std::unique_ptr<Mesh> building_;
-  std::unordered_map<VertexKey, int, VertexKeyHash> vertexLookup_;
+  VertexWelder vertexLookup_;
   // Replaced meshes stay alive: compounds and scene proxies may still point at them.
   std::vector<std::unique_ptr<Mesh>> retired_;
 };

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +348,47 @@ TEST_F(SerializationTest, FailingWriterStopsTheRecord) {
   calls = 0;
   NewtonCollisionSerialize(world, box, [](void*, const void*, int) { return ++calls, 0; }, nullptr);
   EXPECT_EQ(calls, 1);
+}
+
+// An indexed mesh added in one call is the same collision as its triangles added face by
+// face: the same welded vertices in the same order, triangles and attributes (the record
+// holds them all), and the triangles that name no vertex or a corner that is not finite
+// are left out of both.
+TEST_F(SerializationTest, IndexedTrianglesAreTheFacesAddedOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  // Vertices 4 and 5 repeat 1 and 2 exactly, vertex 6 is not finite; -0 and 0 are two
+  // vertices.
+  const std::vector<float> vertices = {0, 0, 0,  1, 0, 0,  0, 1, 0,  1, 1, 0,  1, 0, 0,  0, 1, 0,
+                                       inf, 0, 0,  -0.0f, 2, 0,  0.0f, 2, 0};
+  const int vertexCount = int(vertices.size() / 3);
+  const std::vector<uint32_t> indices = {3, 2, 1,  0, 4, 5,  1, 6, 2,  7, 8, 3,  0, 9, 1,  2, 3, 7,  5, 5, 5};
+  const int triangles = int(indices.size() / 3);
+  for (int bytes : {1, 2, 4}) {
+    SCOPED_TRACE(bytes);
+    std::vector<unsigned char> packed;
+    for (uint32_t v : indices)
+      for (int k = 0; k < bytes; ++k) packed.push_back((unsigned char)(v >> (8 * k)));
+    TNewtonCollision* byFace = Keep(NewtonCreateTreeCollision(world, 0));
+    NewtonTreeCollisionBeginBuild(byFace);
+    for (int t = 0; t < triangles; ++t) {
+      if (indices[size_t(t) * 3 + 1] >= uint32_t(vertexCount)) continue;  // no such vertex
+      float corners[9];
+      for (int k = 0; k < 3; ++k) std::memcpy(corners + 3 * k, &vertices[indices[size_t(t) * 3 + k] * 3], 12);
+      NewtonTreeCollisionAddFace(byFace, 3, corners, 12, 100 + t);
+    }
+    NewtonTreeCollisionEndBuild(byFace, 0);
+    TNewtonCollision* indexed = Keep(NewtonCreateTreeCollision(world, 0));
+    NewtonTreeCollisionBeginBuild(indexed);
+    NewtonTreeCollisionAddTriangles(indexed, vertices.data(), vertexCount, 12, packed.data(), bytes, triangles, 100);
+    NewtonTreeCollisionEndBuild(indexed, 0);
+    EXPECT_EQ(Save(indexed).data, Save(byFace).data);
+    // And both are hit alike.
+    const float p0[3] = {0.8f, 0.1f, 5}, p1[3] = {0.8f, 0.1f, -5};
+    float normal[3];
+    int a = 0, b = 0;
+    EXPECT_EQ(NewtonCollisionRayCast(indexed, p0, p1, normal, &a), NewtonCollisionRayCast(byFace, p0, p1, normal, &b));
+    EXPECT_EQ(a, b);
+  }
 }
 
 }  // namespace
