@@ -87,7 +87,12 @@ void ExpectSameTree(const Mesh& m) {
   const BvhSubtreeInfoArray& expectedHeaders = theirs.getSubtreeInfoArray();
   ASSERT_EQ(headers.size(), expectedHeaders.size());
   for (int i = 0; i < headers.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&headers[i], &expectedHeaders[i], sizeof(btBvhSubtreeInfo)), 0) << "header " << i;
+    // (Their padding is left as it comes.)
+    const btBvhSubtreeInfo &a = headers[i], &b = expectedHeaders[i];
+    EXPECT_EQ(std::memcmp(a.m_quantizedAabbMin, b.m_quantizedAabbMin, sizeof a.m_quantizedAabbMin), 0) << i;
+    EXPECT_EQ(std::memcmp(a.m_quantizedAabbMax, b.m_quantizedAabbMax, sizeof a.m_quantizedAabbMax), 0) << i;
+    EXPECT_EQ(a.m_rootNodeIndex, b.m_rootNodeIndex) << i;
+    EXPECT_EQ(a.m_subtreeSize, b.m_subtreeSize) << i;
   }
 }
 
