@@ -43,10 +43,13 @@ end
 local knocks, played = 0, 0
 local touched, speed = {}, {}
 for _, box in ipairs(boxes) do speed[box] = 0 end
-local started = Millisecs()
-while AppTerminate() == 0 and Millisecs() - started < 4000 do
+-- Four seconds of the world's time: AppSpeed() is the length of the frame the world
+-- moved on by, in 60ths of a second, however fast the machine draws.
+local seconds = 0
+while AppTerminate() == 0 and seconds < 4 do
   touching = {}
   UpdateFramework()
+  seconds = seconds + AppSpeed() / 60
   for _, box in ipairs(boxes) do
     if touching[box] and not touched[box] and speed[box] > 1 then
       -- Louder for a faster hit; heard up to 30 m away.

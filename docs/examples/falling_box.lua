@@ -34,12 +34,16 @@ SetBodyMass(box, 1)
 EntityColor(CreateCube(box), Vec4(1, 0.5, 0.2, 1))
 
 -- The loop runs until the box lies still on the floor, or for six seconds at most.
+-- The loop counts the world's time, not the clock's: AppSpeed() is the length of the
+-- frame that UpdateFramework moved the world on by, in 60ths of a second, so the scene
+-- plays the same however fast the machine draws it.
 local function Resting()
   return EntityPosition(box, 1).y < 0.6 and GetBodyVelocity(box, 1):Length() < 0.05
 end
-local started, frames = Millisecs(), 0
-while AppTerminate() == 0 and not Resting() and Millisecs() - started < 6000 do
+local seconds, frames = 0, 0
+while AppTerminate() == 0 and not Resting() and seconds < 6 do
   UpdateFramework()
+  seconds = seconds + AppSpeed() / 60
   RenderFramework()
   Flip(0)
   frames = frames + 1

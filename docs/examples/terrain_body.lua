@@ -46,7 +46,9 @@ PositionEntity(crate, Vec3(1.5, 6, 1), 1)
 RotateEntity(crate, Vec3(30, 20, 10), 1)
 
 -- TerrainElevation gives the height of the ground at a world position. The loop runs
--- until the crate lies still on the ground, or for six seconds at most.
+-- until the crate lies still on the ground, or for six seconds of the world's time at
+-- most (AppSpeed() is the length of the frame the world moved on by, in 60ths of a
+-- second, so the scene plays the same however fast the machine draws it).
 local function HeightAboveGround()
   local p = EntityPosition(crate, 1)
   return p.y - TerrainElevation(ground, p.x, p.z)
@@ -54,9 +56,10 @@ end
 local function Resting()
   return HeightAboveGround() < 0.6 and GetBodyVelocity(crate, 1):Length() < 0.05
 end
-local started, frames = Millisecs(), 0
-while AppTerminate() == 0 and not Resting() and Millisecs() - started < 6000 do
+local seconds, frames = 0, 0
+while AppTerminate() == 0 and not Resting() and seconds < 6 do
   UpdateFramework()
+  seconds = seconds + AppSpeed() / 60
   RenderFramework()
   Flip(0)
   frames = frames + 1

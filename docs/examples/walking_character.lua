@@ -33,16 +33,19 @@ EntityColor(body, Vec4(0.2, 0.5, 1, 1))
 
 local start = EntityPosition(walker, 1)
 local walked, last = 0, start
-local started = Millisecs()
-while AppTerminate() == 0 and Millisecs() - started < 4000 do
+-- Four seconds of the world's time: AppSpeed() is the length of each frame the world
+-- moves on by, in 60ths of a second, however fast the machine draws.
+local seconds = 0
+while AppTerminate() == 0 and seconds < 4 do
   -- Each frame tells the character where to head (a yaw angle in degrees, turning
   -- with time, so that it walks a circle), how fast to walk forward and sideways
   -- (metres per second), the upward speed of a jump (0: none), how quickly it may
   -- change its speed (metres per second, each second), how many passes resolve its
   -- contacts, and whether to crouch. The world update moves it.
-  local heading = (Millisecs() - started) / 1000 * 45
+  local heading = seconds * 45
   walker:Update(heading, 3, 0, 0, 10, 1, 0)
   UpdateFramework()
+  seconds = seconds + AppSpeed() / 60
 
   -- The camera stands behind and above the character, looking at it.
   local p = EntityPosition(walker, 1)
