@@ -48,32 +48,25 @@ public:
 
 // Wrappers as script/generate.py writes them.
 int Gen0Body(lua_State* L) {
-  const int count = ReadCount(L, 0, false);
-  (void)count;
   return CallAndPush<Result::Int>(L, [&] { return Work0(); });
 }
 int Gen3Body(lua_State* L) {
-  const int count = ReadCount(L, 3, false);
-  const int p1 = ArgInt(L, 1, 1 <= count);
-  const float p2 = ArgFloat(L, 2, 2 <= count);
-  const int p3 = ArgInt(L, 3, 3 <= count);
+  const int p1 = ArgInt(L, 1);
+  const float p2 = ArgFloat(L, 2);
+  const int p3 = ArgInt(L, 3);
   return CallAndPush<Result::Int>(L, [&] { return Work3(p1, p2, p3); });
 }
 int Gen14Body(lua_State* L) {
-  const int count = ReadCount(L, 14, false);
-  const float p1 = ArgFloat(L, 1, 1 <= count), p2 = ArgFloat(L, 2, 2 <= count), p3 = ArgFloat(L, 3, 3 <= count),
-              p4 = ArgFloat(L, 4, 4 <= count), p5 = ArgFloat(L, 5, 5 <= count), p6 = ArgFloat(L, 6, 6 <= count),
-              p7 = ArgFloat(L, 7, 7 <= count), p8 = ArgFloat(L, 8, 8 <= count), p9 = ArgFloat(L, 9, 9 <= count),
-              p10 = ArgFloat(L, 10, 10 <= count);
-  const int p11 = ArgInt(L, 11, 11 <= count), p12 = ArgInt(L, 12, 12 <= count), p13 = ArgInt(L, 13, 13 <= count),
-            p14 = ArgInt(L, 14, 14 <= count);
+  const float p1 = ArgFloat(L, 1), p2 = ArgFloat(L, 2), p3 = ArgFloat(L, 3), p4 = ArgFloat(L, 4),
+              p5 = ArgFloat(L, 5), p6 = ArgFloat(L, 6), p7 = ArgFloat(L, 7), p8 = ArgFloat(L, 8),
+              p9 = ArgFloat(L, 9), p10 = ArgFloat(L, 10);
+  const int p11 = ArgInt(L, 11), p12 = ArgInt(L, 12), p13 = ArgInt(L, 13), p14 = ArgInt(L, 14);
   return CallAndPush<Result::Float>(
       L, [&] { return Work14(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14); });
 }
 int GenScaleBody(lua_State* L) {
   Probe* const self = ArgSelf<Probe>(L, "Probe:Scale");
-  const int count = ReadCount(L, 1, true);
-  const float p1 = ArgFloat(L, 2, 1 <= count);
+  const float p1 = ArgFloat(L, 2);
   return CallAndPush<Result::Float>(L, [&] { return self->Scale(p1); });
 }
 
@@ -160,7 +153,7 @@ int BareVec3(lua_State* L) {
 // reaches Lua without the barrier.
 extern "C" double FastGetEntityType(void* block) {
   auto* box = static_cast<KitBox*>(block);
-  if (!box || box->tag != &kKitBoxTag || !box->object || !box->cls->IsA(TEntity::StaticClass()))
+  if (!box || box->tag != &kKitBoxTag || !box->object || !box->object->IsA(TEntity::StaticClass()))
     return __builtin_nan("");
   return GetEntityType(static_cast<TEntity*>(box->object));
 }
@@ -168,7 +161,7 @@ extern "C" double FastEntityDistance(void* a, void* b) {
   auto* ba = static_cast<KitBox*>(a);
   auto* bb = static_cast<KitBox*>(b);
   if (!ba || !bb || ba->tag != &kKitBoxTag || bb->tag != &kKitBoxTag || !ba->object || !bb->object ||
-      !ba->cls->IsA(TEntity::StaticClass()) || !bb->cls->IsA(TEntity::StaticClass()))
+      !ba->object->IsA(TEntity::StaticClass()) || !bb->object->IsA(TEntity::StaticClass()))
     return __builtin_nan("");
   return EntityDistance(static_cast<TEntity*>(ba->object), static_cast<TEntity*>(bb->object));
 }

@@ -221,44 +221,35 @@ def c_string(s):
 
 def param_code(model, r, k, kind, pos, opts, fn):
     """Lines that read parameter k (1-based) into p<k>, and the expression to pass."""
-    read = '%d <= count' % k
     var = 'p%d' % k
     nil_ok = opts.get('nil', '')
     nullable = nil_ok == '*' or str(k) in nil_ok.split(',')
     if kind == 'int':
-        return ['const int %s = ArgInt(L, %d, %s);' % (var, pos, read)], var
+        return ['const int %s = ArgInt(L, %d);' % (var, pos)], var
     if kind == 'float':
-        return ['const float %s = ArgFloat(L, %d, %s);' % (var, pos, read)], var
+        return ['const float %s = ArgFloat(L, %d);' % (var, pos)], var
     if kind == 'double':
-        return ['const double %s = ArgDouble(L, %d, %s);' % (var, pos, read)], var
+        return ['const double %s = ArgDouble(L, %d);' % (var, pos)], var
     if kind == 'string':
-        return ['const std::string %s = ArgString(L, %d, %s);' % (var, pos, read)], var
+        return ['const std::string %s = ArgString(L, %d);' % (var, pos)], var
     if kind == 'Object':
         return ['Ref<Object> b%d;' % k,
-                'Object* const %s = ArgAny(L, %d, %s, &b%d, %s, %d);' % (var, pos, read, k, c_string(fn), k)], var
+                'Object* const %s = ArgAny(L, %d, &b%d, %s, %d);' % (var, pos, k, c_string(fn), k)], var
     if kind.startswith('object:'):
         cls = kind[len('object:'):]
-        if cls not in model.known_classes and cls not in model.classes:
-            pass
-        return ['%s* const %s = ArgObject<%s>(L, %d, %s, %s, %s, %d, %s);' % (
-            cpp_class(cls), var, cpp_class(cls), pos, read, 'false' if nullable else 'true',
+        return ['%s* const %s = ArgObject<%s>(L, %d, %s, %s, %d, %s);' % (
+            cpp_class(cls), var, cpp_class(cls), pos, 'false' if nullable else 'true',
             c_string(fn), k, c_string(script_name(cls)))], var
     if kind.startswith('array:'):
         elem = kind[len('array:'):]
-        lines = []
-        if elem == 'int':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'i', %s, %d);" % (k, pos, read, c_string(fn), k))
-            return lines, 'ToIntVector(a%d.get())' % k
-        if elem == 'float':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, 'd', %s, %d);" % (k, pos, read, c_string(fn), k))
-            return lines, 'ToFloatVector(a%d.get())' % k
-        if elem == 'string':
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, '$', %s, %d);" % (k, pos, read, c_string(fn), k))
-            return lines, 'ToStringVector(a%d.get())' % k
+        kinds = {'int': ("'i'", 'ToIntVector(a%d.get())'), 'float': ("'d'", 'ToFloatVector(a%d.get())'),
+                 'string': ("'$'", 'ToStringVector(a%d.get())')}
         if elem.startswith('object:'):
-            cls = elem[len('object:'):]
-            lines.append("const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, ':', %s, %d);" % (k, pos, read, c_string(fn), k))
-            return lines, 'ToObjectVector<%s>(a%d.get())' % (cpp_class(cls), k)
+            kinds[elem] = ("':'", 'ToObjectVector<%s>(a%%d.get())' % cpp_class(elem[len('object:'):]))
+        if elem in kinds:
+            tag, expr = kinds[elem]
+            return ["const Ref<ArrayObject> a%d = ArgArray(L, %d, %s, %s, %d);" % (k, pos, tag, c_string(fn), k)], \
+                expr % k
     fail('row %d: unknown parameter kind %r' % (r['order'], kind))
 
 
@@ -278,14 +269,10 @@ def wrapper_body(model, r):
     opts = model.options(r) or {}
     method = r['kind'] == 'method'
     fn = display(r)
-    n = len(r['params'])
     out = ['// %s' % fn, 'static int gb_%d(lua_State* L) {' % r['order']]
     if method:
         recv = model.receiver(r)
         out.append('  %s* const self = ArgSelf<%s>(L, %s);' % (cpp_class(recv), cpp_class(recv), c_string(fn)))
-    out.append('  const int count = ReadCount(L, %d, %s);' % (n, 'true' if method else 'false'))
-    if n == 0:
-        out.append('  (void)count;')
     args = []
     for k, kind in enumerate(r['params'], 1):
         pos = k + 1 if method else k

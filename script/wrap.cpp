@@ -15,8 +15,8 @@ int RaiseNotImplemented(lua_State* L, const char* what) {
   __builtin_unreachable();
 }
 
-Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind, const char* function, int param) {
-  if (!read) return ArrayObject::Empty();
+Ref<ArrayObject> ArgArray(lua_State* L, int pos, char kind, const char* function, int param) {
+  if (lua_isnone(L, pos)) return ArrayObject::Empty();
   Ref<ArrayObject> a = function ? ReadArray(L, pos, function, param) : lua_toquorarray(L, pos);
   bool accepted = a->Length() == 0 || a->tag == kind || (kind == ':' && a->IsObjectArray());
   return accepted ? a : Ref<ArrayObject>(ArrayObject::Empty());

@@ -6,8 +6,12 @@
 // Which parameters are read depends only on n (declared parameters) and g (given
 // arguments): n = 1 reads the one when given; n >= 2 reads the given ones when
 // 1 <= g <= n (methods, counting self) or g <= n-1 (commands), and otherwise all n.
-// So a command called with nothing reads nothing: every parameter is its zero value
-// (CreateSphere() is CreateSphere(0, nil)). Unread parameters keep zero values.
+// Every case comes to the same: a parameter is read exactly when its argument is given,
+// and extra arguments are ignored. So a command called with nothing reads nothing:
+// every parameter is its zero value (CreateSphere() is CreateSphere(0, nil)). The
+// readers below apply it by position, without counting: an absent number or string
+// reads as its zero value anyway, and an absent object, array or any-object is nil,
+// the empty array or Null.
 //
 // The C++ side may vary: parameters may be taken by value or const reference, objects
 // as T* or Ref<T>; results may be int-like, float or double, std::string or const
@@ -27,29 +31,17 @@
 
 namespace gh::script {
 
-// How many of the n declared parameters a call reads.
-inline int ReadCount(lua_State* L, int n, bool method) {
-  if (n == 0) return 0;
-  const int g = lua_gettop(L);
-  if (method) {
-    if (n == 1) return g >= 2 ? 1 : 0;
-    return (g >= 1 && g <= n) ? g - 1 : n;
-  }
-  if (n == 1) return g >= 1 ? 1 : 0;
-  return g <= n - 1 ? g : n;
-}
-
-// Readers: parameter k (1-based) at stack position pos, read when k <= count.
-inline int ArgInt(lua_State* L, int pos, bool read) { return read ? LuaToInt(L, pos) : 0; }
-inline float ArgFloat(lua_State* L, int pos, bool read) { return read ? LuaToFloat(L, pos) : 0.0f; }
-inline double ArgDouble(lua_State* L, int pos, bool read) { return read ? LuaToDouble(L, pos) : 0.0; }
-inline std::string ArgString(lua_State* L, int pos, bool read) { return read ? LuaToString(L, pos) : std::string(); }
+// Readers of the parameter at stack position pos (its zero value when absent).
+inline int ArgInt(lua_State* L, int pos) { return LuaToInt(L, pos); }
+inline float ArgFloat(lua_State* L, int pos) { return LuaToFloat(L, pos); }
+inline double ArgDouble(lua_State* L, int pos) { return LuaToDouble(L, pos); }
+inline std::string ArgString(lua_State* L, int pos) { return LuaToString(L, pos); }
 
 // Any object: strings and tables arrive boxed (kept alive by box). function and param
 // name the argument in errors.
-inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const char* function = nullptr,
-                      int param = 0) {
-  return read ? ReadObject(L, pos, box, function, param) : nullptr;
+inline Object* ArgAny(lua_State* L, int pos, Ref<Object>* box, const char* function = nullptr, int param = 0) {
+  if (KitBox* kit = KitBoxAt(L, pos)) return kit->object;
+  return lua_isnone(L, pos) ? nullptr : ReadObject(L, pos, box, function, param);
 }
 
 [[noreturn]] void RaiseNullArgument(lua_State* L, const char* function, int param, const char* cls);
@@ -61,22 +53,19 @@ inline Object* ArgAny(lua_State* L, int pos, bool read, Ref<Object>* box, const 
 // the function and the parameter: an object of another class is refused even where nil
 // is allowed, as taking it for nil would quietly do something else.
 template <class T>
-[[gnu::noinline]] T* ArgObjectByRules(lua_State* L, int pos, bool read, bool required, const char* function,
-                                      int param, const char* cls) {
+[[gnu::noinline]] T* ArgObjectByRules(lua_State* L, int pos, bool required, const char* function, int param,
+                                      const char* cls) {
   Ref<Object> box;
-  Object* value = read ? ReadObject(L, pos, &box, function, param) : nullptr;
+  Object* value = lua_isnone(L, pos) ? nullptr : ReadObject(L, pos, &box, function, param);
   T* o = DownCast<T>(value);
   if (!o && (required || value)) RaiseNullArgument(L, function, param, cls);
   return o;
 }
 template <class T>
-inline T* ArgObject(lua_State* L, int pos, bool read, bool required, const char* function, int param,
-                    const char* cls) {
+inline T* ArgObject(lua_State* L, int pos, bool required, const char* function, int param, const char* cls) {
   // The common case first, inline: a live kit object of the class.
-  if (read) {
-    if (T* o = KitObjectAt<T>(L, pos)) [[likely]] return o;
-  }
-  return ArgObjectByRules<T>(L, pos, read, required, function, param, cls);
+  if (T* o = KitObjectAt<T>(L, pos)) [[likely]] return o;
+  return ArgObjectByRules<T>(L, pos, required, function, param, cls);
 }
 
 // The receiver of a method: position 1 downcast to the declaring class.
@@ -95,8 +84,7 @@ inline T* ArgSelf(lua_State* L, const char* function) {
 
 // An array parameter: the kit's table reader, accepted only with the element kind
 // wanted ('i' int, 'd' double, '$' string, ':' object); otherwise the empty array.
-Ref<ArrayObject> ArgArray(lua_State* L, int pos, bool read, char kind, const char* function = nullptr,
-                          int param = 0);
+Ref<ArrayObject> ArgArray(lua_State* L, int pos, char kind, const char* function = nullptr, int param = 0);
 
 // Array parameters reach C++ as std::vector of the element type.
 std::vector<int> ToIntVector(ArrayObject* a);

@@ -52,28 +52,24 @@ struct Seen {
 
 // Wrappers written the way script/generate.py writes them.
 int TakeIntBody(lua_State* L) {
-  const int count = ReadCount(L, 1, false);
-  const int p1 = ArgInt(L, 1, 1 <= count);
+  const int p1 = ArgInt(L, 1);
   return CallAndPush<Result::Int>(L, [&] { return p1; });
 }
 int TakeStringBody(lua_State* L) {
-  const int count = ReadCount(L, 1, false);
-  const std::string p1 = ArgString(L, 1, 1 <= count);
+  const std::string p1 = ArgString(L, 1);
   return CallAndPush<Result::Int>(L, [&] { seen.text = p1; return static_cast<int>(p1.size()); });
 }
 // Two objects, the first required (a command with n = 2).
 int TwoBody(lua_State* L) {
-  const int count = ReadCount(L, 2, false);
-  Toy* const p1 = ArgObject<Toy>(L, 1, 1 <= count, true, "Two", 1, "Toy");
-  Toy* const p2 = ArgObject<Toy>(L, 2, 2 <= count, false, "Two", 2, "Toy");
+  Toy* const p1 = ArgObject<Toy>(L, 1, true, "Two", 1, "Toy");
+  Toy* const p2 = ArgObject<Toy>(L, 2, false, "Two", 2, "Toy");
   return CallAndPush<Result::Int>(L, [&] { ++seen.calls; seen.a = p1; seen.b = p2; });
 }
 // A command with three numbers: every one is read when none is given.
 int ThreeNumbersBody(lua_State* L) {
-  const int count = ReadCount(L, 3, false);
-  const float p1 = ArgFloat(L, 1, 1 <= count);
-  const int p2 = ArgInt(L, 2, 2 <= count);
-  const std::string p3 = ArgString(L, 3, 3 <= count);
+  const float p1 = ArgFloat(L, 1);
+  const int p2 = ArgInt(L, 2);
+  const std::string p3 = ArgString(L, 3);
   return CallAndPush<Result::String>(L, [&] {
     ++seen.calls;
     return std::to_string(p1) + "/" + std::to_string(p2) + "/" + p3;
@@ -81,16 +77,14 @@ int ThreeNumbersBody(lua_State* L) {
 }
 int AddFaceBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:AddFace");
-  const int count = ReadCount(L, 1, true);
-  const Ref<ArrayObject> a1 = ArgArray(L, 2, 1 <= count, 'i', "Toy:AddFace", 1);
+  const Ref<ArrayObject> a1 = ArgArray(L, 2, 'i', "Toy:AddFace", 1);
   return CallAndPush<Result::Object>(L, [&] { seen.ints = ToIntVector(a1.get()); return self; });
 }
 // A method with two parameters (object, int): the n >= 2 method rule.
 int SetBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:Set");
-  const int count = ReadCount(L, 2, true);
-  Toy* const p1 = ArgObject<Toy>(L, 2, 1 <= count, false, "Toy:Set", 1, "Toy");
-  const int p2 = ArgInt(L, 3, 2 <= count);
+  Toy* const p1 = ArgObject<Toy>(L, 2, false, "Toy:Set", 1, "Toy");
+  const int p2 = ArgInt(L, 3);
   return CallAndPush<Result::Int>(L, [&] { ++seen.calls; self->other = p1; self->value = p2; });
 }
 int WhoBody(lua_State* L) {
@@ -98,9 +92,8 @@ int WhoBody(lua_State* L) {
   return CallAndPush<Result::Int>(L, [&] { return self->Who(); });
 }
 int AnyBody(lua_State* L) {
-  const int count = ReadCount(L, 1, false);
   Ref<Object> b1;
-  Object* const p1 = ArgAny(L, 1, 1 <= count, &b1, "Any", 1);
+  Object* const p1 = ArgAny(L, 1, &b1, "Any", 1);
   return CallAndPush<Result::Object>(L, [&] { return Ref<Object>(p1); });
 }
 int MakeSubBody(lua_State* L) {
