@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "physics/layer/ball_constraint.h"
 #include "physics/layer/body.h"
 #include "physics/layer/world.h"
 
@@ -134,17 +135,16 @@ void BallJoint::SetTwist(btScalar minAngle, btScalar maxAngle) {
 
 void BallJoint::Rebuild() {
   if (!limited_) {
-    constraint_ = std::make_unique<btPoint2PointConstraint>(RigidA(), RigidB(), frameA_.getOrigin(),
-                                                            frameB_.getOrigin());
+    // Without limits, Bullet's cone and twist stay open.
+    constraint_ = std::make_unique<BallConstraint>(RigidA(), RigidB(), frameA_, frameB_);
     return;
   }
   // Bullet's twist range is symmetric: turn the parent's frame to the middle of the range.
   const btScalar middle = (twistMin_ + twistMax_) / 2, span = (twistMax_ - twistMin_) / 2;
   const btTransform turn(btQuaternion(btVector3(1, 0, 0), middle));
-  auto cone = std::make_unique<btConeTwistConstraint>(RigidA(), RigidB(), frameA_, frameB_ * turn);
-  // With the world's iterations a body swung hard into the cone passes it by half the
-  // cone again: the limit corrects firmly and is solved to convergence.
-  cone->setLimit(cone_, cone_, span, 1, kLimitCorrection, 1);
+  auto cone = std::make_unique<BallConstraint>(RigidA(), RigidB(), frameA_, frameB_ * turn);
+  cone->SetLimits(cone_, span, kLimitCorrection);
+  // With the world's iterations a chain of limited links whipped hard gains energy.
   cone->setOverrideNumSolverIterations(kLimitIterations);
   constraint_ = std::move(cone);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "math/tvec.h"
@@ -45,6 +46,26 @@ protected:
   void Steps(int n) {
     for (int i = 0; i < n; ++i) UpdateWorld(1);
   }
+  // Steps until the body has crossed the vertical x = 0 from +x five times, at most
+  // maxSteps; afterStep runs after each step. The mean period between the first and
+  // the fifth crossing, or -1 when it crossed fewer times.
+  static float SwingPeriod(TBody* body, int maxSteps, const std::function<void()>& afterStep) {
+    float previous = 1, first = -1, last = -1;
+    int crossings = 0;
+    for (int step = 1; step <= maxSteps && crossings < 5; ++step) {
+      UpdateWorld(1);
+      afterStep();
+      const float x = body->WorldPosition().x;
+      if (previous > 0 && x <= 0) {
+        const float t = (step - x / (x - previous)) / 60;
+        if (crossings == 0) first = t;
+        last = t;
+        ++crossings;
+      }
+      previous = x;
+    }
+    return crossings == 5 ? (last - first) / 4 : -1;
+  }
 };
 
 TEST_F(JointCommandsTest, AHingePendulumSwingsAboutItsPinWithThePeriodOfItsInertia) {
@@ -58,25 +79,15 @@ TEST_F(JointCommandsTest, AHingePendulumSwingsAboutItsPinWithThePeriodOfItsInert
   rod->SetPositionf(std::sin(5 * float(M_PI) / 180), 10 - std::cos(5 * float(M_PI) / 180), 0, 1);
   const float inertia = (4 + 0.01f) / 12 + 1;  // about the pivot: the rod's own, plus m L^2 with L = 1
   const float period = 2 * float(M_PI) * std::sqrt(inertia / (kG * 1));
-  // Time between the first and the fifth crossing of the vertical from the same side.
-  float previous = 1, first = -1, last = -1;
-  int crossings = 0;
-  for (int step = 1; step <= 900 && crossings < 5; ++step) {
-    UpdateWorld(1);
-    const Vec3f p = rod->WorldPosition();
-    if (previous > 0 && p.x <= 0) {
-      const float t = (step - p.x / (p.x - previous)) / 60;
-      if (crossings == 0) first = t;
-      last = t;
-      ++crossings;
-    }
-    previous = p.x;
-    // Only about the pin: no lean out of the swing's plane, the pivot end in place.
-    ASSERT_NEAR(rod->Matrix().K().z, 1, 1e-3f);
-    ASSERT_NEAR((rod->Matrix().TimesPoint(Vec3f{0, 1, 0}) - Vec3f{0, 10, 0}).Length(), 0, 0.01f);
-  }
-  ASSERT_EQ(crossings, 5);
-  EXPECT_NEAR((last - first) / 4, period, 0.01f * period);
+  // Only about the pin: no lean out of the swing's plane, the pivot end in place.
+  float lean = 0, gap = 0;
+  const float swing = SwingPeriod(rod.get(), 900, [&] {
+    lean = std::max(lean, std::fabs(rod->Matrix().K().z - 1));
+    gap = std::max(gap, (rod->Matrix().TimesPoint(Vec3f{0, 1, 0}) - Vec3f{0, 10, 0}).Length());
+  });
+  EXPECT_LT(lean, 1e-3f);
+  EXPECT_LT(gap, 0.01f);
+  EXPECT_NEAR(swing, period, 0.01f * period);
 }
 
 TEST_F(JointCommandsTest, HingeAndSliderLimitsHold) {
@@ -126,6 +137,71 @@ TEST_F(JointCommandsTest, ABallJointsDefaultsAndItsCone) {
   }
   EXPECT_LT(widest, 18);
   EXPECT_GT(widest, 12);
+}
+
+// A 1 kg ball of 5 cm on a ball joint under a static body, L below the pivot: the
+// arm-to-inertia ratio m L^2 / I is 1,000 to 16,000, where a soft joint shows.
+struct Rope {
+  Ref<TBody> anchor, bob;
+  Ref<TJoint> joint;
+};
+
+class BallRopeTest : public JointCommandsTest {
+protected:
+  static constexpr Vec3f kPivot{0, 20, 0};
+  Rope Hang(float length, float degreesOut) {
+    Rope r;
+    r.anchor = Box({0.2f, 0.2f, 0.2f}, kPivot, 0);
+    r.bob = CreateBodySphere(0.05f, nullptr);
+    const float a = degreesOut * float(M_PI) / 180;
+    r.bob->SetPositionf(length * std::sin(a), kPivot.y - length * std::cos(a), 0, 1);
+    r.bob->SetMass(1);
+    SetBodyDamping(r.bob.get(), 0, 0);
+    r.joint = CreateJointBall(r.anchor.get(), r.bob.get(), V(kPivot).get(), nullptr);
+    EXPECT_TRUE(r.joint);
+    return r;
+  }
+};
+
+TEST_F(BallRopeTest, APendulumSwingsWithItsPeriodAndKeepsItsLength) {
+  for (float length : {1.0f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(length);
+    Rope rope = Hang(length, 5);
+    // The ball's own inertia (2/5 m r^2) adds 0.05 % at 1 m.
+    const float period = 2 * float(M_PI) * std::sqrt((length * length + 0.4f * 0.05f * 0.05f) / (kG * length));
+    float stretch = 0;
+    const float swing = SwingPeriod(rope.bob.get(), 60 * 30, [&] {
+      stretch = std::max(stretch, std::fabs((rope.bob->WorldPosition() - kPivot).Length() / length - 1));
+    });
+    EXPECT_NEAR(swing, period, 0.01f * period);
+    EXPECT_LT(stretch, 0.002f);
+    rope.joint->Free();
+  }
+}
+
+TEST_F(BallRopeTest, AKickedBallStaysInItsConeAndTwistsNoFurtherThanItsRange) {
+  for (float length : {1.0f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(length);
+    Rope rope = Hang(length, 0);
+    // The cone about the pin (from the ball up to the pivot); the twist in radians.
+    SetBallJointLimits(rope.joint.get(), 15, -0.5f, 0.5f);
+    const float kick[3] = {3, 0, 0}, spin[3] = {0, 360, 0};  // m/s, degrees per second
+    rope.bob->SetVelocity(kick, 1);
+    rope.bob->SetOmega(spin, 1);
+    float widest = 0, twist = 0;
+    for (int i = 0; i < 240; ++i) {
+      UpdateWorld(1);
+      const Vec3f arm = rope.bob->WorldPosition() - kPivot;
+      widest = std::max(widest, Degrees(std::acos(-arm.y / arm.Length())));
+      const Vec3f i_axis = rope.bob->Matrix().I();
+      twist = std::max(twist, std::fabs(std::atan2(-i_axis.z, i_axis.x)));
+    }
+    EXPECT_LT(widest, 16);
+    EXPECT_GT(widest, 14) << "it reached the cone";
+    EXPECT_LT(twist, 0.5f + 0.02f);
+    EXPECT_GT(twist, 0.4f) << "radians, not degrees";
+    rope.joint->Free();
+  }
 }
 
 TEST_F(JointCommandsTest, AFixedJointHoldsAndGivesWithLowerStiffness) {
