@@ -105,6 +105,59 @@ TEST_F(VehicleTest, DriveAcceleratesItAlongItsHeadingAndSteeringTurnsIt) {
   EXPECT_GT(std::fabs(chassis->Matrix().Rotation().ToEuler().y - yaw0), 10);
 }
 
+TEST_F(VehicleTest, ItsTiresHoldItAgainstSlidingSideways) {
+  Ref<TVehicle> car = Car();
+  Steps(120);
+  const float sideways[3] = {3, 0, 0};  // across the car, which faces +z
+  chassis->SetVelocity(sideways, 1);
+  Steps(60);
+  EXPECT_LT(std::fabs(chassis->GetVelocity(1)->Value().x), 0.1f);
+  EXPECT_GT(chassis->Matrix().J().y, 0.99f) << "still on its wheels";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(car->TireIsAirborne(i), 0) << i;
+}
+
+TEST_F(VehicleTest, ItTurnsTheWayItsFrontWheelsPoint) {
+  for (float steer : {20.0f, -20.0f}) {
+    SCOPED_TRACE(steer);
+    Ref<TVehicle> car = Car();
+    Steps(120);
+    SetTireSteerAngle(car.get(), steer, 0);
+    SetTireSteerAngle(car.get(), steer, 1);
+    // Where the front wheels roll: their matrix's forward axis, across the car's.
+    const float wheelsPoint = GetTireMatrix(car.get(), 0)->K()->x - chassis->Matrix().K().x;
+    ASSERT_GT(std::fabs(wheelsPoint), 0.3f);
+    AddTireTorque(car.get(), 100, -1);
+    Steps(120);
+    const Vec3f heading = chassis->Matrix().K();
+    EXPECT_GT(heading.x * wheelsPoint, 0) << "heading " << heading.x << ", wheels " << wheelsPoint;
+    EXPECT_GT(std::fabs(heading.x), 0.2f);
+    EXPECT_GT(chassis->WorldPosition().x * wheelsPoint, 0) << "it went that way";
+    car->Free();
+    chassis->Free();
+  }
+}
+
+TEST_F(VehicleTest, ItCoastsWithoutDriveAndBrakesWithDriveAgainstItsMotion) {
+  Ref<TVehicle> car = Car();
+  Steps(120);
+  AddTireTorque(car.get(), 200, -1);
+  Steps(60);
+  AddTireTorque(car.get(), 0, -1);
+  Steps(10);
+  const float rolling = chassis->GetVelocity(1)->Value().z;
+  ASSERT_GT(rolling, 5);
+  // Coasting: the tires neither drive nor hold it back.
+  Steps(60);
+  EXPECT_NEAR(chassis->GetVelocity(1)->Value().z, rolling, 0.02f * rolling);
+  // Braking: each tire pushes back with its drive value, 4 x 100 N on 100 kg.
+  const float before = chassis->GetVelocity(1)->Value().z;
+  AddTireTorque(car.get(), -100, -1);
+  Steps(30);
+  const float deceleration = (before - chassis->GetVelocity(1)->Value().z) / 0.5f;
+  EXPECT_NEAR(deceleration, 4 * 100 / kMass, 0.1f * 4 * 100 / kMass);
+  EXPECT_NEAR(chassis->GetVelocity(1)->Value().x, 0, 0.05f) << "straight on";
+}
+
 TEST_F(VehicleTest, SlopesScaleTheDriveAndSteepOnesClearIt) {
   struct Case {
     float slope, factor;
