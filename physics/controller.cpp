@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
@@ -47,6 +48,12 @@ void SetYaw(Mat4f& m, float degrees) {
 }
 
 int TypeOf(TEntity* e) { return CollisionTypeOf(e->collisiontype); }
+
+// Refuses a number a script gave that is not finite, or not above 0 when it must be.
+void RequireNumber(const char* function, const char* what, float v, bool positive) {
+  if (!std::isfinite(v)) ScriptInputError(std::string(function) + ": the " + what + " is not a finite number.");
+  if (positive && !(v > 0)) ScriptInputError(std::string(function) + ": the " + what + " must be above 0.");
+}
 
 void Widen(float* lo, float* hi, float by) {
   for (int i = 0; i < 3; ++i) lo[i] -= by, hi[i] += by;
@@ -120,6 +127,13 @@ int TController::RebuildShape(float r, float h) {
 
 Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
                                    float crouchheight) {
+  // A cylinder of no size, or one turned inside out, stands on nothing.
+  RequireNumber("CreateController", "height", height, true);
+  RequireNumber("CreateController", "radius", radius, true);
+  RequireNumber("CreateController", "step height", stepheight, false);
+  RequireNumber("CreateController", "maximum slope", maxslope, false);
+  RequireNumber("CreateController", "crouching height", crouchheight, false);
+  if (crouchheight < 0) ScriptInputError("CreateController: the crouching height must not be below 0.");
   Ref<TController> c = New<TController>();
   c->radius = radius;
   c->height = height;
@@ -154,9 +168,13 @@ int SetVegetationRenderMode(int mode) {
 // ---- Script input and state ------------------------------------------------------------------
 
 int TController::Update(float a, float move, float strafe, float jump, float maxaccel, int n, int crouch) {
-  for (float v : {a, move, strafe, jump, maxaccel}) {
-    if (!std::isfinite(v)) return 0;
-  }
+  // Refused before anything changes: a number that is none would carry the controller
+  // nowhere, or through the floor.
+  RequireNumber("Update", "angle", a, false);
+  RequireNumber("Update", "move", move, false);
+  RequireNumber("Update", "strafe", strafe, false);
+  RequireNumber("Update", "jump", jump, false);
+  RequireNumber("Update", "maximum acceleration", maxaccel, false);
   newangle = a;
   moveinput = Vec3f{strafe, std::max(moveinput.y, jump), move};
   Crouch(crouch);
@@ -402,10 +420,12 @@ int TController::UpdateCollision(TEntity* entity) {
           groundbody = body;
           collidedWithGroundPosition = q;
         }
-      } else {
+      } else if (Vec3f side{normal.x, 0, normal.z}; side.Length() > 1e-4f) {
         // A wall pushes only sideways.
-        normal = Vec3f{normal.x, 0, normal.z}.Normalized();
+        normal = side.Normalized();
       }
+      // Level ground that is no ground (a maximum slope of 0 or less) has no side to
+      // push to: it holds the controller up without carrying it.
     }
     if (d == 0) continue;
     const Vec3f push = normal * d;

@@ -37,15 +37,18 @@ TEST(CharactersApp, AControllerWalksAndJumpsFromAScript) {
     Print(string.format("jumped %.1f", peak))
     c:Crouch(1)
     Print("crouched " .. c:IsCrouched() .. " " .. c.crouchmode)
-    c:Update(0 / 0, 3, 0, 0, 100, 1, 0)
-    Print(string.format("angle asked %.1f", c.newangle))
+    local refused, why = pcall(function() c:Update(0 / 0, 3, 0, 0, 100, 1, 0) end)
+    Print(string.format("no number: %s, %s; angle asked %.1f", tostring(refused), why, c.newangle))
+    Print("no size: " .. tostring(pcall(CreateController, 0, 0.5, 0.5, 45)))
     Print("nil controller: " .. tostring(pcall(ControllerAirborne, nil)))
     Print("bare: " .. NewTController():GetClass())
   )");
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"walked to 3.0, airborne 0 0, class 65536", "ground normal 1.00, active 1",
-                               "jumped 1.2", "crouched 1 1", "angle asked 0.0", "nil controller: false",
+                               "jumped 1.2", "crouched 1 1",
+                               "no number: false, start.lua:26: Update: the angle is not a finite number.; angle asked 0.0",
+                               "no size: false", "nil controller: false",
                                "bare: 65536"}))
       << r;
 }

@@ -12,6 +12,7 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/controller.h"
+#include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/world_commands.h"
 #include "tests/scene/scene_fixtures.h"
@@ -212,10 +213,16 @@ TEST_F(ControllerTest, WithoutMassOrWithBadInputItStaysPut) {
   Ref<TController> still = CreateController(2, 0.5f, 0.5f, 45);
   still->collisiontype = 1;
   Ref<TController> c = Walker({5, 0, 0});
+  // Each number of an update that is none is refused, and the update changes nothing.
+  for (int bad = 0; bad < 5; ++bad) {
+    SCOPED_TRACE(bad);
+    float in[5] = {0, 3, 0, 0, 1000};  // angle, move, strafe, jump, maximum acceleration
+    in[bad] = bad % 2 ? INFINITY : NAN;
+    EXPECT_THROW(c->Update(in[0], in[1], in[2], in[3], in[4], 1, 0), ScriptError);
+  }
+  test::ExpectNear(c->moveinput, {0, 0, 0});
   for (int i = 0; i < 30; ++i) {
     still->Update(0, 3, 0, 5, 1000, 1, 0);
-    c->Update(NAN, 3, 0, 0, 1000, 1, 0);
-    c->Update(0, INFINITY, 0, 0, 1000, 1, 0);
     UpdateWorld(1);
   }
   test::ExpectNear(still->WorldPosition(), {0, 0, 0}, 1e-6f);
@@ -226,6 +233,32 @@ TEST_F(ControllerTest, WithoutMassOrWithBadInputItStaysPut) {
   bare->Update(0, 3, 0, 5, 1000, 1, 1);
   UpdateWorld(1);
   test::ExpectNear(bare->WorldPosition(), {0, 0, 0}, 1e-6f);
+}
+
+TEST_F(ControllerTest, SizesThatAreNoneAreRefusedAndNoSlopeStillStandsOnLevelGround) {
+  struct Bad {
+    float height, radius, stepheight, maxslope;
+  };
+  const int before = world->controllers->Count();
+  for (const Bad& b : {Bad{0, 0.5f, 0.5f, 45}, Bad{-2, 0.5f, 0.5f, 45}, Bad{NAN, 0.5f, 0.5f, 45},
+                       Bad{2, 0, 0.5f, 45}, Bad{2, -0.5f, 0.5f, 45}, Bad{2, NAN, 0.5f, 45},
+                       Bad{2, 0.5f, INFINITY, 45}, Bad{2, 0.5f, 0.5f, NAN}}) {
+    SCOPED_TRACE(testing::Message() << b.height << " " << b.radius << " " << b.stepheight << " " << b.maxslope);
+    EXPECT_THROW(CreateController(b.height, b.radius, b.stepheight, b.maxslope), ScriptError);
+  }
+  EXPECT_EQ(world->controllers->Count(), before) << "none was made";
+  // Nothing is walkable with a maximum slope of 0 or less, yet level ground holds the
+  // controller up: it has no side to push it to.
+  for (float maxslope : {0.0f, -10.0f}) {
+    SCOPED_TRACE(maxslope);
+    Ref<TController> c = CreateController(2, 0.5f, 0.5f, maxslope);
+    c->SetPositionf(0, 1, 0, 1);
+    c->collisiontype = 1;
+    c->SetMass(1);
+    Walk(c.get(), 1, 2);
+    EXPECT_NEAR(c->WorldPosition().y, 0, 0.05f);
+    c->Free();
+  }
 }
 
 TEST_F(ControllerTest, TwentyControllersAmongBoxesStayFinite) {
