@@ -284,7 +284,10 @@ def wrapper_body(model, r):
         call = 'self->%s(%s)' % (target, ', '.join(args))
     else:
         call = 'gh::%s(%s)' % (target, ', '.join(args))
-    out.append('  return CallAndPush<%s>(L, [&] { return %s; });' % (result_kind(r), call))
+    kind = result_kind(r)
+    if r['result'].startswith('object:'):
+        kind += ', ' + cpp_class(r['result'][len('object:'):])
+    out.append('  return CallAndPush<%s>(L, [&] { return %s; });' % (kind, call))
     out.append('}')
     out.append('int gw_%d(lua_State* L) { return Guarded<gb_%d>(L); }' % (r['order'], r['order']))
     return out

@@ -243,8 +243,8 @@ void PushClassMetatable(lua_State* L, const ClassInfo* cls, int cache) {
 
 // Pushes the one userdata of an object (not a string or array) in this state, made
 // when there is none; `cache` is the index of the state's object cache (absolute or an
-// upvalue).
-void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache) {
+// upvalue); `metatable`, when not 0, the index of the class's metatable.
+void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache, int metatable = 0) {
   // An object without a number has no userdata in any state.
   if (const uint32_t slot = o->BindingSlot()) {
     lua_rawgeti(L, cache, static_cast<int>(slot));  // ud?
@@ -256,7 +256,11 @@ void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache) {
   box->tag = &kKitBoxTag;
   box->object = o;
   box->cls = cls;
-  PushClassMetatable(L, cls, cache);          // ud, mt
+  if (metatable) {
+    lua_pushvalue(L, metatable);              // ud, mt
+  } else {
+    PushClassMetatable(L, cls, cache);        // ud, mt
+  }
   lua_setmetatable(L, -2);                    // ud
   const uint32_t slot = slots().Add(o);
   o->Retain();
@@ -605,10 +609,12 @@ int NewObject(lua_State* L) {
 }
 
 // A registered function: a closure whose upvalue 1 is the state's object cache, where
-// its object results are found or entered (PushResultObject).
+// its object results are found or entered, and whose upvalue 2 keeps the metatable of
+// the class its results are declared as, once it has pushed one (PushResultObject).
 void PushGlueFunction(lua_State* L, lua_CFunction fn) {
   PushRegistry(L, &cacheKey);
-  lua_pushcclosure(L, fn, 1);
+  lua_pushnil(L);
+  lua_pushcclosure(L, fn, 2);
 }
 
 void SetFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
@@ -744,18 +750,29 @@ void p_lugi_init(lua_State* L) {
 
 void lua_pushquorobject(lua_State* L, Object* object) { PushObject(L, object, 0); }
 
-void PushResultObject(lua_State* L, Object* object) {
+void PushResultObject(lua_State* L, Object* object, const ClassInfo* declared) {
   if (!object) {
     lua_pushnil(L);
     return;
   }
+  constexpr int cache = lua_upvalueindex(1), metatable = lua_upvalueindex(2);
   const ClassInfo* cls = object->Class();
+  // Most results are of the declared class, whose metatable the function keeps once it
+  // has made one (only this function's results are stored there).
+  if (cls == declared && lua_istable(L, metatable)) {
+    PushBoxed(L, object, cls, cache, metatable);
+    return;
+  }
   // Strings and arrays become Lua values; a function pushed without the kit has no cache.
-  if (cls == TString::StaticClass() || cls == ArrayObject::StaticClass() || !lua_istable(L, lua_upvalueindex(1))) {
+  if (cls == TString::StaticClass() || cls == ArrayObject::StaticClass() || !lua_istable(L, cache)) {
     PushObject(L, object, 0);
     return;
   }
-  PushBoxed(L, object, cls, lua_upvalueindex(1));
+  PushBoxed(L, object, cls, cache);
+  if (cls == declared) {
+    PushClassMetatable(L, cls, cache);
+    lua_replace(L, metatable);
+  }
 }
 void lua_pushquorarray(lua_State* L, ArrayObject* array) { PushArray(L, array, 0); }
 

@@ -47,10 +47,11 @@ void p_lugi_init(lua_State* L);
 
 // Conversions for wrappers and the engine.
 void lua_pushquorobject(lua_State* L, Object* object);
-// The same for the result of a registered function (lugi_register_method): such a
-// function is a closure that holds the state's object cache, so the push needs no
-// registry look-up.
-void PushResultObject(lua_State* L, Object* object);
+// The same for the result of a registered function (lugi_register_method) declared to
+// return objects of class `declared` (or nullptr for any object): such a function is a
+// closure that holds the state's object cache and the declared class's metatable, so
+// the push needs no registry look-up.
+void PushResultObject(lua_State* L, Object* object, const ClassInfo* declared);
 void lua_pushquorarray(lua_State* L, ArrayObject* array);
 Ref<Object> lua_toquorobject(lua_State* L, int index);
 Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);

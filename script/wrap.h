@@ -116,20 +116,24 @@ void PushFloat(lua_State* L, const R& r) {
 }
 inline void PushString(lua_State* L, const std::string& s) { PushEngineString(L, s); }
 inline void PushString(lua_State* L, const char* s) { lua_pushstring(L, s ? s : ""); }
-template <class R>
+// An object result, of the class Declared (void: any object).
+template <class Declared, class R>
 void PushObjectResult(lua_State* L, const R& r) {
+  const ClassInfo* declared = nullptr;
+  if constexpr (!std::is_void_v<Declared>) declared = ClassOf<Declared>();
   if constexpr (IsRef<R>::value) {
-    PushResultObject(L, r.get());
+    PushResultObject(L, r.get(), declared);
   } else {
     static_assert(std::is_pointer_v<R>, "an object result must be T* or Ref<T>");
-    PushResultObject(L, r);
+    PushResultObject(L, r, declared);
   }
 }
 
 enum class Result { Int, Float, String, Object };
 
-// Calls f and pushes its result by the declared kind; a void call pushes 0.
-template <Result K, class F>
+// Calls f and pushes its result by the declared kind (an object result of the class
+// Declared); a void call pushes 0.
+template <Result K, class Declared = void, class F>
 int CallAndPush(lua_State* L, F&& f) {
   using R = std::decay_t<decltype(f())>;
   if constexpr (std::is_void_v<R>) {
@@ -142,7 +146,7 @@ int CallAndPush(lua_State* L, F&& f) {
   } else if constexpr (K == Result::String) {
     PushString(L, f());
   } else {
-    PushObjectResult(L, f());
+    PushObjectResult<Declared>(L, f());
   }
   return 1;
 }

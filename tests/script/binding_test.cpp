@@ -31,7 +31,8 @@ public:
   int extra = 7;
 };
 
-// A method of this class hides the field f of Toy: reads find the method, writes the field.
+// A method of this class hides the field f of Toy (reads find the method, writes the
+// field), and its field Set hides Toy's method.
 class SubSubToy : public SubToy {
   GH_OBJECT(SubSubToy, SubToy)
 };
@@ -102,6 +103,14 @@ int MakeSubBody(lua_State* L) {
 int MakeSubSubBody(lua_State* L) {
   return CallAndPush<Result::Object>(L, [] { return New<SubSubToy>(); });
 }
+// Declared to return a Toy; gives a SubSubToy for 1.
+int MakeToyOrSubSubBody(lua_State* L) {
+  const int p1 = ArgInt(L, 1);
+  return CallAndPush<Result::Object, Toy>(L, [&]() -> Ref<Toy> {
+    if (p1 == 1) return New<SubSubToy>();
+    return New<Toy>();
+  });
+}
 int MakeStrangerBody(lua_State* L) {
   return CallAndPush<Result::Object>(L, [] { return New<Stranger>(); });
 }
@@ -154,6 +163,8 @@ void RegisterToys() {
   lugi_register_method(&Guarded<MakeSubBody>, "MakeSub", nullptr);
   lugi_register_method(&Guarded<MakeStrangerBody>, "MakeStranger", nullptr);
   lugi_register_method(&Guarded<MakeSubSubBody>, "MakeSubSub", nullptr);
+  lugi_register_method(&Guarded<MakeToyOrSubSubBody>, "MakeToyOrSubSub", nullptr);
+  lugi_register_field(&fValue, kFieldInt, "Set", SubSubToy::StaticClass());  // hides Toy's method
   lugi_register_method(&Guarded<WhoBody>, "f", SubSubToy::StaticClass());
   lugi_register_method(&Guarded<Grid>, "Grid", nullptr);
   lugi_register_method(&Guarded<Nested>, "Nested", nullptr);
@@ -369,6 +380,20 @@ TEST_F(Binding, RepeatedLookupsAnswerAsTheFirst) {
     RunFails("u.Who = 1", "Index for object is not a valid field or method.");
     RunFails("return s[1]", "Index for object is not a valid field or method.");
   }
+}
+
+// A function's results of its declared class and of subclasses, in any order, each
+// behave as their own class.
+TEST_F(Binding, ResultsOfTheDeclaredClassAndOfSubclasses) {
+  Run("made = {} for i, kind in ipairs{1, 0, 1, 0, 0, 1} do made[i] = MakeToyOrSubSub(kind) end");
+  for (const char* sub : {"made[1]", "made[3]", "made[6]"}) {
+    EXPECT_TRUE(True(std::string("type(") + sub + ".Set) == 'number' and " + sub + ".extra == 7")) << sub;
+  }
+  for (const char* toy : {"made[2]", "made[4]", "made[5]"}) {
+    EXPECT_TRUE(True(std::string("type(") + toy + ".Set) == 'function'")) << toy;
+    RunFails(std::string("return ") + toy + ".extra", "Index for object is not a valid field or method.");
+  }
+  EXPECT_TRUE(True("getmetatable(made[5]) == getmetatable(made[6])"));
 }
 
 // Every object shows scripts the one shared metatable, and errors raised by look-ups
