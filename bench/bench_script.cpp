@@ -2,7 +2,7 @@
 // command with 0, 3 and 14 numbers, with entities as arguments, making a vector, reading
 // a field and calling methods, against a bare lua_CFunction doing the same work with the
 // plain Lua API on userdata that hold the same objects (a pointer, no checks). Each
-// side runs 1000 calls from Lua per round; the two sides alternate within every
+// side runs kCalls calls from Lua per round; the two sides alternate within every
 // benchmark iteration (and which goes first alternates), and their sums must agree.
 // The goal is 1.2 times the bare call.
 #include <benchmark/benchmark.h>
@@ -30,6 +30,10 @@ namespace {
 using namespace gh::script;
 
 using Clock = std::chrono::steady_clock;
+
+// Calls per side and round, a frame's worth: with 10,000 a round of new vectors spans
+// much of a collector cycle, and the fastest rounds are those that fall in its pause.
+constexpr int kCalls = 1000;
 int bareVecMetatable = LUA_NOREF;
 
 int Work0() { return 1; }
@@ -301,9 +305,10 @@ struct Fixture {
       std::abort();
     }
   }
-  // A Lua function running body 1000 times and giving the sum of its values.
+  // A Lua function running body kCalls times and giving the sum of its values.
   int Loop(const std::string& body) {
-    std::string chunk = "return function() local s = 0 for i = 1, 1000 do s = s + " + body + " end return s end";
+    std::string chunk = "return function() local s = 0 for i = 1, " + std::to_string(kCalls) + " do s = s + " +
+                        body + " end return s end";
     if (luaL_dostring(state->L, chunk.c_str()) != 0) {
       std::fprintf(stderr, "%s\n", lua_tostring(state->L, -1));
       std::abort();
@@ -356,7 +361,7 @@ double Median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The engine's call and the bare one, 1000 of each per side, in alternating rounds
+// The engine's call and the bare one, kCalls of each per side, in alternating rounds
 // (which side goes first alternates). Both loops must give the same sum in every round.
 // Counters: per call, the fastest round and the median round of each side, the ratio
 // of the fastest rounds and the median of the rounds' ratios.
@@ -369,8 +374,8 @@ void BM_Call(benchmark::State& st, const char* engineBody, const char* bareBody)
       st, [&] { return f.RunEngine(engine); }, [&] { return f.RunBare(bare); },
       [&](std::pair<double, double> e, std::pair<double, double> b) {
         agree = agree && e.second == b.second;
-        engineNs.push_back(e.first * 1e6);  // seconds per 1000 calls -> ns per call
-        bareNs.push_back(b.first * 1e6);
+        engineNs.push_back(e.first * 1e9 / kCalls);  // ns per call
+        bareNs.push_back(b.first * 1e9 / kCalls);
         ratios.push_back(e.first / b.first);
         st.SetIterationTime(e.first);
       });
@@ -390,7 +395,7 @@ void BM_Call(benchmark::State& st, const char* engineBody, const char* bareBody)
   st.counters["bare_median_ns"] = Median(bareNs);
   st.counters["ratio_of_mins"] = engineMin / bareMin;
   st.counters["median_ratio"] = Median(ratios);
-  st.SetItemsProcessed(st.iterations() * 1000);
+  st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
 #define CALL_BENCH(name, engine, bare) BENCHMARK_CAPTURE(BM_Call, name, engine, bare)->UseManualTime()

@@ -7,6 +7,7 @@
 // is finalised, and another object may then take it: a state's entry under it is nil by
 // then, or a finalised userdata, which holds no object.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -21,15 +22,26 @@ public:
     if (slot == 0) {
       slot = Take();
       o->SetBindingSlot(slot);
+    } else {
+      // A second userdata at once (another state, or a new one made before the old one
+      // was finalised): counted apart, as most objects never have two.
+      auto [it, added] = extra_.try_emplace(slot, 0);
+      ++it->second;
     }
-    ++boxes_[slot];
     return slot;
   }
 
   // One userdata of the object was finalised; the last one frees its number.
   void Remove(Object* o) {
     const uint32_t slot = o->BindingSlot();
-    if (slot == 0 || --boxes_[slot] != 0) return;
+    if (slot == 0) return;
+    if (!extra_.empty()) {
+      auto it = extra_.find(slot);
+      if (it != extra_.end()) {
+        if (--it->second == 0) extra_.erase(it);
+        return;
+      }
+    }
     o->SetBindingSlot(0);
     free_.push_back(slot);
   }
@@ -41,13 +53,12 @@ private:
       free_.pop_back();
       return slot;
     }
-    // (Numbers run out only past 2^31 objects living at once.)
-    boxes_.push_back(0);
-    return static_cast<uint32_t>(boxes_.size() - 1);
+    return ++used_;  // (numbers run out only past 2^31 objects living at once)
   }
 
-  std::vector<uint32_t> boxes_ = {0};  // userdata per number; 0 is no number
+  uint32_t used_ = 0;  // numbers handed out so far: 1 to used_
   std::vector<uint32_t> free_;
+  std::unordered_map<uint32_t, uint32_t> extra_;  // number -> userdata beyond the first
 };
 
 }  // namespace gh
