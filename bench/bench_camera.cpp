@@ -161,21 +161,28 @@ void BM_SubmitInstanced(benchmark::State& state) {
 
   Seconds(engine);
   Seconds(rawDraw);
-  long long allocations = 0;
+  long long allocations = 0, rawAllocations = 0;
   auto runEngine = [&] {
     const long long before = bench::g_allocations.load();
     const double e = Seconds(engine);
     allocations += bench::g_allocations.load() - before;
     return e;
   };
-  const auto [engineSeconds, rawSeconds] =
-      bench::AlternatingRounds(state, runEngine, [&] { return Seconds(rawDraw); });
+  auto runRaw = [&] {
+    const long long before = bench::g_allocations.load();
+    const double r = Seconds(rawDraw);
+    rawAllocations += bench::g_allocations.load() - before;
+    return r;
+  };
+  const auto [engineSeconds, rawSeconds] = bench::AlternatingRounds(state, runEngine, runRaw);
   const double n = double(state.iterations());
   state.counters["raw_us"] = rawSeconds * 1e6 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["ns/entity"] = engineSeconds * 1e9 / (n * count);
   state.counters["raw ns/entity"] = rawSeconds * 1e9 / (n * count);
   state.counters["allocs/frame"] = double(allocations) / n;
+  state.counters["raw allocs/frame"] = double(rawAllocations) / n;
+  bench::ReportAllocationSources(state, engine, "frame");
   state.counters["batches"] = world->stats_batchesdrawn;
   camera = nullptr;
   meshes.clear();

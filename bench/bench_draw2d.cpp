@@ -60,6 +60,7 @@ void Alternate(benchmark::State& state, const std::function<void()>& engine, con
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
   state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
   state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));
+  bench::ReportAllocationSources(state, engine, "op", operationsPerIteration);
 }
 
 // Small rectangles spread over the window, as a HUD or a debug overlay draws them.

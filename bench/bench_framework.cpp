@@ -206,6 +206,7 @@ void BM_FrameAgainstRaw(benchmark::State& state) {
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["allocs/frame"] = double(allocations) / n;
+  bench::ReportAllocationSources(state, [&] { Seconds([&] { scene.Engine(); }); }, "frame");
   state.counters["new programs"] = double(shadercache().size() - programs);
   state.counters["new textures"] = double(TextureReferenceMap().size() - textures);
   state.counters["new buffers"] = double(BufferCount(r) - buffers) + (r.gbuffer.get() != gbuffer ? 1 : 0);

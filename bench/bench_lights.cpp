@@ -243,6 +243,7 @@ void BM_RenderLights(benchmark::State& state) {
   state.counters["allocs/frame"] = double(allocations) / n;
   state.counters["new programs"] = double(shadercache().size() - programs);
   state.counters["lookups/frame"] = double(g_uniformLookups - lookups) / n;
+  bench::ReportAllocationSources(state, engine, "frame");
   SetShadowQuality(2);
 }
 BENCHMARK(BM_RenderLights)
@@ -325,6 +326,7 @@ void BM_ShadowMaps(benchmark::State& state) {
   state.counters["ratio"] = e / r;
   state.counters["ns/caster"] = e * 1e9 / (n * passes * 1000);
   state.counters["allocs/pass"] = double(allocations) / (n * passes);
+  bench::ReportAllocationSources(state, engine, "pass", passes);
   SetBuffer(BackBuffer());
 }
 BENCHMARK(BM_ShadowMaps)->ArgName("point")->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
@@ -368,6 +370,7 @@ void BM_LitFrame(benchmark::State& state) {
   state.counters["allocs/frame"] = double(allocations) / n;
   state.counters["frame_ms"] = seconds * 1e3 / n;
   state.counters["lookups/frame"] = double(g_uniformLookups - lookups) / n;
+  bench::ReportAllocationSources(state, frame, "frame");
 }
 BENCHMARK(BM_LitFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

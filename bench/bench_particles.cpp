@@ -69,6 +69,7 @@ void Alternate(benchmark::State& state, const std::function<void()>& engine, con
   state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));
   state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
   state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
+  bench::ReportAllocationSources(state, [&] { Seconds(engine, finishGL); }, "op", operationsPerIteration);
 }
 
 // Ten smoke-like emitters on the ground, all particles alive and being born again.
@@ -433,6 +434,7 @@ void FrameAllocations(benchmark::State& state) {
     allocations += bench::g_allocations.load() - before;
   }
   state.counters["allocs/frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+  bench::ReportAllocationSources(state, frame, "frame");
   state.counters["fade"] = benchmark::Counter(coronas[55]->FindCameraLink(camera.get())->a);
 }
 

@@ -85,6 +85,8 @@ public:
   Ref<TList> lightDrawQueue;
   // The visible lights by kind, kept after the pass for the deferred light pass.
   Ref<TList> DirectionalLightDrawQueue, PointLightDrawQueue, SpotLightDrawQueue;
+  // Their links, linked again by the next pass, so that a steady pass allocates none.
+  std::vector<Ref<TLink>> lightQueueLinks_;
   Ref<TList> CoronaDrawQueue;
   int (*DrawCameraHook)(TCamera* camera, int mode) = nullptr;
   Ref<TMat4> glInverseMatrix;

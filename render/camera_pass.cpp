@@ -47,6 +47,16 @@ void ResetList(Ref<TList>& list) {
   }
 }
 
+// Emptied from the last link: a removed link keeps the one after it, so removing from
+// the front would leave each link but the first held twice and not to be reused.
+void ResetReusedList(Ref<TList>& list) {
+  if (!list) {
+    list = New<TList>();
+    return;
+  }
+  while (TLink* last = list->LastLink()) last->Remove();
+}
+
 // Sized to the pass's length with every entry empty; the capacity stays from earlier
 // passes, so this allocates only the first time.
 template <class T>
@@ -85,9 +95,9 @@ int TCamera::DrawBegin() {
   ResetArray(OcclusionUpdateSpecialEntities, kOcclusionArrayLength);
   ResetArray(OcclusionUpdateGroups, kOcclusionArrayLength);
   ResetList(lightDrawQueue);
-  ResetList(DirectionalLightDrawQueue);
-  ResetList(PointLightDrawQueue);
-  ResetList(SpotLightDrawQueue);
+  ResetReusedList(DirectionalLightDrawQueue);
+  ResetReusedList(PointLightDrawQueue);
+  ResetReusedList(SpotLightDrawQueue);
   CurrentCamera = this;
   groupdrawcount = LODUpdateModelCount = OcclusionUpdateEntityCount = OcclusionUpdateGroupCount = 0;
   OcclusionUpdateSpecialEntityCount = 0;
@@ -189,6 +199,7 @@ int TCamera::DetermineVisibleObjects(int) {
 int TCamera::DetermineVisibleLights() {
   RequireWorld("DetermineVisibleLights");
   if (!world->lights) return 0;
+  size_t queued = 0;
   for (Object* o : *world->lights) {
     auto* light = DownCast<TEntity>(o);
     if (!light) continue;
@@ -206,7 +217,9 @@ int TCamera::DetermineVisibleLights() {
     TList* queue = cls == kClassDirectionalLight ? DirectionalLightDrawQueue.get()
                    : cls == kClassSpotLight      ? SpotLightDrawQueue.get()
                                                  : PointLightDrawQueue.get();
-    if (queue) queue->AddLast(light);
+    if (!queue) continue;
+    if (queued == lightQueueLinks_.size()) lightQueueLinks_.emplace_back();
+    queue->AddLastReusing(light, lightQueueLinks_[queued++]);
   }
   return 0;
 }
