@@ -3,6 +3,7 @@
 #include "physics/body.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "foundation/engine_globals.h"
@@ -106,6 +107,7 @@ int TBody::CreateNewtonBody(TShape* newShape) {
   TNewtonBody* b = NewtonCreateBody(world->newtonWorld, newShape->newtonCollision);
   if (!b) return 0;
   newtonBody = b;
+  stepmotion = BodyStepMotion{};
   NewtonBodySetUserData(b, static_cast<Object*>(this));
   NewtonBodySetTransformCallback(b, TransformCallback());
   NewtonBodySetForceAndTorqueCallback(b, ForceAndTorqueCallback());
@@ -243,9 +245,17 @@ int TBody::DoUpdateMatrixStuff() {
 }
 
 int TBody::UpdateAABB() {
+  // The body synchronisation has the box the step found, unless a call changed the body.
+  const bool stepbox = takestepbox_;
+  takestepbox_ = false;
   if (!newtonBody) return TEntity::UpdateAABB();
   float p0[3], p1[3];
-  NewtonBodyGetAABB(LibraryBody(), p0, p1);
+  if (stepbox) {
+    std::memcpy(p0, stepmotion.boxMin, sizeof p0);
+    std::memcpy(p1, stepmotion.boxMax, sizeof p1);
+  } else {
+    NewtonBodyGetAABB(LibraryBody(), p0, p1);
+  }
   AABBf box = aabb->Value();
   box.x0 = p0[0], box.y0 = p0[1], box.z0 = p0[2];
   box.x1 = p1[0], box.y1 = p1[1], box.z1 = p1[2];

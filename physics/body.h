@@ -37,6 +37,17 @@ struct BodyJointHooks {
 };
 BodyJointHooks& JointHooksOfBodies();
 
+// What the last physics step reported of a body that moved: its box and velocities
+// then (omega in radians per second, as the library gives it), and when: the world's
+// physics tick and the library's count of body changes. While both still hold, the
+// library body is as the step left it, and the body synchronisation reads them here.
+struct BodyStepMotion {
+  float boxMin[3] = {0, 0, 0}, boxMax[3] = {0, 0, 0};
+  float velocity[3] = {0, 0, 0}, omega[3] = {0, 0, 0};
+  int tick = 0;
+  unsigned changes = 0;  // 0: no step has reported the body (the library's count starts at 1)
+};
+
 class TBody : public TEntity {
   GH_OBJECT(TBody, TEntity)
 
@@ -46,25 +57,30 @@ public:
   TBody();
   ~TBody() override;
 
-  Ref<TLink> bodylink;   // in world.bodies
-  int updateTicks = 0;   // the world's updatePhysicsTicks at the last transform callback
+  // What every physics step and the body synchronisation read and write of a moving
+  // body comes first, side by side, so that a pass over thousands of bodies reads few
+  // cache lines of each.
+  int updateTicks = 0;  // the world's updatePhysicsTicks at the last transform callback
+  int isactive = 0;     // 1 while recorded in an active-body row of the current update
+  Quatf prevquat, nextquat;
   Mat4f prevmat, nextmat = Mat4f::Identity();  // library poses at the last two ticks
+  BodyStepMotion stepmotion;
+  Ref<TVec3> velocity, omega;  // as last read from the library; omega in degrees/s
+  Ref<TVec3> force, torque;    // gathered for the next physics step
+  int buoyant = 1;
+  Ref<TList> joints;
   Ref<TLink> activelink;
+
+  Ref<TLink> bodylink;                    // in world.bodies
   Mat4f resetmatrix = Mat4f::Identity();  // stored by Fix, restored by Reset
   std::string path;                       // the shape file the body was made from
   Ref<TShape> shape;
   Ref<TBodyRef> reference;
-  int isactive = 0;  // 1 while recorded in an active-body row of the current update
   int localOrientationUpdateRequired = 0;
-  Quatf prevquat, nextquat;
   float buoyancyoffset = 0;  // phase of the water wave for this body, degrees
-  Ref<TVec3> velocity, omega;  // as last read from the library; omega in degrees/s
-  Ref<TVec3> force, torque;    // gathered for the next physics step
   Ref<TVec3> centerofmass;
-  Ref<TList> joints;
   int pushable = 0;
   int stepmode = 1;  // 0: the character controller's ground probe ignores the body
-  int buoyant = 1;
   float elasticity = 0.3f, softness = 0.5f, staticfriction = 0.5f, kineticfriction = 0.5f;
   // A TSurface and a TShader (assets/, above this folder, hence plain objects) or Null,
   // stored for scripts; the engine does not read them (the physics outlines of the
@@ -159,6 +175,11 @@ public:
   // ---- Library callbacks -------------------------------------------------------------------
   static void NewtonApplyForceAndTorque(const TNewtonBody* body, float timestep, int threadIndex);
   static void NewtonSetTransform(const TNewtonBody* body, const float* matrix, int threadIndex);
+  // The same two for all bodies of a step at once (the world's bulk callbacks).
+  static void NewtonApplyForcesInBulk(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
+                                      float timestep, int threadIndex);
+  static void NewtonSetTransformsInBulk(const TNewtonWorld* world, const NewtonBodyMotionRecord* records,
+                                        int count, int threadIndex);
   static int NewtonGetBuoyancyPlane2(int collisionID, void* context, const float* globalSpaceMatrix,
                                      float* globalSpacePlane);
   static int NewtonGetBuoyancyPlane(int collisionID, void* context, const float* globalSpaceMatrix,
@@ -172,10 +193,24 @@ public:
 
   TNewtonBody* LibraryBody() const { return static_cast<TNewtonBody*>(newtonBody); }
 
+  // The last step's motion while it still describes the library body, else null.
+  const BodyStepMotion* CurrentStepMotion() const;
+  // Whether the next UpdateAABB takes the box of the last step's motion instead of
+  // asking the library: the body synchronisation's, which has checked it is current.
+  void TakeStepBoxNext(bool take) { takestepbox_ = take; }
+
 private:
   Vec3f ToWorldVector(const float* v, int global);
   void ApplyForceAndTorque();
+  void GatherForceAndTorque(NewtonBodyForceRecord& record);
+  bool TakeStepForce(Vec3f& force, Vec3f& torque);
+  void AddStepForce(const Vec3f& force, const Vec3f& torque);
+  bool Floats() const;
+  void AddBuoyancy();
   void ReceiveTransform(const float* matrix, int threadIndex);
+  void TakeStepPose(const float* matrix, int threadIndex);
+
+  bool takestepbox_ = false;
 };
 
 // The engine object a library body carries, Null for none (or for no body).

@@ -1,8 +1,10 @@
 // The library's calls into a body during a physics step: the force-and-torque callback
 // (gravity, gathered force and torque, buoyancy), the transform callback (the new pose
-// and the active-body row) and the buoyancy-plane providers. Each works on the body's
-// own world, so updating a world that is not current moves its bodies correctly.
+// and the active-body row), both also in bulk for all bodies of a step at once, and the
+// buoyancy-plane providers. Each works on the body's own world, so updating a world that
+// is not current moves its bodies correctly.
 #include <cmath>
+#include <cstring>
 
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
@@ -15,31 +17,80 @@
 
 namespace gh {
 
+namespace {
+
+TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Object*>(userData)); }
+
+// Most bodies gather no torque: adding none is skipped.
+bool AnyTorque(const Vec3f& t) { return t.x != 0 || t.y != 0 || t.z != 0; }
+
+}  // namespace
+
 void TBody::NewtonApplyForceAndTorque(const TNewtonBody* body, float, int) {
   if (TBody* b = BodyOfLibraryBody(body)) b->ApplyForceAndTorque();
 }
 
+void TBody::NewtonApplyForcesInBulk(const TNewtonWorld*, NewtonBodyForceRecord* records, int count, float, int) {
+  for (int i = 0; i < count; ++i) {
+    if (TBody* b = BodyOfUserData(records[i].userData)) b->GatherForceAndTorque(records[i]);
+  }
+}
+
 void TBody::ApplyForceAndTorque() {
+  Vec3f f, t;
+  if (TakeStepForce(f, t)) AddStepForce(f, t);
+}
+
+void TBody::GatherForceAndTorque(NewtonBodyForceRecord& record) {
+  Vec3f f, t;
+  if (!TakeStepForce(f, t)) return;
+  // Buoyancy comes after the force and torque, as in one body's callback.
+  if (Floats()) {
+    AddStepForce(f, t);
+    return;
+  }
+  record.force[0] = f.x, record.force[1] = f.y, record.force[2] = f.z;
+  record.add = 1;
+  if (AnyTorque(t)) {
+    record.torque[0] = t.x, record.torque[1] = t.y, record.torque[2] = t.z;
+    record.add |= 2;
+  }
+}
+
+bool TBody::TakeStepForce(Vec3f& f, Vec3f& t) {
   // A hidden body keeps what it gathered until it is shown again.
-  if (Hidden()) return;
+  if (Hidden()) return false;
   TWorld* w = world.get();
-  if (!w) return;
-  TNewtonBody* b = LibraryBody();
-  const Vec3f g = w->gravity->Value();
-  Vec3f f = force->Value();
-  if (usegravity != 0) f = f + g * (mass / worldtimescale);
-  NewtonBodyAddForce(b, &f.x);
-  const Vec3f t = torque->Value() * static_cast<float>(kRadiansPerDegree);
-  // Most bodies gather no torque: adding none is skipped, a library call per body and step.
-  if (t.x != 0 || t.y != 0 || t.z != 0) NewtonBodyAddTorque(b, &t.x);
+  if (!w) return false;
+  f = force->Value();
+  if (usegravity != 0) f = f + w->gravity->Value() * (mass / worldtimescale);
+  t = torque->Value() * static_cast<float>(kRadiansPerDegree);
   force->Set(Vec3f{});
   torque->Set(Vec3f{});
-  if (buoyant == 0) return;
+  return true;
+}
+
+void TBody::AddStepForce(const Vec3f& f, const Vec3f& t) {
+  TNewtonBody* b = LibraryBody();
+  NewtonBodyAddForce(b, &f.x);
+  if (AnyTorque(t)) NewtonBodyAddTorque(b, &t.x);
+  AddBuoyancy();
+}
+
+bool TBody::Floats() const {
+  const TWorld* w = world.get();
+  return buoyant != 0 && w && (w->SetBuoyancyHeight || w->fluidplane);
+}
+
+void TBody::AddBuoyancy() {
+  if (!Floats()) return;
+  TWorld* w = world.get();
+  const Vec3f g = w->gravity->Value();
   if (w->SetBuoyancyHeight) {
-    NewtonBodyAddBuoyancyForce(b, w->fluiddensity, 1.5f, 1.5f, &g.x, NewtonGetBuoyancyPlane, this);
-  } else if (w->fluidplane) {
-    NewtonBodyAddBuoyancyForce(b, w->fluiddensity, w->fluidLinearViscosity, w->fluidAngularViscosity, &g.x,
-                               NewtonGetBuoyancyPlane2, this);
+    NewtonBodyAddBuoyancyForce(LibraryBody(), w->fluiddensity, 1.5f, 1.5f, &g.x, NewtonGetBuoyancyPlane, this);
+  } else {
+    NewtonBodyAddBuoyancyForce(LibraryBody(), w->fluiddensity, w->fluidLinearViscosity, w->fluidAngularViscosity,
+                               &g.x, NewtonGetBuoyancyPlane2, this);
   }
 }
 
@@ -82,20 +133,55 @@ void TBody::NewtonSetTransform(const TNewtonBody* body, const float* matrix, int
   if (TBody* b = BodyOfLibraryBody(body)) b->ReceiveTransform(matrix, threadIndex);
 }
 
+void TBody::NewtonSetTransformsInBulk(const TNewtonWorld* world, const NewtonBodyMotionRecord* records, int count,
+                                      int threadIndex) {
+  // One hold of the world's lock for all of them, which each transform callback takes.
+  auto* w = const_cast<TNewtonWorld*>(world);
+  NewtonWorldCriticalSectionLock(w);
+  // Read after the step: what a record says holds until a call changes a body.
+  const unsigned* changes = NewtonWorldGetBodyChanges(world);
+  for (int i = 0; i < count; ++i) {
+    const NewtonBodyMotionRecord& r = records[i];
+    TBody* b = BodyOfUserData(r.userData);
+    if (!b || !b->world || !b->world->newtonWorld) continue;
+    b->TakeStepPose(r.matrix, threadIndex);
+    BodyStepMotion& m = b->stepmotion;
+    std::memcpy(m.boxMin, r.boxMin, sizeof m.boxMin);
+    std::memcpy(m.boxMax, r.boxMax, sizeof m.boxMax);
+    std::memcpy(m.velocity, r.velocity, sizeof m.velocity);
+    std::memcpy(m.omega, r.omega, sizeof m.omega);
+    m.tick = b->world->updatePhysicsTicks;
+    m.changes = changes ? *changes : 0;
+  }
+  NewtonWorldCriticalSectionUnlock(w);
+}
+
 void TBody::ReceiveTransform(const float* matrix, int threadIndex) {
   TWorld* w = world.get();
   if (!w || !w->newtonWorld) return;
   NewtonWorldCriticalSectionLock(w->newtonWorld);
+  TakeStepPose(matrix, threadIndex);
+  NewtonWorldCriticalSectionUnlock(w->newtonWorld);
+}
+
+void TBody::TakeStepPose(const float* matrix, int threadIndex) {
+  TWorld* w = world.get();
   // The first call in a physics step moves the latest pose into the previous one.
   if (updateTicks != w->updatePhysicsTicks) {
     updateTicks = w->updatePhysicsTicks;
     prevmat = nextmat;
     prevquat = nextquat;
   }
-  std::copy(matrix, matrix + 16, nextmat.data());
+  std::memcpy(nextmat.data(), matrix, sizeof(float) * 16);
   nextquat = nextmat.Rotation2();
   AddToActiveList(threadIndex);
-  NewtonWorldCriticalSectionUnlock(w->newtonWorld);
+}
+
+const BodyStepMotion* TBody::CurrentStepMotion() const {
+  const TWorld* w = world.get();
+  if (!newtonBody || !w || !w->newtonWorld || stepmotion.tick != w->updatePhysicsTicks) return nullptr;
+  const unsigned* changes = NewtonWorldGetBodyChanges(w->newtonWorld);
+  return changes && *changes == stepmotion.changes ? &stepmotion : nullptr;
 }
 
 }  // namespace gh

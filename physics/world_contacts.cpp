@@ -2,7 +2,9 @@
 // bodies whose boxes overlap, and the contact processor that mixes the two bodies'
 // materials into each contact, removes the contacts that must not push, and records
 // collision events for the entities that want them. They run inside the world's
-// physics step only.
+// physics step only. The library asks them only for the pairs of bodies that need them:
+// for the others, each body's pair record (what the filter and the processor would read
+// of it) lets the library do the same without a call per pair.
 #include <time.h>
 
 #include "foundation/engine_globals.h"
@@ -11,6 +13,7 @@
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
 #include "physics/world_lock.h"
+#include "physics/world_physics.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -23,6 +26,12 @@ const TNewtonMaterial* overlapmaterials[kPhysicsThreadSlots];
 
 // The world whose step calls back: the one being updated (the current one otherwise).
 TWorld* CallbackWorld() { return TWorld::steppingworld ? TWorld::steppingworld : currentworld.get(); }
+
+// Engine code that runs inside the step (a filter, a contact hook) may change any body:
+// the library asks for the pair records again.
+void ForgetPairRecords(TWorld* w) {
+  if (w && w->newtonWorld) NewtonWorldForgetPairRecords(w->newtonWorld);
+}
 
 // The callbacks run for every pair and contact of every step: their time is taken from
 // the coarse clock, which costs a fraction of a precise reading and still resolves the
@@ -56,20 +65,25 @@ struct FilteredPair {
   const TNewtonBody* body1 = nullptr;
   TEntity* e0 = nullptr;
   TEntity* e1 = nullptr;
+  int response = 0;
 };
 FilteredPair lastFiltered;
 
 // False when a body has no entity: its contacts are left as they are.
 bool ReadPair(const TNewtonBody* body0, const TNewtonBody* body1, Pair& pair) {
+  int response = -1;
   if (lastFiltered.body0 == body0 && lastFiltered.body1 == body1 && body0) {
     pair.e0 = lastFiltered.e0;
     pair.e1 = lastFiltered.e1;
+    response = lastFiltered.response;
   } else {
     pair.e0 = EntityOfLibraryBody(body0);
     pair.e1 = EntityOfLibraryBody(body1);
   }
   lastFiltered = {};
   if (!pair.e0 || !pair.e1) return false;
+  if (response < 0)
+    response = CollisionResponse(CollisionTypeOf(pair.e0->collisiontype), CollisionTypeOf(pair.e1->collisiontype));
   TBody* b0 = DownCast<TBody>(pair.e0);
   TBody* b1 = DownCast<TBody>(pair.e1);
   // A side without a body takes the other side's values; with neither, all stay 1.
@@ -81,12 +95,19 @@ bool ReadPair(const TNewtonBody* body0, const TNewtonBody* body1, Pair& pair) {
     pair.staticFriction = m0->staticfriction * m1->staticfriction;
     pair.kineticFriction = m0->kineticfriction * m1->kineticfriction;
   }
-  pair.passThrough =
-      CollisionResponse(CollisionTypeOf(pair.e0->collisiontype), CollisionTypeOf(pair.e1->collisiontype)) == 2;
+  pair.passThrough = response == 2;
   pair.terrain = pair.e0->GetClass() == kClassTerrain || pair.e1->GetClass() == kClassTerrain;
   pair.wants0 = WantsCollisionEvents(pair.e0);
   pair.wants1 = WantsCollisionEvents(pair.e1);
   return true;
+}
+
+// Whether anything reads the pair's contacts one by one: the contact hooks, the collision
+// events and a terrain's hidden tiles. Otherwise each contact just takes the pair's
+// materials and is kept, or removed when the pair passes through.
+bool ReadsContacts(const Pair& pair) {
+  return pair.wants0 || pair.wants1 || pair.terrain || pair.e0->ContactProcessCallback ||
+         pair.e1->ContactProcessCallback;
 }
 
 // One contact of the pair: 1 keeps it, 0 removes it. Its position, normal, speed and force
@@ -113,6 +134,7 @@ int ProcessContact(const TNewtonMaterial* material, const Pair& pair, int thread
   }
   // A contact on a hidden terrain tile (face attribute 0) does not hold.
   if (result == 1 && pair.terrain && NewtonMaterialGetContactFaceAttribute(material) == 0) result = 0;
+  if (hooks) ForgetPairRecords(CallbackWorld());
   if (result == 1 && e0->ContactProcessCallback &&
       e0->ContactProcessCallback(const_cast<TNewtonMaterial*>(material), e0, e1, position.get(), normal.get()) == 0)
     result = 0;
@@ -131,6 +153,7 @@ int ProcessContact(const TNewtonMaterial* material, const Pair& pair, int thread
 // The response of a pair of entities whose bodies may collide, after their collision
 // filters: 0 when they never do.
 int PairResponse(TEntity* e0, TEntity* e1) {
+  if (e0->collisionfilter || e1->collisionfilter) ForgetPairRecords(CallbackWorld());
   if (e0->collisionfilter && e0->collisionfilter(e0, e1) == 0) return 0;
   if (e1->collisionfilter && e1->collisionfilter(e1, e0) == 0) return 0;
   const int r = CollisionResponse(CollisionTypeOf(e0->collisiontype), CollisionTypeOf(e1->collisiontype));
@@ -142,6 +165,21 @@ int PairResponse(TEntity* e0, TEntity* e1) {
 }
 
 }  // namespace
+
+void DescribeBodyPairs(const TNewtonBody* body, NewtonBodyPairRecord* record, int) {
+  TBody* b = DownCast<TBody>(EntityOfLibraryBody(body));
+  // A body's pairs need the callbacks when it filters them, hooks or records its contacts,
+  // is hidden (its pairs are skipped), a controller (likewise) or a terrain (hidden tiles).
+  if (!b || b->collisionfilter || b->ContactProcessCallback || WantsCollisionEvents(b) || b->Hidden()) return;
+  const int kind = b->GetClass();
+  if (kind == kClassController || kind == kClassTerrain) return;
+  record->own = 0;
+  record->collisionType = CollisionTypeOf(b->collisiontype);
+  record->elasticity = b->elasticity;
+  record->softness = b->softness;
+  record->staticFriction = b->staticfriction;
+  record->kineticFriction = b->kineticfriction;
+}
 
 int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0,
                                 const TNewtonBody* body1, int threadIndex) {
@@ -162,7 +200,7 @@ int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBo
   const int r = PairResponse(e0, e1);
   AddCallbackTime(w, t0);
   if (r == 0) return 0;
-  if (!filtered) lastFiltered = {body0, body1, e0, e1};
+  if (!filtered) lastFiltered = {body0, body1, e0, e1, r};
   return 1;
 }
 
@@ -190,12 +228,18 @@ int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float, int t
   const int t0 = CallbackClock();
   Pair pair;
   if (ReadPair(NewtonJointGetBody0(contactJoint), NewtonJointGetBody1(contactJoint), pair)) {
-    void* contact = NewtonContactJointGetFirstContact(contactJoint);
-    while (contact) {
-      TNewtonMaterial* material = NewtonContactGetMaterial(contact);
-      void* next = NewtonContactJointGetNextContact(contactJoint, contact);
-      if (ProcessContact(material, pair, threadIndex) == 0) NewtonContactJointRemoveContact(contactJoint, contact);
-      contact = next;
+    if (!ReadsContacts(pair)) {
+      // All contacts get the pair's materials in one call.
+      NewtonContactJointSetMaterials(contactJoint, pair.elasticity, pair.softness, pair.staticFriction,
+                                     pair.kineticFriction, pair.passThrough ? 0 : 1);
+    } else {
+      void* contact = NewtonContactJointGetFirstContact(contactJoint);
+      while (contact) {
+        TNewtonMaterial* material = NewtonContactGetMaterial(contact);
+        void* next = NewtonContactJointGetNextContact(contactJoint, contact);
+        if (ProcessContact(material, pair, threadIndex) == 0) NewtonContactJointRemoveContact(contactJoint, contact);
+        contact = next;
+      }
     }
   }
   AddCallbackTime(w, t0);

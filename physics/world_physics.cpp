@@ -2,12 +2,15 @@
 // physics layer through scene/world_physics_hooks.h.
 #include "physics/world_physics.h"
 
+#include <cstring>
+
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
 #include "math/tmat.h"
 #include "math/tvec.h"
 #include "physics/body.h"
 #include "physics/collision_events.h"
+#include "physics/collision_types.h"
 #include "physics/physics_library.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
@@ -29,6 +32,11 @@ void CreatePhysicsWorld(TWorld* w) {
   NewtonMaterialSetCollisionCallback(w->newtonWorld, w->NewtonDefaultGroupID, w->NewtonDefaultGroupID, nullptr,
                                      TWorld::NewtonOnAABBOverlap, TWorld::NewtonContactsProcess);
   NewtonWorldSetSweepFilter(w->newtonWorld, TWorld::NewtonSweepFilter);
+  // Bodies with the class's own callbacks get them for all of a step at once, and the
+  // pairs of bodies without filters, hooks or events are judged from a record per body.
+  NewtonWorldSetBulkCallbacks(w->newtonWorld, TBody::NewtonApplyForceAndTorque, TBody::NewtonApplyForcesInBulk,
+                              TBody::NewtonSetTransform, TBody::NewtonSetTransformsInBulk);
+  NewtonWorldSetPairRecords(w->newtonWorld, DescribeBodyPairs, CollisionResponse);
   NewtonSetPlatformArchitecture(w->newtonWorld, physicsquality);
   NewtonSetThreadsCount(w->newtonWorld, 1);
 }
@@ -97,6 +105,9 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       TBody* b = static_cast<TBody*>(w->activebodiesarray[t][j].get());
       // A body moved to another world since it was recorded is that world's affair.
       if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != w) continue;
+      // The box, velocity and omega as the last step reported them, unless a call has
+      // changed the body since.
+      b->TakeStepBoxNext(b->CurrentStepMotion() != nullptr);
       if (step == 1.0f) {
         // A whole step shows the latest pose: the blend it would replace is not made.
         b->mat->Set(b->nextmat);
@@ -107,14 +118,20 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       } else {
         b->Tween();
       }
+      b->TakeStepBoxNext(false);
       if (b->activelink) {
         b->activelink->Remove();
         b->activelink = nullptr;
       }
       if (b->newtonBody) {
         float v[3], omega[3];
-        NewtonBodyGetVelocity(b->LibraryBody(), v);
-        NewtonBodyGetOmega(b->LibraryBody(), omega);
+        if (const BodyStepMotion* motion = b->CurrentStepMotion()) {
+          std::memcpy(v, motion->velocity, sizeof v);
+          std::memcpy(omega, motion->omega, sizeof omega);
+        } else {
+          NewtonBodyGetVelocity(b->LibraryBody(), v);
+          NewtonBodyGetOmega(b->LibraryBody(), omega);
+        }
         b->velocity->Set(Vec3f{v[0], v[1], v[2]});
         // omega is kept in degrees per second, like every angle of a body.
         b->omega->Set(Vec3f{omega[0], omega[1], omega[2]} * static_cast<float>(1.0 / kRadiansPerDegree));

@@ -68,7 +68,8 @@ int TWorld::RecordActiveBody(int thread, TEntity* body) {
   if (count >= kMaxActiveBodies) return 0;
   std::vector<Ref<TEntity>>& row = activebodiesarray[thread];
   if (static_cast<int>(row.size()) <= count) row.resize(count + 1);
-  row[count] = body;
+  // Mostly the body the cell held in the last update: its count is left alone then.
+  if (row[count].get() != body) row[count] = body;
   ++count;
   return 1;
 }

@@ -73,6 +73,7 @@ void Body::ApplyShape() {
   if (pendingCom_) {
     com_ = *pendingCom_;
     pendingCom_.reset();
+    world_->BodyStepDataChanged(this);
   }
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
@@ -91,16 +92,11 @@ void Body::SetSweepThreshold() {
   rigid_->setCcdMotionThreshold(kSweepMotionShare * thinnest);
 }
 
-btTransform Body::Matrix() const {
-  // Read for every moving body and step: most bodies have their centre of mass at the origin.
-  if (com_.isZero()) return rigid_->getWorldTransform();
-  return rigid_->getWorldTransform() * btTransform(btMatrix3x3::getIdentity(), -com_);
-}
-
 void Body::SetMatrix(const btTransform& t) {
   const btTransform centre = t * btTransform(btMatrix3x3::getIdentity(), com_);
   rigid_->setWorldTransform(centre);
   rigid_->setInterpolationWorldTransform(centre);
+  world_->NoteBodyChange();
   world_->BodyBoundsChanged(this);
 }
 
@@ -114,6 +110,7 @@ void Body::SetMassMatrix(btScalar mass, const btVector3& inertia) {
   }
   rigid_->setMassProps(mass_, inertia_);
   rigid_->updateInertiaTensor();
+  world_->NoteBodyChange();
   if (wasDynamic != IsDynamic()) {
     if (!IsDynamic()) {
       rigid_->setLinearVelocity(btVector3(0, 0, 0));
@@ -140,12 +137,22 @@ void Body::SetCentreOfMass(const btVector3& com) {
 
 void Body::SetVelocity(const btVector3& v) {
   rigid_->setLinearVelocity(v);
+  world_->NoteBodyChange();
   Wake();
 }
 
 void Body::SetOmega(const btVector3& w) {
   rigid_->setAngularVelocity(w);
+  world_->NoteBodyChange();
   Wake();
+}
+
+void Body::AddForce(btRigidBody& rigid, const float* force) {
+  if (FiniteArray(force, 3)) rigid.applyCentralForce(ToVector(force));
+}
+
+void Body::AddTorque(btRigidBody& rigid, const float* torque) {
+  if (FiniteArray(torque, 3)) rigid.applyTorque(ToVector(torque));
 }
 
 void Body::SetLinearDamping(btScalar d) {
@@ -174,10 +181,6 @@ void Body::Wake() {
   if (!IsDynamic()) return;
   frozen_ = false;
   ApplyActivation();
-}
-
-void Body::GetAabb(btVector3& lo, btVector3& hi) const {
-  rigid_->getCollisionShape()->getAabb(rigid_->getWorldTransform(), lo, hi);
 }
 
 void Body::CollisionShapeChanged() { world_->BodyShapeChanged(this); }

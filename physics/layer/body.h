@@ -39,7 +39,13 @@ public:
   const btRigidBody& Rigid() const { return *rigid_; }
 
   // Origin frame.
-  btTransform Matrix() const;
+  btTransform Matrix() const { return OriginFrame(rigid_->getWorldTransform(), com_); }
+  // The origin frame of a Bullet body's frame (at the centre of mass com).
+  static btTransform OriginFrame(const btTransform& centre, const btVector3& com) {
+    // Read for every moving body and step: most bodies have their centre of mass at the origin.
+    if (com.isZero()) return centre;
+    return centre * btTransform(btMatrix3x3::getIdentity(), -com);
+  }
   void SetMatrix(const btTransform& t);
 
   void SetMassMatrix(btScalar mass, const btVector3& inertia);
@@ -48,10 +54,17 @@ public:
   bool IsDynamic() const { return mass_ > 0; }
   void SetCentreOfMass(const btVector3& com);
   btVector3 CentreOfMass() const { return pendingCom_ ? *pendingCom_ : com_; }
+  // The centre of mass the Bullet body's frame stands at now.
+  const btVector3& FrameCentre() const { return com_; }
   btVector3 CentreOfMassInWorld() const { return rigid_->getWorldTransform().getOrigin(); }
 
   void SetVelocity(const btVector3& v);
   void SetOmega(const btVector3& w);
+  // For the coming step; values that are not finite add nothing.
+  void AddForce(const float* force) { AddForce(*rigid_, force); }
+  void AddTorque(const float* torque) { AddTorque(*rigid_, torque); }
+  static void AddForce(btRigidBody& rigid, const float* force);
+  static void AddTorque(btRigidBody& rigid, const float* torque);
   void SetLinearDamping(btScalar d);
   void SetAngularDamping(btScalar d);
 
@@ -64,7 +77,10 @@ public:
   // from the motion in one step that Bullet's CCD motion threshold holds.
   void SetContinuousMode(int mode) { ccdMode_ = mode; }
   int ContinuousMode() const { return ccdMode_; }
-  void GetAabb(btVector3& lo, btVector3& hi) const;
+  void GetAabb(btVector3& lo, btVector3& hi) const { GetAabb(*rigid_, lo, hi); }
+  static void GetAabb(const btRigidBody& rigid, btVector3& lo, btVector3& hi) {
+    rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
+  }
 
   // Told by the collision.
   void CollisionShapeChanged();
@@ -76,6 +92,8 @@ public:
   NewtonForceAndTorqueCallback forceCallback = nullptr;
   NewtonTransformCallback transformCallback = nullptr;
   int materialGroup = 0;
+  NewtonBodyPairRecord pairRecord{};
+  unsigned pairEpoch = 0;  // of the world's pair records when pairRecord was asked for
 
   // The world's bookkeeping.
   Body* prev = nullptr;

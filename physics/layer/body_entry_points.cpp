@@ -29,7 +29,10 @@ GH_PHYSICS_EXPORT void NewtonDestroyBody(const TNewtonWorld*, const TNewtonBody*
 }
 
 GH_PHYSICS_EXPORT void NewtonBodySetUserData(const TNewtonBody* body, void* userData) {
-  if (Body* b = B(body)) b->userData = userData;
+  if (Body* b = B(body)) {
+    b->userData = userData;
+    b->GetWorld()->BodyStepDataChanged(b);
+  }
 }
 
 GH_PHYSICS_EXPORT void* NewtonBodyGetUserData(const TNewtonBody* body) {
@@ -106,12 +109,18 @@ GH_PHYSICS_EXPORT int NewtonBodyGetContinuousCollisionMode(const TNewtonBody* bo
 }
 
 GH_PHYSICS_EXPORT void NewtonBodySetTransformCallback(const TNewtonBody* body, NewtonTransformCallback callback) {
-  if (Body* b = B(body)) b->transformCallback = callback;
+  if (Body* b = B(body)) {
+    b->transformCallback = callback;
+    b->GetWorld()->BodyStepDataChanged(b);
+  }
 }
 
 GH_PHYSICS_EXPORT void NewtonBodySetForceAndTorqueCallback(const TNewtonBody* body,
                                                            NewtonForceAndTorqueCallback callback) {
-  if (Body* b = B(body)) b->forceCallback = callback;
+  if (Body* b = B(body)) {
+    b->forceCallback = callback;
+    b->GetWorld()->BodyStepDataChanged(b);
+  }
 }
 
 GH_PHYSICS_EXPORT void NewtonBodySetMaterialGroupID(const TNewtonBody* body, int id) {
@@ -151,11 +160,11 @@ GH_PHYSICS_EXPORT void NewtonBodyGetAABB(const TNewtonBody* body, float* p0, flo
 }
 
 GH_PHYSICS_EXPORT void NewtonBodyAddForce(const TNewtonBody* body, const float* force) {
-  if (Body* b = B(body); b && FiniteArray(force, 3)) b->Rigid().applyCentralForce(ToVector(force));
+  if (Body* b = B(body)) b->AddForce(force);
 }
 
 GH_PHYSICS_EXPORT void NewtonBodyAddTorque(const TNewtonBody* body, const float* torque) {
-  if (Body* b = B(body); b && FiniteArray(torque, 3)) b->Rigid().applyTorque(ToVector(torque));
+  if (Body* b = B(body)) b->AddTorque(torque);
 }
 
 GH_PHYSICS_EXPORT void NewtonBodyAddBuoyancyForce(const TNewtonBody* body, float fluidDensity,

@@ -12,6 +12,16 @@ btVector3 VelocityAt(const btRigidBody& body, const btVector3& point) {
   return body.getVelocityInLocalPoint(point - body.getCenterOfMassPosition());
 }
 
+// A soft contact corrects penetration more gently.
+btScalar ContactErp(btScalar softness) {
+  return btScalar(0.2) + btScalar(0.6) * (1 - std::clamp(softness, btScalar(0), btScalar(1)));
+}
+
+void SetErp(btManifoldPoint& p, btScalar erp) {
+  p.m_contactERP = erp;
+  p.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+}
+
 }  // namespace
 
 btVector3 ContactEntry::Position() const {
@@ -62,12 +72,7 @@ void ContactEntry::SetElasticity(btScalar e) {
 }
 
 void ContactEntry::SetSoftness(btScalar s) {
-  btManifoldPoint* p = Point();
-  if (!p || !std::isfinite(s)) return;
-  // A soft contact corrects penetration more gently.
-  s = std::clamp(s, btScalar(0), btScalar(1));
-  p->m_contactERP = btScalar(0.2) + btScalar(0.6) * (1 - s);
-  p->m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
+  if (btManifoldPoint* p = Point(); p && std::isfinite(s)) SetErp(*p, ContactErp(s));
 }
 
 bool ContactEntry::Sliding() const {
@@ -111,6 +116,30 @@ void ContactJoint::Add(btPersistentManifold* manifold) {
     e.flipped = flipped;
     e.removed = false;
     e.sliding = -1;
+  }
+}
+
+void ContactJoint::SetMaterials(btScalar elasticity, btScalar softness, btScalar staticFriction,
+                                btScalar kineticFriction, bool keep) {
+  // What the per-contact setters would set, found once for the pair.
+  const bool restitution = std::isfinite(elasticity);
+  const btScalar e = std::max(elasticity, btScalar(0));
+  const bool soft = std::isfinite(softness);
+  const btScalar erp = soft ? ContactErp(softness) : 0;
+  const bool friction = std::isfinite(staticFriction) && std::isfinite(kineticFriction);
+  const bool oneFriction = friction && staticFriction == kineticFriction;
+  const btScalar f = std::max(staticFriction, btScalar(0));
+  for (size_t i = 0; i < count_; ++i) {
+    ContactEntry& entry = entries_[i];
+    btManifoldPoint& p = *entry.Point();
+    if (restitution) p.m_combinedRestitution = e;
+    if (soft) SetErp(p, erp);
+    if (oneFriction) {
+      p.m_combinedFriction = f;
+    } else if (friction) {
+      entry.SetFriction(staticFriction, kineticFriction);
+    }
+    if (!keep) entry.removed = true;
   }
 }
 

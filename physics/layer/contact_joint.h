@@ -70,6 +70,10 @@ public:
   bool Empty() const { return count_ == 0; }
   ContactEntry* First() { return count_ ? &entries_[0] : nullptr; }
   ContactEntry* Next(ContactEntry* entry);
+  // Every contact takes these materials, as the entry setters give them; with keep false
+  // each is removed too.
+  void SetMaterials(btScalar elasticity, btScalar softness, btScalar staticFriction, btScalar kineticFriction,
+                    bool keep);
   // Takes out the contacts the callback removed: they exert no force this step.
   void RemoveMarked();
   float Timestep() const { return timestep_; }

@@ -89,6 +89,14 @@ GH_PHYSICS_EXPORT void* NewtonContactJointGetNextContact(const TNewtonJoint* con
   return static_cast<ContactJoint*>(j)->Next(ContactEntry::FromHandle(contact));
 }
 
+GH_PHYSICS_EXPORT void NewtonContactJointSetMaterials(const TNewtonJoint* contactJoint, float elasticity,
+                                                      float softness, float staticFriction, float kineticFriction,
+                                                      int keep) {
+  JointBase* j = contactJoint ? JointBase::FromHandle(contactJoint) : nullptr;
+  if (!j || j->kind != JointBase::Kind::Contact) return;
+  static_cast<ContactJoint*>(j)->SetMaterials(elasticity, softness, staticFriction, kineticFriction, keep != 0);
+}
+
 GH_PHYSICS_EXPORT void NewtonContactJointRemoveContact(const TNewtonJoint*, void* contact) {
   // Taken out when the contacts callback returns, so the walk stays valid.
   if (contact) ContactEntry::FromHandle(contact)->removed = true;

@@ -40,6 +40,21 @@
 //   (NewtonWorldSetSweepFilter; without one, any body) lets them collide; it keeps its
 //   velocity for the contact of the next step. Every body does so: the
 //   continuous-collision mode is kept and read back, and changes nothing.
+// - Bodies in bulk: a world given bulk callbacks (NewtonWorldSetBulkCallbacks) for a
+//   force-and-torque callback and a transform callback no longer calls these one body at
+//   a time. Before each step it hands the forces callback one record per awake body
+//   whose force callback is that one, and adds what each record asks for; after the
+//   step it hands the motions callback one record per body whose transform callback is
+//   that one and that moved, in the order the transform callbacks would have come. Other
+//   bodies get their own callbacks as before.
+// - Pair records: a world given them (NewtonWorldSetPairRecords) asks the engine once
+//   per body and step what the body brings to its pairs. A pair of two bodies whose
+//   records say they need nothing of their own is judged from the two collision types
+//   (the response callback: 0 skips the pair, 2 keeps none of its contacts, any other
+//   collides) and its contacts take the products of the two bodies' materials, with no
+//   call of the pair filter or the contacts callback; other pairs get those as before.
+//   NewtonWorldForgetPairRecords makes the world ask again (after engine code that ran
+//   inside the step and may have changed a body).
 
 // Handles. They are never dereferenced by the engine.
 struct TNewtonWorld;
@@ -141,11 +156,48 @@ typedef void (*NewtonUserJointInfoCallback)(const TNewtonJoint* joint, void* inf
 
 }  // extern "C"
 
+// A body's share of a step in bulk, before the step: the forces callback fills in what
+// the world adds to it, as NewtonBodyAddForce and NewtonBodyAddTorque would.
+struct NewtonBodyForceRecord {
+  void* userData;  // the body's user data
+  const TNewtonBody* body;
+  float force[3];   // world space, through the centre of mass
+  float torque[3];  // world space
+  int add;          // 1: the force, 2: the torque, 3: both; handed over as 0 (nothing)
+};
+
+// A body that moved in a step, after it: what the queries would give then.
+struct NewtonBodyMotionRecord {
+  void* userData;
+  const TNewtonBody* body;
+  float matrix[16];           // NewtonBodyGetMatrix
+  float boxMin[3], boxMax[3]; // NewtonBodyGetAABB
+  float velocity[3];          // NewtonBodyGetVelocity
+  float omega[3];             // NewtonBodyGetOmega
+};
+
+// What a body brings to its pairs in a step (pair records).
+struct NewtonBodyPairRecord {
+  int own;            // 1 (as handed over): the body's pairs go through the pair callbacks
+  int collisionType;  // handed to the response callback
+  float elasticity, softness, staticFriction, kineticFriction;
+};
+
+extern "C" {
+typedef void (*NewtonBodyPairRecordCallback)(const TNewtonBody* body, NewtonBodyPairRecord* record,
+                                             int threadIndex);
+typedef int (*NewtonPairResponseCallback)(int collisionType0, int collisionType1);
+typedef void (*NewtonWorldForcesCallback)(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
+                                          float timestep, int threadIndex);
+typedef void (*NewtonWorldMotionsCallback)(const TNewtonWorld* world, const NewtonBodyMotionRecord* records,
+                                           int count, int threadIndex);
+}  // extern "C"
+
 // The version of this interface. The library exports it as GhPhysicsInterfaceVersion;
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 3;
+inline constexpr int kPhysicsInterfaceVersion = 4;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 typedef int (*GhPhysicsInterfaceVersionFn)();
 
@@ -181,6 +233,16 @@ typedef int (*GhPhysicsInterfaceVersionFn)();
     (const TNewtonWorld* world, int id0, int id1, void* userData, NewtonAABBOverlapCallback aabbOverlap,    \
      NewtonContactsProcessCallback contactsProcess))                                                        \
   X(void, NewtonWorldSetSweepFilter, (const TNewtonWorld* world, NewtonSweepFilterCallback filter))          \
+  X(void, NewtonWorldSetBulkCallbacks,                                                                      \
+    (const TNewtonWorld* world, NewtonForceAndTorqueCallback forceCallback, NewtonWorldForcesCallback forces, \
+     NewtonTransformCallback transformCallback, NewtonWorldMotionsCallback motions))                        \
+  /* A count that changes whenever a body of the world is placed, pushed (velocity,  */                    \
+  /* omega, mass) or reshaped by a call: motion records kept while it had one value   */                    \
+  /* still describe their bodies while it has it. Valid as long as the world.         */                    \
+  X(const unsigned*, NewtonWorldGetBodyChanges, (const TNewtonWorld* world))                                \
+  X(void, NewtonWorldSetPairRecords,                                                                        \
+    (const TNewtonWorld* world, NewtonBodyPairRecordCallback describe, NewtonPairResponseCallback respond))  \
+  X(void, NewtonWorldForgetPairRecords, (const TNewtonWorld* world))                                       \
   /* Collisions */                                                                                         \
   X(TNewtonCollision*, NewtonCreateNull, (const TNewtonWorld* world))                                       \
   X(TNewtonCollision*, NewtonCreateSphere,                                                                  \
@@ -298,6 +360,11 @@ typedef int (*GhPhysicsInterfaceVersionFn)();
   X(void*, NewtonContactJointGetFirstContact, (const TNewtonJoint* contactJoint))                           \
   X(void*, NewtonContactJointGetNextContact, (const TNewtonJoint* contactJoint, void* contact))             \
   X(void, NewtonContactJointRemoveContact, (const TNewtonJoint* contactJoint, void* contact))               \
+  /* Every contact of the joint gets the elasticity, softness and friction that the */                      \
+  /* per-contact setters would give it; with keep 0 each is then removed as well.   */                      \
+  X(void, NewtonContactJointSetMaterials,                                                                   \
+    (const TNewtonJoint* contactJoint, float elasticity, float softness, float staticFriction,              \
+     float kineticFriction, int keep))                                                                      \
   X(TNewtonMaterial*, NewtonContactGetMaterial, (const void* contact))                                      \
   X(TNewtonBody*, NewtonJointGetBody0, (const TNewtonJoint* joint))                                         \
   X(TNewtonBody*, NewtonJointGetBody1, (const TNewtonJoint* joint))                                         \

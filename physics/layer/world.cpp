@@ -99,6 +99,7 @@ Body* World::CreateBody(Collision* collision) {
 void World::DestroyBody(Body* body) {
   if (body->dead) return;
   body->dead = true;
+  BodyStepDataChanged(body);
   for (Joint* joint : std::vector<Joint*>(body->joints)) DetachJoint(joint);
   Unlink(body);
   if (Busy()) {
@@ -120,14 +121,23 @@ void World::Unlink(Body* body) {
 void World::SetDynamic(Body* body, bool dynamic) {
   if (dynamic && body->dynamicIndex < 0) {
     body->dynamicIndex = static_cast<int>(dynamicBodies_.size());
-    dynamicBodies_.push_back(body);
+    dynamicBodies_.push_back(StepDataOf(body));
   } else if (!dynamic && body->dynamicIndex >= 0) {
-    Body* moved = dynamicBodies_.back();
-    dynamicBodies_[body->dynamicIndex] = moved;
-    moved->dynamicIndex = body->dynamicIndex;
+    DynamicBody& moved = dynamicBodies_.back();
+    moved.body->dynamicIndex = body->dynamicIndex;
+    dynamicBodies_[size_t(body->dynamicIndex)] = moved;
     dynamicBodies_.pop_back();
     body->dynamicIndex = -1;
   }
+}
+
+World::DynamicBody World::StepDataOf(Body* body) {
+  return {body->FrameCentre(), body,          &body->Rigid(),          body->userData,
+          body->forceCallback, body->transformCallback, body->dead};
+}
+
+void World::BodyStepDataChanged(Body* body) {
+  if (body->dynamicIndex >= 0) dynamicBodies_[size_t(body->dynamicIndex)] = StepDataOf(body);
 }
 
 void World::AddToBullet(Body* body) {
@@ -180,6 +190,7 @@ void World::BodyShapeChanged(Body* body) {
 
 void World::BodyBoundsChanged(Body* body) {
   if (body->dead || !body->inBullet) return;
+  NoteBodyChange();
   if (Busy()) {
     Enqueue(body);
     return;
@@ -335,48 +346,75 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
   World* w = static_cast<World*>(dynamics->getWorldUserInfo());
   w->OrderManifolds();
   // The list does not change during a step: additions and removals wait.
+  BodyStepRecords& records = w->stepRecords;
+  records.BeginForces();
   for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
-    Body* body = w->dynamicBodies_[i];
-    if (body->dead) continue;
-    if (!body->Rigid().isActive()) {
-      w->KeepInDynamicTree(body);
-    } else if (body->forceCallback) {
-      body->forceCallback(body, timestep, 0);
+    const DynamicBody& d = w->dynamicBodies_[i];
+    if (d.dead) continue;
+    if (!d.rigid->isActive()) {
+      w->KeepInDynamicTree(*d.rigid);
+    } else if (records.ForceInBulk(d.forceCallback)) {
+      records.AddForceRecord(d.body, d.userData, static_cast<int>(i));
+    } else if (d.forceCallback) {
+      d.forceCallback(d.body, timestep, 0);
     }
   }
+  records.CallForces(w, timestep);
+  for (int r = 0; r < records.ForceCount(); ++r) {
+    const NewtonBodyForceRecord& f = records.Force(r);
+    // A callback may have destroyed the body: it stays allocated until the step ends.
+    const DynamicBody& d = w->dynamicBodies_[size_t(records.ForceSlot(r))];
+    if (f.add == 0 || d.dead) continue;
+    if (f.add & 1) Body::AddForce(*d.rigid, f.force);
+    if (f.add & 2) Body::AddTorque(*d.rigid, f.torque);
+  }
+  // The force callbacks may have changed bodies: their pairs are described anew.
+  w->pairRecords.ForgetAll();
 }
 
-void World::KeepInDynamicTree(Body* body) {
+void World::KeepInDynamicTree(btRigidBody& rigid) {
   // Bullet updates the bounds of awake bodies only, and its broadphase moves a body
   // whose bounds went two steps without an update from its tree of moving bodies into
   // its tree of resting ones, allocating a node there for each body that falls asleep
   // (and again when it wakes). Handing it the bounds it has keeps it where it is, as
   // Bullet's own worlds do by updating every body's bounds.
-  btBroadphaseProxy* proxy = body->Rigid().getBroadphaseHandle();
+  btBroadphaseProxy* proxy = rigid.getBroadphaseHandle();
   if (proxy) broadphase_->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher_.get());
 }
 
 void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
   World* w = static_cast<World*>(dynamics->getWorldUserInfo());
+  BodyStepRecords& records = w->stepRecords;
+  records.BeginMotions();
   float m[16];
+  btVector3 lo, hi;
   for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
-    Body* body = w->dynamicBodies_[i];
-    if (body->dead || !body->Rigid().isActive()) continue;
-    if (w->hasSize_) w->FreezeIfOutside(body);
-    if (body->transformCallback) {
-      FromTransform(body->Matrix(), m);
-      body->transformCallback(body, m, 0);
+    const DynamicBody& d = w->dynamicBodies_[i];
+    if (d.dead || !d.rigid->isActive()) continue;
+    // The box of the new pose, found once: for the world's bounds and the record.
+    Body::GetAabb(*d.rigid, lo, hi);
+    if (w->hasSize_) w->FreezeIfOutside(d.body, lo, hi);
+    if (records.MotionInBulk(d.transformCallback)) {
+      NewtonBodyMotionRecord& r = records.AddMotionRecord(d.body, d.userData);
+      FromTransform(Body::OriginFrame(d.rigid->getWorldTransform(), d.centre), r.matrix);
+      FromVector(lo, r.boxMin);
+      FromVector(hi, r.boxMax);
+      FromVector(d.rigid->getLinearVelocity(), r.velocity);
+      FromVector(d.rigid->getAngularVelocity(), r.omega);
+    } else if (d.transformCallback) {
+      FromTransform(Body::OriginFrame(d.rigid->getWorldTransform(), d.centre), m);
+      d.transformCallback(d.body, m, 0);
     }
   }
+  records.CallMotions(w);
 }
 
-void World::FreezeIfOutside(Body* body) {
-  btVector3 lo, hi;
-  body->GetAabb(lo, hi);
+void World::FreezeIfOutside(Body* body, const btVector3& lo, const btVector3& hi) {
   if (TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_)) return;
   // A body that left the world stops there instead of falling forever.
   body->Rigid().setLinearVelocity(btVector3(0, 0, 0));
   body->Rigid().setAngularVelocity(btVector3(0, 0, 0));
+  NoteBodyChange();
   body->SetFrozen(true);
 }
 
@@ -388,23 +426,50 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   World* w = static_cast<Dispatcher&>(dispatcher).world;
   Body* b0 = Body::FromObject(a);
   Body* b1 = Body::FromObject(b);
-  if (b0->dead || b1->dead ||
-      (w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0))) {
+  if (b0->dead || b1->dead) {
     // Bullet keeps contacts between steps; a skipped pair must leave none to push with.
+    w->ClearManifolds(pair);
+    return;
+  }
+  if (w->pairRecords.Enabled() && w->aabbOverlap && w->contactsProcess) {
+    const NewtonBodyPairRecord& r0 = w->pairRecords.Of(*b0);
+    const NewtonBodyPairRecord& r1 = w->pairRecords.Of(*b1);
+    if (!r0.own && !r1.own) {
+      // What the pair filter and the contacts callback would do for this pair.
+      const int response = w->pairRecords.Response(r0, r1);
+      if (response == 0) {
+        w->ClearManifolds(pair);
+        return;
+      }
+      btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+      if (!pair.m_algorithm) return;
+      ContactJoint& joint = w->GatherContacts(pair, b0, b1);
+      if (joint.Empty()) return;
+      joint.SetMaterials(r0.elasticity * r1.elasticity, r0.softness * r1.softness,
+                         r0.staticFriction * r1.staticFriction, r0.kineticFriction * r1.kineticFriction,
+                         response != 2);
+      joint.RemoveMarked();
+      return;
+    }
+  }
+  if (w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0)) {
     w->ClearManifolds(pair);
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   if (!w->contactsProcess || !pair.m_algorithm) return;
-  btManifoldArray& manifolds = w->manifolds_;
-  manifolds.resize(0);
-  pair.m_algorithm->getAllContactManifolds(manifolds);
-  ContactJoint& joint = w->contacts_;
-  joint.Begin(b0, b1, w->timestep_);
-  for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
+  ContactJoint& joint = w->GatherContacts(pair, b0, b1);
   if (joint.Empty()) return;
   w->contactsProcess(&joint, w->timestep_, 0);
   joint.RemoveMarked();
+}
+
+ContactJoint& World::GatherContacts(btBroadphasePair& pair, Body* b0, Body* b1) {
+  manifolds_.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds_);
+  contacts_.Begin(b0, b1, timestep_);
+  for (int i = 0; i < manifolds_.size(); ++i) contacts_.Add(manifolds_[i]);
+  return contacts_;
 }
 
 void World::ClearManifolds(btBroadphasePair& pair) {

@@ -1,8 +1,10 @@
 #pragma once
 // A simulating world: a Bullet dynamics world without gravity, stepped once per update
 // call. Around each step it calls the engine's force-and-torque callback (before) and
-// transform callback (after, for bodies that are awake). Its collision dispatcher asks
-// the engine's pair filter for every overlapping pair and hands the contacts to the
+// transform callback (after, for bodies that are awake), for the bodies in bulk through
+// one call each with a packed record per body (body_step_records.h). Its collision
+// dispatcher asks the engine's pair filter for every overlapping pair that the two
+// bodies' pair records do not settle (body_pair_records.h) and hands its contacts to the
 // engine's contacts callback (contact_joint.h).
 //
 // While a step or a query runs, the world is "busy": bodies and joints that are added,
@@ -11,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "physics/layer/body_pair_records.h"
+#include "physics/layer/body_step_records.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/rigid_body_pool.h"
@@ -44,6 +48,8 @@ public:
   // Called by a body whose Bullet shape or bounds changed.
   void BodyShapeChanged(Body* body);
   void BodyBoundsChanged(Body* body);
+  // Called when a body's user data, callbacks or centre of mass changed.
+  void BodyStepDataChanged(Body* body);
 
   // Joints (constraints; the world owns them).
   void AddJoint(Joint* joint);
@@ -87,6 +93,14 @@ public:
   NewtonContactsProcessCallback contactsProcess = nullptr;
   NewtonSweepFilterCallback sweepFilter = nullptr;
   int frictionModel = 0, platformArchitecture = 0, threadsCount = 1;
+  BodyStepRecords stepRecords;
+  BodyPairRecords pairRecords;
+
+  // Raised whenever a call places, pushes or reshapes one of the world's bodies.
+  void NoteBodyChange() {
+    if (++bodyChanges_ == 0) bodyChanges_ = 1;  // 0 stays "never"
+  }
+  const unsigned* BodyChanges() const { return &bodyChanges_; }
 
 private:
   friend class ContactDispatch;
@@ -99,11 +113,13 @@ private:
   void RemoveFromBullet(Body* body);
   void Unlink(Body* body);
   void SetDynamic(Body* body, bool dynamic);
-  void FreezeIfOutside(Body* body);
-  void KeepInDynamicTree(Body* body);
+  void FreezeIfOutside(Body* body, const btVector3& lo, const btVector3& hi);
+  void KeepInDynamicTree(btRigidBody& rigid);
   void AddConstraint(Joint* joint);
   void RemoveConstraint(Joint* joint);
   void ClearManifolds(btBroadphasePair& pair);
+  // The contacts of a pair the near callback has let through, gathered in the contact joint.
+  ContactJoint& GatherContacts(btBroadphasePair& pair, Body* b0, Body* b1);
   // Puts the contact manifolds in island order before Bullet sorts them by island.
   void OrderManifolds();
 
@@ -114,10 +130,24 @@ private:
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
 
+  // A dynamic body as the passes of a step read it, side by side with the others: a pass
+  // then reads one packed entry and the Bullet body, not the body's own object.
+  struct DynamicBody {
+    btVector3 centre;  // the body's FrameCentre
+    Body* body;
+    btRigidBody* rigid;
+    void* userData;
+    NewtonForceAndTorqueCallback forceCallback;
+    NewtonTransformCallback transformCallback;
+    bool dead;
+  };
+  static DynamicBody StepDataOf(Body* body);
+
   Body* first_ = nullptr;
   Body* last_ = nullptr;
-  std::vector<Body*> dynamicBodies_;
+  std::vector<DynamicBody> dynamicBodies_;
   std::vector<Joint*> joints_;
+  unsigned bodyChanges_ = 1;
   int lockDepth_ = 0;
   int busy_ = 0;
   bool inStep_ = false;

@@ -81,3 +81,23 @@ GH_PHYSICS_EXPORT void NewtonMaterialSetCollisionCallback(const TNewtonWorld* wo
 GH_PHYSICS_EXPORT void NewtonWorldSetSweepFilter(const TNewtonWorld* world, NewtonSweepFilterCallback filter) {
   if (world) World::FromHandle(world)->sweepFilter = filter;
 }
+
+GH_PHYSICS_EXPORT void NewtonWorldSetBulkCallbacks(const TNewtonWorld* world, NewtonForceAndTorqueCallback forceCallback,
+                                                   NewtonWorldForcesCallback forces,
+                                                   NewtonTransformCallback transformCallback,
+                                                   NewtonWorldMotionsCallback motions) {
+  if (world) World::FromHandle(world)->stepRecords.SetCallbacks(forceCallback, forces, transformCallback, motions);
+}
+
+GH_PHYSICS_EXPORT void NewtonWorldSetPairRecords(const TNewtonWorld* world, NewtonBodyPairRecordCallback describe,
+                                                 NewtonPairResponseCallback respond) {
+  if (world) World::FromHandle(world)->pairRecords.SetCallbacks(describe, respond);
+}
+
+GH_PHYSICS_EXPORT void NewtonWorldForgetPairRecords(const TNewtonWorld* world) {
+  if (world) World::FromHandle(world)->pairRecords.ForgetAll();
+}
+
+GH_PHYSICS_EXPORT const unsigned* NewtonWorldGetBodyChanges(const TNewtonWorld* world) {
+  return world ? World::FromHandle(world)->BodyChanges() : nullptr;
+}
