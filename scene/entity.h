@@ -104,20 +104,34 @@ public:
   Ref<TMat4> lastRenderMatrix;  // where the shadow was last rendered (renderer)
   int fastAABBTForm = 1;
 
+  // ---- Read by every physics step and world update of a moving body: kept together -----
+  Ref<TWorld> world;
+  Ref<TGroup> group;
+  Ref<TList> kids;
+  Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
+  Ref<TList> sources;               // sources started by EmitSound that have not stopped yet
+  void* newtonBody = nullptr;       // the physics library's body handle
+  float collisiontype = 0.0f;
+  float usegravity = 1.0f;
+  float mass = 0.0f;
+  int valid = 1;
+  int networked = 0;  // network synchronisation's (below)
+  int (*collisionfilter)(TEntity* a, TEntity* b) = nullptr;
+  int (*ContactProcessCallback)(void* contact, TEntity* a, TEntity* b, TVec3* position, TVec3* normal) = nullptr;
+  EntityCollisionCallback CollisionCallback = nullptr;  // callback ids in entity_callbacks.h
+  EntityCallback UpdateMatrixCallback = nullptr;
+
   // ---- Hierarchy (parent and countrenderableentities above) ---------------------------------
   Ref<TLink> parentLink;
-  Ref<TList> kids;
   int order = 0;
   Ref<TEntity> model;  // the model that owns this entity
 
   // ---- World membership --------------------------------------------------------------
-  Ref<TWorld> world;
   Ref<TLink> link;  // in world.entities
   Ref<TOctreeNode> octreenode;
   Ref<TLink> octreenodelink;
   int octreeviewclass = 0;  // the view-range class of the list it is filed in there
   int octreeslot = -1;      // its record in that list's packed copy (scene/octree_cull_index.h)
-  Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
   // The links it joins the octree queue and a node's list with, kept for the next time:
   // entities that move every frame allocate none.
   Ref<TLink> octreeupdatespare, octreenodespare;
@@ -125,7 +139,6 @@ public:
   Ref<TLink> updatelink;         // in world.updateentities (callback id 8)
   Ref<TLink> updatephysicslink;  // in world.updatephysicsentities (callback id 10)
   Ref<TLink> emitsoundlistlink;  // in world.emitsoundlist while sources are attached
-  Ref<TGroup> group;
   Ref<TLink> grouplink;
   int groupindex = -1;
   int autogroup = 1;
@@ -134,7 +147,6 @@ public:
   int sceneGraphID = 0;
   Ref<TLink> querylink;
   int addedToUpdateList = 0;
-  int valid = 1;
 
   // ---- Visibility and culling -----------------------------------------------------------
   float hierarchalhidestate = 0.0f;
@@ -159,14 +171,6 @@ public:
   // can write nothing else here (the binding checks the declared class).
   Ref<Object> material;
 
-  // ---- Physics ----------------------------------------------------------------------
-  void* newtonBody = nullptr;  // the physics library's body handle
-  float collisiontype = 0.0f;
-  float usegravity = 1.0f;
-  float mass = 0.0f;
-  int (*collisionfilter)(TEntity* a, TEntity* b) = nullptr;
-  int (*ContactProcessCallback)(void* contact, TEntity* a, TEntity* b, TVec3* position, TVec3* normal) = nullptr;
-
   // ---- Keys and user data ---------------------------------------------------------------
   std::map<std::string, std::string> keys;  // lower-cased keys, non-empty values
   std::unique_ptr<std::map<std::string, Ref<Object>>> objects;  // made by the first SetObject
@@ -178,9 +182,7 @@ public:
   Ref<TList> targetingentities;        // the entities whose slots hold this one
 
   // ---- Callbacks (SetCallback ids in entity_callbacks.h) -----------------------------------
-  EntityCollisionCallback CollisionCallback = nullptr;
   AnyEntityCallback Callback = nullptr;
-  EntityCallback UpdateMatrixCallback = nullptr;
   EntityCallback HideCallback = nullptr;
   EntityCallback ShowCallback = nullptr;
   EntityCallback FreeCallback = nullptr;
@@ -189,9 +191,6 @@ public:
   EntityCallback UpdatePhysicsCallback = nullptr;
   EntityDrawCallback DrawCallback = nullptr;
   EntityDrawCallback DrawEachCallback = nullptr;
-
-  // ---- Sound --------------------------------------------------------------------------
-  Ref<TList> sources;  // sources started by EmitSound that have not stopped yet
 
   // ---- Animation and skinning (scene/entity_animation.cpp) --------------------------------
   Ref<TAnimation> animation;  // made with the entity; copies share it
@@ -206,7 +205,7 @@ public:
   Ref<TQuat> networkprevquat, networknextquat;
   int networkprevtime = 0, networknexttime = 0;
   int networkmatrixreset = 0;  // set to 1 by every UpdateMatrix
-  int networked = 0, syncpriority = 0, sleepframesent = 0;
+  int syncpriority = 0, sleepframesent = 0;  // networked is with the moving body's fields
   Ref<Object> client, owner, terminal;
   int localnetworkid = 0, remotenetworkid = 0;
   int (*freefromnetworkcallback)(TEntity* entity) = nullptr;  // called once by Free
