@@ -72,7 +72,7 @@ void BallConstraint::getInfo2(btConstraintInfo2* info) {
   if (along.length2() < SIMD_EPSILON) along = armA.length2() >= armB.length2() ? armA : armB;
   if (along.length2() < SIMD_EPSILON) along = btVector3(1, 0, 0);
   along.normalize();
-  btVector3 axes[3] = {along, btVector3(), btVector3()};
+  btVector3 axes[3] = {along, btVector3(0, 0, 0), btVector3(0, 0, 0)};  // all four floats set
   btPlaneSpace1(along, axes[1], axes[2]);
   const btVector3 gap = (tb.getOrigin() + armB) - (ta.getOrigin() + armA);
   const btScalar k = info->fps * info->erp;
