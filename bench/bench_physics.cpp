@@ -1,8 +1,10 @@
 // Boxes falling onto a plane, stepped through the physics library (loaded at run time,
 // with the callbacks the engine registers) and through Bullet directly, in one run.
-// Each iteration builds the scene (untimed), then times 120 steps: the fall, the
-// landing and two seconds of resting contact. The ratio of the two is printed at the
-// end (fastest and median of the runs: every variant runs each scene kRuns times); the
+// Each round runs every variant of a scene, starting one variant later than the round
+// before; each variant builds the scene (untimed), then times 120 steps: the fall, the
+// landing and two seconds of resting contact, and must leave the bodies resting where
+// Bullet's do. The ratio of the two is printed at the end (fastest and median of the
+// runs: every variant runs each scene kRuns times); the
 // goal is a layer that adds under 10 % to Bullet's own step. Both sides run the solver
 // iterations of the engine's two settings scripts meet: physics quality 0, which the
 // application sets before its start script (20 iterations), and the engine's initial
@@ -26,7 +28,7 @@
 namespace {
 
 constexpr int kSteps = 120;
-constexpr int kRuns = 3;  // runs per variant and scene: the figures are over these
+constexpr int kRuns = 4;  // rounds per scene, each running every variant: the figures are over these
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kGravity = -9.81f;
 // The layer's solver iterations per model (physics quality).
@@ -112,16 +114,14 @@ int ContactsProcess(const TNewtonJoint* joint, float, int) {
 enum Shape { kBoxes = 0, kCylinders = 1 };
 const char* ShapeName(int shape) { return shape == kCylinders ? "cylinders" : "boxes"; }
 
-void StepThroughLibrary(benchmark::State& state, const char* variant, bool engineCallbacks) {
-  if (!gh::LoadNewton()) {
-    state.SkipWithError("the physics library cannot be loaded");
-    return;
-  }
-  const int boxes = static_cast<int>(state.range(0));
-  const int shape = static_cast<int>(state.range(1));
-  const int model = static_cast<int>(state.range(2));
-  for (auto _ : state) {
-    state.PauseTiming();
+struct Scene {
+  int boxes, shape, model;
+};
+
+// One run through the library: the scene built (untimed), then 120 steps timed.
+double StepThroughLibrary(const Scene& scene, const char* variant, bool engineCallbacks) {
+  const int boxes = scene.boxes, shape = scene.shape, model = scene.model;
+  {
     TNewtonWorld* world = gh::NewtonCreate();
     gh::NewtonSetSolverModel(world, model);
     if (engineCallbacks) gh::NewtonMaterialSetCollisionCallback(world, 0, 0, nullptr, PairFilter, ContactsProcess);
@@ -150,31 +150,22 @@ void StepThroughLibrary(benchmark::State& state, const char* variant, bool engin
     }
     gh::NewtonReleaseCollision(world, box);
     gh::NewtonReleaseCollision(world, ground);
-    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) gh::NewtonUpdate(world, kStep);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Record(variant, shape, boxes, model, seconds, MeanHeight(boxes));
-    state.PauseTiming();
     gh::NewtonDestroy(world);
-    state.ResumeTiming();
+    return seconds;
   }
-  state.counters["steps"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate);
 }
-
-void BM_Layer(benchmark::State& state) { StepThroughLibrary(state, "layer", false); }
-void BM_LayerWithContactCallbacks(benchmark::State& state) { StepThroughLibrary(state, "layer+contacts", true); }
 
 // ---- Bullet directly --------------------------------------------------------------
 
 // Bullet with its default contact generation (one new point per convex pair and step),
 // or with several points per convex pair and step (multipoint), as the layer has it.
-void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
-  const int boxes = static_cast<int>(state.range(0));
-  const int shape = static_cast<int>(state.range(1));
-  const int model = static_cast<int>(state.range(2));
-  for (auto _ : state) {
-    state.PauseTiming();
+double StepBullet(const Scene& scene, const char* variant, bool multipoint) {
+  const int boxes = scene.boxes, shape = scene.shape, model = scene.model;
+  {
     auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
     if (multipoint) {
       configuration->setConvexConvexMultipointIterations();
@@ -206,7 +197,6 @@ void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
       world->addRigidBody(bodies.back().get());
     }
     poses.assign(size_t(boxes + 1) * 16, 0);
-    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) {
       world->stepSimulation(kStep, 0, kStep);
@@ -218,16 +208,57 @@ void StepBullet(benchmark::State& state, const char* variant, bool multipoint) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (size_t b = 0; b < bodies.size(); ++b) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
     Record(variant, shape, boxes, model, seconds, MeanHeight(boxes));
-    state.PauseTiming();
     for (auto& body : bodies) world->removeRigidBody(body.get());
     world->removeRigidBody(&plane);
-    state.ResumeTiming();
+    return seconds;
+  }
+}
+
+// The four variants of one scene in every round, each round starting one variant later,
+// so that no variant always meets the caches and the allocator as the one before left
+// them. Every variant must leave the bodies resting where Bullet's do, or the benchmark
+// fails.
+const char* const kVariants[] = {"bullet", "bullet multipoint", "layer", "layer+contacts"};
+
+double RunVariant(const Scene& scene, int variant) {
+  switch (variant) {
+    case 0: return StepBullet(scene, kVariants[0], false);
+    case 1: return StepBullet(scene, kVariants[1], true);
+    case 2: return StepThroughLibrary(scene, kVariants[2], false);
+    default: return StepThroughLibrary(scene, kVariants[3], true);
+  }
+}
+
+void BM_Scene(benchmark::State& state) {
+  if (!gh::LoadNewton()) {
+    state.SkipWithError("the physics library cannot be loaded");
+    return;
+  }
+  const Scene scene{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<int>(state.range(2))};
+  int round = 0;
+  for (auto _ : state) {
+    double layerSeconds = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int variant = (round + k) % 4;
+      const double seconds = RunVariant(scene, variant);
+      if (variant == 2) layerSeconds = seconds;
+    }
+    ++round;
+    state.SetIterationTime(layerSeconds);
+  }
+  const double bullet = timings[{kVariants[0], scene.shape, scene.boxes, scene.model}].restingHeight;
+  for (const char* variant : kVariants) {
+    const double height = timings[{variant, scene.shape, scene.boxes, scene.model}].restingHeight;
+    if (std::fabs(height - bullet) > 0.01) {
+      const std::string why = std::string(variant) + " leaves the bodies at a mean height of " +
+                              std::to_string(height) + " m, Bullet at " + std::to_string(bullet) + " m";
+      state.SkipWithError(why.c_str());
+      break;
+    }
   }
   state.counters["steps"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate);
 }
-
-void BM_Bullet(benchmark::State& state) { StepBullet(state, "bullet", false); }
-void BM_BulletMultipoint(benchmark::State& state) { StepBullet(state, "bullet multipoint", true); }
 
 // Boxes (their own box-box contacts) and cylinders (convex contacts, where multipoint
 // adds work), 1,000 and 5,000 of them, at both physics qualities.
@@ -238,10 +269,7 @@ void Scenes(benchmark::internal::Benchmark* b) {
     }
   }
 }
-BENCHMARK(BM_Bullet)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulletMultipoint)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Layer)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerWithContactCallbacks)->Apply(Scenes)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scene)->Apply(Scenes)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
