@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 namespace bench {
 
 // Each iteration's two results (whatever the callables return) go to record(e, b).
@@ -23,6 +26,7 @@ void AlternatingRounds(benchmark::State& state, Engine engine, Baseline baseline
     }
     engineFirst = !engineFirst;
     record(e, b);
+    if (state.error_occurred()) break;  // a disagreement or a failure ends the run
   }
 }
 
@@ -40,6 +44,55 @@ RoundSeconds AlternatingRounds(benchmark::State& state, Engine engine, Baseline 
     state.SetIterationTime(e);
   });
   return total;
+}
+
+// The seconds some work takes on the steady clock.
+template <class Work>
+double SecondsOf(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A side's round: its time and what it found (a sum, a count, a checksum).
+template <class Answer>
+struct Timed {
+  double seconds = 0;
+  Answer answer{};
+};
+
+// Both sides return Timed answers, and every round's two answers must agree:
+// disagree(e, b) says how they differ, or nothing. The first disagreement ends the run
+// with that error. The engine's seconds are the iteration's time (manual time).
+template <class Engine, class Baseline, class Disagree>
+RoundSeconds AgreeingRounds(benchmark::State& state, Engine engine, Baseline baseline, Disagree disagree) {
+  RoundSeconds total;
+  AlternatingRounds(state, engine, baseline, [&](const auto& e, const auto& b) {
+    total.engine += e.seconds;
+    total.baseline += b.seconds;
+    state.SetIterationTime(e.seconds);
+    const std::string why = disagree(e.answer, b.answer);
+    if (!why.empty()) state.SkipWithError(why.c_str());
+  });
+  return total;
+}
+
+struct TimeUnit {
+  const char* name;
+  double perSecond;
+};
+inline constexpr TimeUnit kNanoseconds{"ns", 1e9}, kMicroseconds{"us", 1e6}, kMilliseconds{"ms", 1e3};
+
+// The counters of a pair over the run: each side's time per operation (named after the
+// sides) and the ratio of the engine's total time to the baseline's.
+inline void ReportPair(benchmark::State& state, const RoundSeconds& t, const char* engine, const char* baseline,
+                       double operationsPerIteration = 1, TimeUnit unit = kNanoseconds) {
+  const double n = double(state.iterations()) * operationsPerIteration;
+  if (n <= 0) return;
+  const std::string per = std::string(" ") + unit.name + "/op";
+  state.counters[engine + per] = t.engine / n * unit.perSecond;
+  state.counters[baseline + per] = t.baseline / n * unit.perSecond;
+  state.counters["ratio"] = t.baseline > 0 ? t.engine / t.baseline : 0;
 }
 
 }  // namespace bench
