@@ -1,18 +1,22 @@
 // Scene-graph hot paths: the transform setters (with their heap allocations counted),
 // moving a root with 0, 10 and 100 descendants against the bare matrix and box work of
-// the same entities, and octree upkeep and visibility walks over 10,000 and 100,000
-// entities against testing every entity one by one.
+// the same entities, octree upkeep against the moves that call for it, and visibility
+// walks over 10,000 and 100,000 entities against testing every entity one by one. Each
+// pair runs in the same rounds, and both sides' answers must agree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "bench_world_fixture.h"
+#include "short_round.h"
 #include "foundation/engine_globals.h"
 #include "math/matrix.h"
 #include "physics/world_creation.h"
@@ -46,44 +50,103 @@ std::vector<Ref<TEntity>> MakeFamily(int count) {
   return family;
 }
 
+// Both sides' answers as one number: the bits of every world matrix and box, in order.
+class Checksum {
+public:
+  void Add(const float* f, size_t count) {
+    for (size_t n = 0; n < count; ++n) value_ = (value_ ^ std::bit_cast<uint32_t>(f[n])) * 1099511628211ull;
+  }
+  void Add(const Mat4f& m) { Add(m.data(), 16); }
+  void Add(const AABBf& b) {
+    const float corners[6] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
+    Add(corners, 6);
+  }
+  uint64_t Value() const { return value_; }
+
+private:
+  uint64_t value_ = 14695981039346656037ull;
+};
+
+std::string Disagree(uint64_t engine, uint64_t baseline) {
+  if (engine == baseline) return {};
+  return "the entities' world matrices and boxes differ from the bare ones (checksums " + std::to_string(engine) +
+         " and " + std::to_string(baseline) + ")";
+}
+
+// Moves of the root per side and round.
+constexpr int kMovesPerRound = 64;
+
+// Moving a root with `count` descendants (SetPosition), against the baseline: the same
+// matrices composed (the root's local, the affine products) and boxes carried as plain
+// values, from the entities' own locals and boxes. After each round both sides' world
+// matrices and boxes must be the same to the bit.
 void BM_MoveRoot(benchmark::State& state) {
   BenchWorld w;
-  std::vector<Ref<TEntity>> family = MakeFamily(int(state.range(0)));
+  const std::vector<Ref<TEntity>> family = MakeFamily(int(state.range(0)));
   TEntity& root = *family[0];
-  float x = 0;
-  root.SetPositionf(x, 0, 0, 0);  // queued for the octree once, as during a frame
-  AllocationCount allocations(state);
-  for (auto _ : state) {
-    x += 0.001f;
-    root.SetPositionf(x, 1, 2, 0);
-  }
-}
-BENCHMARK(BM_MoveRoot)->Arg(0)->Arg(10)->Arg(100);
+  float engineX = 0, bareX = 0;
+  root.SetPositionf(engineX, 1, 2, 0);  // queued for the octree once, as during a frame
 
-// The baseline: the same matrices composed and boxes carried as plain values.
-void BM_MoveRootBareMatrices(benchmark::State& state) {
-  int count = int(state.range(0)) + 1;
-  std::vector<Mat4f> world(static_cast<size_t>(count)), local(static_cast<size_t>(count));
-  for (int n = 0; n < count; ++n)
-    local[size_t(n)].MakeTransRotScale({float(n % 7), 1, 2}, Quatf::FromEuler({float(n), float(2 * n), 0}), {1, 1, 1});
-  AABBf box;
-  box.x0 = box.y0 = box.z0 = -0.5f;
-  box.x1 = box.y1 = box.z1 = 0.5f;
-  float x = 0;
-  for (auto _ : state) {
-    x += 0.001f;
-    local[0].tx = x;
-    world[0] = local[0];
-    AABBf b = box.Transformed(&world[0], nullptr);
-    benchmark::DoNotOptimize(b);
-    for (int n = 1; n < count; ++n) {
-      MultiplyAffine(world[0], local[size_t(n)], world[size_t(n)]);
-      b = box.Transformed(&world[size_t(n)], nullptr);
-      benchmark::DoNotOptimize(b);
-    }
+  const size_t count = family.size();
+  std::vector<Mat4f> local(count), world(count);
+  std::vector<AABBf> localBox(count), box(count);
+  for (size_t n = 0; n < count; ++n) {
+    const TEntity& e = *family[n];
+    local[n].MakeTransRotScale(e.position->Value(), e.quaternion, e.scale->Value());
+    world[n] = e.Matrix();  // the w entries the products leave as they are
+    localBox[n] = e.localaabb->Value();
   }
+
+  long long allocations = 0;
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state,
+      [&] {
+        bench::Timed<uint64_t> r;
+        const long long before = bench::g_allocations.load();
+        r.seconds = bench::SecondsOf([&] {
+          for (int i = 0; i < kMovesPerRound; ++i) {
+            engineX += 0.001f;
+            root.SetPositionf(engineX, 1, 2, 0);
+          }
+        });
+        allocations += bench::g_allocations.load() - before;
+        Checksum sum;
+        for (const Ref<TEntity>& e : family) {
+          sum.Add(e->Matrix());
+          sum.Add(e->aabb->Value());
+        }
+        r.answer = sum.Value();
+        return r;
+      },
+      [&] {
+        bench::Timed<uint64_t> r;
+        r.seconds = bench::SecondsOf([&] {
+          for (int i = 0; i < kMovesPerRound; ++i) {
+            bareX += 0.001f;
+            local[0].tx = bareX;
+            world[0] = local[0];
+            box[0] = localBox[0].Transformed(&world[0], nullptr);
+            for (size_t n = 1; n < count; ++n) {
+              MultiplyAffine(world[0], local[n], world[n]);
+              box[n] = localBox[n].Transformed(&world[n], nullptr);
+            }
+            benchmark::DoNotOptimize(box.data());
+          }
+        });
+        Checksum sum;
+        for (size_t n = 0; n < count; ++n) {
+          sum.Add(world[n]);
+          sum.Add(box[n]);
+        }
+        r.answer = sum.Value();
+        return r;
+      },
+      Disagree);
+  bench::ReportPair(state, t, "entity", "bare", kMovesPerRound);
+  const double moves = double(state.iterations()) * kMovesPerRound;
+  state.counters["allocs/op"] = moves > 0 ? double(allocations) / moves : 0;
 }
-BENCHMARK(BM_MoveRootBareMatrices)->Arg(0)->Arg(10)->Arg(100);
+BENCHMARK(BM_MoveRoot)->Arg(0)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Every setter kind on a child under a turned and scaled parent: none may allocate.
 void BM_Setter(benchmark::State& state) {
@@ -142,12 +205,31 @@ std::vector<Ref<TEntity>> Populate(int count, std::mt19937& rng) {
   return roots;
 }
 
+// Whether every entity of the world sits in the octree, below the root only in a node
+// whose cube holds its box, and none waits for placement: what an upkeep must leave.
+bool AllPlaced(const TWorld& world, const std::vector<Ref<TEntity>>& roots) {
+  if (!world.octreeupdatelist->IsEmpty()) return false;
+  for (const Ref<TEntity>& e : roots) {
+    if (!e->octreenode) return false;
+    if (e->octreenode == world.octree) continue;  // the root holds what no cube of the tree does
+    const AABBf& cube = e->octreenode->aabb->Value();
+    const AABBf box = e->recursiveaabb->Value();
+    if (box.x0 < cube.x0 || box.y0 < cube.y0 || box.z0 < cube.z0 || box.x1 > cube.x1 || box.y1 > cube.y1 ||
+        box.z1 > cube.z1)
+      return false;
+  }
+  return true;
+}
+
 // One frame's upkeep after a tenth of the entities moved: UpdateOctree places them and
 // GCCollect frees what the frame dropped. Each frame moves the next tenth, which go to
 // and fro between two places 4 units apart (a steady world: its octree nodes exist after
-// the first frames, yet entities change nodes and lists empty and fill). The moves are
-// timed apart (the baseline: the transform work that made the upkeep necessary);
-// allocations are counted over the whole frame, moves included.
+// the first frames, yet entities change nodes and lists empty and fill). The baseline
+// is the moves (the transform work that made the upkeep necessary), timed in the same
+// frames. The upkeep depends on the moves, so in every frame they come first: no order
+// to alternate. Each frame's moves must queue every moved root, and its upkeep must
+// leave every entity in a node holding its box; allocations are counted over the whole
+// frame, moves included.
 void BM_OctreeUpkeep(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(7);
@@ -164,34 +246,54 @@ void BM_OctreeUpkeep(benchmark::State& state) {
     }
     ++frame;
   };
-  for (int i = 0; i < 200; ++i) {  // both places of every entity have their nodes, lists their room
+  // Both places of every entity have their nodes, lists their room; a short round needs
+  // only the first few frames' answers.
+  const int warmFrames = bench::ShortRound() ? 20 : 200;
+  for (int i = 0; i < warmFrames; ++i) {
     move();
     w.world->UpdateOctree();
     GCCollect();
   }
-  double moveSeconds = 0;
+  double moveSeconds = 0, upkeepSeconds = 0;
   long long allocations = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const long long before = bench::g_allocations.load();
-    const auto start = std::chrono::steady_clock::now();
-    move();
-    moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.ResumeTiming();
-    w.world->UpdateOctree();
-    GCCollect();
+    moveSeconds += bench::SecondsOf(move);
+    const size_t queued = size_t(w.world->octreeupdatelist->Count());
+    const double upkeep = bench::SecondsOf([&] {
+      w.world->UpdateOctree();
+      GCCollect();
+    });
     allocations += bench::g_allocations.load() - before;
+    upkeepSeconds += upkeep;
+    state.SetIterationTime(upkeep);
+    if (queued != moved) {
+      state.SkipWithError(("the moves queued " + std::to_string(queued) + " roots, not " + std::to_string(moved)).c_str());
+      break;
+    }
+    if (!AllPlaced(*w.world, roots)) {
+      state.SkipWithError("after the upkeep an entity is unplaced or outside its node");
+      break;
+    }
   }
+  bench::ReportPair(state, {upkeepSeconds, moveSeconds}, "upkeep", "move", double(moved));
   const double count = double(moved) * double(state.iterations());
   state.counters["moved"] = double(moved);
-  state.counters["upkeep ns/moved"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["move ns/moved"] = moveSeconds * 1e9 / count;
-  state.counters["allocs/moved"] = double(allocations) / count;
+  state.counters["allocs/moved"] = count > 0 ? double(allocations) / count : 0;
 }
-BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OctreeUpkeep)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-int g_offered = 0;
-int CountVisible(TEntity*, CullCamera*, Object*) { return ++g_offered; }
+// What a visibility pass met: how many entities, and which (a sum of their addresses).
+struct Offered {
+  int count = 0;
+  uintptr_t sum = 0;
+};
+Offered* g_offered = nullptr;  // the pass under way
+int CountVisible(TEntity* e, CullCamera*, Object*) {
+  ++g_offered->count;
+  g_offered->sum += reinterpret_cast<uintptr_t>(e);
+  return 1;
+}
 
 // A player's camera: 2 m above the ground in the middle of a town, looking along -z
 // through a 60 x 40 degree frustum from 0.5 to 350 units, with the world's default cull
@@ -208,50 +310,57 @@ Ref<FrustumCamera> MakeGroundCamera(const std::vector<Ref<TEntity>>& roots) {
   return camera;
 }
 
-// The renderer's walk: ForEachVisibleEntityDo from the root, one camera pass per
-// iteration. Its goal: at most 3 ns per entity the octree holds, and time growing far
-// slower than the world (100,000 entities at most 3.2 times 10,000).
-void BM_VisibilityWalkOctree(benchmark::State& state) {
+// The renderer's walk, ForEachVisibleEntityDo from the root (one camera pass per
+// round), against the same cull test on every entity in the order they were made (their
+// memory order), in alternating rounds; both must offer the same entities. The walk's
+// goal: at most 3 ns per entity the octree holds, and time growing far slower than the
+// world (100,000 entities at most 3.2 times 10,000).
+void BM_VisibilityWalk(benchmark::State& state) {
   BenchWorld w;
   std::mt19937 rng(11);
   std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
   Ref<FrustumCamera> camera = MakeGroundCamera(roots);
+  Offered walked;
+  g_offered = &walked;
   ++CullTick;
   w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);  // a frame before
-  for (auto _ : state) {
-    ++CullTick;
-    g_offered = 0;
-    w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);
-  }
-  state.counters["offered"] = g_offered;
-  state.counters["ns/entity"] = benchmark::Counter(double(roots.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
-
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state,
+      [&] {
+        bench::Timed<Offered> r;
+        g_offered = &r.answer;
+        r.seconds = bench::SecondsOf([&] {
+          ++CullTick;
+          w.world->octree->ForEachVisibleEntityDo(camera.get(), &CountVisible, nullptr, 1);
+        });
+        return r;
+      },
+      [&] {
+        bench::Timed<Offered> r;
+        g_offered = &r.answer;
+        r.seconds = bench::SecondsOf([&] {
+          ++CullTick;
+          for (const Ref<TEntity>& e : roots)
+            if (e->Culled(camera.get()) == 0) CountVisible(e.get(), camera.get(), nullptr);
+        });
+        walked = r.answer;
+        return r;
+      },
+      [](const Offered& octree, const Offered& every) -> std::string {
+        if (octree.count == every.count && octree.sum == every.sum) return {};
+        return "the octree walk offered " + std::to_string(octree.count) + " entities, the test of every entity " +
+               std::to_string(every.count) + (octree.count == every.count ? " (other ones)" : "");
+      });
+  bench::ReportPair(state, t, "octree", "every", 1, bench::kMicroseconds);
+  state.counters["offered"] = walked.count;
+  state.counters["octree ns/entity"] = t.engine * 1e9 / std::max(1.0, double(state.iterations()) * double(roots.size()));
+  state.counters["every ns/entity"] = t.baseline * 1e9 / std::max(1.0, double(state.iterations()) * double(roots.size()));
   int inRoot = 0;
   for (int c = 0; c < kViewRangeClasses; ++c)
     if (w.world->octree->entities[size_t(c)]) inRoot += w.world->octree->entities[size_t(c)]->Count();
   state.counters["in root"] = inRoot;
 }
-BENCHMARK(BM_VisibilityWalkOctree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-// For scale: the same cull test on every entity, in the order they were made (their
-// memory order).
-void BM_VisibilityEveryEntity(benchmark::State& state) {
-  BenchWorld w;
-  std::mt19937 rng(11);
-  std::vector<Ref<TEntity>> roots = Populate(int(state.range(0)), rng);
-  Ref<FrustumCamera> camera = MakeGroundCamera(roots);
-  for (auto _ : state) {
-    ++CullTick;
-    g_offered = 0;
-    for (const Ref<TEntity>& e : roots)
-      if (e->Culled(camera.get()) == 0) CountVisible(e.get(), camera.get(), nullptr);
-  }
-  state.counters["offered"] = g_offered;
-  state.counters["ns/entity"] = benchmark::Counter(double(roots.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_VisibilityEveryEntity)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibilityWalk)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

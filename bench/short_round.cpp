@@ -6,17 +6,16 @@
 // (-Wl,--wrap in bench/CMakeLists.txt), and without the variable they pass unchanged.
 #include <benchmark/benchmark.h>
 
+#include "short_round.h"
+
 #include <cstdlib>
 
-namespace {
-
-bool ShortRound() {
+bool bench::ShortRound() {
   static const bool shortRound = std::getenv("GH_BENCH_SHORT") != nullptr;
   return shortRound;
 }
 
-}  // namespace
-
+using bench::ShortRound;
 using benchmark::internal::Benchmark;
 
 extern "C" {
