@@ -1,14 +1,21 @@
 // Stream reads against raw C reads of the same file: 4-byte typed reads (the pattern
 // of the model and texture loaders) and bulk reads. The raw reads use fread_unlocked,
-// as the file stream does: a program reading a file from one thread would.
+// as the file stream does: a program reading a file from one thread would. Each round
+// reads the file once on each side (which goes first alternates), and both sides must
+// read the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "platform/stream_factory.h"
+#include "stream_reads.h"
 
 namespace {
 
@@ -29,52 +36,92 @@ const std::string& TestFile() {
   return path;
 }
 
-void RawFreadInts(benchmark::State& state) {
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(TestFile().c_str(), "rb");
-    int32_t v, sum = 0;
-    while (fread_unlocked(&v, 4, 1, f) == 1) sum += v;
-    std::fclose(f);
-    benchmark::DoNotOptimize(sum);
-  }
+using bench::ReadAnswer;
+
+std::string Disagree(const ReadAnswer& stream, const ReadAnswer& raw) {
+  return bench::DisagreeReads("stream", stream, "fread", raw);
+}
+
+// One side's read of the whole file, timed, with the allocations it made.
+template <class ReadFile>
+bench::Timed<ReadAnswer> TimedRead(ReadFile readFile, long long& allocations) {
+  bench::Timed<ReadAnswer> r;
+  const long long before = bench::g_allocations.load();
+  r.seconds = bench::SecondsOf([&] { r.answer = readFile(); });
+  allocations += bench::g_allocations.load() - before;
+  return r;
+}
+
+// Both sides read the whole file once per round, in alternating order.
+template <class StreamSide, class RawSide>
+void RunPair(benchmark::State& state, StreamSide streamSide, RawSide rawSide) {
+  TestFile();
+  long long streamAllocations = 0, rawAllocations = 0;
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state, [&] { return TimedRead(streamSide, streamAllocations); },
+      [&] { return TimedRead(rawSide, rawAllocations); }, Disagree);
+  bench::ReportPair(state, t, "stream", "fread", 1, bench::kMilliseconds);
+  const double files = double(state.iterations());
+  state.counters["allocs/file"] = files > 0 ? double(streamAllocations) / files : 0;
+  state.counters["fread allocs/file"] = files > 0 ? double(rawAllocations) / files : 0;
   state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-void StreamReadInts(benchmark::State& state) {
-  for (auto _ : state) {
-    gh::Ref<gh::TStream> s = gh::ReadStream(TestFile());
-    int32_t sum = 0;
-    for (int64_t n = s->Size() / 4; n > 0; --n) sum += s->ReadInt();
-    s->Close();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(state.iterations() * kFileBytes);
+// 4-byte reads, as the loaders read their fields: ReadInt against fread_unlocked.
+void ReadInts(benchmark::State& state) {
+  RunPair(
+      state,
+      [] { return bench::SumIntsThroughStream(TestFile()); },
+      [] {
+        ReadAnswer r;
+        std::FILE* f = std::fopen(TestFile().c_str(), "rb");
+        int32_t v;
+        while (fread_unlocked(&v, 4, 1, f) == 1) {
+          r.sum += v;
+          r.bytes += 4;
+        }
+        std::fclose(f);
+        return r;
+      });
 }
 
-void RawFreadBulk(benchmark::State& state) {
-  std::vector<unsigned char> buffer(size_t(state.range(0)));
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(TestFile().c_str(), "rb");
-    while (fread_unlocked(buffer.data(), 1, buffer.size(), f) > 0) benchmark::DoNotOptimize(buffer.data());
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(state.iterations() * kFileBytes);
+int64_t FirstBytes(const std::vector<unsigned char>& buffer) {
+  int64_t v;
+  std::memcpy(&v, buffer.data(), sizeof v);
+  return v;
 }
 
-void StreamReadBulk(benchmark::State& state) {
-  std::vector<unsigned char> buffer(size_t(state.range(0)));
-  for (auto _ : state) {
-    gh::Ref<gh::TStream> s = gh::ReadStream(TestFile());
-    while (s->Read(buffer.data(), int64_t(buffer.size())) > 0) benchmark::DoNotOptimize(buffer.data());
-    s->Close();
-  }
-  state.SetBytesProcessed(state.iterations() * kFileBytes);
+// Bulk reads of the given size into one buffer.
+void ReadBulk(benchmark::State& state) {
+  std::vector<unsigned char> streamBuffer(size_t(state.range(0))), rawBuffer(size_t(state.range(0)));
+  RunPair(
+      state,
+      [&] {
+        ReadAnswer r;
+        gh::Ref<gh::TStream> s = gh::ReadStream(TestFile());
+        for (int64_t got; (got = s->Read(streamBuffer.data(), int64_t(streamBuffer.size()))) > 0;) {
+          benchmark::DoNotOptimize(streamBuffer.data());
+          r.bytes += got;
+          r.sum += FirstBytes(streamBuffer);
+        }
+        s->Close();
+        return r;
+      },
+      [&] {
+        ReadAnswer r;
+        std::FILE* f = std::fopen(TestFile().c_str(), "rb");
+        for (size_t got; (got = fread_unlocked(rawBuffer.data(), 1, rawBuffer.size(), f)) > 0;) {
+          benchmark::DoNotOptimize(rawBuffer.data());
+          r.bytes += int64_t(got);
+          r.sum += FirstBytes(rawBuffer);
+        }
+        std::fclose(f);
+        return r;
+      });
 }
 
-BENCHMARK(RawFreadInts)->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamReadInts)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawFreadBulk)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(StreamReadBulk)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadInts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBulk)->Arg(4096)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
