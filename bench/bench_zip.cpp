@@ -1,19 +1,25 @@
 // Reading a 16 MB archive entry through the engine's streams ("zip::" and
 // "abstract::", which add the buffered stream and our own CRC check) against minizip
-// alone unzipping it into memory; and the cost of backward seeks, which re-read the
-// entry from its start.
+// alone unzipping it into memory, in alternating rounds (which side goes first
+// alternates) whose sums of the entry's words must agree; and the cost of backward
+// seeks, which re-read the entry from its start.
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "foundation/abstract_file_system.h"
 #include "platform/stream_factory.h"
+#include "stream_reads.h"
 #include "tools/pak_writer.h"
 
 namespace {
@@ -46,46 +52,96 @@ Fixture& Get() {
   return f;
 }
 
-void MinizipUnzipToMemory(benchmark::State& state) {
-  Get();  // the archive is made before the timing starts
-  std::vector<char> buffer(kEntryBytes);
-  for (auto _ : state) {
-    unzFile z = unzOpen64(Get().archive.c_str());
-    unzLocateFile(z, "Data/Big.bin", 1);
-    unzOpenCurrentFile(z);
-    // In 64 KB steps, as a reader would.
-    int n = 0, got = 0;
-    while ((n = unzReadCurrentFile(z, buffer.data() + got, 65536)) > 0) got += n;
+using bench::ReadAnswer;
+
+ReadAnswer SumOf(const std::vector<char>& buffer, int64_t bytes) {
+  ReadAnswer r{bytes, 0};
+  for (int64_t i = 0; i + 4 <= bytes; i += 4) {
+    int32_t v;
+    std::memcpy(&v, buffer.data() + i, 4);
+    r.sum += v;
+  }
+  return r;
+}
+
+std::string Disagree(const ReadAnswer& engine, const ReadAnswer& minizip) {
+  return bench::DisagreeReads("engine", engine, "minizip", minizip);
+}
+
+// The baseline: minizip alone unzipping the entry into memory, in 64 KB steps as a
+// reader would.
+int64_t MinizipUnzipToMemory(std::vector<char>& buffer) {
+  unzFile z = unzOpen64(Get().archive.c_str());
+  if (!z) return -1;
+  int64_t got = 0;
+  if (unzLocateFile(z, "Data/Big.bin", 1) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+    int n = 0;
+    while (got + 65536 <= int64_t(buffer.size()) && (n = unzReadCurrentFile(z, buffer.data() + got, 65536)) > 0)
+      got += n;
     unzCloseCurrentFile(z);
-    unzClose(z);
-    benchmark::DoNotOptimize(n);
   }
+  unzClose(z);
+  return got;
+}
+
+// Each round reads the entry once through the engine and once with minizip alone, in
+// alternating order; the sums of both must agree. engineRead either sums as it reads
+// (sumsAsItReads) or fills the buffer, which is summed after its timing, as minizip's
+// is. Allocations are counted per side.
+template <class EngineRead>
+void AgainstMinizip(benchmark::State& state, bool sumsAsItReads, EngineRead engineRead) {
+  Get();  // the archive is made before the timing starts
+  std::vector<char> engineBuffer(kEntryBytes), minizipBuffer(kEntryBytes);
+  long long engineAllocations = 0, minizipAllocations = 0;
+  auto timed = [](auto read, long long& allocations) {
+    bench::Timed<ReadAnswer> r;
+    const long long before = bench::g_allocations.load();
+    r.seconds = bench::SecondsOf([&] { r.answer = read(); });
+    allocations += bench::g_allocations.load() - before;
+    return r;
+  };
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state,
+      [&] {
+        bench::Timed<ReadAnswer> r = timed([&] { return engineRead(engineBuffer); }, engineAllocations);
+        if (!sumsAsItReads) r.answer = SumOf(engineBuffer, r.answer.bytes);  // untimed
+        return r;
+      },
+      [&] {
+        int64_t bytes = 0;
+        bench::Timed<ReadAnswer> r = timed([&] { return ReadAnswer{bytes = MinizipUnzipToMemory(minizipBuffer), 0}; },
+                                     minizipAllocations);
+        r.answer = SumOf(minizipBuffer, bytes);  // untimed
+        return r;
+      },
+      Disagree);
+  bench::ReportPair(state, t, "engine", "minizip", 1, bench::kMilliseconds);
+  const double entries = double(state.iterations());
+  state.counters["allocs/entry"] = entries > 0 ? double(engineAllocations) / entries : 0;
+  state.counters["minizip allocs/entry"] = entries > 0 ? double(minizipAllocations) / entries : 0;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntryBytes));
 }
 
+std::string ZipUrl() { return "zip::" + Get().archive + "//data/big.bin"; }
+
+// The whole entry in one read through the engine's stream.
 void ReadWhole(benchmark::State& state, const std::string& url) {
-  std::vector<char> buffer(kEntryBytes);
-  for (auto _ : state) {
+  AgainstMinizip(state, false, [&](std::vector<char>& buffer) {
     gh::Ref<gh::TStream> s = gh::ReadStream(url);
-    s->ReadBytes(buffer.data(), s->Size());
+    const int64_t size = s->Size();
+    s->ReadBytes(buffer.data(), size);
     s->Close();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntryBytes));
+    return ReadAnswer{size, 0};
+  });
 }
 
-void ZipStreamWholeEntry(benchmark::State& state) { ReadWhole(state, "zip::" + Get().archive + "//data/big.bin"); }
+void ZipStreamWholeEntry(benchmark::State& state) { ReadWhole(state, ZipUrl()); }
 void AbstractStreamWholeEntry(benchmark::State& state) { ReadWhole(state, "abstract::big.bin"); }
 
-// The loaders' pattern: many 4-byte reads through the buffered entry stream.
+// The loaders' pattern: many 4-byte reads through the buffered entry stream, summed as
+// they come.
 void ZipStreamIntReads(benchmark::State& state) {
-  for (auto _ : state) {
-    gh::Ref<gh::TStream> s = gh::ReadStream("zip::" + Get().archive + "//data/big.bin");
-    int sum = 0;
-    for (int64_t n = s->Size() / 4; n > 0; --n) sum += s->ReadInt();
-    s->Close();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntryBytes));
+  AgainstMinizip(state, true, [](std::vector<char>&) { return bench::SumIntsThroughStream(ZipUrl()); });
 }
 
 // 10 seeks, each backward by a megabyte from near the end: each re-reads the entry.
@@ -105,10 +161,9 @@ void BackwardSeeks(benchmark::State& state, const std::string& url) {
 void DeflatedBackwardSeeks(benchmark::State& state) { BackwardSeeks(state, "zip::" + Get().archive + "//data/big.bin"); }
 void StoredBackwardSeeks(benchmark::State& state) { BackwardSeeks(state, "zip::" + Get().archive + "//stored.bin"); }
 
-BENCHMARK(MinizipUnzipToMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZipStreamWholeEntry)->Unit(benchmark::kMillisecond);
-BENCHMARK(AbstractStreamWholeEntry)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZipStreamIntReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZipStreamWholeEntry)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AbstractStreamWholeEntry)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZipStreamIntReads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflatedBackwardSeeks)->Unit(benchmark::kMillisecond);
 BENCHMARK(StoredBackwardSeeks)->Unit(benchmark::kMillisecond);
 
