@@ -12,7 +12,7 @@
 // - the heap allocations of frames 61 to 160 of boxes landing and falling asleep, against
 //   the same boxes in Bullet alone;
 // - UpdateWorld(0) of a world of 1,000 entities with update callbacks, against calling
-//   the same callbacks from a plain array.
+//   the same callbacks on the same entities from a plain array, in alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -378,34 +379,55 @@ int CountUpdate(TEntity*) {
   return 0;
 }
 
-void BM_UpdateWorld_UpdateCallbacks(benchmark::State& state) {
+// UpdateWorld(0) of 1,000 entities with update callbacks, against the same callbacks
+// called from a plain array with the same entities as arguments, in alternating rounds;
+// each side must call every callback once a round.
+void BM_UpdateCallbacks(benchmark::State& state) {
   Ref<TWorld> world = CreateWorld();
   if (!world) {
     state.SkipWithError("no world: the physics or audio library did not load");
     return;
   }
-  for (int i = 0; i < 1000; ++i) {
-    Ref<TEntity> e = CreatePivot(nullptr);
-    e->SetCallback(AsEntityCallback(CountUpdate), kUpdateCallback);
+  constexpr int kEntities = 1000;
+  struct Call {
+    int (*callback)(TEntity*);
+    TEntity* entity;
+  };
+  std::vector<Ref<TEntity>> entities;
+  std::vector<Call> calls;
+  for (int i = 0; i < kEntities; ++i) {
+    entities.push_back(CreatePivot(nullptr));
+    entities.back()->SetCallback(AsEntityCallback(CountUpdate), kUpdateCallback);
+    calls.push_back({CountUpdate, entities.back().get()});
   }
-  for (auto _ : state) UpdateWorld(0);
-  benchmark::DoNotOptimize(counter);
+  auto side = [](auto work) {
+    bench::Timed<int> r;
+    const int before = counter;
+    r.seconds = bench::SecondsOf(work);
+    r.answer = counter - before;
+    return r;
+  };
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state, [&] { return side([] { UpdateWorld(0); }); },
+      [&] {
+        return side([&] {
+          for (const Call& c : calls) c.callback(c.entity);
+          benchmark::ClobberMemory();
+        });
+      },
+      [](int engine, int array) -> std::string {
+        if (engine == kEntities && array == kEntities) return {};
+        return "a round made " + std::to_string(engine) + " update callbacks in the world and " +
+               std::to_string(array) + " from the array, not " + std::to_string(kEntities);
+      });
+  bench::ReportPair(state, t, "world", "array", 1, bench::kMicroseconds);
+  entities.clear();
   world->Free();
   world = nullptr;
   currentworld = nullptr;
   GCCollect();
 }
-BENCHMARK(BM_UpdateWorld_UpdateCallbacks)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainArray_UpdateCallbacks(benchmark::State& state) {
-  std::vector<int (*)(TEntity*)> callbacks(1000, CountUpdate);
-  for (auto _ : state) {
-    for (auto* f : callbacks) f(nullptr);
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(counter);
-}
-BENCHMARK(BM_PlainArray_UpdateCallbacks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateCallbacks)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gh
