@@ -1,20 +1,21 @@
 #include "physics/layer/quantized_bvh.h"
 
 #include <algorithm>
-#include <utility>
+#include <bit>
+#include <new>
+
+#include "physics/layer/quantized_nodes.h"
+#include "physics/layer/morton_order.h"
 
 namespace gh::phys {
 
-bool QuantizedBvh::TriangleBox(const float* vertices, const int* indices, int triangles, btVector3& lo, btVector3& hi) {
-  float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
-  for (int c = 0; c < 3; ++c) min[c] = max[c] = vertices[size_t(indices[0]) * 3 + size_t(c)];
-  for (size_t k = 0; k < size_t(triangles) * 3; ++k) {
-    const float* v = vertices + size_t(indices[k]) * 3;
+bool QuantizedBvh::MeshBox(const float* vertices, int vertexCount, btVector3& lo, btVector3& hi) {
+  float min[3] = {vertices[0], vertices[1], vertices[2]}, max[3] = {vertices[0], vertices[1], vertices[2]};
+  for (const float* v = vertices + 3; v < vertices + size_t(vertexCount) * 3; v += 3)
     for (int c = 0; c < 3; ++c) {
-      if (v[c] < min[c]) min[c] = v[c];
-      if (v[c] > max[c]) max[c] = v[c];
+      min[c] = std::min(min[c], v[c]);
+      max[c] = std::max(max[c], v[c]);
     }
-  }
   // Bullet finds the box as the corners farthest along each axis, among triangles
   // inside +-1e18, and adds a margin of 0 (which turns -0 into 0 at the top).
   for (int c = 0; c < 3; ++c)
@@ -24,137 +25,156 @@ bool QuantizedBvh::TriangleBox(const float* vertices, const int* indices, int tr
   return true;
 }
 
+void QuantizedBvh::FreeNodes::operator()(btQuantizedBvhNode* nodes) const {
+  ::operator delete(nodes, std::align_val_t(alignof(btQuantizedBvhNode)));
+}
+
+QuantizedBvh::~QuantizedBvh() {
+  // Bullet's array is handed the nodes without owning them: it lets go of them first.
+  m_quantizedContiguousNodes.clear();
+}
+
+namespace {
+
+// Whether two triangles have an edge in common (two corners that are the same vertices).
+bool ShareEdge(const int* a, const int* b) {
+  int shared = 0;
+  for (int i = 0; i < 3; ++i) shared += (a[i] == b[0]) | (a[i] == b[1]) | (a[i] == b[2]);
+  return shared >= 2;
+}
+
+constexpr uint32_t kPairBit = 1u << 31;
+
+struct Scratch {
+  std::vector<btQuantizedBvhNode> leaves;
+  std::vector<uint64_t> sorted, scratch;
+};
+
+}  // namespace
+
 void QuantizedBvh::Build(const float* vertices, const int* indices, int triangles, const btVector3& lo,
                          const btVector3& hi) {
   setQuantizationValues(lo, hi);
-  leaves_.resize(size_t(triangles));
-  centers_.resize(size_t(triangles));
-  // Each leaf as btOptimizedBvh's triangle callback makes it, then what the tree build
-  // reads of it (getAabbMin/getAabbMax and mergeInternalNodeAabb).
-  const btScalar minDimension = btScalar(0.002), halfMinDimension = btScalar(0.001);
-  for (int t = 0; t < triangles; ++t) {
-    btVector3 corners[3];
-    for (int k = 0; k < 3; ++k) {
-      const float* v = vertices + size_t(indices[size_t(t) * 3 + size_t(k)]) * 3;
-      corners[k] = btVector3(v[0], v[1], v[2]);
+  // Morton cells are cubes, the largest side of the box cut in kMortonCells: a flat mesh
+  // is split across its breadth, not along its thickness.
+  const btVector3 extent = hi - lo;
+  const float largest = std::max({extent.x(), extent.y(), extent.z()});
+  const float toCell = largest > 0 ? float(kMortonCells) / largest : 0.0f;
+  // Working arrays kept between builds, not to fault in fresh pages for every tree.
+  thread_local Scratch kept;
+  kept.leaves.resize(size_t(triangles));
+  kept.sorted.resize(size_t(triangles));
+  btQuantizedBvhNode* const leaves = kept.leaves.data();
+  uint64_t* const sorted = kept.sorted.data();
+  // The items the tree is built over: single triangles, and pairs of consecutive
+  // triangles with an edge in common (the halves of a quad, neighbours in a strip),
+  // which become a node of two leaves. Meshes are mostly made of such pairs, which
+  // halves the sort and the splits.
+  const LeafQuantizer quantizer(m_bvhAabbMin, m_bvhQuantization, lo, toCell);
+  size_t items = 0;
+  for (int t = 0; t < triangles;) {
+    const int* corners = indices + size_t(t) * 3;
+    LeafQuantizer::Bounds bounds = quantizer.Of(vertices, corners);
+    quantizer.Leaf(bounds, t, leaves[size_t(t)]);
+    const bool pair = t + 1 < triangles && ShareEdge(corners, corners + 3);
+    if (pair) {
+      const LeafQuantizer::Bounds second = quantizer.Of(vertices, corners + 3);
+      quantizer.Leaf(second, t + 1, leaves[size_t(t) + 1]);
+      bounds.Merge(second);
     }
-    btVector3 aabbMin(btScalar(BT_LARGE_FLOAT), btScalar(BT_LARGE_FLOAT), btScalar(BT_LARGE_FLOAT));
-    btVector3 aabbMax(btScalar(-BT_LARGE_FLOAT), btScalar(-BT_LARGE_FLOAT), btScalar(-BT_LARGE_FLOAT));
-    for (const btVector3& corner : corners) {
-      aabbMin.setMin(corner);
-      aabbMax.setMax(corner);
-    }
-    for (int c = 0; c < 3; ++c)
-      if (aabbMax[c] - aabbMin[c] < minDimension) {
-        aabbMax[c] = aabbMax[c] + halfMinDimension;
-        aabbMin[c] = aabbMin[c] - halfMinDimension;
-      }
-    Leaf& leaf = leaves_[size_t(t)];
-    leaf.triangle = t;
-    quantize(leaf.quantizedMin, aabbMin, 0);
-    quantize(leaf.quantizedMax, aabbMax, 1);
-    const btVector3 boxMin = unQuantize(leaf.quantizedMin), boxMax = unQuantize(leaf.quantizedMax);
-    const btVector3 center = btScalar(0.5) * (boxMax + boxMin);
-    for (int c = 0; c < 3; ++c) centers_[size_t(t)].c[c] = center[c];
-    quantize(leaf.mergeMin, boxMin, 0);
-    quantize(leaf.mergeMax, boxMax, 1);
+    sorted[items++] = uint64_t(quantizer.Code(bounds)) << 32 | uint32_t(t) | (pair ? kPairBit : 0);
+    t += pair ? 2 : 1;
   }
-  m_quantizedContiguousNodes.resize(2 * triangles);
+  kept.sorted.resize(items);
+  SortByMortonCode(kept.sorted, kept.scratch);
+  leaves_ = leaves;
+  sorted_ = kept.sorted.data();
+  items_ = int(items);
+
+  // The nodes in memory of this tree's own, not filled before the build writes them
+  // (Bullet's resize and its allocator would write every node twice more).
+  nodes_.reset(static_cast<btQuantizedBvhNode*>(
+      ::operator new(size_t(2 * triangles) * sizeof(btQuantizedBvhNode), std::align_val_t(alignof(btQuantizedBvhNode)))));
+  m_quantizedContiguousNodes.initializeFromBuffer(nodes_.get(), 2 * triangles, 2 * triangles);
+  m_SubtreeHeaders.clear();
   m_curNodeIndex = 0;
-  BuildTree(0, triangles);
-  if (!m_SubtreeHeaders.size()) {
-    btBvhSubtreeInfo& subtree = m_SubtreeHeaders.expand();
-    subtree.setAabbFromQuantizeNode(m_quantizedContiguousNodes[0]);
-    subtree.m_rootNodeIndex = 0;
-    subtree.m_subtreeSize =
-        m_quantizedContiguousNodes[0].isLeafNode() ? 1 : m_quantizedContiguousNodes[0].getEscapeIndex();
-  }
+  BuildSubtree(0, int(items) - 1);
+  if (!m_SubtreeHeaders.size()) AddSubtreeHeader(0);
   m_subtreeHeaderCount = m_SubtreeHeaders.size();
-  leaves_ = {};
-  centers_ = {};
+  leaves_ = nullptr;
+  sorted_ = nullptr;
 }
 
-// btQuantizedBvh::buildTree with calcSplittingAxis and sortAndCalcSplittingIndex: the
-// sums run in the same order with the same float operations, so the splits are the same.
-// A node's box is its leaves' boxes merged into an empty one, which is the merge of its
-// children's boxes (minima and maxima do not depend on the order).
-QuantizedBvh::Box QuantizedBvh::BuildTree(int start, int end) {
-  const int count = end - start, index = m_curNodeIndex;
-  btQuantizedBvhNode& node = m_quantizedContiguousNodes[index];
-  if (count == 1) {
-    const Leaf& leaf = leaves_[size_t(start)];
-    Box box;
-    for (int c = 0; c < 3; ++c) {
-      node.m_quantizedAabbMin[c] = leaf.quantizedMin[c];
-      node.m_quantizedAabbMax[c] = leaf.quantizedMax[c];
-      box.min[c] = leaf.mergeMin[c];
-      box.max[c] = leaf.mergeMax[c];
+// Nodes are written depth first, each before its children; its box, the least box in
+// quantized steps that holds its leaves' boxes, is the merge of its children's, filled
+// in when they are written. Gives the subtree's root.
+NodeImage QuantizedBvh::BuildSubtree(int first, int last) {
+  btQuantizedBvhNode* nodes = &m_quantizedContiguousNodes[0];
+  const int index = m_curNodeIndex;
+  if (first == last) {
+    // Items are met in their order, their leaves in no order: the leaves a few items on
+    // are asked for now.
+    constexpr int kAhead = 8;
+    if (first + kAhead < items_) __builtin_prefetch(leaves_ + (uint32_t(sorted_[first + kAhead]) & ~kPairBit));
+    const uint32_t item = uint32_t(sorted_[first]);
+    const btQuantizedBvhNode* leaf = leaves_ + (item & ~kPairBit);
+    const NodeImage a = NodeImage::Of(leaf[0]);
+    if (!(item & kPairBit)) {
+      a.Store(nodes[index]);
+      m_curNodeIndex += 1;
+      return a;
     }
-    node.m_escapeIndexOrTriangleIndex = leaf.triangle;
-    ++m_curNodeIndex;
-    return box;
+    const NodeImage b = NodeImage::Of(leaf[1]), pair = NodeImage::Join(a, b, 3);
+    pair.Store(nodes[index]);
+    a.Store(nodes[index + 1]);
+    b.Store(nodes[index + 2]);
+    m_curNodeIndex += 3;
+    return pair;
   }
-  // The mean centre and the variance about it; the axis of the largest variance.
-  const Center* centers = centers_.data();
-  float mean[3] = {0, 0, 0};
-  for (int i = start; i < end; ++i)
-    for (int c = 0; c < 3; ++c) mean[c] += centers[i].c[c];
-  const float toMean = btScalar(1.) / btScalar(count);
-  for (float& m : mean) m *= toMean;
-  float variance[3] = {0, 0, 0};
-  for (int i = start; i < end; ++i)
-    for (int c = 0; c < 3; ++c) {
-      float d = centers[i].c[c] - mean[c];
-      d = d * d;
-      variance[c] += d;
-    }
-  const float toVariance = btScalar(1.) / (btScalar(count) - 1);
-  for (float& v : variance) v *= toVariance;
-  const int axis = variance[0] < variance[1] ? (variance[1] < variance[2] ? 2 : 1) : (variance[0] < variance[2] ? 2 : 0);
-  // Leaves whose centre lies above the mean along the axis come first, in Bullet's
-  // order of swaps; a split too near either end falls back to the middle.
-  const float splitValue = mean[axis];
-  int split = start;
-  for (int i = start; i < end; ++i)
-    if (centers_[size_t(i)].c[axis] > splitValue) {
-      std::swap(centers_[size_t(i)], centers_[size_t(split)]);
-      std::swap(leaves_[size_t(i)], leaves_[size_t(split)]);
-      ++split;
-    }
-  const int balanced = count / 3;
-  if (split <= start + balanced || split >= end - 1 - balanced) split = start + (count >> 1);
-
-  setInternalNodeAabbMin(index, m_bvhAabbMax);
-  setInternalNodeAabbMax(index, m_bvhAabbMin);
+  const int split = Split(first, last);
   ++m_curNodeIndex;
   const int left = m_curNodeIndex;
-  const Box leftBox = BuildTree(start, split);
+  const NodeImage a = BuildSubtree(first, split);
   const int right = m_curNodeIndex;
-  const Box rightBox = BuildTree(split, end);
-  Box box;
-  for (int c = 0; c < 3; ++c) {
-    box.min[c] = std::min({node.m_quantizedAabbMin[c], leftBox.min[c], rightBox.min[c]});
-    box.max[c] = std::max({node.m_quantizedAabbMax[c], leftBox.max[c], rightBox.max[c]});
-    node.m_quantizedAabbMin[c] = box.min[c];
-    node.m_quantizedAabbMax[c] = box.max[c];
+  const NodeImage b = BuildSubtree(split + 1, last);
+  const int size = m_curNodeIndex - index;
+  const NodeImage node = NodeImage::Join(a, b, size);
+  node.Store(nodes[index]);
+  // As Bullet does: below a subtree too large for its cache-friendly walk, each child
+  // small enough gets a header.
+  if (size * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) {
+    AddSubtreeHeader(left);
+    AddSubtreeHeader(right);
   }
-  const int escape = m_curNodeIndex - index;
-  if (escape * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) UpdateSubtreeHeaders(left, right);
-  setInternalNodeEscapeIndex(index, escape);
-  return box;
+  return node;
 }
 
-void QuantizedBvh::UpdateSubtreeHeaders(int left, int right) {
-  for (const int child : {left, right}) {
-    const btQuantizedBvhNode& node = m_quantizedContiguousNodes[child];
-    const int size = node.isLeafNode() ? 1 : node.getEscapeIndex();
-    if (size * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) continue;
-    btBvhSubtreeInfo& subtree = m_SubtreeHeaders.expand();
-    subtree.setAabbFromQuantizeNode(node);
-    subtree.m_rootNodeIndex = child;
-    subtree.m_subtreeSize = size;
+int QuantizedBvh::Split(int first, int last) const {
+  const uint32_t firstCode = uint32_t(sorted_[first] >> 32), lastCode = uint32_t(sorted_[last] >> 32);
+  // Items in one cell: halves of their order.
+  if (firstCode == lastCode) return (first + last) >> 1;
+  // The second half begins at the first item whose code has the highest bit in which the
+  // first's and the last's differ: a search without branches, as its turns are random.
+  const int bit = 31 - std::countl_zero(firstCode ^ lastCode);
+  const uint64_t secondHalf = uint64_t(lastCode >> bit << bit) << 32;
+  const uint64_t* begin = sorted_ + first + 1;
+  size_t count = size_t(last - first);
+  while (count > 1) {
+    const size_t half = count >> 1;
+    begin = begin[half - 1] < secondHalf ? begin + half : begin;
+    count -= half;
   }
-  m_subtreeHeaderCount = m_SubtreeHeaders.size();
+  return int(begin - sorted_) - 1;
+}
+
+void QuantizedBvh::AddSubtreeHeader(int index) {
+  const btQuantizedBvhNode& node = m_quantizedContiguousNodes[index];
+  const int size = node.isLeafNode() ? 1 : node.getEscapeIndex();
+  if (size * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) return;
+  btBvhSubtreeInfo& subtree = m_SubtreeHeaders.expand();
+  subtree.setAabbFromQuantizeNode(node);
+  subtree.m_rootNodeIndex = index;
+  subtree.m_subtreeSize = size;
 }
 
 }  // namespace gh::phys

@@ -1,51 +1,55 @@
 #pragma once
-// Bullet's quantized BVH over an indexed triangle mesh, built exactly as btOptimizedBvh
-// builds it for a btBvhTriangleMeshShape (the same quantization, leaf order, splits,
-// nodes and subtree headers, bit for bit, so every query walks the same tree), but some
-// ten times faster: Bullet turns each leaf's quantized box back into floats (three
-// divisions) at every level of the tree in each of its four passes over the leaves,
-// where this build works from a record made once per triangle.
+// Bullet's quantized BVH over an indexed triangle mesh, in the node array Bullet's
+// queries walk (nodes in depth-first order with escape indices, one triangle per leaf,
+// subtree headers), built in linear time from the triangles' Morton order: Bullet's own
+// build splits at the mean of the centres along the axis of their largest variance,
+// reading every leaf three times per level. The leaves are the ones Bullet makes (the
+// same quantization and leaf boxes), so every query meets the same triangles; only the
+// order in which it meets them differs.
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gh::phys {
 
+class NodeImage;
+
 class QuantizedBvh : public btOptimizedBvh {
 public:
-  // The box Bullet's triangle shape gives the corners of the triangles (its local box,
-  // which bounds the quantization). False when a coordinate lies beyond what Bullet's
-  // own search takes (1e18): such a mesh is left to Bullet's build.
-  static bool TriangleBox(const float* vertices, const int* indices, int triangles, btVector3& lo, btVector3& hi);
+  QuantizedBvh() = default;
+  QuantizedBvh(const QuantizedBvh&) = delete;
+  QuantizedBvh& operator=(const QuantizedBvh&) = delete;
+  ~QuantizedBvh() override;
+
+  // The box Bullet's triangle shape gives a mesh (its local box, which bounds the
+  // quantization) whose every vertex is a corner of a triangle. False when a coordinate
+  // lies beyond what Bullet's own search takes (1e18): such a mesh is left to Bullet.
+  static bool MeshBox(const float* vertices, int vertexCount, btVector3& lo, btVector3& hi);
 
   // vertices: x, y, z per vertex; indices: three per triangle, each naming a vertex;
-  // lo and hi: TriangleBox of the same triangles. At least one triangle and fewer than
-  // 2^21 (the quantized nodes' triangle numbers).
+  // lo and hi: MeshBox of the same mesh. At least one triangle and fewer than 2^21
+  // (the quantized nodes' triangle numbers).
   void Build(const float* vertices, const int* indices, int triangles, const btVector3& lo, const btVector3& hi);
 
 private:
-  // A triangle's leaf: what its node holds, and its box quantized once more as Bullet's
-  // node merge does. The centres of the leaves' boxes (as Bullet computes them from the
-  // quantized boxes), which every level of the build reads, are kept apart, in the same
-  // order.
-  struct Leaf {
-    unsigned short quantizedMin[3], quantizedMax[3];
-    unsigned short mergeMin[3], mergeMax[3];
-    int triangle;
-  };
-  struct Center {
-    float c[3];
-  };
-  struct Box {
-    unsigned short min[3], max[3];
-  };
+  // Writes the subtree of sorted items first to last (inclusive) at m_curNodeIndex on;
+  // gives its root.
+  NodeImage BuildSubtree(int first, int last);
+  // The last item of the first half of sorted items first to last.
+  int Split(int first, int last) const;
+  void AddSubtreeHeader(int index);
 
-  // Builds the nodes of leaves start to end; gives the merge of their boxes.
-  Box BuildTree(int start, int end);
-  void UpdateSubtreeHeaders(int left, int right);
-
-  std::vector<Leaf> leaves_;
-  std::vector<Center> centers_;
+  struct FreeNodes {
+    void operator()(btQuantizedBvhNode* nodes) const;
+  };
+  std::unique_ptr<btQuantizedBvhNode, FreeNodes> nodes_;
+  // While building: the leaves by triangle, and the items in Morton order (code << 32 |
+  // first triangle, with the top bit set for a pair).
+  const btQuantizedBvhNode* leaves_ = nullptr;
+  const uint64_t* sorted_ = nullptr;
+  int items_ = 0;
 };
 
 }  // namespace gh::phys

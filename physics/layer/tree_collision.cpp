@@ -52,8 +52,8 @@ void TreeCollision::Mesh::BuildShape() {
   array->addIndexedMesh(part, PHY_INTEGER);
   const bool quantized = attributes.size() < kMaxQuantizedTriangles;
   btVector3 lo, hi;
-  if (quantized && QuantizedBvh::TriangleBox(vertices.data(), indices.data(), triangles, lo, hi)) {
-    // The same tree as Bullet's own build, made faster.
+  // Every vertex is a corner of a triangle: the vertices' box is the triangles'.
+  if (quantized && QuantizedBvh::MeshBox(vertices.data(), int(vertices.size() / 3), lo, hi)) {
     array->setPremadeAabb(lo, hi);
     auto mesh = std::make_unique<btBvhTriangleMeshShape>(array.get(), true, false);
     bvh = std::make_unique<QuantizedBvh>();
@@ -77,13 +77,8 @@ void TreeCollision::BeginBuild() {
 }
 
 int TreeCollision::VertexIndex(const btVector3& v) {
-  const int number = vertexLookup_.Number(v.x(), v.y(), v.z());
-  if (size_t(number) * 3 == building_->vertices.size()) {
-    building_->vertices.push_back(v.x());
-    building_->vertices.push_back(v.y());
-    building_->vertices.push_back(v.z());
-  }
-  return number;
+  const float p[3] = {v.x(), v.y(), v.z()};
+  return vertexLookup_.Number(p, building_->vertices);
 }
 
 void TreeCollision::AddTriangle(const btVector3& a, const btVector3& b, const btVector3& c, int attribute) {
@@ -112,56 +107,89 @@ void TreeCollision::AddFace(int vertexCount, const float* vertices, int strideIn
 
 void TreeCollision::AddTriangles(const float* vertices, int vertexCount, int strideInBytes, const void* indices,
                                  int indexBytes, int triangleCount, int firstAttribute) {
-  if (!vertices || !indices || vertexCount <= 0 || triangleCount <= 0 || strideInBytes < int(3 * sizeof(float)) ||
-      (indexBytes != 1 && indexBytes != 2 && indexBytes != 4))
+  if (!vertices || !indices || vertexCount <= 0 || triangleCount <= 0 || strideInBytes < int(3 * sizeof(float)))
     return;
+  const auto* base = reinterpret_cast<const unsigned char*>(vertices);
+  const auto* bytes = static_cast<const unsigned char*>(indices);
+  if (indexBytes == 1) AddIndexed<uint8_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+  if (indexBytes == 2) AddIndexed<uint16_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+  if (indexBytes == 4) AddIndexed<uint32_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+}
+
+template <class Index>
+void TreeCollision::AddIndexed(const unsigned char* vertices, int vertexCount, size_t stride,
+                               const unsigned char* indices, int triangleCount, int firstAttribute) {
   if (!building_) BeginBuild();
-  const unsigned char* base = reinterpret_cast<const unsigned char*>(vertices);
-  auto corner = [&](int v) {
-    float p[3];
-    std::memcpy(p, base + size_t(v) * size_t(strideInBytes), sizeof p);
-    return btVector3(p[0], p[1], p[2]);
-  };
-  auto index = [&](size_t k) -> uint32_t {
-    const unsigned char* at = static_cast<const unsigned char*>(indices) + k * size_t(indexBytes);
-    if (indexBytes == 1) return *at;
-    if (indexBytes == 2) {
-      uint16_t v;
-      std::memcpy(&v, at, 2);
-      return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-  };
-  // Each mesh vertex is numbered at its first corner, as AddFace numbers corners one by
-  // one (welding by exact value), and its finiteness is looked at once.
-  std::vector<int> numbers(size_t(vertexCount), -1);
-  std::vector<signed char> finite(size_t(vertexCount), -1);
-  building_->vertices.reserve(building_->vertices.size() + size_t(vertexCount) * 3);
-  building_->indices.reserve(building_->indices.size() + size_t(triangleCount) * 3);
-  building_->attributes.reserve(building_->attributes.size() + size_t(triangleCount));
-  vertexLookup_.Reserve(building_->vertices.size() / 3 + size_t(vertexCount));
-  for (int t = 0; t < triangleCount; ++t) {
-    uint32_t v[3];
-    bool usable = true;
-    for (int k = 0; k < 3 && usable; ++k) {
-      v[k] = index(size_t(t) * 3 + size_t(k));
-      if (v[k] >= uint32_t(vertexCount)) {
-        usable = false;
-      } else if (finite[v[k]] < 0) {
-        const btVector3 p = corner(int(v[k]));
-        finite[v[k]] = std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()) ? 1 : 0;
-      }
-      usable = usable && finite[v[k]] == 1;
-    }
-    if (!usable) continue;
-    for (uint32_t c : v) {
-      if (numbers[c] < 0) numbers[c] = VertexIndex(corner(int(c)));
-      building_->indices.push_back(numbers[c]);
-    }
-    building_->attributes.push_back(firstAttribute + t);
+  Mesh& mesh = *building_;
+  // Each mesh vertex is numbered at its first corner in a triangle that is kept, as
+  // AddFace numbers corners one by one (welding by exact value). First each vertex of a
+  // kept triangle is ranked by its first corner, then the ranked vertices are welded in
+  // that order: while none is welded to an earlier one, a vertex's number is the mesh's
+  // count before it plus its rank. The working arrays are kept between calls, not to
+  // fault in fresh pages for every surface.
+  constexpr int kNotFinite = -1, kFinite = -2;
+  thread_local std::vector<int> working[2];
+  working[0].resize(size_t(vertexCount));
+  working[1].resize(size_t(vertexCount));
+  int* const state = working[0].data();   // kNotFinite, kFinite or the rank
+  int* const ranked = working[1].data();  // the vertices by rank, then their numbers
+  auto corner = [&](uint32_t v) { return reinterpret_cast<const float*>(vertices + v * stride); };
+  for (int v = 0; v < vertexCount; ++v) {
+    uint32_t bits[3];
+    std::memcpy(bits, corner(uint32_t(v)), sizeof bits);
+    // Finite: an exponent that is not all ones.
+    const bool finite = ((bits[0] & 0x7f800000u) != 0x7f800000u) & ((bits[1] & 0x7f800000u) != 0x7f800000u) &
+                        ((bits[2] & 0x7f800000u) != 0x7f800000u);
+    state[v] = finite ? kFinite : kNotFinite;
   }
+  const int base = int(mesh.vertices.size() / 3);
+  const size_t firstCorner = mesh.indices.size(), firstTriangle = mesh.attributes.size();
+  mesh.indices.resize(firstCorner + size_t(triangleCount) * 3);
+  mesh.attributes.resize(firstTriangle + size_t(triangleCount));
+  int* const cornersOut = mesh.indices.data() + firstCorner;
+  int* const attributesOut = mesh.attributes.data() + firstTriangle;
+  int ranks = 0, kept = 0;
+  for (int t = 0; t < triangleCount; ++t) {
+    Index v[3];
+    std::memcpy(v, indices + size_t(t) * sizeof v, sizeof v);
+    if ((uint32_t(v[0]) >= uint32_t(vertexCount)) | (uint32_t(v[1]) >= uint32_t(vertexCount)) |
+        (uint32_t(v[2]) >= uint32_t(vertexCount)))
+      continue;
+    if ((state[v[0]] == kNotFinite) | (state[v[1]] == kNotFinite) | (state[v[2]] == kNotFinite)) continue;
+    for (int k = 0; k < 3; ++k) {
+      int& s = state[v[k]];
+      if (s == kFinite) {
+        ranked[ranks] = v[k];
+        s = ranks++;
+      }
+      cornersOut[kept * 3 + k] = base + s;
+    }
+    // (Numbers past the largest int wrap, as a face's attribute is only an id.)
+    attributesOut[kept++] = int(uint32_t(firstAttribute) + uint32_t(t));
+  }
+  mesh.indices.resize(firstCorner + size_t(kept) * 3);
+  mesh.attributes.resize(firstTriangle + size_t(kept));
+  // The welded numbers. The table's slots lie far apart in memory: each is asked for a
+  // few vertices ahead, so that the lookups overlap.
+  vertexLookup_.Reserve(size_t(base + ranks), mesh.vertices);
+  mesh.vertices.reserve(size_t(base + ranks) * 3);
+  constexpr int kAhead = 16;
+  uint64_t hashes[kAhead];
+  bool welded = false;
+  for (int r = 0; r < ranks + kAhead; ++r) {
+    if (r >= kAhead) {
+      const int earlier = r - kAhead;
+      const int number = vertexLookup_.Number(corner(uint32_t(ranked[earlier])), hashes[r % kAhead], mesh.vertices);
+      welded |= number != base + earlier;
+      ranked[earlier] = number;
+    }
+    if (r < ranks) {
+      hashes[r % kAhead] = VertexWelder::Hash(corner(uint32_t(ranked[r])));
+      vertexLookup_.Prefetch(hashes[r % kAhead]);
+    }
+  }
+  if (welded)
+    for (int k = 0; k < kept * 3; ++k) cornersOut[k] = ranked[cornersOut[k] - base];
 }
 
 void TreeCollision::EndBuild() {
@@ -192,7 +220,7 @@ int TreeCollision::FacesInBox(const btVector3& lo, const btVector3& hi, int* ind
 }
 
 void TreeCollision::ForEachPolygon(const btTransform& placement, PolygonVisitor& visitor) const {
-  const std::vector<float>& v = mesh_->vertices;
+  const UnfilledVector<float>& v = mesh_->vertices;
   btVector3 corners[3];
   for (size_t t = 0; t < mesh_->attributes.size(); ++t) {
     for (int k = 0; k < 3; ++k) {

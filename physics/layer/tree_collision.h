@@ -8,6 +8,7 @@
 
 #include "physics/layer/collision.h"
 #include "physics/layer/quantized_bvh.h"
+#include "physics/layer/unfilled_vector.h"
 #include "physics/layer/vertex_welder.h"
 
 namespace gh::phys {
@@ -44,15 +45,18 @@ public:
 
 private:
   struct Mesh {
-    std::vector<float> vertices;  // x, y, z per vertex
-    std::vector<int> indices;     // three per triangle
-    std::vector<int> attributes;  // one per triangle
+    UnfilledVector<float> vertices;  // x, y, z per vertex
+    UnfilledVector<int> indices;     // three per triangle
+    UnfilledVector<int> attributes;  // one per triangle
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<QuantizedBvh> bvh;        // the shape's tree when this layer built it
     std::unique_ptr<btCollisionShape> shape;  // the BVH, or an empty shape
     void BuildShape();
   };
   int VertexIndex(const btVector3& v);
+  template <class Index>
+  void AddIndexed(const unsigned char* vertices, int vertexCount, size_t stride, const unsigned char* indices,
+                  int triangleCount, int firstAttribute);
 
   std::unique_ptr<Mesh> mesh_;
   std::unique_ptr<Mesh> building_;

@@ -1,17 +1,22 @@
-// The physics layer's BVH build must give Bullet's own tree, node for node: the same
-// quantization, nodes (boxes, triangle numbers, escape indices) and subtree headers, so
-// every query walks the same tree in the same order.
+// The physics layer builds its own quantized BVH for Bullet's queries. Its tree may be
+// shaped otherwise than Bullet's, but it must be a sound tree of the same leaves: every
+// triangle in exactly one leaf with Bullet's leaf box, every node holding its children,
+// escape indices and subtree headers as Bullet's walks read them, and every query
+// meeting the same triangles as in Bullet's own tree over the same mesh.
 #include "physics/layer/quantized_bvh.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "physics/layer/morton_order.h"
 
 namespace gh::phys {
 namespace {
@@ -23,7 +28,7 @@ struct Mesh {
 };
 
 Mesh Grid(int cells, float wave) {
-  Mesh m{"grid " + std::to_string(cells), {}, {}};
+  Mesh m{"grid " + std::to_string(cells) + " wave " + std::to_string(wave), {}, {}};
   for (int z = 0; z <= cells; ++z)
     for (int x = 0; x <= cells; ++x)
       m.vertices.insert(m.vertices.end(), {float(x), wave * std::sin(x * 0.3f) * std::cos(z * 0.2f), float(z)});
@@ -35,7 +40,22 @@ Mesh Grid(int cells, float wave) {
   return m;
 }
 
-// Random triangles over a box, some of them sharing vertices, some repeated exactly.
+// Leaves only the vertices some triangle uses, as the tree collision keeps them.
+void DropUnusedVertices(Mesh& m) {
+  std::vector<int> number(m.vertices.size() / 3, -1);
+  std::vector<float> kept;
+  for (int& i : m.indices) {
+    if (number[size_t(i)] < 0) {
+      number[size_t(i)] = int(kept.size() / 3);
+      kept.insert(kept.end(), m.vertices.begin() + i * 3, m.vertices.begin() + i * 3 + 3);
+    }
+    i = number[size_t(i)];
+  }
+  m.vertices = std::move(kept);
+}
+
+// Random triangles over a box, some of them sharing vertices, some repeated exactly,
+// some degenerate (two corners alike, or all three).
 Mesh Soup(int triangles, unsigned seed, float scale) {
   Mesh m{"soup " + std::to_string(triangles) + " at " + std::to_string(scale), {}, {}};
   std::mt19937 random(seed);
@@ -47,74 +67,188 @@ Mesh Soup(int triangles, unsigned seed, float scale) {
       m.indices.insert(m.indices.end(), m.indices.end() - 3, m.indices.end());
       continue;
     }
-    m.indices.insert(m.indices.end(), {pick(random), pick(random), pick(random)});
+    const int a = pick(random);
+    if (t % 11 == 5) m.indices.insert(m.indices.end(), {a, a, pick(random)});
+    else if (t % 13 == 6) m.indices.insert(m.indices.end(), {a, a, a});
+    else m.indices.insert(m.indices.end(), {a, pick(random), pick(random)});
   }
+  DropUnusedVertices(m);
   return m;
 }
 
-void ExpectSameTree(const Mesh& m) {
+class Collect : public btNodeOverlapCallback {
+public:
+  void processNode(int part, int triangle) override { found.push_back(part * 10000000 + triangle); }
+  std::vector<int> Sorted() {
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::vector<int> found;
+};
+
+// The leaves (as triangle numbers) of the subtree at node i; checks its shape on the way
+// and gives its node count.
+int CheckSubtree(const QuantizedNodeArray& nodes, int i, int end, std::vector<int>& leafNode) {
+  const btQuantizedBvhNode& node = nodes[i];
+  if (node.isLeafNode()) {
+    const int t = node.getTriangleIndex();
+    EXPECT_EQ(node.getPartId(), 0);
+    EXPECT_TRUE(t >= 0 && t < int(leafNode.size())) << "node " << i;
+    if (t >= 0 && t < int(leafNode.size())) {
+      EXPECT_EQ(leafNode[size_t(t)], -1) << "triangle " << t << " in two leaves";
+      leafNode[size_t(t)] = i;
+    }
+    return 1;
+  }
+  const int size = node.getEscapeIndex();
+  EXPECT_GE(size, 3) << "node " << i;
+  EXPECT_LE(i + size, end) << "node " << i;
+  if (size < 3 || i + size > end) return size;
+  const int left = i + 1, leftSize = CheckSubtree(nodes, left, i + size, leafNode);
+  const int right = left + leftSize;
+  EXPECT_LT(right, i + size) << "node " << i;
+  if (right >= i + size) return size;
+  const int rightSize = CheckSubtree(nodes, right, i + size, leafNode);
+  EXPECT_EQ(1 + leftSize + rightSize, size) << "node " << i;
+  for (const int child : {left, right})
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_LE(node.m_quantizedAabbMin[c], nodes[child].m_quantizedAabbMin[c]) << "node " << i;
+      EXPECT_GE(node.m_quantizedAabbMax[c], nodes[child].m_quantizedAabbMax[c]) << "node " << i;
+    }
+  return size;
+}
+
+void ExpectSoundTree(const Mesh& m) {
   SCOPED_TRACE(m.name);
   const int triangles = int(m.indices.size() / 3);
   btTriangleIndexVertexArray array(triangles, const_cast<int*>(m.indices.data()), 12, int(m.vertices.size() / 3),
                                    const_cast<float*>(m.vertices.data()), 12);
   btBvhTriangleMeshShape bullet(&array, true, true);
+  btOptimizedBvh& theirs = *bullet.getOptimizedBvh();
 
   btVector3 lo, hi;
-  ASSERT_TRUE(QuantizedBvh::TriangleBox(m.vertices.data(), m.indices.data(), triangles, lo, hi));
+  ASSERT_TRUE(QuantizedBvh::MeshBox(m.vertices.data(), int(m.vertices.size() / 3), lo, hi));
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(lo[c], bullet.getLocalAabbMin()[c]);
     EXPECT_EQ(hi[c], bullet.getLocalAabbMax()[c]);
   }
   QuantizedBvh ours;
   ours.Build(m.vertices.data(), m.indices.data(), triangles, lo, hi);
-  btOptimizedBvh& theirs = *bullet.getOptimizedBvh();
 
-  // The same quantization: every point quantizes alike.
-  for (const float f : {-1e3f, -1.5f, 0.0f, 0.25f, 7.0f, 1e3f}) {
-    const btVector3 p = (btVector3(f, f, f)).lerp(lo, 0.5f);
-    unsigned short a[3], b[3];
-    ours.quantizeWithClamp(a, p, 0);
-    theirs.quantizeWithClamp(b, p, 0);
-    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
-  }
+  // The shape: every triangle in one leaf, with the leaf box Bullet gives it.
   const QuantizedNodeArray& nodes = ours.getQuantizedNodeArray();
+  ASSERT_GE(nodes.size(), 2 * triangles - 1);
+  std::vector<int> leafNode(size_t(triangles), -1);
+  ASSERT_EQ(CheckSubtree(nodes, 0, 2 * triangles - 1, leafNode), 2 * triangles - 1);
   const QuantizedNodeArray& expected = theirs.getQuantizedNodeArray();
-  ASSERT_EQ(nodes.size(), expected.size());
   for (int i = 0; i < 2 * triangles - 1; ++i) {
-    ASSERT_EQ(std::memcmp(&nodes[i], &expected[i], sizeof(btQuantizedBvhNode)), 0) << "node " << i;
+    if (!expected[i].isLeafNode()) continue;
+    const int t = expected[i].getTriangleIndex();
+    ASSERT_GE(leafNode[size_t(t)], 0) << "triangle " << t << " in no leaf";
+    const btQuantizedBvhNode& leaf = nodes[leafNode[size_t(t)]];
+    EXPECT_EQ(std::memcmp(leaf.m_quantizedAabbMin, expected[i].m_quantizedAabbMin, 6), 0) << "triangle " << t;
+    EXPECT_EQ(std::memcmp(leaf.m_quantizedAabbMax, expected[i].m_quantizedAabbMax, 6), 0) << "triangle " << t;
   }
+
+  // Subtree headers: small subtrees whose parents are too large, holding every leaf once,
+  // with their roots' boxes.
   const BvhSubtreeInfoArray& headers = ours.getSubtreeInfoArray();
-  const BvhSubtreeInfoArray& expectedHeaders = theirs.getSubtreeInfoArray();
-  ASSERT_EQ(headers.size(), expectedHeaders.size());
-  for (int i = 0; i < headers.size(); ++i) {
-    // (Their padding is left as it comes.)
-    const btBvhSubtreeInfo &a = headers[i], &b = expectedHeaders[i];
-    EXPECT_EQ(std::memcmp(a.m_quantizedAabbMin, b.m_quantizedAabbMin, sizeof a.m_quantizedAabbMin), 0) << i;
-    EXPECT_EQ(std::memcmp(a.m_quantizedAabbMax, b.m_quantizedAabbMax, sizeof a.m_quantizedAabbMax), 0) << i;
-    EXPECT_EQ(a.m_rootNodeIndex, b.m_rootNodeIndex) << i;
-    EXPECT_EQ(a.m_subtreeSize, b.m_subtreeSize) << i;
+  ASSERT_GT(headers.size(), 0);
+  std::vector<int> covered(size_t(2 * triangles - 1), 0);
+  for (int h = 0; h < headers.size(); ++h) {
+    const btBvhSubtreeInfo& header = headers[h];
+    ASSERT_TRUE(header.m_rootNodeIndex >= 0 && header.m_rootNodeIndex < 2 * triangles - 1) << "header " << h;
+    const btQuantizedBvhNode& root = nodes[header.m_rootNodeIndex];
+    EXPECT_EQ(header.m_subtreeSize, root.isLeafNode() ? 1 : root.getEscapeIndex()) << "header " << h;
+    EXPECT_TRUE(header.m_subtreeSize * int(sizeof(btQuantizedBvhNode)) <= MAX_SUBTREE_SIZE_IN_BYTES ||
+                header.m_rootNodeIndex == 0)
+        << "header " << h;
+    EXPECT_EQ(std::memcmp(header.m_quantizedAabbMin, root.m_quantizedAabbMin, 6), 0) << "header " << h;
+    EXPECT_EQ(std::memcmp(header.m_quantizedAabbMax, root.m_quantizedAabbMax, 6), 0) << "header " << h;
+    for (int i = header.m_rootNodeIndex; i < header.m_rootNodeIndex + header.m_subtreeSize && i < 2 * triangles - 1; ++i)
+      ++covered[size_t(i)];
+  }
+  for (int t = 0; t < triangles; ++t) EXPECT_EQ(covered[size_t(leafNode[size_t(t)])], 1) << "triangle " << t;
+
+  // Queries meet the same triangles in every walk Bullet has.
+  std::mt19937 random{unsigned(triangles)};
+  const btVector3 size = hi - lo + btVector3(1e-3f, 1e-3f, 1e-3f);
+  std::uniform_real_distribution<float> unit(-0.1f, 1.1f), part(0.0f, 0.3f);
+  auto point = [&] { return lo + size * btVector3(unit(random), unit(random), unit(random)); };
+  for (const btQuantizedBvh::btTraversalMode mode :
+       {btQuantizedBvh::TRAVERSAL_STACKLESS, btQuantizedBvh::TRAVERSAL_STACKLESS_CACHE_FRIENDLY,
+        btQuantizedBvh::TRAVERSAL_RECURSIVE}) {
+    ours.setTraversalMode(mode);
+    theirs.setTraversalMode(mode);
+    for (int q = 0; q < 60; ++q) {
+      const btVector3 a = point(), extent = size * btVector3(part(random), part(random), part(random)) * (q % 3);
+      Collect inOurs, inTheirs;
+      ours.reportAabbOverlappingNodex(&inOurs, a, a + extent);
+      theirs.reportAabbOverlappingNodex(&inTheirs, a, a + extent);
+      ASSERT_EQ(inOurs.Sorted(), inTheirs.Sorted()) << "box query " << q << " in walk " << mode;
+    }
+  }
+  for (int q = 0; q < 60; ++q) {
+    const btVector3 a = point(), b = point();
+    Collect inOurs, inTheirs;
+    ours.reportRayOverlappingNodex(&inOurs, a, b);
+    theirs.reportRayOverlappingNodex(&inTheirs, a, b);
+    ASSERT_EQ(inOurs.Sorted(), inTheirs.Sorted()) << "ray " << q;
+    const btVector3 half = size * 0.02f;
+    Collect castOurs, castTheirs;
+    ours.reportBoxCastOverlappingNodex(&castOurs, a, b, -half, half);
+    theirs.reportBoxCastOverlappingNodex(&castTheirs, a, b, -half, half);
+    ASSERT_EQ(castOurs.Sorted(), castTheirs.Sorted()) << "box cast " << q;
   }
 }
 
-TEST(QuantizedBvhTest, BuildsBulletsTree) {
-  ExpectSameTree(Grid(1, 1));     // two triangles
-  ExpectSameTree(Grid(40, 0));    // flat: the boxes get Bullet's least thickness
-  ExpectSameTree(Grid(90, 3));    // subtree headers
-  ExpectSameTree(Grid(255, 4));   // a model's surface
-  for (int n : {1, 2, 3, 5, 17, 64, 65, 1000}) ExpectSameTree(Soup(n, unsigned(n), 10));
-  ExpectSameTree(Soup(20000, 7, 0.001f));  // tiny
-  ExpectSameTree(Soup(20000, 8, 1e6f));    // wide
-  // Every centre alike: the splits fall back to the middle.
+TEST(QuantizedBvhTest, BuildsASoundTreeOfBulletsLeaves) {
+  ExpectSoundTree(Grid(1, 1));     // two triangles
+  ExpectSoundTree(Grid(40, 0));    // flat: the boxes get Bullet's least thickness
+  ExpectSoundTree(Grid(90, 3));    // subtree headers
+  ExpectSoundTree(Grid(255, 4));   // a model's surface
+  for (int n : {1, 2, 3, 5, 17, 64, 65, 1000}) ExpectSoundTree(Soup(n, unsigned(n), 10));
+  ExpectSoundTree(Soup(20000, 7, 0.001f));  // tiny
+  ExpectSoundTree(Soup(20000, 8, 1e6f));    // wide
+  // Every centre alike, so every Morton code: the leaves are halved by their order.
   Mesh same{"one triangle repeated", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {}};
   for (int t = 0; t < 300; ++t) same.indices.insert(same.indices.end(), {0, 1, 2});
-  ExpectSameTree(same);
+  ExpectSoundTree(same);
+  // One point: every triangle degenerate.
+  Mesh point{"a point", {2, 3, 4}, {}};
+  for (int t = 0; t < 40; ++t) point.indices.insert(point.indices.end(), {0, 0, 0});
+  ExpectSoundTree(point);
+  // A long thin strip along one axis.
+  Mesh strip{"strip", {}, {}};
+  for (int i = 0; i <= 5000; ++i) strip.vertices.insert(strip.vertices.end(), {float(i), 0, 0, float(i), 0, 0.01f});
+  for (int i = 0; i < 5000; ++i) strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
+  ExpectSoundTree(strip);
 }
 
 TEST(QuantizedBvhTest, LeavesFarMeshesToBullet) {
   const float vertices[] = {0, 0, 0, 2e18f, 0, 0, 0, 1, 0};
-  const int indices[] = {0, 1, 2};
   btVector3 lo, hi;
-  EXPECT_FALSE(QuantizedBvh::TriangleBox(vertices, indices, 1, lo, hi));
+  EXPECT_FALSE(QuantizedBvh::MeshBox(vertices, 3, lo, hi));
+}
+
+TEST(MortonOrderTest, SortsByCodeKeepingTheOrderOfEqualCodes) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<uint32_t> cell(0, kMortonCells - 1), few(0, 3);
+  std::vector<uint64_t> keys, scratch;
+  for (uint32_t i = 0; i < 5000; ++i) {
+    const uint32_t code = i % 3 == 0 ? MortonCode(few(random), few(random), 0) : MortonCode(cell(random), cell(random), cell(random));
+    keys.push_back(uint64_t(code) << 32 | i);
+  }
+  std::vector<uint64_t> expected = keys;
+  std::sort(expected.begin(), expected.end());
+  SortByMortonCode(keys, scratch);
+  EXPECT_EQ(keys, expected);
+  // The code interleaves x, y, z from the highest bit down.
+  EXPECT_EQ(MortonCode(1, 0, 0), 4u);
+  EXPECT_EQ(MortonCode(0, 1, 0), 2u);
+  EXPECT_EQ(MortonCode(0, 0, 1), 1u);
+  EXPECT_EQ(MortonCode(kMortonCells - 1, kMortonCells - 1, kMortonCells - 1), (1u << 30) - 1);
+  EXPECT_EQ(MortonCode(kMortonCells / 2, 0, 0), 1u << 29);
 }
 
 }  // namespace

@@ -368,18 +368,21 @@ TEST_F(SerializationTest, IndexedTrianglesAreTheFacesAddedOneByOne) {
     std::vector<unsigned char> packed;
     for (uint32_t v : indices)
       for (int k = 0; k < bytes; ++k) packed.push_back((unsigned char)(v >> (8 * k)));
+    // Twice over: the second time, every vertex is one met before.
     TNewtonCollision* byFace = Keep(NewtonCreateTreeCollision(world, 0));
     NewtonTreeCollisionBeginBuild(byFace);
-    for (int t = 0; t < triangles; ++t) {
-      if (indices[size_t(t) * 3 + 1] >= uint32_t(vertexCount)) continue;  // no such vertex
-      float corners[9];
-      for (int k = 0; k < 3; ++k) std::memcpy(corners + 3 * k, &vertices[indices[size_t(t) * 3 + k] * 3], 12);
-      NewtonTreeCollisionAddFace(byFace, 3, corners, 12, 100 + t);
-    }
+    for (int first : {100, 200})
+      for (int t = 0; t < triangles; ++t) {
+        if (indices[size_t(t) * 3 + 1] >= uint32_t(vertexCount)) continue;  // no such vertex
+        float corners[9];
+        for (int k = 0; k < 3; ++k) std::memcpy(corners + 3 * k, &vertices[indices[size_t(t) * 3 + k] * 3], 12);
+        NewtonTreeCollisionAddFace(byFace, 3, corners, 12, first + t);
+      }
     NewtonTreeCollisionEndBuild(byFace, 0);
     TNewtonCollision* indexed = Keep(NewtonCreateTreeCollision(world, 0));
     NewtonTreeCollisionBeginBuild(indexed);
-    NewtonTreeCollisionAddTriangles(indexed, vertices.data(), vertexCount, 12, packed.data(), bytes, triangles, 100);
+    for (int first : {100, 200})
+      NewtonTreeCollisionAddTriangles(indexed, vertices.data(), vertexCount, 12, packed.data(), bytes, triangles, first);
     NewtonTreeCollisionEndBuild(indexed, 0);
     EXPECT_EQ(Save(indexed).data, Save(byFace).data);
     // And both are hit alike.
