@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,8 +90,10 @@ private:
   static __m128 Set(const btVector3& v) { return _mm_setr_ps(v.x(), v.y(), v.z(), 0.0f); }
   // x, y, z of a vertex, without reading past it.
   static __m128 Load(const float* p) {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+    // (Through memcpy: a vertex is aligned to 4 bytes only, and _mm_load_sd reads a double.)
+    double xyBits;
+    std::memcpy(&xyBits, p, sizeof xyBits);
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xyBits)), _mm_load_ss(p + 2));
   }
 
   __m128 bvhMin_, quantization_, lo_, toCell_;
