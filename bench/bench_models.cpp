@@ -6,7 +6,7 @@
 //   cache, against one bulk read of the file; and the same load in its phases;
 // - the collision trees of that model against Bullet building the same BVHs (the same
 //   ray hits), and its upload against raw glBufferData of the same arrays (the same
-//   buffer contents);
+//   buffer contents), and rays through those trees against rays through Bullet's own;
 // - posing 50 skinned meshes of 60 bones (Animate with the subtree and the skinning
 //   matrices) against a plain loop of the same lerps, slerps and matrix products, with
 //   heap allocations per frame;
@@ -386,6 +386,101 @@ void BM_GMFFinish(benchmark::State& state) {
   state.SetLabel(part == 0 ? "collision vs Bullet BVH" : "upload vs glBufferData");
 }
 BENCHMARK(BM_GMFFinish)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Rays through the loaded model's collision trees as a script's ray casts meet them
+// (TSurface::RayCast, closest hit and its normal), against the same rays through Bullet's
+// own BVH over the same triangles: the cost of a query in the layer's tree against
+// Bullet's tree. Half the rays fall straight down, half cross a surface at a slant
+// (up to its whole width), which visits more of the tree. Hits must agree.
+void BM_TreeRays(benchmark::State& state) {
+  BenchWorld w;
+  GMFLoad load;
+  load.finishSurfaces = false;
+  Ref<TMesh> mesh = LoadGMFMesh(BigModel(), load);
+  struct Tree {
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+  };
+  std::vector<Tree> trees(mesh->surfaces_.size());
+  for (size_t i = 0; i < trees.size(); ++i) {
+    TSurface* s = mesh->surfaces_[i].get();
+    s->UpdateCollision();
+    Tree& t = trees[i];
+    for (int64_t k = 0; k < s->CountIndices(); ++k) t.indices.push_back(int(s->Index(k)));
+    t.array = std::make_unique<btTriangleIndexVertexArray>(int(t.indices.size() / 3), t.indices.data(), 12,
+                                                           s->CountVertices(),
+                                                           reinterpret_cast<float*>(s->vertexarray->data->Buf()), 12);
+    t.shape = std::make_unique<btBvhTriangleMeshShape>(t.array.get(), true);
+  }
+  struct Ray {
+    size_t surface;
+    Vec3f from, to;
+  };
+  std::vector<Ray> rays;
+  uint32_t seed = 12345;
+  auto random = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24) * range;
+  };
+  constexpr int kRays = 4096;
+  for (int r = 0; r < kRays; ++r) {
+    const size_t surface = size_t(r) % trees.size();
+    const float x = random(kSide - 1), z = random(kSide - 1);
+    if (r % 2 == 0) {
+      rays.push_back({surface, Vec3f{x, 50, z}, Vec3f{x, -50, z}});
+    } else {
+      rays.push_back({surface, Vec3f{x, 10, z}, Vec3f{random(kSide - 1), -10, random(kSide - 1)}});
+    }
+  }
+  struct Answer {
+    int hits = 0;
+    std::vector<float> at;  // the hit's fraction of each ray (2: none)
+  };
+  auto engine = [&] {
+    Answer a;
+    a.at.reserve(rays.size());
+    const auto start = Clock::now();
+    for (const Ray& r : rays) {
+      Vec3f hit, normal;
+      const bool got = mesh->surfaces_[r.surface]->RayCast(r.from, r.to, hit, normal) != 0;
+      a.hits += got;
+      a.at.push_back(got ? (r.from.y - hit.y) / (r.from.y - r.to.y) : 2.0f);
+    }
+    return std::pair(Seconds(start), std::move(a));
+  };
+  auto raw = [&] {
+    Answer a;
+    a.at.reserve(rays.size());
+    const auto start = Clock::now();
+    for (const Ray& r : rays) {
+      bench::ClosestTriangleHit bullet(btVector3(r.from.x, r.from.y, r.from.z), btVector3(r.to.x, r.to.y, r.to.z));
+      trees[r.surface].shape->performRaycast(&bullet, bullet.m_from, bullet.m_to);
+      const bool got = bullet.best <= 1;
+      a.hits += got;
+      a.at.push_back(got ? float(bullet.best) : 2.0f);
+    }
+    return std::pair(Seconds(start), std::move(a));
+  };
+  Pair pair;
+  std::string wrong;
+  int hits = 0;
+  bench::AlternatingRounds(state, engine, raw, [&](const auto& e, const auto& b) {
+    state.SetIterationTime(e.first);
+    pair.engine += e.first;
+    pair.raw += b.first;
+    hits = e.second.hits;
+    if (e.second.hits != b.second.hits) wrong = "one side's rays hit where the other's missed";
+    for (size_t k = 0; k < rays.size() && wrong.empty(); ++k)
+      if (std::fabs(e.second.at[k] - b.second.at[k]) > 1e-4f) wrong = "the hits differ";
+  });
+  trees.clear();
+  mesh->Free();
+  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  pair.Report(state, double(rays.size()), "ns/ray", 1e9);
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_TreeRays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // ---- Skinning ---------------------------------------------------------------------------
 

@@ -98,8 +98,8 @@ void QuantizedBvh::Build(const float* vertices, const int* indices, int triangle
   m_quantizedContiguousNodes.initializeFromBuffer(nodes_.get(), 2 * triangles, 2 * triangles);
   m_SubtreeHeaders.clear();
   m_curNodeIndex = 0;
-  BuildSubtree(0, int(items) - 1);
-  if (!m_SubtreeHeaders.size()) AddSubtreeHeader(0);
+  const NodeImage root = BuildSubtree(0, int(items) - 1);
+  if (!m_SubtreeHeaders.size()) AddSubtreeHeader(0, root, m_curNodeIndex);
   m_subtreeHeaderCount = m_SubtreeHeaders.size();
   leaves_ = nullptr;
   sorted_ = nullptr;
@@ -143,8 +143,8 @@ NodeImage QuantizedBvh::BuildSubtree(int first, int last) {
   // As Bullet does: below a subtree too large for its cache-friendly walk, each child
   // small enough gets a header.
   if (size * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) {
-    AddSubtreeHeader(left);
-    AddSubtreeHeader(right);
+    AddSubtreeHeader(left, a, right - left);
+    AddSubtreeHeader(right, b, m_curNodeIndex - right);
   }
   return node;
 }
@@ -167,12 +167,13 @@ int QuantizedBvh::Split(int first, int last) const {
   return int(begin - sorted_) - 1;
 }
 
-void QuantizedBvh::AddSubtreeHeader(int index) {
-  const btQuantizedBvhNode& node = m_quantizedContiguousNodes[index];
-  const int size = node.isLeafNode() ? 1 : node.getEscapeIndex();
+void QuantizedBvh::AddSubtreeHeader(int index, const NodeImage& node, int size) {
   if (size * int(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES) return;
+  // From the node as it was made: the array's copy went past the cache.
+  btQuantizedBvhNode box;
+  node.Copy(box);
   btBvhSubtreeInfo& subtree = m_SubtreeHeaders.expand();
-  subtree.setAabbFromQuantizeNode(node);
+  subtree.setAabbFromQuantizeNode(box);
   subtree.m_rootNodeIndex = index;
   subtree.m_subtreeSize = size;
 }

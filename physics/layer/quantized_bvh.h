@@ -39,7 +39,9 @@ private:
   NodeImage BuildSubtree(int first, int last);
   // The last item of the first half of sorted items first to last.
   int Split(int first, int last) const;
-  void AddSubtreeHeader(int index);
+  // A header for the subtree of `size` nodes whose root, `node`, is at `index`, when it is
+  // small enough for Bullet's walk of subtrees.
+  void AddSubtreeHeader(int index, const NodeImage& node, int size);
 
   struct FreeNodes {
     void operator()(btQuantizedBvhNode* nodes) const;

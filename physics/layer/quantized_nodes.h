@@ -104,7 +104,9 @@ public:
   static NodeImage Of(const btQuantizedBvhNode& node) {
     return NodeImage(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node)));
   }
+  // Into the tree's array, past the cache: the build never reads it back.
   void Store(btQuantizedBvhNode& node) const { _mm_stream_si128(reinterpret_cast<__m128i*>(&node), v_); }
+  void Copy(btQuantizedBvhNode& node) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(&node), v_); }
   // The internal node over a and b whose subtree has `size` nodes.
   static NodeImage Join(const NodeImage& a, const NodeImage& b, int size) {
     // Unsigned minima and maxima as signed ones, by a shift of half the range.
@@ -179,6 +181,7 @@ class NodeImage {
 public:
   static NodeImage Of(const btQuantizedBvhNode& node) { return NodeImage(node); }
   void Store(btQuantizedBvhNode& node) const { node = node_; }
+  void Copy(btQuantizedBvhNode& node) const { node = node_; }
   static NodeImage Join(const NodeImage& a, const NodeImage& b, int size) {
     btQuantizedBvhNode node;
     for (int k = 0; k < 3; ++k) {
