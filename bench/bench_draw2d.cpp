@@ -3,7 +3,8 @@
 //
 // Each iteration draws one frame both ways, one after the other (the order alternates),
 // and ends each with glFinish: the engine's time is the benchmark's time, the raw time
-// and the ratio are counters. The raw side issues, for every primitive, the GL calls the
+// and the ratio are counters. Both sides start from a cleared back buffer and must leave
+// the same pixels (or, for buffer switches, the same bound state). The raw side issues, for every primitive, the GL calls the
 // engine describes for it (state, immediate-mode quad, state reset); "bare" is the same
 // quads without the state calls, to show what the state costs.
 #include <GL/glew.h>
@@ -17,6 +18,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "frame_checksum.h"
 #include "assets/texture.h"
 #include "engine/engine_module.h"
 #include "foundation/engine_globals.h"
@@ -40,26 +42,46 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Runs both sides once per iteration, alternating which goes first; allocations are
-// counted over the engine's side only.
+// Each side starts from a cleared back buffer, and what it drew is its answer.
+void ClearFrame() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+uint64_t DrawnFrame() { return bench::FrameChecksum(kWidth, kHeight); }
+
+// Runs both sides once per iteration, alternating which goes first; before each side
+// prepare() runs, after it answer() (both untimed), and both sides' answers must agree.
+// Allocations are counted over the engine's side only.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& raw,
-               double operationsPerIteration) {
+               double operationsPerIteration, const std::function<void()>& prepare = ClearFrame,
+               const std::function<uint64_t()>& answer = DrawnFrame) {
   long long engineAllocations = 0;
-  auto runEngine = [&] {
+  auto side = [&](const std::function<void()>& work, long long* allocations) {
+    prepare();
+    glFinish();
+    bench::Timed<uint64_t> r;
     const long long before = bench::g_allocations.load();
-    const double s = Seconds(engine);
-    engineAllocations += bench::g_allocations.load() - before;
-    return s;
+    r.seconds = Seconds(work);
+    if (allocations) *allocations += bench::g_allocations.load() - before;
+    r.answer = answer();
+    return r;
   };
   // The driver compiles its state variants on first use (with allocations of its own).
   Seconds(engine);
   Seconds(raw);
-  const auto [engineSeconds, rawSeconds] = bench::AlternatingRounds(state, runEngine, [&] { return Seconds(raw); });
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state, [&] { return side(engine, &engineAllocations); }, [&] { return side(raw, nullptr); },
+      [](uint64_t e, uint64_t r) -> std::string {
+        if (e == r) return {};
+        return "the engine's side left another frame or state than raw GL's (checksums " + std::to_string(e) +
+               " and " + std::to_string(r) + ")";
+      });
   const double n = double(state.iterations());
-  state.counters["raw_us"] = benchmark::Counter(rawSeconds * 1e6 / n);
-  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  if (n <= 0) return;
+  state.counters["raw_us"] = benchmark::Counter(t.baseline * 1e6 / n);
+  state.counters["engine_over_raw"] = benchmark::Counter(t.engine / t.baseline);
   state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
-  state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));
+  state.counters["ns/op"] = benchmark::Counter(t.engine * 1e9 / (n * operationsPerIteration));
   bench::ReportAllocationSources(state, engine, "op", operationsPerIteration);
 }
 
@@ -208,6 +230,20 @@ void RawSwitch(GLuint framebuffer, int w, int h) {
   glLoadIdentity();
 }
 
+// What a side of the switches leaves: the bound framebuffer, viewport and projection.
+uint64_t BoundState() {
+  GLint framebuffer = 0, viewport[4] = {};
+  GLfloat projection[16] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  bench::Checksum sum;
+  sum.Add(&framebuffer, sizeof framebuffer);
+  sum.Add(viewport, sizeof viewport);
+  sum.Add(projection, 16);
+  return sum.Value();
+}
+
 void SetBufferSwitches(benchmark::State& state) {
   gh::Ref<gh::TBuffer> a = gh::CreateBuffer(256, 256, 2), b = gh::CreateBuffer(128, 128, 2);
   Alternate(
@@ -224,7 +260,7 @@ void SetBufferSwitches(benchmark::State& state) {
           RawSwitch(GLuint(b->framebuffer), 128, 128);
         }
       },
-      kSwitches);
+      kSwitches, [] {}, BoundState);
   gh::SetBuffer(gh::BackBuffer());
 }
 
@@ -250,16 +286,30 @@ void ReadMetricsIndexedAgainstScanned(benchmark::State& state) {
   source->LoadFontIni("incbin::Arial9.ini");
   const std::vector<std::string> lines = source->ini_lines;
   const char* keys[] = {"Char=", "A=", "C=", "Wid=", "Hgt=", "X1=", "Y1=", "X2=", "Y2="};
+  gh::Ref<gh::TGLFont> scannedFont = gh::New<gh::TGLFont>();
+  scannedFont->ini_lines = lines;
+  scannedFont->ReadMetrics();  // the glyph count to scan for
   double indexed = 0, scanned = 0;
-  for (auto _ : state) {
-    gh::Ref<gh::TGLFont> font = gh::New<gh::TGLFont>();
-    font->ini_lines = lines;
-    indexed += Seconds([&] { font->ReadMetrics(); });
-    scanned += Seconds([&] {
-      for (int i = 0; i < font->NUMFONTS; ++i)
-        for (const char* key : keys) benchmark::DoNotOptimize(font->GetIniLineByKey(std::to_string(i) + key));
-    });
-  }
+  // In alternating order; that both find the same lines is the unit tests' and the fuzz
+  // harness's to check.
+  bench::AlternatingRounds(
+      state,
+      [&] {
+        gh::Ref<gh::TGLFont> font = gh::New<gh::TGLFont>();
+        font->ini_lines = lines;
+        return Seconds([&] { font->ReadMetrics(); });
+      },
+      [&] {
+        return Seconds([&] {
+          for (int i = 0; i < scannedFont->NUMFONTS; ++i)
+            for (const char* key : keys)
+              benchmark::DoNotOptimize(scannedFont->GetIniLineByKey(std::to_string(i) + key));
+        });
+      },
+      [&](double i, double s) {
+        indexed += i;
+        scanned += s;
+      });
   state.counters["indexed_us"] = benchmark::Counter(indexed * 1e6 / double(state.iterations()));
   state.counters["scanned_us"] = benchmark::Counter(scanned * 1e6 / double(state.iterations()));
 }

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -16,6 +15,7 @@
 #include "allocation_count.h"
 #include "alternating_rounds.h"
 #include "bench_world_fixture.h"
+#include "checksum.h"
 #include "short_round.h"
 #include "foundation/engine_globals.h"
 #include "math/matrix.h"
@@ -51,21 +51,11 @@ std::vector<Ref<TEntity>> MakeFamily(int count) {
 }
 
 // Both sides' answers as one number: the bits of every world matrix and box, in order.
-class Checksum {
-public:
-  void Add(const float* f, size_t count) {
-    for (size_t n = 0; n < count; ++n) value_ = (value_ ^ std::bit_cast<uint32_t>(f[n])) * 1099511628211ull;
-  }
-  void Add(const Mat4f& m) { Add(m.data(), 16); }
-  void Add(const AABBf& b) {
-    const float corners[6] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
-    Add(corners, 6);
-  }
-  uint64_t Value() const { return value_; }
-
-private:
-  uint64_t value_ = 14695981039346656037ull;
-};
+void AddTo(bench::Checksum& sum, const Mat4f& m) { sum.Add(m.data(), 16); }
+void AddTo(bench::Checksum& sum, const AABBf& b) {
+  const float corners[6] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
+  sum.Add(corners, 6);
+}
 
 std::string Disagree(uint64_t engine, uint64_t baseline) {
   if (engine == baseline) return {};
@@ -110,10 +100,10 @@ void BM_MoveRoot(benchmark::State& state) {
           }
         });
         allocations += bench::g_allocations.load() - before;
-        Checksum sum;
+        bench::Checksum sum;
         for (const Ref<TEntity>& e : family) {
-          sum.Add(e->Matrix());
-          sum.Add(e->aabb->Value());
+          AddTo(sum, e->Matrix());
+          AddTo(sum, e->aabb->Value());
         }
         r.answer = sum.Value();
         return r;
@@ -133,10 +123,10 @@ void BM_MoveRoot(benchmark::State& state) {
             benchmark::DoNotOptimize(box.data());
           }
         });
-        Checksum sum;
+        bench::Checksum sum;
         for (size_t n = 0; n < count; ++n) {
-          sum.Add(world[n]);
-          sum.Add(box[n]);
+          AddTo(sum, world[n]);
+          AddTo(sum, box[n]);
         }
         r.answer = sum.Value();
         return r;
