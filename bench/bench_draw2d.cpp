@@ -238,9 +238,9 @@ uint64_t BoundState() {
   glGetIntegerv(GL_VIEWPORT, viewport);
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   bench::Checksum sum;
-  sum.Add(&framebuffer, sizeof framebuffer);
-  sum.Add(viewport, sizeof viewport);
-  sum.Add(projection, 16);
+  sum.AddBytes(&framebuffer, sizeof framebuffer);
+  sum.AddBytes(viewport, sizeof viewport);
+  sum.AddFloats(projection, 16);
   return sum.Value();
 }
 

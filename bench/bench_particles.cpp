@@ -6,7 +6,8 @@
 // coronas rendered (fade, one query of one point, the sprite) against raw GL doing the
 // same calls with the same shaders.
 // The engine's time is the benchmark's time; the plain time and the ratio are counters,
-// with the engine's heap allocations per operation.
+// with the engine's heap allocations per operation. After every round both sides'
+// results (particles, buffers read back, drawing order, pixels and fades) must agree.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "checksum.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "assets/surface.h"
@@ -51,25 +53,59 @@ double Seconds(const std::function<void()>& work, bool finishGL) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& raw,
-               double operationsPerIteration, bool finishGL = false) {
+// A side's work and what it left (read outside the timing): both sides' answers must
+// agree after every round.
+struct Side {
+  std::function<void()> work;
+  std::function<uint64_t()> answer;
+};
+
+// Both sides once per iteration, alternating which goes first; before each side
+// prepare() runs, untimed (the same start for both).
+void Alternate(benchmark::State& state, const Side& engine, const Side& raw, double operationsPerIteration,
+               bool finishGL = false, const std::function<void()>& prepare = [] {}) {
   long long engineAllocations = 0;
-  auto runEngine = [&] {
+  auto run = [&](const Side& side, long long* allocations) {
+    prepare();
+    bench::Timed<uint64_t> r;
     const long long before = bench::g_allocations.load();
-    const double s = Seconds(engine, finishGL);
-    engineAllocations += bench::g_allocations.load() - before;
-    return s;
+    r.seconds = Seconds(side.work, finishGL);
+    if (allocations) *allocations += bench::g_allocations.load() - before;
+    r.answer = side.answer();
+    return r;
   };
-  Seconds(engine, finishGL);
-  Seconds(raw, finishGL);
-  const auto [engineSeconds, rawSeconds] =
-      bench::AlternatingRounds(state, runEngine, [&] { return Seconds(raw, finishGL); });
+  prepare();
+  Seconds(engine.work, finishGL);
+  prepare();
+  Seconds(raw.work, finishGL);
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state, [&] { return run(engine, &engineAllocations); }, [&] { return run(raw, nullptr); },
+      [](uint64_t e, uint64_t r) -> std::string {
+        if (e == r) return {};
+        return "the engine's side left other results than the plain side (checksums " + std::to_string(e) + " and " +
+               std::to_string(r) + ")";
+      });
   const double n = double(state.iterations());
-  state.counters["raw_ns/op"] = benchmark::Counter(rawSeconds * 1e9 / (n * operationsPerIteration));
-  state.counters["ns/op"] = benchmark::Counter(engineSeconds * 1e9 / (n * operationsPerIteration));
-  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  if (n <= 0) return;
+  state.counters["raw_ns/op"] = benchmark::Counter(t.baseline * 1e9 / (n * operationsPerIteration));
+  state.counters["ns/op"] = benchmark::Counter(t.engine * 1e9 / (n * operationsPerIteration));
+  state.counters["engine_over_raw"] = benchmark::Counter(t.engine / t.baseline);
   state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
-  bench::ReportAllocationSources(state, [&] { Seconds(engine, finishGL); }, "op", operationsPerIteration);
+  bench::ReportAllocationSources(state, [&] { Seconds(engine.work, finishGL); }, "op", operationsPerIteration);
+}
+
+template <class T>
+void AddVector(bench::Checksum& sum, const std::vector<T>& v) {
+  sum.AddBytes(v.data(), v.size() * sizeof(T));
+}
+
+// The contents of GL buffers, read back.
+void AddBuffer(bench::Checksum& sum, GLuint buffer, size_t bytes) {
+  std::vector<unsigned char> data(bytes);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  AddVector(sum, data);
 }
 
 // Ten smoke-like emitters on the ground, all particles alive and being born again.
@@ -181,12 +217,43 @@ void ParticleStep(benchmark::State& state) {
   std::vector<gh::Ref<gh::TEmitter>> emitters = MakeEmitters();
   std::vector<PlainEmitter> plain;
   for (auto& e : emitters) plain.emplace_back(*e);
+  // Both sides draw the same random numbers in a round, so every particle must end the
+  // round where the other side's does.
   Alternate(
-      state, [] { gh::UpdateEmitters(); },
-      [&] {
-        for (PlainEmitter& p : plain) p.Step();
-      },
-      kEmitters * kParticles);
+      state,
+      {[] { gh::UpdateEmitters(); },
+       [&] {
+         bench::Checksum sum;
+         for (const auto& e : emitters) {
+           AddVector(sum, e->particlePrevPosition);
+           AddVector(sum, e->particleNextPosition);
+           AddVector(sum, e->particleVelocity);
+           AddVector(sum, e->particleLife);
+           AddVector(sum, e->particlealpha);
+           AddVector(sum, e->particleActive);
+           sum.AddBytes(e->surface->colorarray->data->Buf(), size_t(e->Count()) * 16);
+           sum.AddBytes(e->surface->vertexarray->data->Buf(), size_t(e->Count()) * 64);
+         }
+         return sum.Value();
+       }},
+      {[&] {
+         for (PlainEmitter& p : plain) p.Step();
+       },
+       [&] {
+         bench::Checksum sum;
+         for (const PlainEmitter& p : plain) {
+           AddVector(sum, p.prev);
+           AddVector(sum, p.next);
+           AddVector(sum, p.vel);
+           AddVector(sum, p.life);
+           AddVector(sum, p.alpha);
+           AddVector(sum, p.active);
+           AddVector(sum, p.colors);
+           AddVector(sum, p.vertices);
+         }
+         return sum.Value();
+       }},
+      kEmitters * kParticles, false, [] { gh::SeedRnd(0x2545); });
 }
 
 // Vertex positions and velocities of every particle written into the vertex data, then
@@ -207,9 +274,12 @@ void TweenAndUpload(benchmark::State& state) {
     p.next = e.particleNextPosition;
     p.vel = e.particleVelocity;
     p.drawn.resize(p.next.size());
-    p.vertices.assign(size_t(kParticles) * 16, -1.0f);
+    // The vertex data as the engine holds it (the corner numbers, the colours).
+    const auto* vertices = reinterpret_cast<const float*>(e.surface->vertexarray->data->Buf());
+    p.vertices.assign(vertices, vertices + size_t(kParticles) * 16);
     p.texcoords.resize(size_t(kParticles) * 12);
-    p.colors.resize(size_t(kParticles) * 16);
+    const unsigned char* colors = e.surface->colorarray->data->Buf();
+    p.colors.assign(colors, colors + size_t(kParticles) * 16);
     glGenBuffers(3, p.buffers);
     const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
     for (int b = 0; b < 3; ++b) {
@@ -218,15 +288,51 @@ void TweenAndUpload(benchmark::State& state) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
+  // Each side's three buffers of every emitter, read back, must hold the same bytes;
+  // the buffers are emptied before each side.
+  auto engineBuffers = [&] {
+    bench::Checksum sum;
+    for (auto& e : emitters)
+      for (const gh::TVertexArray* a :
+           {e->surface->vertexarray.get(), e->surface->texcoordarray[0].get(), e->surface->colorarray.get()})
+        AddBuffer(sum, GLuint(a->buffer), size_t(a->buffersize));
+    return sum.Value();
+  };
+  auto plainBuffers = [&] {
+    bench::Checksum sum;
+    for (Plain& p : plain) {
+      const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
+      for (int b = 0; b < 3; ++b) AddBuffer(sum, p.buffers[b], sizes[b]);
+    }
+    return sum.Value();
+  };
+  auto emptyBuffers = [&] {
+    auto zero = [](GLuint buffer, size_t bytes) {
+      const std::vector<unsigned char> zeros(bytes);
+      glBindBuffer(GL_ARRAY_BUFFER, buffer);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), zeros.data());
+    };
+    for (auto& e : emitters)
+      for (const gh::TVertexArray* a :
+           {e->surface->vertexarray.get(), e->surface->texcoordarray[0].get(), e->surface->colorarray.get()})
+        zero(GLuint(a->buffer), size_t(a->buffersize));
+    for (Plain& p : plain) {
+      const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
+      for (int b = 0; b < 3; ++b) zero(p.buffers[b], sizes[b]);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glFinish();
+  };
   Alternate(
       state,
-      [&] {
-        for (auto& e : emitters) {
-          e->Tween(nullptr);
-          e->UploadVertexData();
-        }
-      },
-      [&] {
+      {[&] {
+         for (auto& e : emitters) {
+           e->Tween(nullptr);
+           e->UploadVertexData();
+         }
+       },
+       engineBuffers},
+      {[&] {
         for (Plain& p : plain) {
           for (int i = 0; i < kParticles; ++i) {
             const float* pos = &p.next[size_t(i) * 3];
@@ -246,7 +352,8 @@ void TweenAndUpload(benchmark::State& state) {
           glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
       },
-      kEmitters * kParticles, true);
+       plainBuffers},
+      kEmitters * kParticles, true, emptyBuffers);
   for (Plain& p : plain) glDeleteBuffers(3, p.buffers);
 }
 
@@ -262,9 +369,16 @@ void SortSurface(benchmark::State& state) {
   std::vector<float> keys(kParticles);
   std::vector<uint32_t> order(kParticles);
   std::vector<uint16_t> indices(kParticles * 4);
+  // Both must give the same drawing order.
   Alternate(
-      state, [&] { e.SortSurface(camera); },
-      [&] {
+      state,
+      {[&] { e.SortSurface(camera); },
+       [&] {
+         bench::Checksum sum;
+         sum.AddBytes(e.surface->indicearray->data->Buf(), indices.size() * sizeof(uint16_t));
+         return sum.Value();
+       }},
+      {[&] {
         const gh::Mat4f toCamera = camera.Inverse();
         for (int i = 0; i < kParticles; ++i) {
           const float* p = &e.particleinterpolatedposition[size_t(i) * 3];
@@ -276,6 +390,11 @@ void SortSurface(benchmark::State& state) {
           for (int k = 0; k < 4; ++k) indices[size_t(j) * 4 + size_t(k)] = uint16_t(order[size_t(j)] * 4 + uint32_t(k));
         benchmark::DoNotOptimize(indices.data());
       },
+       [&] {
+         bench::Checksum sum;
+         AddVector(sum, indices);
+         return sum.Value();
+       }},
       kParticles);
 }
 
@@ -390,19 +509,43 @@ void CoronaRender(benchmark::State& state) {
     glClear(GL_DEPTH_BUFFER_BIT);
     for (auto& c : coronas) c->Render(camera.get());
   };
+  auto rawSide = [&] {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (RawCorona& c : raw) RawCoronaRender(c, eye, queryProgram, coronaProgram);
+  };
   // Links and queries are made in the first renders; from then on both sides draw
-  // every sprite, fully faded in.
+  // every sprite, fully faded in, and must leave the same pixels and fades.
   for (int round = 0; round < 10; ++round) {
     engine();
+    rawSide();
     glFinish();
   }
+  auto frame = [](float fades) {
+    bench::Checksum sum;
+    sum.AddFloats(&fades, 1);
+    std::vector<unsigned char> pixels(320 * 240 * 4);
+    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    AddVector(sum, pixels);
+    return sum.Value();
+  };
   Alternate(
-      state, engine,
-      [&] {
-        glClear(GL_DEPTH_BUFFER_BIT);
-        for (RawCorona& c : raw) RawCoronaRender(c, eye, queryProgram, coronaProgram);
-      },
-      kCoronas, true);
+      state,
+      {engine,
+       [&] {
+         float fades = 0;
+         for (auto& c : coronas) fades += c->FindCameraLink(camera.get())->a;
+         return frame(fades);
+       }},
+      {rawSide,
+       [&] {
+         float fades = 0;
+         for (const RawCorona& c : raw) fades += c.fade;
+         return frame(fades);
+       }},
+      kCoronas, true, [] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      });
   state.counters["fade"] = benchmark::Counter(coronas[0]->FindCameraLink(camera.get())->a);
   for (RawCorona& c : raw) glDeleteQueries(2, c.query);
 }

@@ -51,10 +51,10 @@ std::vector<Ref<TEntity>> MakeFamily(int count) {
 }
 
 // Both sides' answers as one number: the bits of every world matrix and box, in order.
-void AddTo(bench::Checksum& sum, const Mat4f& m) { sum.Add(m.data(), 16); }
+void AddTo(bench::Checksum& sum, const Mat4f& m) { sum.AddFloats(m.data(), 16); }
 void AddTo(bench::Checksum& sum, const AABBf& b) {
   const float corners[6] = {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1};
-  sum.Add(corners, 6);
+  sum.AddFloats(corners, 6);
 }
 
 std::string Disagree(uint64_t engine, uint64_t baseline) {

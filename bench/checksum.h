@@ -9,11 +9,11 @@ namespace bench {
 
 class Checksum {
 public:
-  void Add(const void* bytes, size_t count) {
+  void AddBytes(const void* bytes, size_t count) {
     const auto* p = static_cast<const unsigned char*>(bytes);
     for (size_t n = 0; n < count; ++n) value_ = (value_ ^ p[n]) * 1099511628211ull;
   }
-  void Add(const float* f, size_t count) {
+  void AddFloats(const float* f, size_t count) {
     for (size_t n = 0; n < count; ++n) value_ = (value_ ^ std::bit_cast<uint32_t>(f[n])) * 1099511628211ull;
   }
   uint64_t Value() const { return value_; }

@@ -16,7 +16,7 @@ inline uint64_t FrameChecksum(int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   Checksum sum;
-  sum.Add(pixels.data(), pixels.size());
+  sum.AddBytes(pixels.data(), pixels.size());
   return sum.Value();
 }
 
