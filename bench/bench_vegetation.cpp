@@ -1,5 +1,5 @@
 // Vegetation hot paths, each against a raw baseline in the same process, alternating
-// rounds:
+// rounds whose answers must agree:
 // - culling: a 4096 terrain with 1,000,000 instances in 2 layers of 2 levels, seen by a
 //   ground-level and a top-down camera: the tree's walk into the layers' batches against
 //   a brute-force loop over packed centres (distance, sphere against the frustum planes,
@@ -12,6 +12,7 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "checksum.h"
 #include "assets/dds_writer.h"
 #include "bench_world_fixture.h"
 #include "engine/engine_module.h"
@@ -56,16 +58,24 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Both sides once per iteration, alternating which goes first; the engine's time is the
-// benchmark's, the baseline's and the ratio are counters.
-void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
+// A side's round: its time and its answer (what it drew or read, as one number).
+using Round = bench::Timed<uint64_t>;
+
+// Both sides once per iteration, alternating which goes first; both sides' answers must
+// agree after every round. The engine's time is the benchmark's, the baseline's and the
+// ratio are counters.
+void Alternate(benchmark::State& state, const std::function<Round()>& engine, const std::function<Round()>& baseline,
                double operationsPerIteration) {
-  const auto [e, b] =
-      bench::AlternatingRounds(state, [&] { return Seconds(engine); }, [&] { return Seconds(baseline); });
+  const bench::RoundSeconds t = bench::AgreeingRounds(state, engine, baseline, [](uint64_t e, uint64_t b) {
+    if (e == b) return std::string();
+    return "the engine's answer differs from the baseline's (" + std::to_string(e) + " and " + std::to_string(b) +
+           ")";
+  });
   const double n = double(state.iterations()) * operationsPerIteration;
-  state.counters["ns/op"] = e * 1e9 / n;
-  state.counters["baseline_ns/op"] = b * 1e9 / n;
-  state.counters["engine_over_baseline"] = e / b;
+  if (n <= 0) return;
+  state.counters["ns/op"] = t.engine * 1e9 / n;
+  state.counters["baseline_ns/op"] = t.baseline * 1e9 / n;
+  state.counters["engine_over_baseline"] = t.engine / t.baseline;
 }
 
 const std::filesystem::path kFolder = std::filesystem::temp_directory_path() / "gh_bench_vegetation";
@@ -151,25 +161,48 @@ void MemoryCounters(benchmark::State& state, TQuadTree& tree) {
   state.counters["proxy_bytes/instance_when_colliding"] = sizeof(void*);
 }
 
+// What a cull drew: per layer and level, how many instances and which (a sum of the bits
+// of their positions, whatever the order).
+struct Drawn {
+  int count[kLayers][2] = {};
+  uint64_t where[kLayers][2] = {};
+  void Add(int layer, int level, const float* matrix) {
+    ++count[layer][level];
+    for (int k = 12; k < 15; ++k) where[layer][level] += std::bit_cast<uint32_t>(matrix[k]);
+  }
+  int Total() const { return count[0][0] + count[0][1] + count[1][0] + count[1][1]; }
+  uint64_t Answer() const {
+    bench::Checksum sum;
+    sum.AddBytes(count, sizeof count);
+    sum.AddBytes(where, sizeof where);
+    return sum.Value();
+  }
+};
+
 void Cull(benchmark::State& state, test::BoxCamera& camera, const Vec3f& eye) {
   Forest& f = TheForest();
   currentworld = f.world;
   TQuadTree& tree = *f.terrain->quadtree;
+  // What the batches hold (read before they are cleared, outside the timing).
+  auto batched = [&] {
+    Drawn d;
+    for (int L = 0; L < kLayers; ++L) {
+      const auto& batches = tree.layer[size_t(L)]->batch;
+      for (size_t level = 0; level < batches.size() && level < 2; ++level)
+        if (const Ref<TBatch>& b = batches[level])
+          for (int i = 0; i < b->instance_count; ++i) d.Add(L, int(level), &b->instanceMatrix[size_t(i) * 16]);
+    }
+    return d;
+  };
   auto clear = [&] {
-    int drawn = 0;
     for (const Ref<TVegetationLayer>& l : tree.layer)
       for (const Ref<TBatch>& b : l->batch)
-        if (b) {
-          drawn += b->instance_count;
-          b->Clear();
-        }
-    return drawn;
+        if (b) b->Clear();
   };
   // The baseline's buffers per layer and level, grown once like the batches.
   std::vector<float> out[kLayers][2];
   CullCamera::SphereCullShape shape;
   camera.DescribeSphereCull(shape);
-  int baselineDrawn = 0;
   auto baseline = [&] {
     for (auto& layer : out)
       for (auto& level : layer) level.clear();
@@ -186,26 +219,40 @@ void Cull(benchmark::State& state, test::BoxCamera& camera, const Vec3f& eye) {
       const float* m = f.matrices.data() + 16 * size_t(i);
       level.insert(level.end(), m, m + 16);
     }
-    baselineDrawn = 0;
-    for (auto& layer : out)
-      for (auto& level : layer) baselineDrawn += int(level.size() / 16);
+  };
+  auto baselineDrawn = [&] {
+    Drawn d;
+    for (int L = 0; L < kLayers; ++L)
+      for (int level = 0; level < 2; ++level)
+        for (size_t i = 0; i + 16 <= out[L][level].size(); i += 16) d.Add(L, level, &out[L][level][i]);
+    return d;
   };
   tree.Draw(&camera);  // the batches grow to their size once
-  const int drawn = clear();
+  const int drawn = batched().Total();
+  clear();
   baseline();
   long long allocations = 0;
   Alternate(
       state,
       [&] {
+        Round r;
         const long long before = bench::g_allocations.load();
-        tree.Draw(&camera);
-        benchmark::DoNotOptimize(clear());
+        r.seconds = Seconds([&] { tree.Draw(&camera); });
+        r.answer = batched().Answer();
+        r.seconds += Seconds(clear);
         allocations += bench::g_allocations.load() - before;
+        return r;
       },
-      baseline, kInstances);
+      [&] {
+        Round r;
+        r.seconds = Seconds(baseline);
+        r.answer = baselineDrawn().Answer();
+        return r;
+      },
+      kInstances);
   state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
   state.counters["drawn"] = drawn;
-  state.counters["baseline_drawn"] = baselineDrawn;
+  state.counters["baseline_drawn"] = baselineDrawn().Total();
   MemoryCounters(state, tree);
 }
 
@@ -271,17 +318,33 @@ void LoadInstances(benchmark::State& state) {
         block.keys.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     LoadSceneTerrain(block, nullptr, scene);
     std::vector<Ref<TTerrain>> made;
-    for (Object* o : *currentworld->terrains) made.emplace_back(static_cast<TTerrain*>(o));
+    int instances = 0;
+    for (Object* o : *currentworld->terrains) {
+      made.emplace_back(static_cast<TTerrain*>(o));
+      if (made.back()->quadtree) instances += made.back()->quadtree->CountInstances(-1);
+    }
     for (const Ref<TTerrain>& t : made) t->Free();
     GCCollect();
+    return instances;
   };
   std::vector<float> matrices(size_t(kLoaded) * 16);
+  // Both sides must have every instance: the engine's trees hold them all, the baseline
+  // read every record.
   Alternate(
-      state, [&] { load(withVegetation); },
+      state,
       [&] {
-        std::FILE* f = std::fopen(dat.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(matrices.data(), 64, size_t(kLoaded), f));
-        std::fclose(f);
+        Round r;
+        r.seconds = Seconds([&] { r.answer = uint64_t(load(withVegetation)); });
+        return r;
+      },
+      [&] {
+        Round r;
+        r.seconds = Seconds([&] {
+          std::FILE* f = std::fopen(dat.c_str(), "rb");
+          r.answer = std::fread(matrices.data(), 64, size_t(kLoaded), f);
+          std::fclose(f);
+        });
+        return r;
       },
       kLoaded);
   // The block's terrain without vegetation, taken off the load above.
@@ -307,19 +370,42 @@ void AtlasPerModel(benchmark::State& state) {
   SetVegetationModel(terrain.get(), "abstract::atlastree.gmf", 0);
   TVegetationLayer& l = *tree.layer[0];
   Ref<TPixmap> colour, normal;
+  // The files the engine saved must hold the bytes the baseline encodes.
+  auto saved = [&] {
+    bench::Checksum sum;
+    for (bool n : {false, true}) {
+      std::ifstream in(BillboardAtlasPath(l.path, 0, n), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      sum.AddBytes(bytes.data(), bytes.size());
+    }
+    return sum.Value();
+  };
   Alternate(
       state,
       [&] {
-        for (bool n : {false, true}) std::filesystem::remove(BillboardAtlasPath(l.path, 0, n));
-        l.billboardtexture = {};
-        AcquireBillboardAtlases(&tree, l);
-        glFinish();
-        colour = l.billboardtexture[0]->GetPixels(0, 0);
-        normal = l.billboardtexture[1]->GetPixels(0, 0);
+        Round r;
+        r.seconds = Seconds([&] {
+          for (bool n : {false, true}) std::filesystem::remove(BillboardAtlasPath(l.path, 0, n));
+          l.billboardtexture = {};
+          AcquireBillboardAtlases(&tree, l);
+          glFinish();
+          colour = l.billboardtexture[0]->GetPixels(0, 0);
+          normal = l.billboardtexture[1]->GetPixels(0, 0);
+        });
+        r.answer = saved();
+        return r;
       },
       [&] {
-        benchmark::DoNotOptimize(EncodeDDS(colour.get(), 5, 15).size());
-        benchmark::DoNotOptimize(EncodeDDS(normal.get(), 5, 13).size());
+        Round r;
+        std::string encoded[2];
+        r.seconds = Seconds([&] {
+          encoded[0] = EncodeDDS(colour.get(), 5, 15);
+          encoded[1] = EncodeDDS(normal.get(), 5, 13);
+        });
+        bench::Checksum sum;
+        for (const auto& e : encoded) sum.AddBytes(e.data(), e.size());
+        r.answer = sum.Value();
+        return r;
       },
       1);
 }
