@@ -2,14 +2,16 @@
 //
 // Each benchmark alternates engine and raw rounds of the same work in one process:
 // the engine time is the benchmark's time, the raw time and the ratio are counters.
-// A round is 1000 operations.
+// A round is 1000 operations; both sides must leave the same GL state.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "alternating_rounds.h"
+#include "checksum.h"
 #include "assets/material.h"
 #include "assets/material_commands.h"
 #include "assets/shader.h"
@@ -22,22 +24,47 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRound = 1000;
 
-template <class Engine, class Raw>
-void Alternate(benchmark::State& state, Engine&& engine, Raw&& raw) {
-  auto time = [](auto&& work) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kRound; ++i) work(i);
+// Before each side prepare() sets the same start (untimed); after it answer() reads the
+// GL state the side left, which must be the other side's.
+template <class Engine, class Raw, class Prepare, class Answer>
+void Alternate(benchmark::State& state, Engine&& engine, Raw&& raw, Prepare&& prepare, Answer&& answer) {
+  auto side = [&](auto&& work) {
+    prepare();
     glFinish();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    bench::Timed<uint64_t> r;
+    r.seconds = bench::SecondsOf([&] {
+      for (int i = 0; i < kRound; ++i) work(i);
+      glFinish();
+    });
+    r.answer = answer();
+    return r;
   };
-  const auto [engineSeconds, rawSeconds] =
-      bench::AlternatingRounds(state, [&] { return time(engine); }, [&] { return time(raw); });
-  state.counters["raw_ns_per_op"] = benchmark::Counter(rawSeconds * 1e9 / double(state.iterations() * kRound));
-  state.counters["ns_per_op"] = benchmark::Counter(engineSeconds * 1e9 / double(state.iterations() * kRound));
-  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state, [&] { return side(engine); }, [&] { return side(raw); },
+      [](uint64_t e, uint64_t r) -> std::string {
+        if (e == r) return {};
+        return "the engine left another GL state than the raw calls (checksums " + std::to_string(e) + " and " +
+               std::to_string(r) + ")";
+      });
+  const double n = double(state.iterations() * kRound);
+  if (n <= 0) return;
+  state.counters["raw_ns_per_op"] = benchmark::Counter(t.baseline * 1e9 / n);
+  state.counters["ns_per_op"] = benchmark::Counter(t.engine * 1e9 / n);
+  state.counters["engine_over_raw"] = benchmark::Counter(t.engine / t.baseline);
+}
+
+// The bound program and, when given, a float uniform's value in it.
+uint64_t ProgramState(GLint location = -1) {
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  GLfloat value = 0;
+  if (program && location >= 0) glGetUniformfv(GLuint(program), location, &value);
+  bench::Checksum sum;
+  sum.AddBytes(&program, sizeof program);
+  sum.AddFloats(&value, 1);
+  return sum.Value();
 }
 
 gh::Ref<gh::TShader> MeshShader() {
@@ -50,18 +77,25 @@ void UniformSet(benchmark::State& state) {
   gh::SetShader(s.get());
   gh::TUniform* u = s->reference->GetUniform("gloss", 0);
   const GLint location = u->index;
-  Alternate(state, [&](int i) { u->SetFloat(float(i)); }, [&](int i) { glUniform1fARB(location, float(i)); });
+  // Each side starts from -1 and must leave the round's last value.
+  Alternate(
+      state, [&](int i) { u->SetFloat(float(i)); }, [&](int i) { glUniform1fARB(location, float(i)); },
+      [&] { u->SetFloat(-1); }, [&] { return ProgramState(location); });
   gh::SetShader(nullptr);
 }
 
 // The by-name setter on the bound program (a map lookup, then the program bound and
-// bound back: two refreshes of the engine uniforms) against glUniform1f.
+// bound back: two refreshes of the engine uniforms) against glUniform1f. The uniform is
+// one of the script's own (the particles' rotation offset): an engine uniform such as
+// the mesh shader's gloss is set again from the engine's state by the refresh.
 void UniformSetByName(benchmark::State& state) {
-  gh::Ref<gh::TShader> s = MeshShader();
+  gh::Ref<gh::TShader> s = gh::LoadShader("abstract::particles.vert", "abstract::particles.frag", "", 120);
   gh::SetShader(s.get());
-  const GLint location = s->reference->GetUniform("gloss", 0)->index;
-  Alternate(state, [&](int i) { gh::SetShaderFloat(s.get(), "gloss", float(i)); },
-            [&](int i) { glUniform1fARB(location, float(i)); });
+  const GLint location = s->reference->GetUniform("rotationoffset", 0)->index;
+  Alternate(
+      state, [&](int i) { gh::SetShaderFloat(s.get(), "rotationoffset", float(i)); },
+      [&](int i) { glUniform1fARB(location, float(i)); },
+      [&] { gh::SetShaderFloat(s.get(), "rotationoffset", -1); }, [&] { return ProgramState(location); });
   gh::SetShader(nullptr);
 }
 
@@ -71,7 +105,9 @@ void SetShaderBound(benchmark::State& state) {
   gh::Ref<gh::TShader> s = MeshShader();
   gh::SetShader(s.get());
   const GLhandleARB program = GLhandleARB(s->reference->program);
-  Alternate(state, [&](int) { gh::SetShader(s.get()); }, [&](int) { glUseProgramObjectARB(program); });
+  Alternate(
+      state, [&](int) { gh::SetShader(s.get()); }, [&](int) { glUseProgramObjectARB(program); }, [] {},
+      [] { return ProgramState(); });
   gh::SetShader(nullptr);
 }
 
@@ -107,10 +143,33 @@ void MaterialSwitch(benchmark::State& state) {
     glActiveTexture(GL_TEXTURE0);
     glColor4f(1, 1, 1, 1);
   };
-  Alternate(state, [&](int) {
-    m->Enable();
-    m->Disable();
-  }, raw);
+  // What a switch leaves: blending, the active unit, and each unit's texture, filters
+  // and wrap modes.
+  auto left = [&] {
+    bench::Checksum sum;
+    GLint values[4] = {glIsEnabled(GL_BLEND), 0, 0, 0};
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &values[1]);
+    sum.AddBytes(values, sizeof values);
+    for (int i = 0; i < 2; ++i) {
+      glActiveTexture(GL_TEXTURE0 + GLenum(i));
+      GLint unit[5] = {};
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit[0]);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &unit[1]);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &unit[2]);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &unit[3]);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &unit[4]);
+      sum.AddBytes(unit, sizeof unit);
+    }
+    glActiveTexture(GLenum(values[1]));
+    return sum.Value();
+  };
+  Alternate(
+      state,
+      [&](int) {
+        m->Enable();
+        m->Disable();
+      },
+      raw, [] {}, left);
   state.counters["gl_calls_per_switch"] = 38;
 }
 
