@@ -4,12 +4,14 @@
 //   surfaces, instanced), against the same frame drawn raw into the renderer's own
 //   buffers: clear, RenderWorld into the G-buffer, the light pass into the light
 //   buffer, one full-screen copy into the back buffer. Rounds alternate; both end with
-//   glFinish. Heap allocations (the whole malloc family), shader programs, loaded textures and
-//   render buffers made during the engine's steady frames are counted.
+//   glFinish, and both must leave the same picture in the back buffer. Heap
+//   allocations (the whole malloc family), shader programs, loaded textures and render
+//   buffers made during the engine's steady frames are counted.
 // - Parts: the passes the framework's frame adds, each timed alone.
-// - Effects: the frame with one effect on, less the frame with none, in units of a raw
-//   full-screen textured quad drawn into the back buffer, and of the frame's own plain
-//   post-filter pass, both timed in the same rounds.
+// - Effects: the frame with one effect on, less the frame with none (which of the two
+//   goes first alternates), in units of a raw full-screen textured quad drawn into the
+//   back buffer, and of the frame's own plain post-filter pass, both timed in the same
+//   rounds.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "frame_checksum.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
 #include "assets/shader.h"
@@ -194,15 +197,30 @@ void BM_FrameAgainstRaw(benchmark::State& state) {
   long long allocations = 0;
   const size_t programs = shadercache().size(), textures = TextureReferenceMap().size(), buffers = BufferCount(r);
   TBuffer* gbuffer = r.gbuffer.get();
-  auto engine = [&] {
+  // Each side starts from a cleared back buffer and must leave the same picture in it.
+  auto picture = [](const std::function<void()>& frame, long long* allocations) {
+    SetBuffer(BackBuffer());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    bench::Timed<uint64_t> r;
     const long long before = bench::g_allocations.load();
-    const double e = Seconds([&] { scene.Engine(); });
-    allocations += bench::g_allocations.load() - before;
-    return e;
+    r.seconds = Seconds(frame);
+    if (allocations) *allocations += bench::g_allocations.load() - before;
+    SetBuffer(BackBuffer());
+    r.answer = bench::FrameChecksum(kWidth, kHeight);
+    return r;
   };
-  const auto [engineSeconds, rawSeconds] =
-      bench::AlternatingRounds(state, engine, [&] { return Seconds([&] { scene.Raw(); }); });
+  const auto [engineSeconds, rawSeconds] = bench::AgreeingRounds(
+      state, [&] { return picture([&] { scene.Engine(); }, &allocations); },
+      [&] { return picture([&] { scene.Raw(); }, nullptr); },
+      [](uint64_t e, uint64_t raw) -> std::string {
+        if (e == raw) return {};
+        return "the framework's frame differs from the raw frame (checksums " + std::to_string(e) + " and " +
+               std::to_string(raw) + ")";
+      });
   const double n = double(state.iterations());
+  if (n <= 0) return;
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["allocs/frame"] = double(allocations) / n;
@@ -240,13 +258,24 @@ void BM_EffectCost(benchmark::State& state) {
   effect.set(true);
   for (int i = 0; i < 3; ++i) scene.Engine();  // buffers, shaders and frames load once
   // The first frame after a switch may rebuild buffers or load files: it is not timed.
+  // Which of the two frames is timed first alternates.
+  auto frameWith = [&](bool on) {
+    effect.set(on);
+    scene.Engine();
+    return Seconds([&] { scene.Engine(); });
+  };
+  bool onFirst = true;
   for (auto _ : state) {
-    effect.set(true);
-    scene.Engine();
-    const double on = Seconds([&] { scene.Engine(); });
-    effect.set(false);
-    scene.Engine();
-    const double off = Seconds([&] { scene.Engine(); });
+    double on = 0, off = 0;
+    if (onFirst) {
+      on = frameWith(true);
+      off = frameWith(false);
+    } else {
+      off = frameWith(false);
+      on = frameWith(true);
+      effect.set(false);
+    }
+    onFirst = !onFirst;
     const double quad = Seconds([&] { scene.Quad(); });
     const double pass = Seconds([&] { scene.PostFilterPass(); });
     passSeconds += pass;
