@@ -22,6 +22,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "frame_checksum.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
 #include "assets/shader.h"
@@ -116,6 +117,11 @@ void BM_SubmitInstanced(benchmark::State& state) {
     const float z = (float(i / side) - side / 2.0f) * 100.0f / float(side);
     m->SetPositionf(x, 0.5f, z, 1);
     m->SetRotationf(0, float(i * 7 % 360), 0, 1);
+    // Small enough that turned neighbours never overlap (where they did, the picture
+    // depended on the drawing order), and in view range to the far corners (the raw
+    // side draws every cube).
+    m->SetScalef(0.7f, 0.7f, 0.7f);
+    m->viewdistance = 2;
     m->SetColorf(float(i % 3) / 2, float(i % 5) / 4, float(i % 7) / 6, 1, 0);
     Mat4f mat = m->Matrix();
     float* e = mat.data();
@@ -162,20 +168,25 @@ void BM_SubmitInstanced(benchmark::State& state) {
   Seconds(engine);
   Seconds(rawDraw);
   long long allocations = 0, rawAllocations = 0;
-  auto runEngine = [&] {
+  // Each side's frame, and the picture it left in the back buffer (read back outside
+  // the timing), which must be the other side's.
+  auto run = [&](const std::function<void()>& draw, long long& counted) {
+    bench::Timed<uint64_t> r;
     const long long before = bench::g_allocations.load();
-    const double e = Seconds(engine);
-    allocations += bench::g_allocations.load() - before;
-    return e;
-  };
-  auto runRaw = [&] {
-    const long long before = bench::g_allocations.load();
-    const double r = Seconds(rawDraw);
-    rawAllocations += bench::g_allocations.load() - before;
+    r.seconds = Seconds(draw);
+    counted += bench::g_allocations.load() - before;
+    r.answer = bench::FrameChecksum(kWidth, kHeight);
     return r;
   };
-  const auto [engineSeconds, rawSeconds] = bench::AlternatingRounds(state, runEngine, runRaw);
+  const auto [engineSeconds, rawSeconds] = bench::AgreeingRounds(
+      state, [&] { return run(engine, allocations); }, [&] { return run(rawDraw, rawAllocations); },
+      [](uint64_t e, uint64_t r) -> std::string {
+        if (e == r) return {};
+        return "the engine's frame differs from the raw frame (checksums " + std::to_string(e) + " and " +
+               std::to_string(r) + ")";
+      });
   const double n = double(state.iterations());
+  if (n <= 0) return;
   state.counters["raw_us"] = rawSeconds * 1e6 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["ns/entity"] = engineSeconds * 1e9 / (n * count);
