@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -25,6 +26,7 @@
 #include "alternating_rounds.h"
 #include "allocation_count.h"
 #include "bench_world_fixture.h"
+#include "checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "platform/window.h"
@@ -183,14 +185,35 @@ void LoadHeightmapParts(benchmark::State& state) {
   const int64_t bytes = int64_t(kLargeResolution) * kLargeResolution * 2;
   std::vector<char> plain(static_cast<size_t>(bytes));
   double upload = 0, normals = 0, bounds = 0;
-  Alternate(
-      state, [&] { TTerrain::LoadRaw(path, terrain->Samples(), bytes); },
+  // Each side reads into zeroed memory, and both must hold the file's bytes after.
+  auto read = [&](void* into, const std::function<void()>& load) {
+    std::memset(into, 0, size_t(bytes));
+    bench::Timed<uint64_t> r;
+    r.seconds = Seconds(load);
+    bench::Checksum sum;
+    sum.AddBytes(into, size_t(bytes));
+    r.answer = sum.Value();
+    return r;
+  };
+  const bench::RoundSeconds t = bench::AgreeingRounds(
+      state,
+      [&] { return read(terrain->Samples(), [&] { TTerrain::LoadRaw(path, terrain->Samples(), bytes); }); },
       [&] {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(plain.data(), 1, plain.size(), f));
-        std::fclose(f);
+        return read(plain.data(), [&] {
+          std::FILE* f = std::fopen(path.c_str(), "rb");
+          benchmark::DoNotOptimize(std::fread(plain.data(), 1, plain.size(), f));
+          std::fclose(f);
+        });
       },
-      1);
+      [](uint64_t e, uint64_t b) -> std::string {
+        if (e == b) return {};
+        return "the heightmap loaded holds other bytes than the file read plainly";
+      });
+  if (state.iterations() > 0) {
+    state.counters["ns/op"] = t.engine * 1e9 / double(state.iterations());
+    state.counters["baseline_ns/op"] = t.baseline * 1e9 / double(state.iterations());
+    state.counters["engine_over_baseline"] = t.engine / t.baseline;
+  }
   for (int i = 0; i < 3; ++i) {
     upload += Seconds([&] {
       terrain->UpdateHeightmap(-1, -1, 1, 1);
