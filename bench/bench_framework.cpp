@@ -274,6 +274,7 @@ void BM_EffectCost(benchmark::State& state) {
       off = frameWith(false);
       on = frameWith(true);
       effect.set(false);
+      scene.Engine();  // the quad and the pass below read the buffers a switch may free
     }
     onFirst = !onFirst;
     const double quad = Seconds([&] { scene.Quad(); });
