@@ -7,12 +7,15 @@
 //   the time must not grow with the sector count);
 // - LoadHeightmap of a 4096 raw file split into its parts: the read against one plain
 //   read of the file, the full upload, the normal pass and the sector bounds;
-// - a terrain's draw (64 sectors of a 512 terrain at three levels of detail, the CPU
-//   side: the time of issuing the calls, the GPU's work finished outside it) against raw GL issuing the same program,
-//   uniforms, texture bindings, instance matrices and instanced draws.
+// - a terrain's draw in a camera's pass into the window (64 sectors of a 512 terrain of
+//   hills at three levels of detail): the time of issuing the calls, the GPU's earlier
+//   work finished before it, against raw GL issuing the same program, uniforms, texture
+//   bindings, instance matrices and instanced draws; both must leave the same picture.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "allocation_count.h"
 #include "bench_world_fixture.h"
 #include "checksum.h"
+#include "frame_checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "platform/window.h"
@@ -42,6 +46,7 @@
 #include "assets/texture.h"
 #include "render/camera.h"
 #include "render/camera_commands.h"
+#include "render/buffer_commands.h"
 #include "terrain/terrain_commands.h"
 #include "tests/scene/scene_test_objects.h"
 
@@ -59,15 +64,8 @@ double Seconds(const std::function<void()>& work) {
 // Both sides once per iteration, alternating which goes first; the engine's time is the
 // benchmark's, the baseline's and the ratio are counters.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
-               double operationsPerIteration, bool finishBetween = false) {
-  // Drawing: the time of issuing the calls, with the GPU's work finished outside it.
-  auto run = [&](const std::function<void()>& side) {
-    if (finishBetween) glFinish();
-    const double s = Seconds(side);
-    if (finishBetween) glFinish();
-    return s;
-  };
-  const auto [e, b] = bench::AlternatingRounds(state, [&] { return run(engine); }, [&] { return run(baseline); });
+               double operationsPerIteration) {
+  const auto [e, b] = bench::AlternatingRounds(state, [&] { return Seconds(engine); }, [&] { return Seconds(baseline); });
   const double n = double(state.iterations()) * operationsPerIteration;
   state.counters["ns/op"] = e * 1e9 / n;
   state.counters["baseline_ns/op"] = b * 1e9 / n;
@@ -231,85 +229,184 @@ void LoadHeightmapParts(benchmark::State& state) {
 }
 BENCHMARK(LoadHeightmapParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
-void TerrainDraw(benchmark::State& state) {
+// A terrain as a script shows it: 512 samples of rolling hills (up to about 80 m) whose
+// ground (layer 0) is painted in patches with a second layer, seen by a default camera
+// (perspective, default level-of-detail distance) from 250 m above a point outside its
+// near edge, looking across it, into the window. All 64 sectors are in view, at levels 2
+// to 4 (three instanced draws), with sky above the far edge.
+struct TerrainDrawScene {
+  static constexpr int kResolution = 512, kWidth = 1360, kHeight = 768;
+  static constexpr float kGround[4] = {0.30f, 0.50f, 0.20f, 1}, kPainted[4] = {0.60f, 0.50f, 0.35f, 1};
+  static constexpr float kSky[4] = {0.50f, 0.70f, 0.90f, 1};
+
   bench::BenchWorld w;
-  Ref<TTerrain> terrain = CreateTerrain(512);
-  TTerrain& t = *terrain;
-  // Levels 2 to 4 (three instanced draws): llvmpipe shades vertices on the calling
-  // thread, so the finest patches would bury the calls' cost under vertex work.
-  t.LODDistance = 20;
+  Ref<TTerrain> terrain = CreateTerrain(kResolution);
   Ref<TCamera> camera = CreateCamera(nullptr);
-  CameraProjMode(camera.get(), 2);
-  camera->SetPositionf(0, 10, 0, 1);
-  camera->SetRotationf(90, 0, 0, 1);
-  TTerrainBatch& batch = *t.terrainbatch;
-  t.DetermineVisibleSectors(camera.get());
-  const auto queued = batch.container;
+
+  TerrainDrawScene() {
+    TTerrain& t = *terrain;
+    std::vector<unsigned short> heights(size_t(kResolution) * kResolution);
+    std::vector<unsigned char> alpha(heights.size() * 4, 0);
+    for (int y = 0; y < kResolution; ++y) {
+      for (int x = 0; x < kResolution; ++x) {
+        const double h = 0.08 + 0.05 * std::sin(x * 0.031) * std::cos(y * 0.027) + 0.03 * std::sin((x + 2 * y) * 0.013);
+        heights[size_t(y) * kResolution + x] = static_cast<unsigned short>(h * 65535);
+        // Red weighs layer 1; texel (column c, row r) weighs sample (r, c).
+        const double paint = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.04);
+        alpha[(size_t(x) * kResolution + y) * 4] = static_cast<unsigned char>(paint * 255);
+      }
+    }
+    t.SetHeightData(heights.data());
+    t.SetAlphaData(alpha.data());
+    t.layer[0]->color->Set(Vec4f{kGround[0], kGround[1], kGround[2], kGround[3]});
+    t.layer[1]->color->Set(Vec4f{kPainted[0], kPainted[1], kPainted[2], kPainted[3]});
+    TVec4 sky(Vec4f{kSky[0], kSky[1], kSky[2], kSky[3]});
+    CameraClearColor(camera.get(), &sky);
+    camera->SetPositionf(0, 250, -450, 1);
+    camera->SetRotationf(30, 0, 0, 1);
+    // One frame as a script draws it: the world's render sets what its camera passes draw.
+    SetBuffer(BackBuffer());
+    w.world->Render(0);
+  }
+
+  // The camera's pass up to its draws, as the world's render runs it: the window cleared
+  // to the sky, the camera's projection and view loaded, the terrain's sectors queued.
+  void BeginPass() {
+    SetBuffer(BackBuffer());
+    camera->DrawBegin();
+  }
+  // The rest of the pass, and the picture left in the window.
+  uint64_t EndPass() {
+    camera->DrawEnd();
+    return bench::FrameChecksum(kWidth, kHeight);
+  }
+};
+
+// The same draw in raw GL: the engine's variant program and patch buffers, the uniforms,
+// maps and instance matrices of the scene's terrain, one instanced draw per level.
+class RawTerrainDraw {
+public:
+  using Queues = std::array<std::vector<TSector*>, TTerrainBatch::kContainers>;
+
+  explicit RawTerrainDraw(TTerrain& t) : terrain_(t), program_(GLuint(GetTerrainShader(TerrainFlags(t, 0))->reference->program)) {
+    auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
+    uScale_ = at("terrainscale"), uSize_ = at("terrainsize"), uAltitude_ = at("terrainaltitude");
+    uLayerScale_ = at("layerscale"), uRotation_ = at("layerrotation"), uConstraints_ = at("layerconstraints");
+    uColour_ = at("layercolor"), uBlend_ = at("layerblend"), uSpecular_ = at("specular"), uGloss_ = at("gloss");
+    uMatrices_ = at("instancematrix");
+    // Layers 1 to 4 on every slope and height; layers 2 to 4 white and unpainted.
+    for (int n = 0; n < 4; ++n) {
+      const float row[4] = {-10, 100, -10, kAltitude + 10};
+      std::copy(row, row + 4, constraints_ + 4 * n);
+    }
+    for (int n = 0; n < 5; ++n)
+      for (int k = 0; k < 4; ++k)
+        colours_[4 * n + k] = n == 0 ? TerrainDrawScene::kGround[k] : n == 1 ? TerrainDrawScene::kPainted[k] : 1;
+  }
+
+  void Draw(const Queues& queued) {
+    glUseProgram(program_);
+    const float scale[3] = {1, kAltitude, 1};
+    glUniform3fv(uScale_, 1, scale);
+    glUniform1f(uSize_, TerrainDrawScene::kResolution);
+    glUniform1f(uAltitude_, kAltitude);
+    glUniform1fv(uLayerScale_, 5, kOnes);
+    glUniform2fv(uRotation_, 5, kUnturned);
+    glUniform4fv(uConstraints_, 5, constraints_);
+    glUniform4fv(uColour_, 5, colours_);
+    glUniform1fv(uBlend_, 5, kOnes);
+    glUniform1f(uSpecular_, 1);
+    glUniform1f(uGloss_, 0.5f);
+    TTexture* const maps[3] = {terrain_.alphatexture.get(), terrain_.normaltexture.get(), terrain_.heightmap.get()};
+    for (int unit = 13; unit <= 15; ++unit) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+      glBindTexture(GL_TEXTURE_2D, GLuint(maps[unit - 13]->Index()));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const auto& patches = TerrainPatchSurfaces();
+    for (int level = 0; level < 5; ++level) {
+      const std::vector<TSector*>& q = queued[size_t(level)];
+      if (q.empty()) continue;
+      TSurface& patch = *patches[size_t(level)];
+      matrices_.clear();
+      for (TSector* sec : q) {
+        const float m[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, sec->offset.x, 0, sec->offset.z, 1};
+        matrices_.insert(matrices_.end(), m, m + 16);
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, GLuint(patch.vertexarray->buffer));
+      glVertexPointer(3, GL_FLOAT, 0, nullptr);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(patch.indicearray->buffer));
+      const int n = int(q.size());
+      for (int first = 0; first < n; first += MaxBatchSize) {
+        const int count = std::min(MaxBatchSize, n - first);
+        glUniformMatrix4fv(uMatrices_, count, GL_FALSE, matrices_.data() + size_t(first) * 16);
+        glDrawElementsInstancedARB(GL_TRIANGLES, GLsizei(patch.indicearray->Count()), GL_UNSIGNED_SHORT, nullptr, count);
+      }
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    // The program stays bound, as the engine's stays current after its draw.
+  }
+
+private:
+  static constexpr float kAltitude = 500;  // the terrain's default
+  static constexpr float kOnes[5] = {1, 1, 1, 1, 1};
+  static constexpr float kUnturned[10] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0};  // cos, sin
+  TTerrain& terrain_;
+  GLuint program_;
+  GLint uScale_, uSize_, uAltitude_, uLayerScale_, uRotation_, uConstraints_, uColour_, uBlend_, uSpecular_, uGloss_,
+      uMatrices_;
+  float constraints_[20] = {}, colours_[20] = {};
+  std::vector<float> matrices_;
+};
+
+void TerrainDraw(benchmark::State& state) {
+  TerrainDrawScene scene;
+  TTerrainBatch& batch = *scene.terrain->terrainbatch;
+  // The pass without the terrain's draw: the sky alone, and the sectors it queues.
+  scene.BeginPass();
+  const RawTerrainDraw::Queues queued = batch.container;
   batch.Clear();
-  // The raw side's program, locations and buffers: the same variant and patches.
-  TShader* shader = GetTerrainShader(TerrainFlags(t, 0));
-  const GLuint program = GLuint(shader->reference->program);
-  auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-  const GLint uScale = at("terrainscale"), uSize = at("terrainsize"), uAltitude = at("terrainaltitude"),
-              uLayerScale = at("layerscale"), uRotation = at("layerrotation"), uConstraints = at("layerconstraints"),
-              uColour = at("layercolor"), uBlend = at("layerblend"), uSpecular = at("specular"), uGloss = at("gloss"),
-              uMatrices = at("instancematrix");
-  const auto& patches = TerrainPatchSurfaces();
-  std::vector<float> matrices;
-  const float values[20] = {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, -10, 100, -10, 8388610, 0, 0};
-  Alternate(
-      state,
-      [&] {
-        batch.container = queued;
-        batch.Draw(camera.get(), 0);
-        batch.Clear();
-      },
-      [&] {
-        glUseProgram(program);
-        const float scale[3] = {1, 500, 1};
-        glUniform3fv(uScale, 1, scale);
-        glUniform1f(uSize, 512);
-        glUniform1f(uAltitude, 500);
-        glUniform1fv(uLayerScale, 5, values);
-        glUniform2fv(uRotation, 5, values + 4);
-        glUniform4fv(uConstraints, 5, values);
-        glUniform4fv(uColour, 5, values);
-        glUniform1fv(uBlend, 5, values);
-        glUniform1f(uSpecular, 1);
-        glUniform1f(uGloss, 0.5f);
-        for (int unit : {13, 14, 15}) {
-          glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-          glBindTexture(GL_TEXTURE_2D, GLuint((unit == 13 ? t.alphatexture : unit == 14 ? t.normaltexture : t.heightmap)->Index()));
-        }
-        glActiveTexture(GL_TEXTURE0);
-        for (int level = 0; level < 5; ++level) {
-          const auto& q = queued[size_t(level)];
-          if (q.empty()) continue;
-          TSurface& patch = *patches[size_t(level)];
-          matrices.clear();
-          for (TSector* sec : q) {
-            const float m[16] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, sec->offset.x, 0, sec->offset.z, 1};
-            matrices.insert(matrices.end(), m, m + 16);
-          }
-          glBindBuffer(GL_ARRAY_BUFFER, GLuint(patch.vertexarray->buffer));
-          glVertexPointer(3, GL_FLOAT, 0, nullptr);
-          glEnableClientState(GL_VERTEX_ARRAY);
-          glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(patch.indicearray->buffer));
-          const int n = int(q.size());
-          for (int first = 0; first < n; first += MaxBatchSize) {
-            const int count = std::min(MaxBatchSize, n - first);
-            glUniformMatrix4fv(uMatrices, count, GL_FALSE, matrices.data() + size_t(first) * 16);
-            glDrawElementsInstancedARB(GL_TRIANGLES, GLsizei(patch.indicearray->Count()), GL_UNSIGNED_SHORT, nullptr, count);
-          }
-          glDisableClientState(GL_VERTEX_ARRAY);
-          glBindBuffer(GL_ARRAY_BUFFER, 0);
-          glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        }
-        // The program stays bound, as the engine's stays current after its draw.
-      },
-      1, true);
+  const uint64_t skyOnly = scene.EndPass();
+  RawTerrainDraw raw(*scene.terrain);
+  // Each side in a pass of its own: the pass (untimed) clears the window and queues the
+  // sectors, the side's calls are timed with the GPU's earlier work finished, and the
+  // picture, once the GPU has drawn it, is the side's answer.
+  auto round = [&](bool engineSide) {
+    scene.BeginPass();
+    if (!engineSide) batch.Clear();  // the raw side draws the sectors queued above
+    glFinish();
+    bench::Timed<uint64_t> r;
+    r.seconds = Seconds([&] { engineSide ? void(batch.Draw(scene.camera.get(), 0)) : raw.Draw(queued); });
+    glFinish();
+    batch.Clear();
+    r.answer = scene.EndPass();
+    return r;
+  };
+  round(true), round(false);  // the driver builds its state for the draw on first use
+  const bench::RoundSeconds s = bench::AgreeingRounds(
+      state, [&] { return round(true); }, [&] { return round(false); },
+      [skyOnly](uint64_t e, uint64_t b) -> std::string {
+        if (e == skyOnly) return "the engine's terrain left nothing in the window";
+        if (e == b) return {};
+        return "the engine's terrain and raw GL's left other pictures in the window (checksums " + std::to_string(e) +
+               " and " + std::to_string(b) + ")";
+      });
+  bench::ReportPair(state, s, "engine", "raw", 1, bench::kMicroseconds);
+  int sectors = 0, draws = 0;
+  double triangles = 0;
+  for (size_t level = 0; level < size_t(kPatchLevels); ++level) {
+    const size_t n = queued[level].size();
+    sectors += int(n), draws += n ? 1 : 0;
+    triangles += double(n) * TerrainPatchSurfaces()[level]->indicearray->Count() / 3;
+  }
+  state.counters["sectors"] = sectors;
+  state.counters["draws"] = draws;
+  state.counters["triangles"] = triangles;
 }
-BENCHMARK(TerrainDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(TerrainDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 
