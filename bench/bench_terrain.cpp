@@ -227,7 +227,7 @@ void LoadHeightmapParts(benchmark::State& state) {
   state.counters["normals_ms"] = normals / 3 * 1e3;
   state.counters["bounds_ms"] = bounds / 3 * 1e3;
 }
-BENCHMARK(LoadHeightmapParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(LoadHeightmapParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // A terrain as a script shows it: 512 samples of rolling hills (up to about 80 m) whose
 // ground (layer 0) is painted in patches with a second layer, seen by a default camera
@@ -322,6 +322,9 @@ public:
       glActiveTexture(GLenum(GL_TEXTURE0 + unit));
       glBindTexture(GL_TEXTURE_2D, GLuint(maps[unit - 13]->Index()));
     }
+    // The vertices read whole heightmap texels (the same sampling work as the engine's),
+    // and the map is linear again for its other readers afterwards.
+    SetHeightmapFilter(GL_NEAREST);
     glActiveTexture(GL_TEXTURE0);
     const auto& patches = TerrainPatchSurfaces();
     for (int level = 0; level < 5; ++level) {
@@ -347,10 +350,18 @@ public:
       glBindBuffer(GL_ARRAY_BUFFER, 0);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
+    glActiveTexture(GL_TEXTURE15);
+    SetHeightmapFilter(GL_LINEAR);
+    glActiveTexture(GL_TEXTURE0);
     // The program stays bound, as the engine's stays current after its draw.
   }
 
 private:
+  static void SetHeightmapFilter(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  }
+
   static constexpr float kAltitude = 500;  // the terrain's default
   static constexpr float kOnes[5] = {1, 1, 1, 1, 1};
   static constexpr float kUnturned[10] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0};  // cos, sin
