@@ -47,6 +47,7 @@ public:
   int DoUpdateMatrixStuff() override;
   int SetMatrix(TMat4* m) override;
   int Draw(CullCamera* camera, int flags) override;
+  void PrefetchDraw(int stage) const override;
   Ref<TEntity> Copy(int recursive) override;
   int CopyTo(TEntity* target, int recursive) override;
   // A TMaterial or Null, on every surface and then on the entity.

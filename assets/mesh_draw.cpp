@@ -6,6 +6,15 @@
 
 namespace gh {
 
+void TMesh::PrefetchDraw(int stage) const {
+  TEntity::PrefetchDraw(stage);
+  if (stage == 0) {
+    __builtin_prefetch(&surfaces_);
+  } else {
+    __builtin_prefetch(surfaces_.data());
+  }
+}
+
 int TMesh::Draw(CullCamera* camera, int flags) {
   const bool light = camera->IsLight() == 1;
   if (!(light && castshadows == 0)) {

@@ -5,6 +5,7 @@
 #include "assets/shader_commands.h"
 #include "assets/surface.h"
 #include "foundation/engine_globals.h"
+#include "render/camera.h"
 #include "render/guide_shader.h"
 #include "render/query.h"
 #include "scene/render_hooks.h"
@@ -52,6 +53,7 @@ void InstallRenderSceneHooks() {
   hooks.useQueryShader = [](bool on) { SetShader(on ? QueryShader.get() : nullptr); };
   hooks.drawBoxSurface = DrawBoxSurface;
   hooks.useGuideShader = [](bool on) { SetShader(on ? GuideShader() : nullptr); };
+  hooks.drawWalkCallback = &TCamera::PreDrawQueue;
 }
 
 }  // namespace gh

@@ -318,6 +318,11 @@ public:
   virtual int Culled(CullCamera* camera);
   virtual int PlainCullTest() { return 1; }
   virtual int Draw(CullCamera* camera, int drawkids);
+  // Asks for the memory a Draw reads, for walks that draw many entities in a row: stage
+  // 0 the entity's own fields, stage 1 (a few entities later, once those have arrived)
+  // the objects they point to. The entity and its parts sit apart in memory; asked for
+  // ahead, their lines arrive while the entities before are drawn.
+  virtual void PrefetchDraw(int stage) const;
   virtual int DrawKids(CullCamera* camera);
   virtual int DrawBegin();
   virtual int DrawEnd();

@@ -179,7 +179,25 @@ int TEntity::Draw(CullCamera* camera, int drawkids) {
   return 0;
 }
 
+void TEntity::PrefetchDraw(int stage) const {
+  // A prefetch never faults: Null parts are harmless.
+  if (stage == 0) {
+    __builtin_prefetch(&_hidden);
+    __builtin_prefetch(&mat);
+    __builtin_prefetch(&kids);
+    __builtin_prefetch(&castshadows);
+    __builtin_prefetch(&aabb);
+  } else {
+    __builtin_prefetch(mat.get());
+    __builtin_prefetch(aabb.get());
+    __builtin_prefetch(color.get());
+    __builtin_prefetch(kids.get());
+  }
+}
+
 int TEntity::DrawKids(CullCamera* camera) {
+  // Most entities have none: an empty list's walk would still read its head link.
+  if (kids->IsEmpty()) return 0;
   for (Object* o : *kids) {
     auto* child = static_cast<TEntity*>(o);
     if (child->_hidden == 0 && child->countrenderableentities > 0 && child->Culled(camera) == 0) child->Draw(camera, 1);

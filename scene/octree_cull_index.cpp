@@ -6,6 +6,7 @@
 
 #include "foundation/engine_globals.h"
 #include "scene/entity.h"
+#include "scene/render_hooks.h"
 
 namespace gh {
 
@@ -197,6 +198,7 @@ OctreeWalk::OctreeWalk(CullCamera* camera, VisibleEntityFn callback, Object* ext
       extra(extra),
       view(camera),
       rejecting(cullVisibleOutsideWalk != CullTick),
+      prefetchDraw(callback && callback == SceneRenderHooks().drawWalkCallback),
       tick(CullTick),
       frustumTest(frustumtestflag),
       light(camera->IsLight() != 0),
@@ -533,19 +535,58 @@ void OctreeCullIndex::Offer(OctreeWalk& walk, size_t slot, bool visible) {
   }
 }
 
+void OctreeCullIndex::Step(OctreeWalk& walk, size_t i, CullView::Answer a) {
+  if (a == CullView::kCulled) {
+    records_[i].culledTick = CullTick;
+    return;
+  }
+  Offer(walk, i, a == CullView::kVisible);
+}
+
+CullView::Answer OctreeCullIndex::Answer(const OctreeWalk& walk, const CullRecord& r) const {
+  if (!walk.rejecting || (r.flags & kExact)) return CullView::kUnsure;
+  return walk.view.Classify(r.cx, r.cy, r.cz, r.radius, r.viewClass, {});
+}
+
 void OctreeCullIndex::WalkInOrder(OctreeWalk& walk, size_t from) {
+  if (walk.prefetchDraw) {
+    WalkInOrderPrefetching(walk, from);
+    return;
+  }
   // The size is read anew each time: a callback may add entities, which are then
   // reached too, as in the list.
+  for (size_t i = from; i < records_.size(); ++i)
+    if (records_[i].entity) Step(walk, i, Answer(walk, records_[i]));
+}
+
+void OctreeCullIndex::WalkInOrderPrefetching(OctreeWalk& walk, size_t from) {
+  // The records are classified a few places ahead of the walk, so that the entities it
+  // will offer can be prefetched in stages while the ones before are drawn (as WalkGrid
+  // does). An answer taken early stands while no record changes; a change (a callback's
+  // doing) has the records ahead classified again.
+  constexpr size_t kAhead = 6, kFields = 4, kParts = 2;
+  CullView::Answer answers[8];
+  static_assert(kAhead < 8, "the ring holds the walk's record and those ahead");
+  uint64_t answeredAt = changes;
+  size_t answered = from;  // the records below have their answers in the ring
+  const auto prefetch = [&](size_t at, int stage) {
+    if (at < answered && answers[at & 7] != CullView::kCulled)
+      if (const TEntity* e = records_[at].entity) e->PrefetchDraw(stage);
+  };
   for (size_t i = from; i < records_.size(); ++i) {
-    const CullRecord& r = records_[i];
-    if (!r.entity) continue;
-    CullView::Answer a = CullView::kUnsure;
-    if (walk.rejecting && !(r.flags & kExact)) a = walk.view.Classify(r.cx, r.cy, r.cz, r.radius, r.viewClass, {});
-    if (a == CullView::kCulled) {
-      records_[i].culledTick = CullTick;
-      continue;
+    if (changes != answeredAt) {
+      answeredAt = changes;
+      answered = i;
     }
-    Offer(walk, i, a == CullView::kVisible);
+    for (const size_t until = std::min(records_.size(), i + kAhead + 1); answered < until; ++answered) {
+      const CullRecord& r = records_[answered];
+      answers[answered & 7] = Answer(walk, r);
+      if (r.entity && answers[answered & 7] != CullView::kCulled) __builtin_prefetch(r.entity);
+    }
+    prefetch(i + kFields, 0);
+    prefetch(i + kParts, 1);
+    // A walk that stopped answering from records tests every entity itself.
+    if (records_[i].entity) Step(walk, i, walk.rejecting ? answers[i & 7] : CullView::kUnsure);
   }
 }
 
@@ -620,9 +661,16 @@ void OctreeCullIndex::WalkGrid(OctreeWalk& walk) {
       WalkInOrder(walk, next);
       return;
     }
-    // The entities are spread over memory: ask for the next ones' lines early.
+    // The entities are spread over memory: ask for the next ones' lines early, their
+    // records and first lines, then the fields a draw reads, then what those point to.
     if (k + 8 < count) __builtin_prefetch(&records_[candidates_[k + 8] & ~kVisibleBit]);
-    if (k + 4 < count) __builtin_prefetch(records_[candidates_[k + 4] & ~kVisibleBit].entity);
+    if (k + 6 < count) __builtin_prefetch(records_[candidates_[k + 6] & ~kVisibleBit].entity);
+    if (walk.prefetchDraw) {
+      if (k + 4 < count)
+        if (const TEntity* e = records_[candidates_[k + 4] & ~kVisibleBit].entity) e->PrefetchDraw(0);
+      if (k + 2 < count)
+        if (const TEntity* e = records_[candidates_[k + 2] & ~kVisibleBit].entity) e->PrefetchDraw(1);
+    }
     const uint32_t c = candidates_[k];
     const uint32_t slot = c & ~kVisibleBit;
     Offer(walk, slot, (c & kVisibleBit) != 0);

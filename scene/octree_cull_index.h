@@ -105,6 +105,7 @@ struct OctreeWalk {
   Object* extra;
   CullView view;
   bool rejecting;  // false: every entity is tested itself
+  bool prefetchDraw;  // the callback draws: prefetch what it will read, ahead
   int tick;        // the pass the walk began in
   int frustumTest;
   // What the node's reach test (DetermineVisibleRanges) reads of the camera.
@@ -182,6 +183,12 @@ private:
   void Rebin();
   void DropGrid();
   void WalkInOrder(OctreeWalk& walk, size_t from);
+  // WalkInOrder for a walk that draws: the entities ahead are prefetched.
+  void WalkInOrderPrefetching(OctreeWalk& walk, size_t from);
+  // What the walk knows of the record without testing its entity.
+  CullView::Answer Answer(const OctreeWalk& walk, const CullRecord& r) const;
+  // The walk's step at the record: passed over when culled, offered otherwise.
+  void Step(OctreeWalk& walk, size_t slot, CullView::Answer a);
   void WalkGrid(OctreeWalk& walk);
   void Gather(OctreeWalk& walk, int cell, const CullView::Tests& tests);
   // Tests the entity of the slot as the specified walk does, or answers "visible" for

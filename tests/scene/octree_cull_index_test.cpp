@@ -1,8 +1,9 @@
 // The visibility walk's packed copy of the octree lists: the walk offers exactly what the
 // specified walk over the lists offers, in the same order, for worlds large enough for
 // the grid, after moves with and without placement, with boxes changed behind the
-// engine's back, and when callbacks move or free entities while it runs; and the
-// entities it passed over answer "culled" for the rest of the pass.
+// engine's back, and when callbacks move or free entities while it runs (also as the
+// camera pass's walk, which prefetches the entities ahead); and the entities it passed
+// over answer "culled" for the rest of the pass.
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/engine_globals.h"
 #include "scene/octree.h"
 #include "scene/octree_cull_index.h"
+#include "scene/render_hooks.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {
@@ -56,14 +58,36 @@ int Record(TEntity* e, CullCamera*, Object*) {
   return 0;
 }
 
+// Walks run as the camera pass's, whose callback draws: they prefetch the entities ahead.
+bool gDrawingWalks = false;
+
 Sequence Walked(TWorld& world, CullCamera& camera, TOctreeNode::VisibleEntityFn callback = &Record) {
   Sequence out;
   gOffered = &out;
   ++CullTick;
+  RenderHooks& hooks = SceneRenderHooks();
+  const auto drawing = hooks.drawWalkCallback;
+  if (gDrawingWalks) hooks.drawWalkCallback = callback;
   world.octree->ForEachVisibleEntityDo(&camera, callback, nullptr, 1);
+  hooks.drawWalkCallback = drawing;
   gOffered = nullptr;
   return out;
 }
+
+// The walks that must offer the same whether they prefetch for a draw or not.
+class CullIndexWalk : public SceneTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    gDrawingWalks = GetParam();
+  }
+  void TearDown() override {
+    gDrawingWalks = false;
+    SceneTest::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Prefetching, CullIndexWalk, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Drawing" : "Plain"; });
 
 // Towns of boxes standing on the ground (straddling y = 0, so most stay in the root's
 // large lists), some floating, a few huge, every view class.
@@ -92,7 +116,7 @@ struct TownView {
   Ref<FrustumCamera> camera = New<FrustumCamera>();
 };
 
-TEST_F(CullIndex, WalkOffersWhatTheListsOfferInTheirOrder) {
+TEST_P(CullIndexWalk, WalkOffersWhatTheListsOfferInTheirOrder) {
   std::mt19937 rng(15);
   std::vector<Ref<TestEntity>> town = Town(3000, rng);
   world->UpdateOctree();
@@ -216,7 +240,7 @@ int MoveAnother(TEntity* e, CullCamera*, Object*) {
   return 0;
 }
 
-TEST_F(CullIndex, CallbacksThatMoveOrFreeEntitiesDuringTheWalk) {
+TEST_P(CullIndexWalk, CallbacksThatMoveOrFreeEntitiesDuringTheWalk) {
   TownView t(800, 5, 400);
   FrustumCamera& camera = *t.camera;
   // Last in the root's class-1 list, far behind the camera.
