@@ -186,7 +186,10 @@ void TEntity::PrefetchDraw(int stage) const {
     __builtin_prefetch(&mat);
     __builtin_prefetch(&kids);
     __builtin_prefetch(&castshadows);
+    __builtin_prefetch(&queries);
     __builtin_prefetch(&aabb);
+    __builtin_prefetch(&material);
+    __builtin_prefetch(&DrawCallback);
   } else {
     __builtin_prefetch(mat.get());
     __builtin_prefetch(aabb.get());
