@@ -113,6 +113,13 @@ int Second(int i) { return (i * 5 + 3) % kInputs; }
 
 bool SameMatrix(const Mat4f& a, const Mat4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The value form of operation i's product, which both product benchmarks time against.
+uint64_t ValueProduct(const Matrices& m, int i) {
+  Mat4f r = m.values[size_t(First(i))].Times(m.values[size_t(Second(i))]);
+  benchmark::DoNotOptimize(r);
+  return ProbeMatrix(r);
+}
+
 void MatTimes(benchmark::State& state) {
   Matrices m(1);
   for (int i = 0; i < kInputs; ++i) {
@@ -127,11 +134,7 @@ void MatTimes(benchmark::State& state) {
         benchmark::DoNotOptimize(r.get());
         return ProbeMatrix(*r);
       },
-      [&](int i) {
-        Mat4f r = m.values[size_t(First(i))].Times(m.values[size_t(Second(i))]);
-        benchmark::DoNotOptimize(r);
-        return ProbeMatrix(r);
-      });
+      [&](int i) { return ValueProduct(m, i); });
 }
 
 // The class method that writes into a result object: no allocation.
@@ -145,11 +148,7 @@ void MatTimesIntoResult(benchmark::State& state) {
         benchmark::DoNotOptimize(result->ix);
         return ProbeMatrix(*result);
       },
-      [&](int i) {
-        Mat4f r = m.values[size_t(First(i))].Times(m.values[size_t(Second(i))]);
-        benchmark::DoNotOptimize(r);
-        return ProbeMatrix(r);
-      });
+      [&](int i) { return ValueProduct(m, i); });
 }
 
 void MatInverse(benchmark::State& state) {
