@@ -197,7 +197,9 @@ void BM_LoadMesh(benchmark::State& state) {
   TLuaState& lua = *GlobalLuaState;
   std::string wrong;
   bool compareBytes = true;
+  long long engineAllocations = 0, readAllocations = 0;
   auto engine = [&] {
+    const long long allocationsBefore = bench::g_allocations.load();
     const auto start = Clock::now();
     const int top = lua.StackSize();
     lua.SetFunction("LoadMesh");
@@ -207,6 +209,7 @@ void BM_LoadMesh(benchmark::State& state) {
     lua.SetStackSize(top);
     glFinish();
     const double seconds = Seconds(start);
+    engineAllocations += bench::g_allocations.load() - allocationsBefore;
     if (wrong.empty()) wrong = CheckLoaded(mesh.get(), compareBytes);
     compareBytes = false;
     if (mesh) mesh->Free();
@@ -215,7 +218,12 @@ void BM_LoadMesh(benchmark::State& state) {
     GCCollect();
     return seconds;
   };
-  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return BulkRead(path, size); });
+  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] {
+    const long long allocationsBefore = bench::g_allocations.load();
+    const double seconds = BulkRead(path, size);
+    readAllocations += bench::g_allocations.load() - allocationsBefore;
+    return seconds;
+  });
   if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
   if (t.baseline <= 0) return state.SkipWithError("the bulk read failed");
   const double n = double(state.iterations());
@@ -224,6 +232,9 @@ void BM_LoadMesh(benchmark::State& state) {
   state.counters["ratio"] = t.engine / t.baseline;
   state.counters["engine MB/s"] = double(size) * n / t.engine / 1e6;
   state.counters["MB"] = double(size) / 1e6;
+  // Every heap allocation of the process (the driver's too) per load and per read.
+  state.counters["engine allocs"] = double(engineAllocations) / n;
+  state.counters["read allocs"] = double(readAllocations) / n;
 }
 BENCHMARK(BM_LoadMesh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -433,6 +444,7 @@ void BM_TreeRays(benchmark::State& state) {
       rays.push_back({surface, Vec3f{x, 10, z}, Vec3f{random(kSide - 1), -10, random(kSide - 1)}});
     }
   }
+  long long engineAllocations = 0, rawAllocations = 0;
   struct Answer {
     int hits = 0;
     std::vector<float> at;  // the hit's fraction of each ray (2: none)
@@ -440,6 +452,7 @@ void BM_TreeRays(benchmark::State& state) {
   auto engine = [&] {
     Answer a;
     a.at.reserve(rays.size());
+    const long long allocationsBefore = bench::g_allocations.load();
     const auto start = Clock::now();
     for (const Ray& r : rays) {
       Vec3f hit, normal;
@@ -447,11 +460,14 @@ void BM_TreeRays(benchmark::State& state) {
       a.hits += got;
       a.at.push_back(got ? (r.from.y - hit.y) / (r.from.y - r.to.y) : 2.0f);
     }
-    return std::pair(Seconds(start), std::move(a));
+    const double seconds = Seconds(start);
+    engineAllocations += bench::g_allocations.load() - allocationsBefore;
+    return std::pair(seconds, std::move(a));
   };
   auto raw = [&] {
     Answer a;
     a.at.reserve(rays.size());
+    const long long allocationsBefore = bench::g_allocations.load();
     const auto start = Clock::now();
     for (const Ray& r : rays) {
       bench::ClosestTriangleHit bullet(btVector3(r.from.x, r.from.y, r.from.z), btVector3(r.to.x, r.to.y, r.to.z));
@@ -460,7 +476,9 @@ void BM_TreeRays(benchmark::State& state) {
       a.hits += got;
       a.at.push_back(got ? float(bullet.best) : 2.0f);
     }
-    return std::pair(Seconds(start), std::move(a));
+    const double seconds = Seconds(start);
+    rawAllocations += bench::g_allocations.load() - allocationsBefore;
+    return std::pair(seconds, std::move(a));
   };
   Pair pair;
   std::string wrong;
@@ -479,6 +497,9 @@ void BM_TreeRays(benchmark::State& state) {
   if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
   pair.Report(state, double(rays.size()), "ns/ray", 1e9);
   state.counters["hits"] = hits;
+  const double casts = double(state.iterations()) * double(rays.size());
+  state.counters["engine allocs/ray"] = double(engineAllocations) / casts;
+  state.counters["raw allocs/ray"] = double(rawAllocations) / casts;
 }
 BENCHMARK(BM_TreeRays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
