@@ -19,11 +19,15 @@ list(APPEND GH_GENERATED_SOURCES ${gh_glue_outputs})
 # same table and lists, with the descriptions kept beside them, into the build folder;
 # the test docs_reference fails when the committed pages differ from what it writes.
 set(GH_REFERENCE_DIR ${CMAKE_BINARY_DIR}/generated/docs/reference)
-set(gh_reference_pages ${GH_REFERENCE_DIR}/README.md ${GH_REFERENCE_DIR}/commands.md ${GH_REFERENCE_DIR}/classes.md)
+set(gh_reference_pages ${GH_REFERENCE_DIR}/README.md ${GH_REFERENCE_DIR}/commands.md ${GH_REFERENCE_DIR}/classes.md
+    ${GH_REFERENCE_DIR}/internals.md ${GH_REFERENCE_DIR}/a-z.md)
+file(GLOB gh_reference_entries CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/script/entries/*.md)
 add_custom_command(OUTPUT ${gh_reference_pages}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/script/generate_docs.py --out ${GH_REFERENCE_DIR}
   DEPENDS ${CMAKE_SOURCE_DIR}/script/generate_docs.py ${CMAKE_SOURCE_DIR}/script/generate.py
+          ${CMAKE_SOURCE_DIR}/script/docs_entries.py ${CMAKE_SOURCE_DIR}/script/docs_links.py
           ${CMAKE_SOURCE_DIR}/script/bindings.tsv ${CMAKE_SOURCE_DIR}/script/descriptions.tsv
-          ${CMAKE_SOURCE_DIR}/script/command_families.tsv ${gh_bound_lists}
+          ${CMAKE_SOURCE_DIR}/script/command_families.tsv ${CMAKE_SOURCE_DIR}/script/member_commands.tsv
+          ${CMAKE_SOURCE_DIR}/script/internal_members.txt ${gh_reference_entries} ${gh_bound_lists}
   COMMENT "Generating the scripting reference")
 add_custom_target(reference_docs ALL DEPENDS ${gh_reference_pages})
