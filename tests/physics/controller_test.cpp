@@ -237,14 +237,16 @@ TEST_F(ControllerTest, WithoutMassOrWithBadInputItStaysPut) {
 
 TEST_F(ControllerTest, SizesThatAreNoneAreRefusedAndNoSlopeStillStandsOnLevelGround) {
   struct Bad {
-    float height, radius, stepheight, maxslope;
+    float height, radius, stepheight, maxslope, crouchheight = 0;
   };
   const int before = world->controllers->Count();
   for (const Bad& b : {Bad{0, 0.5f, 0.5f, 45}, Bad{-2, 0.5f, 0.5f, 45}, Bad{NAN, 0.5f, 0.5f, 45},
                        Bad{2, 0, 0.5f, 45}, Bad{2, -0.5f, 0.5f, 45}, Bad{2, NAN, 0.5f, 45},
-                       Bad{2, 0.5f, INFINITY, 45}, Bad{2, 0.5f, 0.5f, NAN}}) {
-    SCOPED_TRACE(testing::Message() << b.height << " " << b.radius << " " << b.stepheight << " " << b.maxslope);
-    EXPECT_THROW(CreateController(b.height, b.radius, b.stepheight, b.maxslope), ScriptError);
+                       Bad{2, 0.5f, INFINITY, 45}, Bad{2, 0.5f, 0.5f, NAN}, Bad{2, 0.5f, 0.5f, 45, -1},
+                       Bad{2, 0.5f, 0.5f, 45, NAN}}) {
+    SCOPED_TRACE(testing::Message() << b.height << " " << b.radius << " " << b.stepheight << " " << b.maxslope << " "
+                                    << b.crouchheight);
+    EXPECT_THROW(CreateController(b.height, b.radius, b.stepheight, b.maxslope, b.crouchheight), ScriptError);
   }
   EXPECT_EQ(world->controllers->Count(), before) << "none was made";
   // Nothing is walkable with a maximum slope of 0 or less, yet level ground holds the

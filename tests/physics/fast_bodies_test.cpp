@@ -1,7 +1,7 @@
 // Fast bodies: every kind of body dropped from up to 200 m onto a terrain, a triangle
-// mesh and a thin box comes to rest on top of it, and one thrown at 100 m/s stops at a
-// thin wall; the sweep that catches them still lets them pass what they do not collide
-// with.
+// mesh and a thin box comes to rest on top of it, one thrown at 100 m/s stops at a
+// thin wall, and one pushed fast along the floor it rests on slides; the sweep that
+// catches them still lets them pass what they do not collide with.
 #include <functional>
 
 #include "assets/surface.h"
@@ -180,6 +180,47 @@ TEST_F(FastBodies, EveryKindThrownAt100MetresASecondStopsAtAThinWall) {
   for (int i = 0; i < 120; ++i) {
     UpdateWorld(1);
     for (auto& [what, b] : thrown) ASSERT_LT(b->WorldPosition().x, 19.9f) << what << " at step " << i;
+  }
+}
+
+// A body resting on a floor touches it already: pushed along it faster than its sweep
+// threshold, it slides about v t, held neither by the floor under it nor in it.
+TEST_F(FastBodies, ABodyRestingOnAFloorSlidesAlongItWhenPushedFast) {
+  Ref<TBody> floor = Typed(CreateBodyBox(100, 1, 100, nullptr));
+  floor->SetPositionf(0, kGround - 0.5f, 0, 1);
+  // Kinds that slide rather than roll, and plates: the thinner the part, the less
+  // deeper than it lies its sweep lets it go.
+  std::vector<Kind> kinds;
+  for (const Kind& k : Kinds()) {
+    const std::string name = k.name;
+    if (name == "box" || name == "hull" || name == "compound") kinds.push_back(k);
+  }
+  for (const auto& [name, thickness] : {std::pair{"plate of 2 cm", 0.02f}, std::pair{"plate of 1 cm", 0.01f}})
+    kinds.push_back({name, [thickness] { return CreateBodyBox(0.5f, thickness, 0.5f, nullptr); }, thickness / 2});
+  std::vector<std::pair<std::string, Ref<TBody>>> resting;
+  for (const Kind& k : kinds) {
+    for (const float mass : {1.0f, 50.0f}) {
+      Ref<TBody> b = Typed(k.make());
+      b->SetMass(mass);
+      b->SetPositionf(-20, kGround + k.rest, -45 + 3 * float(resting.size()), 1);
+      resting.push_back({std::string(k.name) + ", " + std::to_string(int(mass)) + " kg", b});
+    }
+  }
+  Steps(60);  // settled on the floor
+  constexpr float kSpeed = 20;  // 0.33 m a step: above every threshold here
+  std::vector<float> start;
+  for (auto& [what, b] : resting) {
+    ASSERT_NEAR(Bottom(b.get()), kGround, 0.02f) << what << " rests on the floor";
+    start.push_back(b->WorldPosition().x);
+    const float v[3] = {kSpeed, 0, 0};
+    b->SetVelocity(v, 1);
+  }
+  Steps(15);
+  for (size_t i = 0; i < resting.size(); ++i) {
+    SCOPED_TRACE(resting[i].first);
+    // Kinetic friction (0.5) takes about 0.15 m of the 5 m.
+    EXPECT_NEAR(resting[i].second->WorldPosition().x - start[i], kSpeed * 0.25f, 0.3f);
+    EXPECT_NEAR(Bottom(resting[i].second.get()), kGround, 0.02f) << "still on the floor";
   }
 }
 

@@ -1,6 +1,6 @@
 // Joints as scripts make them: the hinge pendulum and the limits of each kind, the
-// ball's defaults and cone, the fixed joint and its stiffness, freeing, and what no
-// joint can be made of.
+// ball's defaults and cone, ropes and a chain of moving bodies on balls, the fixed joint
+// and its stiffness, freeing, and what no joint can be made of.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,9 +149,10 @@ struct Rope {
 class BallRopeTest : public JointCommandsTest {
 protected:
   static constexpr Vec3f kPivot{0, 20, 0};
-  Rope Hang(float length, float degreesOut) {
+  // The anchor's centre at anchorAt (on the pivot by default).
+  Rope Hang(float length, float degreesOut, Vec3f anchorAt = kPivot) {
     Rope r;
-    r.anchor = Box({0.2f, 0.2f, 0.2f}, kPivot, 0);
+    r.anchor = Box({0.2f, 0.2f, 0.2f}, anchorAt, 0);
     r.bob = CreateBodySphere(0.05f, nullptr);
     const float a = degreesOut * float(M_PI) / 180;
     r.bob->SetPositionf(length * std::sin(a), kPivot.y - length * std::cos(a), 0, 1);
@@ -161,12 +162,36 @@ protected:
     EXPECT_TRUE(r.joint);
     return r;
   }
+  // Turns a rope hanging straight down degreesOut about z around the pivot, the ball
+  // turning with it (so that the joint sees no twist and no cone angle but the swing).
+  static void SwingOut(Rope& r, float length, float degreesOut) {
+    const float a = degreesOut * float(M_PI) / 180;
+    r.bob->SetRotationf(0, 0, degreesOut, 1);
+    r.bob->SetPositionf(length * std::sin(a), kPivot.y - length * std::cos(a), 0, 1);
+  }
+  // The widest angle from straight down over n steps, and the mean period of the swing.
+  static void Swing(Rope& r, int steps, float& widest, float& period) {
+    widest = 0;
+    period = SwingPeriod(r.bob.get(), steps, [&] {
+      const Vec3f arm = r.bob->WorldPosition() - kPivot;
+      widest = std::max(widest, Degrees(std::acos(-arm.y / arm.Length())));
+    });
+  }
 };
 
+// The rows that hold the pivots together go along the rope whichever body's centre lies
+// off the pivot: an anchor beside the pivot holds the rope as firmly.
 TEST_F(BallRopeTest, APendulumSwingsWithItsPeriodAndKeepsItsLength) {
-  for (float length : {1.0f, 2.0f, 4.0f}) {
-    SCOPED_TRACE(length);
-    Rope rope = Hang(length, 5);
+  struct Case {
+    float length;
+    Vec3f anchorAt;
+    const char* anchor;
+  };
+  const Vec3f beside = kPivot + Vec3f{0.4f, 0.3f, 0.2f};
+  for (const Case& c : {Case{1, kPivot, "on"}, Case{2, kPivot, "on"}, Case{4, kPivot, "on"}, Case{2, beside, "beside"}}) {
+    const float length = c.length;
+    SCOPED_TRACE(testing::Message() << length << " m, the anchor's centre " << c.anchor << " the pivot");
+    Rope rope = Hang(length, 5, c.anchorAt);
     // The ball's own inertia (2/5 m r^2) adds 0.05 % at 1 m.
     const float period = 2 * float(M_PI) * std::sqrt((length * length + 0.4f * 0.05f * 0.05f) / (kG * length));
     float stretch = 0;
@@ -176,7 +201,56 @@ TEST_F(BallRopeTest, APendulumSwingsWithItsPeriodAndKeepsItsLength) {
     EXPECT_NEAR(swing, period, 0.01f * period);
     EXPECT_LT(stretch, 0.002f);
     rope.joint->Free();
+    rope.anchor->Free();
+    rope.bob->Free();
   }
+}
+
+// A cone only acts near its edge: a ball swinging well inside it (past the half way
+// where its row starts) swings as wide and as fast as one without a cone.
+TEST_F(BallRopeTest, ABallSwingingWellInsideItsConeSwingsAsAFreeOne) {
+  constexpr float kLength = 1;
+  Rope free = Hang(kLength, 0), limited = Hang(kLength, 0);
+  SetBallJointLimits(limited.joint.get(), 20, -0.5f, 0.5f);
+  SwingOut(free, kLength, 14);
+  SwingOut(limited, kLength, 14);
+  float freeWidest, freePeriod, widest, period;
+  Swing(free, 60 * 10, freeWidest, freePeriod);
+  Swing(limited, 60 * 10, widest, period);
+  ASSERT_GT(freePeriod, 0);
+  EXPECT_NEAR(freeWidest, 14, 0.2f);
+  EXPECT_NEAR(widest, freeWidest, 0.2f);
+  EXPECT_NEAR(period, freePeriod, 0.005f * freePeriod);
+}
+
+// Two rods of unlike mass hang from an anchor whose centre is beside the first pivot,
+// the second from the lower end of the first: every pivot stays together as the chain
+// swings, though both bodies of the second joint move.
+TEST_F(JointCommandsTest, AChainOfTwoRodsKeepsItsPivotsTogether) {
+  const Vec3f pivot{0, 20, 0};
+  Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, pivot + Vec3f{0.4f, 0.3f, 0}, 0);
+  const float a = 30 * float(M_PI) / 180;
+  const Vec3f down{std::sin(a), -std::cos(a), 0};  // along the rods, released 30 degrees out
+  Ref<TBody> rods[2];
+  const float masses[2] = {2, 0.5f};
+  for (int i = 0; i < 2; ++i) {
+    rods[i] = Box({0.05f, 1, 0.05f}, pivot + down * (0.5f + float(i)), masses[i]);
+    rods[i]->SetRotationf(0, 0, 30, 1);
+    SetBodyDamping(rods[i].get(), 0, 0);
+  }
+  ASSERT_TRUE(CreateJointBall(anchor.get(), rods[0].get(), V(pivot).get(), nullptr));
+  ASSERT_TRUE(CreateJointBall(rods[0].get(), rods[1].get(), V(pivot + down).get(), nullptr));
+  const Vec3f top{0, 0.5f, 0}, bottom{0, -0.5f, 0};
+  float gap[2] = {0, 0}, across = 0;
+  for (int i = 0; i < 180; ++i) {
+    UpdateWorld(1);
+    gap[0] = std::max(gap[0], (rods[0]->Matrix().TimesPoint(top) - pivot).Length());
+    gap[1] = std::max(gap[1], (rods[1]->Matrix().TimesPoint(top) - rods[0]->Matrix().TimesPoint(bottom)).Length());
+    across = std::min(across, rods[1]->WorldPosition().x);
+  }
+  EXPECT_LT(gap[0], 0.003f);
+  EXPECT_LT(gap[1], 0.02f);
+  EXPECT_LT(across, -0.5f) << "the chain swings to the other side";
 }
 
 TEST_F(BallRopeTest, AKickedBallStaysInItsConeAndTwistsNoFurtherThanItsRange) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,40 @@ TEST(QuantizedBvhTest, BuildsASoundTreeOfBulletsLeaves) {
   for (int i = 0; i <= 5000; ++i) strip.vertices.insert(strip.vertices.end(), {float(i), 0, 0, float(i), 0, 0.01f});
   for (int i = 0; i < 5000; ++i) strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
   ExpectSoundTree(strip);
+}
+
+// Two triangles that share an edge go into one node of two leaves before the tree is
+// built over the rest; triangles that only touch at a corner stay apart. The mesh: a
+// row of groups of three, the first touching the second at a corner and the second
+// sharing an edge with the third.
+TEST(QuantizedBvhTest, OnlyTrianglesSharingAnEdgePairUp) {
+  Mesh row{"corner and edge neighbours", {}, {}};
+  constexpr int kGroups = 30;
+  for (int g = 0; g < kGroups; ++g) {
+    const float x = 4.0f * float(g);
+    const int v = int(row.vertices.size() / 3);
+    for (const float p : {x, 0.f, 0.f, x + 1, 0.f, 0.f, x, 1.f, 0.f, x + 2, 0.f, 0.f, x + 1, 1.f, 0.f, x + 2, 1.f, 0.f})
+      row.vertices.push_back(p);
+    row.indices.insert(row.indices.end(), {v, v + 1, v + 2, v + 1, v + 3, v + 4, v + 3, v + 5, v + 4});
+  }
+  ExpectSoundTree(row);
+
+  btVector3 lo, hi;
+  ASSERT_TRUE(QuantizedBvh::MeshBox(row.vertices.data(), int(row.vertices.size() / 3), lo, hi));
+  QuantizedBvh tree;
+  tree.Build(row.vertices.data(), row.indices.data(), 3 * kGroups, lo, hi);
+  const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+  // Nodes of two leaves: an inner node whose escape index spans itself and two leaves.
+  std::set<std::pair<int, int>> twoLeaves;
+  for (int i = 0; i + 2 < 6 * kGroups - 1; ++i) {
+    if (nodes[i].isLeafNode() || nodes[i].getEscapeIndex() != 3) continue;
+    const int a = nodes[i + 1].getTriangleIndex(), b = nodes[i + 2].getTriangleIndex();
+    twoLeaves.insert({std::min(a, b), std::max(a, b)});
+  }
+  for (int g = 0; g < kGroups; ++g) {
+    EXPECT_TRUE(twoLeaves.count({3 * g + 1, 3 * g + 2})) << "group " << g << ": the edge neighbours apart";
+    EXPECT_FALSE(twoLeaves.count({3 * g, 3 * g + 1})) << "group " << g << ": the corner neighbours paired";
+  }
 }
 
 TEST(QuantizedBvhTest, LeavesFarMeshesToBullet) {
