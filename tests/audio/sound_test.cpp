@@ -261,6 +261,7 @@ TEST_F(AudioTest, NoSourceLeftGivesNull) {
   EXPECT_EQ(CountLibrarySources(), alive + 256);
   GCCollect();
   EXPECT_EQ(sound->ActiveSources(), 256);
+  EXPECT_EQ(CountLibrarySources(), alive + 256) << "the refused ones collected";
   Ref<TPivot> pivot = CreatePivot(nullptr);
   EXPECT_FALSE(pivot->EmitSound(sound.get(), 10, 1, 0));
   // Room again once one goes (stopped: a playing one would be parked).
@@ -268,6 +269,14 @@ TEST_F(AudioTest, NoSourceLeftGivesNull) {
   playing.pop_back();
   GCCollect();
   EXPECT_TRUE(CreateSource(sound.get(), 0));
+  // All stopped and let go: the count is back where it started.
+  for (Ref<TSource>& s : playing) s->Stop();
+  playing.clear();
+  pivot->Free();
+  pivot = nullptr;
+  GCCollect();
+  EXPECT_EQ(CountLibrarySources(), alive);
+  EXPECT_EQ(sound->ActiveSources(), 0);
 }
 
 // the handles scripts can make with NewTSound and NewTSource do nothing: a sound without

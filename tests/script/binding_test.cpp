@@ -2,6 +2,8 @@
 // generated glue registers engine classes.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "lua_fixture.h"
 #include "script/glue_support.h"
 
@@ -39,6 +41,17 @@ class SubSubToy : public SubToy {
 
 class Stranger : public Object {
   GH_OBJECT(Stranger, Object)
+};
+
+// A toy of a class made at run time, below Toy or SubToy (it is a SubToy in memory
+// either way): as many classes as a test needs.
+class Kin : public SubToy {
+public:
+  explicit Kin(const ClassInfo* cls) : cls_(cls) {}
+  const ClassInfo* Class() const override { return cls_; }
+
+private:
+  const ClassInfo* cls_;
 };
 
 // What the toy commands saw.
@@ -361,6 +374,48 @@ TEST_F(Binding, UserdataIdentitySurvivesCollectionsAndStates) {
   GCCollect();
   EXPECT_EQ(a->RefCount(), base);
   EXPECT_EQ(b->RefCount(), base);
+}
+
+// A number freed by a collected userdata is taken by the next object: objects made and
+// dropped in a loop keep the numbers as low as the objects alive at once.
+TEST_F(Binding, CollectedObjectsGiveBackTheirNumbers) {
+  Run("for i = 1, 5000 do local t = NewToy() if i % 100 == 0 then collectgarbage() end end collectgarbage()");
+  Ref<Toy> probe = New<Toy>();
+  lua_pushquorobject(state_->L, probe.get());
+  EXPECT_GT(probe->BindingSlot(), 0u);
+  EXPECT_LT(probe->BindingSlot(), 5000u);
+  lua_settop(state_->L, 0);
+}
+
+// The cache of resolved names has fewer slots than there are classes here, so classes
+// share slots: each class still gets its own answer for one name (a field below SubToy,
+// an error below Toy alone), however often it is asked.
+TEST_F(Binding, OneNameOnMoreClassesThanTheCacheHoldsAnswersForEachClass) {
+  constexpr int kClasses = 600;
+  static std::deque<ClassInfo> classes;  // the kit numbers classes for the process's life
+  lua_State* L = state_->L;
+  std::vector<Ref<Kin>> kin;
+  lua_newtable(L);
+  for (int i = 0; i < kClasses; ++i) {
+    if (classes.size() < size_t(kClasses)) {
+      const ClassInfo* super = i % 2 ? SubToy::StaticClass() : Toy::StaticClass();
+      classes.push_back(ClassInfo{"Kin", super, super->depth + 1, nullptr, "Kin"});
+    }
+    kin.push_back(New<Kin>(&classes[size_t(i)]));
+    lua_pushquorobject(L, kin.back().get());
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_setglobal(L, "kin");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Run("wrong = 0 "
+        "for i, k in ipairs(kin) do "
+        "  local ok, v = pcall(function() return k.extra end) "
+        "  if (i % 2 == 0) ~= (ok and v == 7) then wrong = wrong + 1 end "
+        "end");
+    EXPECT_EQ(Number("wrong"), 0);
+  }
+  Run("kin = nil collectgarbage()");
 }
 
 // Names are resolved once per class and name and remembered; repeated look-ups, on
