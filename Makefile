@@ -13,6 +13,9 @@ TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
 # connecting just then loses its connection (tests come and go all the time).
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
+# A part of CI leaves a marker in CI_MARKERS (when set) once its tests have run: .ci/run
+# fails when a part it should run left none.
+ci_marker   = $(if $(CI_MARKERS),@mkdir -p "$(CI_MARKERS)" && touch "$(CI_MARKERS)/$(1)")
 
 .PHONY: all deps configure build test run bench asan asan-test sanitize-test fuzz clean
 
@@ -28,7 +31,8 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	$(call ci_marker,test)
 
 # Runs the demo in build/app. Without a display it runs under Xvfb and ends by itself.
 # START=docs/examples/falling_box.lua runs that script as the application's start.lua
@@ -60,7 +64,8 @@ asan-test: asan
 sanitize-test: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DGH_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target sanitize_tests
-	@cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 1200 -L sanitize
+	@cd $(ASAN_BUILD) && $(TEST_ENV) $(SANITIZER_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 1200 -L sanitize
+	$(call ci_marker,sanitize)
 
 # Every harness of tests/fuzz built with clang's libFuzzer and the sanitizers, each run
 # for FUZZ_SECONDS from its saved corpus; FUZZ_TARGETS="zip pixmap" picks some.

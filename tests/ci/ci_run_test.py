@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+""".ci/run runs the parts it should on a machine of so many cores, says which ran, and
+fails when a part it should run left no marker. It runs here with a make that only
+does what the real Makefile's recipes would do about markers (read from `make -n`), and
+an nproc that gives the cores asked for."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+REAL_MAKE = shutil.which('make')
+
+# Records each call, then leaves the markers that the real recipe leaves, unless the
+# part is named in STUB_SILENT (a part that ran nothing) or STUB_FAIL (a part that failed).
+STUB_MAKE = '''#!/usr/bin/env bash
+set -euo pipefail
+echo "$*" >> "$STUB_LOG"
+for part in $STUB_FAIL; do [ "$1" = "$part" ] && exit 2; done
+for part in $STUB_SILENT; do [ "$1" = "$part" ] && exit 0; done
+for marker in $("%s" -n "$@" | grep -o 'touch "[^"]*"' | cut -d'"' -f2 || true); do
+  mkdir -p "$(dirname "$marker")"
+  touch "$marker"
+done
+'''
+
+
+def run_ci(cores, silent='', fail=''):
+    """CI's exit code, its output, and the make targets it asked for."""
+    with tempfile.TemporaryDirectory() as d:
+        bin_dir = os.path.join(d, 'bin')
+        os.makedirs(bin_dir)
+        for name, text in {'make': STUB_MAKE % REAL_MAKE, 'nproc': '#!/bin/sh\necho %d\n' % cores}.items():
+            path = os.path.join(bin_dir, name)
+            with open(path, 'w') as f:
+                f.write(text)
+            os.chmod(path, 0o755)
+        log = os.path.join(d, 'make.log')
+        open(log, 'w').close()
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'], STUB_LOG=log, STUB_SILENT=silent,
+                   STUB_FAIL=fail, CI_MARKERS=os.path.join(d, 'markers'))
+        env.pop('MAKEFLAGS', None)
+        env.pop('MFLAGS', None)
+        done = subprocess.run(['bash', os.path.join(ROOT, '.ci', 'run')], env=env, capture_output=True, text=True)
+        with open(log) as f:
+            targets = [line.split()[0] for line in f if line.strip()]
+        return done.returncode, done.stdout + done.stderr, targets
+
+
+class CiRunTest(unittest.TestCase):
+    def test_every_part_runs_on_four_cores_or_more(self):
+        for cores in (4, 8, 64):
+            with self.subTest(cores=cores):
+                code, out, targets = run_ci(cores)
+                self.assertEqual(code, 0, out)
+                self.assertEqual(targets[:2], ['test', 'sanitize-test'], out)
+                self.assertIn('CI: part test ran.', out)
+                self.assertIn('CI: part sanitize ran.', out)
+
+    def test_the_sanitizer_part_is_skipped_below_four_cores_and_says_so(self):
+        code, out, targets = run_ci(3)
+        self.assertEqual(code, 0, out)
+        self.assertNotIn('sanitize-test', targets)
+        self.assertIn('CI: part test ran.', out)
+        self.assertIn('part sanitize skipped: this machine has 3 cores', out)
+
+    def test_a_part_that_left_no_marker_fails_ci(self):
+        for part, target in (('test', 'test'), ('sanitize', 'sanitize-test')):
+            with self.subTest(part):
+                code, out, _ = run_ci(8, silent=target)
+                self.assertNotEqual(code, 0, out)
+                self.assertIn('CI: part %s should have run, but left no marker.' % part, out)
+
+    def test_a_part_that_failed_fails_ci(self):
+        for target in ('test', 'sanitize-test'):
+            with self.subTest(target):
+                code, out, _ = run_ci(8, fail=target)
+                self.assertNotEqual(code, 0, out)
+
+
+if __name__ == '__main__':
+    unittest.main()
