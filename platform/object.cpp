@@ -1,5 +1,6 @@
 #include "platform/object.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -42,7 +43,20 @@ const ClassInfo* Object::StaticClass() {
   return &info;
 }
 
-Object::~Object() = default;
+// An object whose constructor failed after a handle to it came and went is destroyed
+// while it waits in the queue (a collection clears the flag before deleting): it leaves.
+Object::~Object() {
+  if (!queued_) return;
+  Collector& c = collector();
+  auto it = std::find(c.queue.begin(), c.queue.end(), this);
+  if (it == c.queue.end()) return;
+  // A running collection walks the queue by index: leave a gap for it to step over.
+  if (c.collecting) {
+    *it = nullptr;
+  } else {
+    c.queue.erase(it);
+  }
+}
 
 std::string Object::ToString() {
   char buf[32];
@@ -74,6 +88,7 @@ void GCCollect() {
   // and are handled here too, in the order they came. The queue keeps its capacity.
   for (size_t i = 0; i < c.queue.size(); ++i) {
     Object* o = c.queue[i];
+    if (!o) continue;  // destroyed while it waited
     o->queued_ = false;
     if (o->refs_ == 0) delete o;
   }

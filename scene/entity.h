@@ -406,6 +406,19 @@ public:
   bool IsFreed() const { return !world; }
 
 protected:
+  // Runs the part of a constructor that can fail (a shader or file it loads, a GL
+  // object it makes). The base constructors have put the entity in its world's lists by
+  // then, so a failure frees it (the class's own Free undoes what was made so far)
+  // before the error goes on: no list keeps the half-made entity.
+  template <class Body>
+  void ConstructOrFree(Body&& body) {
+    try {
+      body();
+    } catch (...) {
+      Free();
+      throw;
+    }
+  }
   // Raises the runtime error when the entity has been freed (it has no world).
   void RequireWorld(const char* operation) const;
   // Re-derives the local values from mat: position and rotation in the parent's

@@ -32,25 +32,28 @@ int TerrainDetailBias = 0;
 TTerrainLayer::TTerrainLayer() : color(New<TVec4>(Vec4f{1, 1, 1, 1})) {}
 
 TTerrain::TTerrain() {
-  SetKey("class", "Terrain");
-  link = world->terrains->AddFirst(this);
-  // The body joined its group's bodies list; a terrain belongs in the terrains list.
-  if (TGroup* g = group.get()) {
-    RemoveFromGroup();
-    if (!Hidden()) grouplink = AddToGroup(g);
-  }
-  scale->Set(Vec3f{1, 500, 1});
-  castshadows = 0;
-  material = CreateMaterial();
-  // Without a GL context there is nothing to compile it for (and no normal map).
-  if (GraphicsOpen()) filter_normals = LoadShader("abstract::generic.vert", "abstract::sobel.frag", "", 120);
-  newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
-  FollowHeightField();
-  for (int n = 0; n < MaxLayers; ++n) layer.push_back(New<TTerrainLayer>());
-  terrainbatch = New<TTerrainBatch>();
-  terrainbatch->terrain = this;
-  TerrainPatchSurfaces();
-  UpdateMatrix(0);
+  // The normal-map shader may be missing or fail to compile.
+  ConstructOrFree([this] {
+    SetKey("class", "Terrain");
+    link = world->terrains->AddFirst(this);
+    // The body joined its group's bodies list; a terrain belongs in the terrains list.
+    if (TGroup* g = group.get()) {
+      RemoveFromGroup();
+      if (!Hidden()) grouplink = AddToGroup(g);
+    }
+    scale->Set(Vec3f{1, 500, 1});
+    castshadows = 0;
+    material = CreateMaterial();
+    // Without a GL context there is nothing to compile it for (and no normal map).
+    if (GraphicsOpen()) filter_normals = LoadShader("abstract::generic.vert", "abstract::sobel.frag", "", 120);
+    newtonHeightFieldCollisionTag = New<TNewtonHeightFieldCollisionTag>();
+    FollowHeightField();
+    for (int n = 0; n < MaxLayers; ++n) layer.push_back(New<TTerrainLayer>());
+    terrainbatch = New<TTerrainBatch>();
+    terrainbatch->terrain = this;
+    TerrainPatchSurfaces();
+    UpdateMatrix(0);
+  });
 }
 
 TTerrain::~TTerrain() = default;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/object.h"
 
 namespace gh {
@@ -59,6 +61,29 @@ TEST_F(ObjectTest, ChainReleasedByDestructionIsCollectedInOneRun) {
   }
   GCCollect();
   EXPECT_EQ(destroyed, 3);
+}
+
+// A constructor that hands itself around (the count goes up and back to 0, which
+// queues it) and then fails: the object is gone before any collection, so it must
+// leave the queue; a collection that met it would read freed memory.
+class FailingProbe : public Probe {
+  GH_OBJECT(FailingProbe, Probe)
+public:
+  FailingProbe() {
+    { Ref<FailingProbe> self(this); }
+    throw std::runtime_error("constructor failed");
+  }
+};
+
+TEST_F(ObjectTest, ObjectWhoseConstructorFailsLeavesTheQueue) {
+  Ref<Probe> other = New<Probe>();
+  other = nullptr;  // waiting before the failed one
+  EXPECT_THROW(New<FailingProbe>(), std::runtime_error);
+  EXPECT_EQ(destroyed, 1) << "the failed object's Probe part is destroyed at once";
+  EXPECT_EQ(GCPending(), 1) << "only the other object waits";
+  GCCollect();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(GCPending(), 0);
 }
 
 TEST_F(ObjectTest, SuspendedCollectionWaitsForResume) {
