@@ -295,6 +295,7 @@ Ref<TEntity> TMesh::Copy(int recursive) {
 }
 
 int TMesh::CopyTo(TEntity* t, int recursive) {
+  RequireCopyTarget(t, recursive);
   auto* target = DownCast<TMesh>(t);
   if (!target) ScriptInputError("CopyTo: the target is not a mesh");
   target->surfaces = surfaces ? surfaces->Copy() : New<TList>();

@@ -327,6 +327,7 @@ Ref<TEntity> TBody::Copy(int recursive) {
 }
 
 int TBody::CopyTo(TEntity* target, int recursive) {
+  RequireCopyTarget(target, recursive);
   TBody* t = DownCast<TBody>(target);
   if (!t) ScriptInputError("CopyTo: the target is not a body");
   t->mass = mass;

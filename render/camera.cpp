@@ -114,7 +114,7 @@ Ref<TEntity> TCamera::Copy(int recursive) {
 }
 
 int TCamera::CopyTo(TEntity* target, int recursive) {
-  if (!target) ScriptInputError("CopyTo: the target entity is Null");
+  RequireCopyTarget(target, recursive);
   if (auto* c = DownCast<TCamera>(target)) {
     c->zoom = zoom;
     c->aspect = aspect;

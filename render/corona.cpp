@@ -145,7 +145,7 @@ Ref<TEntity> TCorona::Copy(int recursive) {
 }
 
 int TCorona::CopyTo(TEntity* target, int recursive) {
-  if (!target) ScriptInputError("CopyTo: the target entity is Null");
+  RequireCopyTarget(target, recursive);
   if (auto* c = DownCast<TCorona>(target)) {
     c->radius = radius;
     c->visible = visible;

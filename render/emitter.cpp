@@ -345,7 +345,7 @@ Ref<TEntity> TEmitter::Copy(int recursive) {
 }
 
 int TEmitter::CopyTo(TEntity* target, int recursive) {
-  if (!target) ScriptInputError("CopyTo: the target entity is Null");
+  RequireCopyTarget(target, recursive);
   if (auto* e = DownCast<TEmitter>(target)) {
     e->intensity = intensity;
     e->velocity = velocity;

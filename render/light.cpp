@@ -265,7 +265,7 @@ int TLight::SetCallback(AnyEntityCallback function, int id) {
 }
 
 int TLight::CopyTo(TEntity* target, int recursive) {
-  if (!target) ScriptInputError("CopyTo: the target entity is Null");
+  RequireCopyTarget(target, recursive);
   if (auto* light = DownCast<TLight>(target)) {
     light->SetShadowmapSize(shadowMapResolution);
     light->outerconeangle = outerconeangle;

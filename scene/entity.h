@@ -339,6 +339,8 @@ public:
   // Copying. Copy is each class's own: a plain TEntity gives Null. Copying a freed
   // entity is a script error.
   virtual Ref<TEntity> Copy(int recursive);
+  // Refused (a script error) onto the entity itself and, when recursive, onto one of
+  // its descendants: the copy would walk the children it adds.
   virtual int CopyTo(TEntity* target, int recursive);
 
   // Properties (entity_properties.cpp): recursive ones reach every descendant in kids
@@ -421,6 +423,9 @@ protected:
   }
   // Raises the runtime error when the entity has been freed (it has no world).
   void RequireWorld(const char* operation) const;
+  // What every CopyTo checks before it changes anything: a target that is no Null and
+  // that the copy may go onto (see CopyTo).
+  void RequireCopyTarget(TEntity* target, int recursive) const;
   // Re-derives the local values from mat: position and rotation in the parent's
   // space, scale from the matrix rows.
   void SetLocalFromWorldMatrix();

@@ -9,8 +9,17 @@ namespace gh {
 // A plain TEntity (made by NewTEntity) has no class of its own to copy into: Null.
 Ref<TEntity> TEntity::Copy(int) { return nullptr; }
 
-int TEntity::CopyTo(TEntity* t, int recursive) {
+void TEntity::RequireCopyTarget(TEntity* t, int recursive) const {
   if (!t) ScriptInputError("CopyTo: the target entity is Null");
+  if (t == this) ScriptInputError("CopyTo: an entity cannot be copied onto itself");
+  if (!recursive) return;
+  for (const TEntity* a = t->parent.get(); a; a = a->parent.get()) {
+    if (a == this) ScriptInputError("CopyTo: a recursive copy cannot go onto a descendant of the entity");
+  }
+}
+
+int TEntity::CopyTo(TEntity* t, int recursive) {
+  RequireCopyTarget(t, recursive);
   t->CopyOrientation(this);
   t->_hidden = _hidden;
   t->bonecount = bonecount;

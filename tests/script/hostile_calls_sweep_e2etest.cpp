@@ -64,5 +64,32 @@ GCCollect()
 )"));
 }
 
+// CopyTo onto the entity itself or, recursive, onto a descendant would copy the
+// children it adds, without end.
+TEST(HostileCalls, CopyToOntoItselfOrADescendantIsRefused) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  ExpectDone(RunScript(app, R"(
+local c = CreateCamera()
+CreatePivot(c)
+refused(function() return c:CopyTo(c, 1) end, "onto itself", "a camera onto itself")
+refused(function() return c:CopyTo(c, 0) end, "onto itself", "not recursive")
+local s = CreateSpotLight()
+CreatePivot(s)
+refused(function() return s:CopyTo(s, 1) end, "onto itself", "a spot light onto itself")
+local child = CreateCamera(c)
+local grandchild = CreateCamera(child)
+refused(function() return c:CopyTo(grandchild, 1) end, "descendant", "onto a descendant")
+check(CountChildren(c) == 2 and CountChildren(grandchild) == 0, "the refused copies changed nothing")
+-- Onto a descendant without the children, and onto another entity with them.
+check(c:CopyTo(grandchild, 0) == 0 and CountChildren(grandchild) == 0, "the entity's own state only")
+local other = CreateCamera()
+check(c:CopyTo(other, 1) == 0 and CountChildren(other) == 2, "a copy of both children")
+local b = CreateBodyBox(1, 1, 1)
+refused(function() return b:CopyTo(b, 1) end, "onto itself", "a body onto itself")
+RenderWorld()
+)"));
+}
+
 }  // namespace
 }  // namespace gh
