@@ -1,5 +1,6 @@
 #include "foundation/abstract_file_system.h"
 
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -53,10 +54,15 @@ public:
 
 }  // namespace
 
-int RegisterAbstractPath(const std::string& folder) {
-  std::string root = AbsolutePath(folder);
+namespace {
+
+// Registers the files of a folder and of its subfolders. A folder met again (through a
+// bind mount, say) is not walked twice: a tree that reaches back into itself ends.
+void RegisterFolder(std::string root, std::set<FileId>& walked) {
+  FileId id;
+  if (!FileIdentity(root, id) || !walked.insert(id).second) return;
   std::vector<std::string> names;
-  if (!ListDirectory(root, names)) return 0;
+  if (!ListDirectory(root, names)) return;
   if (!root.empty() && root.back() == '/') root.pop_back();
   if (!root.empty() && root.back() == '\\') root.pop_back();
   for (const std::string& name : names) {
@@ -72,12 +78,19 @@ int RegisterAbstractPath(const std::string& folder) {
         if (ToLower(ExtractExt(name)) == "pak") RegisterPakEntries(full);
         break;
       case kFileDirectory:
-        RegisterAbstractPath(full);
+        RegisterFolder(full, walked);
         break;
       default:
         break;
     }
   }
+}
+
+}  // namespace
+
+int RegisterAbstractPath(const std::string& folder) {
+  std::set<FileId> walked;
+  RegisterFolder(AbsolutePath(folder), walked);
   return 0;
 }
 
@@ -87,6 +100,7 @@ int ClearAbstractPaths() {
 }
 
 std::string AbstractPath(const std::string& path) {
+  RefusePathWithZeroByte(path);  // also the names looked up in the registry: one rule
   size_t sep = path.find("::");
   if (sep == std::string::npos) {
     return FileType(path) == kFileNone ? std::string() : AbsoluteLower(path);

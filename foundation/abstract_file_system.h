@@ -10,7 +10,8 @@ namespace gh {
 
 // Walks the folder (depth first, listings in sorted order) and registers every file,
 // and every entry with an extension of every pak archive found. Symbolic links to
-// folders are not followed; an entry that vanishes during the walk is skipped.
+// folders are not followed, no folder is walked twice; an entry that vanishes during
+// the walk is skipped. A path holding a zero byte is refused (a script error).
 int RegisterAbstractPath(const std::string& folder);
 int ClearAbstractPaths();
 // The canonical form of a path, by its protocol: "abstract" gives the registered
@@ -18,6 +19,7 @@ int ClearAbstractPaths();
 // existing file or folder ("" when missing); "zip" gives "zip::", the archive's
 // absolute path, "//" and the entry, all lower-cased ("" without "//"); "incbin" is
 // unchanged; any other protocol gives the path lower-cased with "\" turned into "/".
+// A path holding a zero byte is refused (a script error).
 std::string AbstractPath(const std::string& path);
 
 // Module start-up (once): the zip engine and zip streams, then the "abstract" protocol.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/engine_error.h"
 #include "platform/text.h"
 
 namespace gh {
@@ -104,7 +105,23 @@ std::string AbsolutePath(const std::string& path) {
   return s;
 }
 
+void RefusePathWithZeroByte(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return;
+  constexpr size_t kShown = 200;
+  std::string shown;
+  for (size_t i = 0; i < path.size() && i < kShown; ++i) {
+    if (path[i] == '\0') {
+      shown += "\\0";
+    } else {
+      shown += path[i];
+    }
+  }
+  if (path.size() > kShown) shown += "...";
+  ScriptInputError("The path \"" + shown + "\" holds a zero byte.");
+}
+
 bool ResolveExistingPath(const std::string& path, std::string& actual) {
+  RefusePathWithZeroByte(path);
   std::string p = NormalizeSlashes(path);
   if (p.empty()) return false;
   if (EntryExists(p)) {
@@ -172,6 +189,15 @@ bool IsSymbolicLink(const std::string& path) {
   struct stat st;
   if (!ResolveExistingPath(path, actual) || lstat(actual.c_str(), &st) != 0) return false;
   return S_ISLNK(st.st_mode);
+}
+
+bool FileIdentity(const std::string& path, FileId& id) {
+  std::string actual;
+  struct stat st;
+  if (!ResolveExistingPath(path, actual) || stat(actual.c_str(), &st) != 0) return false;
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  return true;
 }
 
 bool ListDirectory(const std::string& path, std::vector<std::string>& names) {

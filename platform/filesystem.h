@@ -27,6 +27,11 @@ bool ResolveExistingPath(const std::string& path, std::string& actual);
 // the existing parent folder is found ignoring case and the last name kept as given.
 std::string ResolvePathForCreate(const std::string& path);
 
+// The system reads a path only up to its first zero byte ("a.lua\0.png" would open
+// "a.lua"), so a path holding one is refused: a script error. Every function below that
+// looks a path up, and every stream opened by URL, refuses it so.
+void RefusePathWithZeroByte(const std::string& path);
+
 // Entry kind, size (-1 when absent) and modification time (seconds since the epoch,
 // -1 when absent), all with case-insensitive resolution. Symbolic links are followed.
 FileKind FileType(const std::string& path);
@@ -34,6 +39,14 @@ int64_t FileSize(const std::string& path);
 int64_t FileTime(const std::string& path);
 // True when the entry itself (not its target) is a symbolic link.
 bool IsSymbolicLink(const std::string& path);
+// The identity of an existing entry (links followed): two paths reach the same entry
+// exactly when their identities are equal. False when there is none.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator<(const FileId& o) const { return device != o.device ? device < o.device : inode < o.inode; }
+};
+bool FileIdentity(const std::string& path, FileId& id);
 
 // The names in a folder (without "." and ".."), sorted by ListingLess. False when the
 // folder cannot be listed.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/filesystem.h"
 #include "platform/http_stream.h"
 #include "platform/incbin.h"
 #include "platform/memory_stream.h"
@@ -124,6 +125,7 @@ bool SplitProtocol(const std::string& url, std::string& protocol, std::string& r
 }
 
 Ref<TStream> OpenStream(const std::string& url, bool readable, bool writeable) {
+  RefusePathWithZeroByte(url);
   std::string protocol, path;
   if (!SplitProtocol(url, protocol, path)) return TFileStream::Open(url, readable, writeable);
   // A factory may register another while it runs; walk a copy.

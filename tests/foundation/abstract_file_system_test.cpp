@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/abstract_file_system.h"
+#include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
@@ -132,6 +133,32 @@ TEST_F(AbstractFileSystemTest, LinksVanishedEntriesAndBadPaksDoNotStopTheWalk) {
   EXPECT_EQ(Opened("abstract::linked.gmf"), "through the link");
   EXPECT_EQ(Opened("abstract::linked.txt"), "1");
   RegisterAbstractPath(Root() + "/no/such/folder");  // nothing, no error
+}
+
+TEST_F(AbstractFileSystemTest, NoFolderIsWalkedTwice) {
+  // A folder named "\" is read as the path of its parent ("\" is a separator): walked
+  // into, it would list the root again, ever deeper, and the last walk would register
+  // the root's file under a path thousands of characters long.
+  dir_.Write("top.txt", "top");
+  std::filesystem::create_directory(Root() + "/\\");
+  alarm(60);
+  RegisterAbstractPath(Root());
+  alarm(0);
+  EXPECT_EQ(AbstractPath("abstract::top.txt"), Lower("top.txt"));
+}
+
+TEST_F(AbstractFileSystemTest, PathsWithZeroBytesAreRefused) {
+  dir_.Write("a.txt", "a");
+  RegisterAbstractPath(Root());
+  // Cut at the zero byte, each would name another file (or, registered, the working
+  // folder again and again).
+  for (const std::string& path : {std::string("\0\1\2", 3), Root() + std::string("/a.txt\0.png", 11),
+                                  std::string("abstract::a.txt\0x", 18)}) {
+    EXPECT_THROW(RegisterAbstractPath(path), ScriptError);
+    EXPECT_THROW(AbstractPath(path), ScriptError);
+    EXPECT_THROW(ReadStream(path), ScriptError);
+    EXPECT_THROW(FileType(path), ScriptError);
+  }
 }
 
 TEST_F(AbstractFileSystemTest, CanonicalFormsOfEveryProtocol) {

@@ -91,5 +91,19 @@ RenderWorld()
 )"));
 }
 
+// A path cut at a zero byte names another one: registered, "\0\1\2" walked the working
+// folder inside itself without end.
+TEST(HostileCalls, PathsWithZeroBytesAreRefused) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  ExpectDone(RunScript(app, R"(
+refused(function() return RegisterAbstractPath("\0\1\2") end, "zero byte", "RegisterAbstractPath")
+refused(function() return LoadTexture("abstract::x.dds\0.png") end, "zero byte", "LoadTexture")
+refused(function() return AbstractPath("start.lua\0x") end, "zero byte", "AbstractPath")
+refused(function() return LoadSound("start.lua\0.wav") end, "zero byte", "LoadSound")
+check(AbstractPath("start.lua") ~= "", "the path without its tail is there")
+)"));
+}
+
 }  // namespace
 }  // namespace gh
