@@ -3,6 +3,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(LUAJIT   REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(SDL2     REQUIRED IMPORTED_TARGET sdl2)
+# The X server's error handler (SDL's window system on Linux; platform/window.cpp).
+pkg_check_modules(X11      REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(GLEW     REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(GL       REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(MINIZIP  REQUIRED IMPORTED_TARGET minizip)

@@ -53,7 +53,7 @@ function(gh_engine_library)
       target_include_directories(gh_${dir} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                  ${OPENAL_INCLUDE_DIRS} /usr/include/stb)
       target_link_libraries(gh_${dir} PUBLIC
-        PkgConfig::LUAJIT PkgConfig::SDL2 PkgConfig::GLEW PkgConfig::GL
+        PkgConfig::LUAJIT PkgConfig::SDL2 PkgConfig::X11 PkgConfig::GLEW PkgConfig::GL
         PkgConfig::MINIZIP PkgConfig::ZLIB PkgConfig::PNG PkgConfig::JPEG
         PkgConfig::VORBIS PkgConfig::ENET PkgConfig::CURL
         Threads::Threads ${CMAKE_DL_LIBS})

@@ -2,19 +2,25 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "platform/app_info.h"
+#include "platform/engine_error.h"
 #include "platform/input_events.h"
 #include "platform/object.h"
 
 namespace gh {
 
 namespace {
+
+constexpr int kMaxWindowSide = 16384;
 
 struct HookEntry {
   FlipHookFn fn;
@@ -40,11 +46,45 @@ WindowState& state() {
   return s;
 }
 
+// What the X server refused. Its refusals (a size it rejects, a mode it cannot set)
+// arrive as errors, and the default handler, to which SDL passes them on, ends the
+// process. They are kept and printed instead; the call that caused one fails.
+struct XRefusals {
+  int count = 0;
+  std::string last;
+};
+
+XRefusals& xrefusals() {
+  static XRefusals r;
+  return r;
+}
+
+int KeepXError(Display* display, XErrorEvent* event) {
+  char text[256] = "";
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  XRefusals& r = xrefusals();
+  ++r.count;
+  r.last = std::string(text) + " (X request " + std::to_string(int(event->request_code)) + ")";
+  std::fprintf(stderr, "The X server refused a request: %s\n", r.last.c_str());
+  return 0;
+}
+
+// Waits until the X server has handled what the window was sent; true when it refused
+// any of it since the count was `before`.
+bool XRefusedSince(int before, SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
+  return xrefusals().count != before;
+}
+
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // Leave SIGINT and SIGTERM to their default action: a script that never asks
   // AppTerminate() must still stop on Ctrl-C or kill.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Before SDL's own handler, which passes errors on to the one it found.
+  XSetErrorHandler(KeepXError);
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
@@ -95,6 +135,7 @@ bool TryCreateWindow(int width, int height, SDL_Window** window, SDL_GLContext* 
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  const int refusals = xrefusals().count;
   SDL_Window* w = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
   if (!w) return Failed("no window");
@@ -105,7 +146,10 @@ bool TryCreateWindow(int width, int height, SDL_Window** window, SDL_GLContext* 
     return false;
   }
   bool ok = true;
-  if (SDL_GL_MakeCurrent(w, ctx) != 0) {
+  if (XRefusedSince(refusals, w)) {
+    state().error = "the X server refused the window: " + xrefusals().last;
+    ok = false;
+  } else if (SDL_GL_MakeCurrent(w, ctx) != 0) {
     ok = Failed("GL context not made current");
   } else if (GLenum glew = glewInit(); glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
     // GLEW reads the GL entry points first and the GLX extensions last. Under load the
@@ -169,13 +213,21 @@ void PaceFrame() {
 
 int Graphics(int width, int height, int depth, int hertz, int /*flags*/) {
   WindowState& s = state();
-  if (width <= 0 || height <= 0) {
+  // SDL makes no window with a side beyond 16384, and X carries sizes as 16-bit numbers
+  // (65536 reaches it as 0): such a size is the script's bad argument.
+  if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
     s.error = "no window of size " + std::to_string(width) + " x " + std::to_string(height);
-    return 0;
+    ScriptInputError("Graphics: no window of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " can be made; each side must be 1 to " + std::to_string(kMaxWindowSide) + ".");
   }
   s.hertz = hertz > 0 ? hertz : 60;
   if (s.window) {
+    const int refusals = xrefusals().count;
     ApplyMode(s.window, width, height, depth, hertz);
+    if (XRefusedSince(refusals, s.window)) {
+      s.error = "the X server refused the mode: " + xrefusals().last;
+      return 0;
+    }
     return 1;
   }
   return CreateWindow(width, height, depth, hertz);

@@ -10,7 +10,9 @@ namespace gh {
 // any other depth full screen at that mode; hertz is the refresh rate for full screen
 // and the pace of Flip(-1). flags is reserved. When a window is already open it takes
 // the new size and mode and keeps its GL context. Returns 1 on success, 0 when no
-// window could be made (no display, no GL).
+// window could be made (no display, no GL, the X server refused it). A side outside 1
+// to 16384 is refused (a script error). Nothing the X server refuses, then or later,
+// ends the process: it is printed, and the Graphics call that caused it gives 0.
 int Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 // 1 when the display offers the mode (depth 0 matches any depth, hertz 0 any rate).
 int GraphicsModeExists(int width, int height, int depth = 0, int hertz = 0);

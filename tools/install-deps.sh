@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libluajit-5.1-dev libsdl2-dev libglew-dev libgl-dev
+  libluajit-5.1-dev libsdl2-dev libx11-dev libglew-dev libgl-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libstb-dev
   libvorbis-dev libogg-dev libenet-dev libcurl4-openssl-dev
   libbullet-dev libopenal-dev libopenal1

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/engine_error.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -45,8 +46,11 @@ TEST(WindowWithoutDisplay, QueriesAnswerZeroAndFlipStillRuns) {
   EXPECT_EQ(Flip(0), 0);
   EXPECT_EQ(flips, 1);
   EXPECT_EQ(Chr(65 + 256), "A");
-  EXPECT_EQ(Graphics(0, 768), 0);
+  // A size no window can have is refused before video starts.
+  EXPECT_THROW(Graphics(0, 768), ScriptError);
+  EXPECT_THROW(Graphics(16385, 768), ScriptError);
   EXPECT_NE(GraphicsError(), "");
+  EXPECT_FALSE(GraphicsOpen());
 }
 
 }  // namespace

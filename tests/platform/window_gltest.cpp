@@ -12,6 +12,10 @@
 #include "platform/window.h"
 #include "support/x_windows.h"
 
+// Last: the X headers define short macro names (None, Bool, Status).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace gh {
 namespace {
 
@@ -100,6 +104,22 @@ TEST_F(WindowTest, FlipPresentsTheBackBuffer) {
     Flip(0);
     EXPECT_EQ(test::CurrentGLWindowPixel(5, 5), colour);
   }
+}
+
+TEST_F(WindowTest, ARefusedXRequestDoesNotEndTheProcess) {
+  // The X server answers a window of width 0 with an error, whose default handler ends
+  // the process; the window layer keeps it, and the window goes on.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GL_GetCurrentWindow(), &info)) << SDL_GetError();
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  XResizeWindow(info.info.x11.display, info.info.x11.window, 0, 0);
+  XSync(info.info.x11.display, 0);
+  ASSERT_EQ(Graphics(800, 600), 1) << GraphicsError();
+  PollSystem();
+  EXPECT_EQ(GraphicsWidth(), 800);
+  ASSERT_EQ(Graphics(1360, 768), 1);
+  PollSystem();
 }
 
 TEST_F(WindowTest, KeyHitsCountPressesAndKeyDownFollowsTheKey) {

@@ -105,5 +105,21 @@ check(AbstractPath("start.lua") ~= "", "the path without its tail is there")
 )"));
 }
 
+// X takes window sizes as 16-bit numbers: 65536 reached it as 0, and the X error it
+// answered ended the process.
+TEST(HostileCalls, GraphicsRefusesSizesNoWindowCanHave) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  ExpectDone(RunScript(app, R"(
+local width, height = GraphicsWidth(), GraphicsHeight()
+refused(function() return Graphics(65536, 3, 0, 0, 0) end, "65536 x 3", "a side of 65536")
+refused(function() return Graphics(640, 0, 0, 0, 0) end, "640 x 0", "a side of 0")
+refused(function() return Graphics(16385, 16, 0, 0, 0) end, "16385 x 16", "a side above 16384")
+check(GraphicsWidth() == width and GraphicsHeight() == height, "the window as it was")
+check(Graphics(640, 480, 0, 0, 0) == 1, "a size it can have")
+Flip(0)
+)"));
+}
+
 }  // namespace
 }  // namespace gh
