@@ -87,7 +87,8 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
       if (offset + levelSize > fileSize)
         return Damaged(std::to_string(offset) + ", " + std::to_string(levelSize) + ", " + std::to_string(fileSize));
       const bool skippable = !(out.cube && out.compressed);
-      const bool skip = skippable && i < quality - 1 && i != out.mipCount - 1 && w > 64 && hgt > 64;
+      // i + 1 < quality is i < quality - 1 without overflow at the lowest quality.
+      const bool skip = skippable && i + 1 < quality && i != out.mipCount - 1 && w > 64 && hgt > 64;
       DDSLevel level;
       level.face = face;
       level.level = i;

@@ -30,6 +30,12 @@ Ref<TEmitter> CreateEmitter(int count, int lifetime, TVec3* velocity, int cyclem
            kLogWarning);
     count = clamped;
   }
+  // A time cannot run backwards; the births' spacing counts from it in ints.
+  if (lifetime < 0) {
+    AppLog("CreateEmitter: a lifetime of " + std::to_string(lifetime) + " ms is below 0; the emitter gets 0.",
+           kLogWarning);
+    lifetime = 0;
+  }
   Ref<TEmitter> emitter = New<TEmitter>();
   emitter->intensity = count;
   emitter->lifetime = lifetime;

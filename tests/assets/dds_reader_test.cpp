@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -140,6 +141,11 @@ TEST(DDSReader, TextureQualitySkipsLargeTopLevels) {
   EXPECT_EQ(bgrCube.uploadedWidth, 64);
   EXPECT_EQ(bgrCube.levels[2].glLevel, -1);  // face 1 skips its top level too
   EXPECT_EQ(bgrCube.levels[3].glLevel, 0);
+  // Qualities at the ends of the int range: the lowest skips nothing (as 1 and below
+  // do), the highest every level above 64 (no overflow in either; the sanitizers check).
+  const std::string big = MakeDDSFixture(DDSFixtureSpec::Of(DDSKind::DXT5, 1024, 1024, 11));
+  EXPECT_EQ(Parse(big, INT32_MIN).uploadedWidth, 1024);
+  EXPECT_EQ(Parse(big, INT32_MAX).uploadedWidth, 64);
 }
 
 TEST(RawReader, SquareSizesOnly) {

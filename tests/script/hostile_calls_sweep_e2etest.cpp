@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "tools/dds_fixture.h"
 
 namespace gh {
 namespace {
@@ -118,6 +119,36 @@ refused(function() return Graphics(16385, 16, 0, 0, 0) end, "16385 x 16", "a sid
 check(GraphicsWidth() == width and GraphicsHeight() == height, "the window as it was")
 check(Graphics(640, 480, 0, 0, 0) == 1, "a size it can have")
 Flip(0)
+)"));
+}
+
+// Lifetimes below 0 (0/0 reaches the engine as the lowest int) overflowed the births'
+// spacing; they are clamped to 0.
+TEST(HostileCalls, EmitterLifetimesBelowZeroAreClamped) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  AppResult r = RunScript(app, R"(
+local e = CreateEmitter(7, -2147483648, Vec3(0, 1, 0), 0)
+local f = CreateEmitter(7, 0/0, Vec3(0, 1, 0), 1)
+UpdateWorld(1)
+RenderWorld()
+check(EntityExists(e) == 1, "the continuous emitter lives on")
+)");
+  ExpectDone(r);
+  EXPECT_TRUE(r.LogHas("Warning: CreateEmitter: a lifetime of -2147483648 ms is below 0; the emitter gets 0.")) << r;
+}
+
+// The lowest texture quality overflowed the DDS reader's level test.
+TEST(HostileCalls, TheLowestTextureQualitySkipsNoLevel) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.Write("quality.dds",
+            tools::MakeDDSFixture(tools::DDSFixtureSpec::Of(tools::DDSKind::DXT5, 1024, 1024, 11)));
+  ExpectDone(RunScript(app, R"(
+SetTextureQuality(-2147483648)
+local t = LoadTexture("quality.dds")
+check(t ~= nil and TextureWidth(t) == 1024, "every level kept")
+SetTextureQuality(1)
 )"));
 }
 
