@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
@@ -12,6 +11,7 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
+#include "physics/script_numbers.h"
 #include "physics/shape.h"
 #include "physics/terrain_hooks.h"
 #include "platform/engine_error.h"
@@ -49,10 +49,17 @@ void SetYaw(Mat4f& m, float degrees) {
 
 int TypeOf(TEntity* e) { return CollisionTypeOf(e->collisiontype); }
 
-// Refuses a number a script gave that is not finite, or not above 0 when it must be.
-void RequireNumber(const char* function, const char* what, float v, bool positive) {
-  if (!std::isfinite(v)) ScriptInputError(std::string(function) + ": the " + what + " is not a finite number.");
-  if (positive && !(v > 0)) ScriptInputError(std::string(function) + ": the " + what + " must be above 0.");
+// Keeps t (the feet) inside the world's box, its size about the origin: a controller
+// that leaves the world stops at its edge, however fast it went. True when it had left.
+bool KeepInsideWorld(const TWorld& w, Vec3f& t) {
+  if (!w.size) return false;
+  const Vec3f half = w.size->Value() * 0.5f;
+  // fmin and fmax also bring a place that is no number to an edge.
+  const Vec3f inside{std::fmax(-half.x, std::fmin(t.x, half.x)), std::fmax(-half.y, std::fmin(t.y, half.y)),
+                     std::fmax(-half.z, std::fmin(t.z, half.z))};
+  if (inside.x == t.x && inside.y == t.y && inside.z == t.z) return false;
+  t = inside;
+  return true;
 }
 
 void Widen(float* lo, float* hi, float by) {
@@ -127,13 +134,13 @@ int TController::RebuildShape(float r, float h) {
 
 Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
                                    float crouchheight) {
-  // A cylinder of no size, or one turned inside out, stands on nothing.
-  RequireNumber("CreateController", "height", height, true);
-  RequireNumber("CreateController", "radius", radius, true);
-  RequireNumber("CreateController", "step height", stepheight, false);
-  RequireNumber("CreateController", "maximum slope", maxslope, false);
-  RequireNumber("CreateController", "crouching height", crouchheight, false);
-  if (crouchheight < 0) ScriptInputError("CreateController: the crouching height must not be below 0.");
+  // A cylinder of no size, or one turned inside out, stands on nothing; a step height
+  // below 0 would start the ground probe under the feet.
+  RequireNumber("CreateController", "height", height, NumberSign::kPositive, kLargestLength);
+  RequireNumber("CreateController", "radius", radius, NumberSign::kPositive, kLargestLength);
+  RequireNumber("CreateController", "step height", stepheight, NumberSign::kNotNegative, kLargestLength);
+  RequireNumber("CreateController", "maximum slope", maxslope);
+  RequireNumber("CreateController", "crouching height", crouchheight, NumberSign::kNotNegative, kLargestLength);
   Ref<TController> c = New<TController>();
   c->radius = radius;
   c->height = height;
@@ -169,12 +176,13 @@ int SetVegetationRenderMode(int mode) {
 
 int TController::Update(float a, float move, float strafe, float jump, float maxaccel, int n, int crouch) {
   // Refused before anything changes: a number that is none would carry the controller
-  // nowhere, or through the floor.
-  RequireNumber("Update", "angle", a, false);
-  RequireNumber("Update", "move", move, false);
-  RequireNumber("Update", "strafe", strafe, false);
-  RequireNumber("Update", "jump", jump, false);
-  RequireNumber("Update", "maximum acceleration", maxaccel, false);
+  // nowhere, or through the floor; an acceleration below 0 would turn every step away
+  // from the asked speed (one beyond any step's need is no limit and does no harm).
+  RequireNumber("Update", "angle", a);
+  RequireNumber("Update", "move", move, NumberSign::kAny, kLargestSpeed);
+  RequireNumber("Update", "strafe", strafe, NumberSign::kAny, kLargestSpeed);
+  RequireNumber("Update", "jump", jump, NumberSign::kAny, kLargestSpeed);
+  RequireNumber("Update", "maximum acceleration", maxaccel, NumberSign::kNotNegative);
   newangle = a;
   moveinput = Vec3f{strafe, std::max(moveinput.y, jump), move};
   Crouch(crouch);
@@ -278,8 +286,11 @@ int TController::Update_(int last) {
     place();
   }
 
+  const bool stopped = KeepInsideWorld(*w, t);
+  if (stopped) place();
+
   if (jumped) airborne = 1;
-  velocity_ = (t - prevposition) * (kStepRate * worldtimescale);
+  velocity_ = stopped ? Vec3f{} : (t - prevposition) * (kStepRate * worldtimescale);
   if (airborne == 0) velocity_.y = std::min(velocity_.y, 0.0f);
   if (groundbody && groundbody->mass > 0 && groundbody->newtonBody) {
     // Carried by the ground: its velocity at the contact point (omega in radians here).

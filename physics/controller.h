@@ -5,9 +5,10 @@
 // in the controller's yaw frame plus the velocity of the ground it stands on, jump and
 // fall, snap the feet onto ground below (a sweep of its own shape from the step height
 // down), move, and push out of every nearby body along the contact normals, pushing
-// dynamic bodies in turn. The step height, the slope limit, each body's step mode and
-// the collision-type table decide what is ground. Crouching swaps in a shorter cylinder
-// and stands up only when nothing is overhead.
+// dynamic bodies in turn; feet that leave the world's box stop at its edge. The step
+// height, the slope limit, each body's step mode and the collision-type table decide
+// what is ground. Crouching swaps in a shorter cylinder and stands up only when nothing
+// is overhead.
 //
 // Its library body is massless: other bodies collide with it, the library never moves
 // it. A controller with mass 0 does not move at all: give it a mass.
@@ -65,8 +66,9 @@ public:
 
   // ---- Script input -------------------------------------------------------------------------
   // Takes effect at the next physics steps. Jumps wait for the next step and the larger
-  // of two pending ones wins; move and strafe stay until the next Update. Ignored when
-  // a number is not finite; iterations are kept to 0..100.
+  // of two pending ones wins; move and strafe stay until the next Update. A number that
+  // is not finite, a speed beyond kLargestSpeed or an acceleration below 0 is a script
+  // error and changes nothing; iterations are kept to 0..100.
   virtual int Update(float angle, float move, float strafe, float jump, float maxaccel, int iterations, int crouch);
   virtual int IsCrouched();
   virtual int IsAirborne();
@@ -116,7 +118,8 @@ extern TController* currentcontroller;
 
 // A controller in the current world: the cylinder's height and radius, the step height
 // (0.01 is added), the steepest walkable slope and the crouching height (height / 2
-// when 0).
+// when 0). Sizes must be finite, not below 0 (height and radius above 0) and at most
+// kLargestLength; the slope any finite number.
 Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
                                    float crouchheight = 0);
 int ControllerAirborne(TController* controller);

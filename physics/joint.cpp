@@ -1,6 +1,7 @@
 #include "physics/joint.h"
 
 #include <cmath>
+#include <string>
 
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
@@ -8,6 +9,7 @@
 #include "math/tmat.h"
 #include "math/tvec.h"
 #include "physics/physics_library.h"
+#include "physics/script_numbers.h"
 #include "physics/world_lock.h"
 #include "platform/engine_error.h"
 #include "scene/space_transforms.h"
@@ -17,7 +19,15 @@ namespace gh {
 
 namespace {
 
-bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// A frame a script asked for: the pivot a finite point within reach of the parent (one
+// far out would fling both bodies there), the pin a direction.
+void RequireFrame(const char* creator, TBody* parent, const Vec3f& pivot, const Vec3f& pin) {
+  for (float v : {pivot.x, pivot.y, pivot.z}) RequireNumber(creator, "pivot", v);
+  for (float v : {pin.x, pin.y, pin.z}) RequireNumber(creator, "pin", v);
+  RequireNumber(creator, "pivot's distance from the parent", (pivot - parent->Matrix().Translation()).Length(),
+                NumberSign::kAny, kLargestLength);
+  if (!(pin.Dot(pin) > 0)) ScriptInputError(std::string(creator) + ": the pin has no direction.");
+}
 
 // The frame the joint library takes: its first axis along the pin, at the pivot.
 Mat4f PinFrame(const Vec3f& pivot, const Vec3f& pin) {
@@ -93,7 +103,9 @@ int TJoint::Free() {
 }
 
 int TJoint::SetStiffness(float s) {
-  if (std::isfinite(s)) stiffness = s;
+  // Above 1 a row holds as rigidly as at 1.
+  RequireNumber("SetStiffness", "stiffness", s, NumberSign::kNotNegative);
+  stiffness = s;
   return 0;
 }
 
@@ -134,7 +146,8 @@ void TJointCustom::NewtonUserBilateralCallBack(const TNewtonJoint* joint, float 
 template <class J>
 Ref<J> TJoint::CreateOnFrame(TBody* parent, TBody* child, const Vec3f& pivot, const Vec3f& pin, const char* creator,
                              const LibraryCreate& create) {
-  if (!LoadJointLibrary() || !CanJoin(parent, child, creator) || !Finite(pivot) || !Finite(pin)) return nullptr;
+  if (!LoadJointLibrary() || !CanJoin(parent, child, creator)) return nullptr;
+  RequireFrame(creator, parent, pivot, pin);
   const Mat4f frame = PinFrame(pivot, pin);
   TNewtonJoint* j = create(frame.data(), LibraryBodyOf(child), parent->LibraryBody());
   if (!j) return nullptr;
@@ -150,8 +163,11 @@ Ref<TJointCustomBall> TJointCustomBall::Create(TBody* parent, TBody* child, TVec
 }
 
 int TJointCustomBall::SetLimits(float cone, float twistmin, float twistmax) {
-  if (!NewtonJoint || !std::isfinite(cone) || !std::isfinite(twistmin) || !std::isfinite(twistmax)) return 0;
-  if (!LoadJointLibrary()) return 0;
+  // The library holds a cone up to 180 degrees and a twist up to half a turn each way.
+  RequireNumber("SetLimits", "cone angle", cone, NumberSign::kNotNegative);
+  RequireNumber("SetLimits", "smallest twist", twistmin);
+  RequireNumber("SetLimits", "largest twist", twistmax);
+  if (!NewtonJoint || !LoadJointLibrary()) return 0;
   BallAndSocketSetConeAngle(NewtonJoint, static_cast<float>(cone * kRadiansPerDegree));
   BallAndSocketSetTwistAngle(NewtonJoint, twistmin, twistmax);
   return 0;
@@ -164,7 +180,9 @@ Ref<TJointCustomSlider> TJointCustomSlider::Create(TBody* parent, TBody* child, 
 }
 
 int TJointCustomSlider::SetLimits(float min, float max) {
-  if (!NewtonJoint || !std::isfinite(min) || !std::isfinite(max) || !LoadJointLibrary()) return 0;
+  RequireNumber("SetLimits", "smallest distance", min);
+  RequireNumber("SetLimits", "largest distance", max);
+  if (!NewtonJoint || !LoadJointLibrary()) return 0;
   if (max < min) {
     SliderEnableLimits(NewtonJoint, 0);
   } else {
@@ -210,7 +228,9 @@ Ref<TJointCustom6DOFHinge> TJointCustom6DOFHinge::Create(TBody* parent, TBody* c
 }
 
 int TJointCustom6DOFHinge::SetLimits(float min, float max) {
-  if (!NewtonJoint || !std::isfinite(min) || !std::isfinite(max) || !LoadJointLibrary()) return 0;
+  RequireNumber("SetLimits", "smallest angle", min);
+  RequireNumber("SetLimits", "largest angle", max);
+  if (!NewtonJoint || !LoadJointLibrary()) return 0;
   if (min == 0 && max == 0) {
     HingeEnableLimits(NewtonJoint, 0);
   } else {

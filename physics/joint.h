@@ -10,8 +10,12 @@
 // scripts give them in radians (the cone is in degrees).
 //
 // A creator gives Null when no joint can be made: no joint library (ball, hinge,
-// slider), a body given twice or without a library body, bodies of two worlds, or a
-// pivot or pin that is not finite.
+// slider), a body given twice or without a library body, or bodies of two worlds. A
+// pivot or pin that is not finite, a pin of no length or a pivot farther than
+// kLargestLength from the parent is a script error.
+//
+// Numbers scripts give the setters are refused the same way (script_numbers.h) when
+// they are not finite, or below 0 for a stiffness or a cone.
 #include <array>
 
 #include "math/matrix.h"
@@ -45,6 +49,7 @@ public:
   // Destroys the library joint, leaves both bodies' lists and drops the references. The
   // object stays, empty: a second Free finds nothing to do.
   virtual int Free();
+  // 0 lets the fixed joint's rows give entirely, 1 (the most) holds rigidly.
   virtual int SetStiffness(float s);
   virtual float GetStiffness();
   // Whether the two bodies collide with each other.
@@ -80,7 +85,8 @@ class TJointCustomBall : public TJointCustom {
 
 public:
   // The swing of the pin within cone degrees; the twist about it between twistmin and
-  // twistmax, passed on unchanged (radians). Values that are not finite are ignored.
+  // twistmax, passed on unchanged (radians). The library holds at most a cone of 180
+  // degrees and a twist of half a turn each way.
   virtual int SetLimits(float cone, float twistmin, float twistmax);
   // A missing pivot is the parent's position, a missing pin points from the child to the
   // parent ((0, 1, 0) when they coincide).

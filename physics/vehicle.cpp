@@ -14,6 +14,7 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
+#include "physics/script_numbers.h"
 #include "physics/shape.h"
 #include "physics/terrain_hooks.h"
 #include "platform/engine_error.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr int kMaxTireHits = 100;
 NewtonConvexCastHit tireHits[kMaxTireHits];
-
-bool Finite(float v) { return std::isfinite(v); }
 
 void InstallVehicleHooks() {
   WorldHooks& hooks = TheWorldHooks();
@@ -87,9 +86,13 @@ int TVehicle::AddTire(TVec3* position, float radius, float suspensionlength, flo
                       float springdamping) {
   if (!position) ThrowBadArgument("AddTire", 1, "Vec3");
   const Vec3f at = position->Value();
-  for (float v : {at.x, at.y, at.z, radius, suspensionlength, springconstant, springdamping}) {
-    if (!Finite(v)) return -1;
-  }
+  // A radius, travel, stiffness or damping below 0 would cast from above the mount or
+  // push the chassis into the ground; huge ones throw it out of the world in a step.
+  for (float v : {at.x, at.y, at.z}) RequireNumber("AddTire", "position", v, NumberSign::kAny, kLargestLength);
+  RequireNumber("AddTire", "radius", radius, NumberSign::kNotNegative, kLargestLength);
+  RequireNumber("AddTire", "suspension length", suspensionlength, NumberSign::kNotNegative, kLargestLength);
+  RequireNumber("AddTire", "spring stiffness", springconstant, NumberSign::kNotNegative, kLargestForce);
+  RequireNumber("AddTire", "spring damping", springdamping, NumberSign::kNotNegative, kLargestForce);
   Ref<TTire> t = New<TTire>();
   t->position->Set(at);
   t->radius = radius;
@@ -115,12 +118,13 @@ TTire* TVehicle::At(int index) {
 }
 
 int TVehicle::SetSteerAngle(float angle, int index) {
-  if (TTire* t = At(index); t && Finite(angle)) t->angle = angle;
+  RequireNumber("SetSteerAngle", "angle", angle);
+  if (TTire* t = At(index)) t->angle = angle;
   return 0;
 }
 
 int TVehicle::AddTireTorque(float value, int index) {
-  if (!Finite(value)) return 0;
+  RequireNumber("AddTireTorque", "drive force", value, NumberSign::kAny, kLargestForce);
   if (index == -1) {
     for (Ref<TTire>& t : tire) {
       if (t) t->speed = value;

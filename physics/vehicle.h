@@ -33,14 +33,18 @@ public:
 
   int Free() override;
   // The index of a new tire mounted at position (chassis space). A suspension length of
-  // 0 becomes half the radius. -1, and no tire, when a number is not finite.
+  // 0 becomes half the radius. A number that is not finite, a size, stiffness or damping
+  // below 0, a length beyond kLargestLength or a stiffness or damping beyond
+  // kLargestForce is a script error, and no tire is added.
   virtual int AddTire(TVec3* position, float radius, float suspensionlength, float springconstant,
                       float springdamping);
   // One physics step of every tire.
   virtual int Update();
-  // Index outside the tires: nothing happens, and the getters give Null or 0.
+  // Index outside the tires: nothing happens, and the getters give Null or 0. An angle
+  // that is not finite is a script error.
   virtual int SetSteerAngle(float angle, int index);
-  // The drive force along the rolling direction; index -1 sets every tire's.
+  // The drive force along the rolling direction; index -1 sets every tire's. One that is
+  // not finite or beyond kLargestForce is a script error.
   virtual int AddTireTorque(float value, int index);
   virtual Ref<TMat4> GetTireMatrix(int index);
   virtual TEntity* GetTireCollisionEntity(int index);

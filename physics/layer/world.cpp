@@ -390,10 +390,15 @@ void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
   btVector3 lo, hi;
   for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
     const DynamicBody& d = w->dynamicBodies_[i];
-    if (d.dead || !d.rigid->isActive()) continue;
+    if (d.dead) continue;
+    if (d.rigid->getActivationState() == DISABLE_SIMULATION) {
+      w->Readmit(*d.body);
+    } else if (!d.rigid->isActive()) {
+      continue;
+    }
     // The box of the new pose, found once: for the world's bounds and the record.
     Body::GetAabb(*d.rigid, lo, hi);
-    if (w->hasSize_) w->FreezeIfOutside(d.body, lo, hi);
+    if (w->hasSize_ && w->StopIfOutside(*d.body, lo, hi)) Body::GetAabb(*d.rigid, lo, hi);
     if (records.MotionInBulk(d.transformCallback)) {
       NewtonBodyMotionRecord& r = records.AddMotionRecord(d.body, d.userData);
       FromTransform(Body::OriginFrame(d.rigid->getWorldTransform(), d.centre), r.matrix);
@@ -409,13 +414,51 @@ void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
   records.CallMotions(w);
 }
 
-void World::FreezeIfOutside(Body* body, const btVector3& lo, const btVector3& hi) {
-  if (TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_)) return;
-  // A body that left the world stops there instead of falling forever.
-  body->Rigid().setLinearVelocity(btVector3(0, 0, 0));
-  body->Rigid().setAngularVelocity(btVector3(0, 0, 0));
+void World::Readmit(Body& body) {
+  // Bullet takes a body out of the simulation when its box over a step reaches beyond
+  // what its broadphase holds (a step of more than 1e6 m): the step left it where it
+  // was, with its speed, and no later step would move it. It goes where the step would
+  // have taken it, and on from there (or stops at the world's edge).
+  btRigidBody& rigid = body.Rigid();
+  rigid.setWorldTransform(rigid.getInterpolationWorldTransform());
   NoteBodyChange();
-  body->SetFrozen(true);
+  body.Wake();
+}
+
+bool World::StopIfOutside(Body& body, const btVector3& lo, const btVector3& hi) {
+  const bool finite = std::isfinite(lo.x() + lo.y() + lo.z() + hi.x() + hi.y() + hi.z());
+  if (finite && TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_)) return false;
+  // A body that left the world stops at its edge, however fast it went: back just
+  // inside along each axis it left by, at rest, frozen. Its extent comes from its shape
+  // as it is turned, not from its box out there, where rounding has eaten its size.
+  btRigidBody& rigid = body.Rigid();
+  btTransform pose = rigid.getWorldTransform();
+  const btMatrix3x3& turn = pose.getBasis();
+  bool turned = true;
+  for (int r = 0; r < 3; ++r) turned = turned && std::isfinite(turn[r].x() + turn[r].y() + turn[r].z());
+  if (!turned) pose.setBasis(btMatrix3x3::getIdentity());
+  btVector3 below, above;
+  rigid.getCollisionShape()->getAabb(btTransform(pose.getBasis()), below, above);
+  btVector3 at = pose.getOrigin();
+  for (int i = 0; i < 3; ++i) {
+    // A place that is no number has no side: the low edge.
+    const bool overMax = std::isfinite(at[i]) ? lo[i] > sizeMax_[i] : at[i] > 0;
+    const bool underMin = std::isfinite(at[i]) ? hi[i] < sizeMin_[i] : !overMax;
+    if (overMax) at[i] = sizeMax_[i] - above[i];
+    if (underMin) at[i] = sizeMin_[i] - below[i];
+  }
+  pose.setOrigin(at);
+  rigid.setWorldTransform(pose);
+  rigid.setInterpolationWorldTransform(pose);
+  rigid.setLinearVelocity(btVector3(0, 0, 0));
+  rigid.setAngularVelocity(btVector3(0, 0, 0));
+  rigid.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  rigid.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  // Asleep, Bullet no longer updates its bounds: the broadphase learns the new place now.
+  dynamics_->updateSingleAabb(&rigid);
+  NoteBodyChange();
+  body.SetFrozen(true);
+  return true;
 }
 
 void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {

@@ -113,7 +113,11 @@ private:
   void RemoveFromBullet(Body* body);
   void Unlink(Body* body);
   void SetDynamic(Body* body, bool dynamic);
-  void FreezeIfOutside(Body* body, const btVector3& lo, const btVector3& hi);
+  // Stops a body whose box (lo, hi) lies outside the world at the world's edge; true
+  // when it did.
+  bool StopIfOutside(Body& body, const btVector3& lo, const btVector3& hi);
+  // Puts a body Bullet took out of the simulation back in, where its step would have taken it.
+  void Readmit(Body& body);
   void KeepInDynamicTree(btRigidBody& rigid);
   void AddConstraint(Joint* joint);
   void RemoveConstraint(Joint* joint);

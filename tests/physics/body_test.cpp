@@ -14,33 +14,15 @@
 #include "physics/shape.h"
 #include "scene/entity_commands.h"
 #include "scene/world_commands.h"
-#include "tests/scene/scene_fixtures.h"
+#include "tests/physics/body_scene.h"
 
 namespace gh {
 namespace {
 
 constexpr float kG = 9.81f;
 
-class BodyTest : public test::SceneTest {
+class BodyTest : public test::BodySceneTest {
 protected:
-  void SetUp() override {
-    test::SceneTest::SetUp();
-    ClearCollisions();
-    Collisions(1, 1, 1);
-  }
-  void TearDown() override {
-    ClearCollisions();
-    test::SceneTest::TearDown();
-  }
-  // A box of full sizes s at p; dynamic when mass > 0; collision type 1.
-  Ref<TBody> Box(Vec3f s, Vec3f p, float mass) {
-    Ref<TBody> b = CreateBodyBox(s.x, s.y, s.z, nullptr);
-    b->SetPositionf(p.x, p.y, p.z, 1);
-    b->collisiontype = 1;
-    if (mass > 0) b->SetMass(mass);
-    return b;
-  }
-  Ref<TBody> Floor() { return Box({40, 1, 40}, {0, -0.5f, 0}, 0); }
   static Vec3f V(Ref<TVec3> v) { return v->Value(); }
 };
 

@@ -15,29 +15,16 @@
 #include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/world_commands.h"
-#include "tests/scene/scene_fixtures.h"
+#include "tests/physics/body_scene.h"
 
 namespace gh {
 namespace {
 
-class ControllerTest : public test::SceneTest {
+class ControllerTest : public test::BodySceneTest {
 protected:
   void SetUp() override {
-    test::SceneTest::SetUp();
-    ClearCollisions();
-    Collisions(1, 1, 1);
-    floor = Box({40, 1, 40}, {0, -0.5f, 0}, 0);
-  }
-  void TearDown() override {
-    ClearCollisions();
-    test::SceneTest::TearDown();
-  }
-  Ref<TBody> Box(Vec3f size, Vec3f at, float mass) {
-    Ref<TBody> b = CreateBodyBox(size.x, size.y, size.z, nullptr);
-    b->SetPositionf(at.x, at.y, at.z, 1);
-    b->collisiontype = 1;
-    if (mass > 0) b->SetMass(mass);
-    return b;
+    test::BodySceneTest::SetUp();
+    floor = Floor();
   }
   // A controller 2 high, radius 0.5, step height 0.5, walkable up to 45 degrees.
   Ref<TController> Walker(Vec3f at = {0, 0, 0}) {

@@ -322,8 +322,9 @@ TEST_F(JointCommandsTest, NoJointOfBodiesThatCannotBeJoined) {
   Ref<TBody> shapeless = New<TBody>();
   Ref<TVec3> nan = V({NAN, 0, 0});
   EXPECT_FALSE(CreateJointBall(a.get(), a.get(), nullptr, nullptr)) << "one body twice";
-  EXPECT_FALSE(CreateJointHinge(a.get(), b.get(), nan.get(), nullptr)) << "a pivot that is no number";
-  EXPECT_FALSE(CreateJointSlider(a.get(), b.get(), nullptr, nan.get())) << "a pin that is no number";
+  EXPECT_THROW(CreateJointHinge(a.get(), b.get(), nan.get(), nullptr), ScriptError) << "a pivot that is no number";
+  EXPECT_THROW(CreateJointSlider(a.get(), b.get(), nullptr, nan.get()), ScriptError) << "a pin that is no number";
+  EXPECT_EQ(a->joints->Count(), 0);
   EXPECT_FALSE(CreateJointFixed(a.get(), shapeless.get(), nullptr)) << "a body without a library body";
   Ref<TWorld> here = world;
   Ref<TWorld> other = CreateWorld();
@@ -336,10 +337,10 @@ TEST_F(JointCommandsTest, NoJointOfBodiesThatCannotBeJoined) {
   ASSERT_TRUE(toWorld);
   Steps(30);
   test::ExpectNear(b->WorldPosition(), {0, 8, 0}, 0.02f);
-  // Limits that are no numbers are ignored and a limit command of another kind does
+  // Limits that are no numbers are refused and a limit command of another kind does
   // nothing: the cone set first still stops the body's up axis as it is spun over.
   SetBallJointLimits(toWorld.get(), 30, -0.5f, 0.5f);
-  SetBallJointLimits(toWorld.get(), NAN, 0, 1);
+  EXPECT_THROW(SetBallJointLimits(toWorld.get(), NAN, 0, 1), ScriptError);
   SetHingeJointLimits(toWorld.get(), -5, 5);
   const float spin[3] = {0, 0, 300};  // degrees per second
   b->SetOmega(spin, 1);

@@ -10,6 +10,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "physics/vehicle.h"
+#include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/pivot.h"
 #include "scene/world_commands.h"
@@ -83,7 +84,8 @@ TEST_F(VehicleTest, ItRestsOnItsSpringsWithTheWheelsOneRadiusUp) {
   // Index outside the tires.
   EXPECT_FALSE(car->GetTireMatrix(4));
   EXPECT_FALSE(car->GetTire(-1));
-  EXPECT_EQ(car->AddTire(New<TVec3>(Vec3f{0, 0, NAN}).get(), 1, 1, 1, 1), -1);
+  EXPECT_THROW(car->AddTire(New<TVec3>(Vec3f{0, 0, NAN}).get(), 1, 1, 1, 1), ScriptError);
+  EXPECT_EQ(car->tire.size(), 4u);
 }
 
 TEST_F(VehicleTest, DriveAcceleratesItAlongItsHeadingAndSteeringTurnsIt) {
