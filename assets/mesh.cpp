@@ -4,7 +4,6 @@
 
 #include "foundation/engine_globals.h"
 #include "scene/group.h"
-#include "scene/space_transforms.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -161,10 +160,13 @@ int TMesh::UpdateLocalAABB() {
 
 int TMesh::IntersectsPlane(TPlane* plane) {
   if (!plane || surfaces_.empty()) return 0;
-  // Carried on a copy: the caller's plane stays as it was.
-  Ref<TPlane> local = New<TPlane>(plane->Value());
-  TFormPlane(local.get(), nullptr, this);
-  const Planef p = local->Value();
+  // The world plane in the mesh's own space. A point q of the mesh lies at q·mat in the
+  // world, so the plane's four numbers go through mat's rows. (TFormPlane would give
+  // another d: its form is not the same plane's.)
+  const Mat4f m = Matrix();
+  const Planef w = plane->Value();
+  const Vec4f pv{w.nx, w.ny, w.nz, w.d};
+  const Planef p{m.Row(0).Dot(pv), m.Row(1).Dot(pv), m.Row(2).Dot(pv), m.Row(3).Dot(pv)};
   int side = 0;
   for (const Ref<TSurface>& s : surfaces_) {
     const int r = s->IntersectsPlane(p);

@@ -76,8 +76,9 @@ TEST(AssetsScripts, MeshesAndSurfacesFromScripts) {
     assert(GetSurface(plane, 1):Slice(Plane(1, 0, 0, 0), front, back2, 0) == 1)
     assert(CountTriangles(front) + CountTriangles(back2) == 6)
     assert(NewTMesh():CountSurfaces() == 0)
-    -- The plane as carried into the mesh's space: its d changes sign.
-    assert(m:IntersectsPlane(Plane(0, 1, 0, -5)) == 1)
+    -- A world plane below the mesh (y = -5) and one above it (y = 5).
+    assert(m:IntersectsPlane(Plane(0, 1, 0, 5)) == 1)
+    assert(m:IntersectsPlane(Plane(0, 1, 0, -5)) == -1)
 
     -- Bad input is a Lua error the script can catch.
     assert(not pcall(CountVertices, nil))

@@ -198,6 +198,27 @@ TEST_F(Meshes, PlanesAndRaysOverTheSurfaces) {
   cube->SetPositionf(0, 0, 0, 0);
   EXPECT_EQ(cube->IntersectsPlane(ground.get()), 0);
 
+  // World planes away from the origin, against a mesh that is moved, turned and scaled:
+  // its box spans y 4 to 6 (and x, z -1 to 1) in the world.
+  cube->SetPositionf(0, 5, 0, 0);
+  cube->SetRotationf(0, 45, 0, 0);
+  cube->SetScalef(2, 2, 2);
+  struct Case {
+    Planef plane;
+    int side;
+  } cases[] = {
+      {{0, 1, 0, -3.5f}, 1},   // y = 3.5, below the mesh, facing up
+      {{0, 1, 0, -6.5f}, -1},  // y = 6.5, above it
+      {{0, 1, 0, -5}, 0},      // through its middle
+      {{0, -2, 0, 13}, 1},     // y = 6.5 facing down, normal not of unit length
+      {{1, 0, 0, -1.5f}, -1},  // x = 1.5: the turned box reaches x = 1.42
+      {{1, 0, 0, -1.3f}, 0},   // x = 1.3 cuts its corners
+  };
+  for (const Case& c : cases) {
+    Ref<TPlane> p = New<TPlane>(c.plane);
+    EXPECT_EQ(cube->IntersectsPlane(p.get()), c.side) << c.plane.nx << " " << c.plane.ny << " " << c.plane.d;
+  }
+
   // Two surfaces, one above the other: with closest the nearer hit wins.
   Ref<TMesh> layers = CreateMesh(nullptr);
   for (float y : {0.0f, 1.0f}) {
