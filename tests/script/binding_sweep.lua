@@ -1,7 +1,7 @@
 -- The bad-argument sweep, run as the application's start script by
 -- binding_sweep_e2etest.cpp. It reads the binding table (bindings.tsv) and calls every
 -- command, method and field of the rows it is given with no arguments, nil, wrong
--- types, freed, plain NewT... and working objects, huge and NaN numbers, a 1 MB
+-- types, freed, plain NewT... and working objects, huge, absurd and NaN numbers, a 1 MB
 -- string, several bad arguments at once and extra arguments; every method row runs on
 -- working objects of its class and of the classes derived from it (the objects come
 -- from binding_sweep_objects.lua); after every field write it uses the object. Every
@@ -64,6 +64,8 @@ local NaN = 0 / 0
 local megabyte = string.rep("ab\0/", 256 * 1024)
 local numbers = {
   {"huge", 1e300}, {"-huge", -1e300}, {"inf", math.huge}, {"-inf", -math.huge}, {"NaN", NaN},
+  -- Finite in single precision, and absurd as any size, speed or force.
+  {"1e30", 1e30}, {"-1e30", -1e30},
   {"2^31-1", 2147483647}, {"-2^31", -2147483648}, {"2^53", 2 ^ 53}, {"-1", -1}, {"0", 0},
 }
 

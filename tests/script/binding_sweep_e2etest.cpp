@@ -1,11 +1,12 @@
 // The bad-argument sweep: every row of the binding table (script/bindings.tsv) is
 // called from a running application with no arguments, nil, wrong types, freed, plain
-// and working objects, huge and NaN numbers, a 1 MB string, several bad arguments at
-// once and extra ones, and every field is written with such values and the object then
-// used (binding_sweep.lua says how; binding_sweep_objects.lua makes the objects). Bad
-// input must give a Lua error, never the end of the process: any crash, sanitizer
-// report, hang or exit fails the test, naming the call, and so does a call that raised
-// an error no call may raise. Rows bound later join by themselves.
+// and working objects, huge and NaN numbers and finite ones no size can mean (1e30), a
+// 1 MB string, several bad arguments at once and extra ones, and every field is
+// written with such values and the object then used (binding_sweep.lua says how;
+// binding_sweep_objects.lua makes the objects). Bad input must give a Lua error, never
+// the end of the process: any crash, sanitizer report, hang or exit fails the test,
+// naming the call, and so does a call that raised an error no call may raise. Rows
+// bound later join by themselves.
 //
 // The calls run in batches of classes, one application run each; after a fault the
 // batch goes on from the next call, so one run lists every fault of its batch.
