@@ -68,13 +68,14 @@ sanitize-test: deps
 	$(call ci_marker,sanitize)
 
 # Every harness of tests/fuzz built with clang's libFuzzer and the sanitizers, each run
-# for FUZZ_SECONDS from its saved corpus; FUZZ_TARGETS="zip pixmap" picks some.
+# for FUZZ_SECONDS from its saved corpus, then the random script calls (under Xvfb) as
+# long; FUZZ_TARGETS="zip pixmap script_calls" picks some.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGH_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@bash tools/run-fuzzers.sh $(FUZZ_BUILD)/tests/fuzz tests/fuzz/corpus $(FUZZ_BUILD)/corpus $(FUZZ_FINDINGS) \
-	  $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
+	@$(TEST_ENV) $(XVFB) bash tools/run-fuzzers.sh $(FUZZ_BUILD)/tests/fuzz tests/fuzz/corpus $(FUZZ_BUILD)/corpus \
+	  $(FUZZ_FINDINGS) $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzzer of a fuzz build (fuzz_<reader>) for a while.
-#   run-fuzzers.sh <fuzzer folder> <saved corpus root> <work corpus root> <findings root> <seconds> [readers]
+# Runs every fuzzer of a fuzz build (fuzz_<reader>) for a while, then the random
+# script calls (script_calls) as long.
+#   run-fuzzers.sh <fuzzer folder> <saved corpus root> <work corpus root> <findings root> <seconds> [readers and script_calls]
 # Each fuzzer starts from its saved corpus (tests/fuzz/corpus/<reader>, read only) and
 # its work corpus (<work>/<reader>, where the new inputs it finds go). Inputs that crash,
 # leak, hang or run out of memory land in <findings>/<reader>/. Ends with a list of
@@ -29,6 +30,14 @@ for fuzzer in "${fuzzers[@]}"; do
     >"$findings/$reader.log" 2>&1
   tail -n 3 "$findings/$reader.log"
 done
+
+# The random script calls (tests/fuzz/script_calls_main.cpp) run as long as a harness;
+# they need a display (make fuzz runs under Xvfb).
+if [ -x "$bin_dir/script_calls" ] && { [ -z "$only" ] || [[ " $only " == *" script_calls "* ]]; }; then
+  echo "== running script calls for ${seconds}s"
+  "$bin_dir/script_calls" --seconds "$seconds" --findings "$findings/script_calls" >"$findings/script_calls.log" 2>&1
+  tail -n 3 "$findings/script_calls.log"
+fi
 
 found=("$findings"/*/*)
 if [ ${#found[@]} -eq 0 ]; then

@@ -22,36 +22,8 @@
 -- To see where the time goes, or what each call answered, set SWEEP_TIMING or
 -- SWEEP_ERRORS too.
 
-local function Split(line)
-  local out = {}
-  for cell in (line .. "\t"):gmatch("([^\t]*)\t") do out[#out + 1] = cell end
-  return out
-end
-
-local function ReadRows(path)
-  local f = assert(io.open(path, "r"))
-  local header
-  local rows = {}
-  for line in f:lines() do
-    line = line:gsub("\r$", "")
-    local cells = Split(line)
-    if not header then
-      header = cells
-    else
-      local r = {}
-      for i, name in ipairs(header) do r[name] = cells[i] or "" end
-      r.paramlist = {}
-      for p in r.params:gmatch("[^,]+") do r.paramlist[#r.paramlist + 1] = p end
-      rows[#rows + 1] = r
-    end
-  end
-  f:close()
-  return rows
-end
-
-local rows = ReadRows(SWEEP_TABLE)
-SWEEP_ROWS = rows
 dofile(SWEEP_OBJECTS)
+local rows = SWEEP_ROWS
 
 local ctor = SweepConstructor
 local Quiet, Plain, Good, Freed = SweepQuiet, SweepPlain, SweepGood, SweepFreed

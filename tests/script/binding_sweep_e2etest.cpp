@@ -18,9 +18,7 @@
 #include <sstream>
 
 #include "support/app_runner.h"
-#include "support/model_class_script.h"
-#include "tools/gmf_writer.h"
-#include "tools/scene_file_writer.h"
+#include "support/sweep_app.h"
 
 namespace gh {
 namespace {
@@ -28,51 +26,8 @@ namespace {
 using test::AppFolder;
 using test::AppResult;
 
-// The calls left out, as Lua: a Lua name (or "Class:Method") and a function of the
-// argument list, true when the call is left out. They end the program on purpose:
-// ExitApp ends it at once; RunTimeError and AppLog with the error level (2) raise the
-// engine's runtime error; a Lua state's HandleException prints the traceback and ends
-// it. Or they take as long as asked: a world update takes every physics step its step
-// asks for, without a cap. Everything else must come back, and soon.
-const char* const kEndOnPurpose = R"(
--- The engine's reading of a number as an int (round half to even, modulo 2^32).
-local function EngineInt(v)
-  if type(v) == "boolean" then return v and 1 or 0 end
-  v = tonumber(v) or 0
-  if v ~= v or math.abs(v) >= 9.2e18 then return 0 end
-  local r = math.floor(v + 0.5)
-  if r - v == 0.5 and r % 2 == 1 then r = r - 1 end
-  return r
-end
-SWEEP_ENDS = {
-  ExitApp = function() return true end,
-  RunTimeError = function() return true end,
-  ["TLuaState:HandleException"] = function() return true end,
-  AppLog = function(args) return EngineInt(args[2]) % 4 >= 2 end,
-  UpdateWorld = function(args) return (tonumber(args[1]) or 0) > 1000 end,
-  ["TWorld:Update"] = function(args) return (tonumber(args[2]) or 0) > 1000 end,
-}
-)";
-
 const std::string kTable = GH_SOURCE_DIR "/script/bindings.tsv";
 const std::string kScript = GH_SOURCE_DIR "/tests/script/binding_sweep.lua";
-const std::string kObjects = GH_SOURCE_DIR "/tests/script/binding_sweep_objects.lua";
-
-// A model whose class script keeps every stream its "Load" is given, and a scene that
-// hands it some bytes: the way scripts come by a stream.
-const std::string kStreamModelScript = test::ModelClassScript(R"(
-  function o:Load(stream)
-    SWEEP_STREAMS = SWEEP_STREAMS or {}
-    SWEEP_STREAMS[#SWEEP_STREAMS + 1] = stream
-  end
-)");
-
-void WriteSweepFiles(const AppFolder& app) {
-  app.Write("Models/sweep.gmf", tools::GMFTriangleModel().Write());
-  app.Write("Models/sweep.lua", kStreamModelScript);
-  app.Write("Maps/sweep.vxs",
-            tools::SceneFileWriter().Model("sweep.gmf").UserData(std::string(64, '\x7f')).Close().Bytes());
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -135,11 +90,11 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
   const std::string sweep = ReadFile(kScript);
   std::vector<Fault> faults;
   AppFolder app;
-  WriteSweepFiles(app);
+  test::WriteSweepFiles(app);
   long first = 1;
   for (int run = 0; run < 60; ++run) {
-    app.WriteStart("SWEEP_TABLE = \"" + kTable + "\"\nSWEEP_OBJECTS = \"" + kObjects + "\"\nSWEEP_CLASSES = " + LuaList(classes) +
-                   "\nSWEEP_FIRST = " + std::to_string(first) + "\n" + kEndOnPurpose + sweep);
+    app.WriteStart(test::SweepPreamble() + "SWEEP_CLASSES = " + LuaList(classes) + "\nSWEEP_FIRST = " +
+                   std::to_string(first) + "\n" + sweep);
     // A call that hangs says nothing more: the run is ended once it has used 20 s of
     // processor time in silence (the slowest call takes a fraction of a second), or has
     // been blocked for ten times as long. The whole batch may take long on a busy
@@ -160,17 +115,7 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
       }
     }
     std::string how = r.timedOut ? "hung" : "ended with exit code " + std::to_string(r.exitCode);
-    // What it said: a sanitizer's report, else its last line on standard error.
-    std::string said;
-    std::istringstream es(r.err);
-    for (std::string l; std::getline(es, l);) {
-      if (l.find("runtime error:") != std::string::npos || l.find("Sanitizer") != std::string::npos) {
-        said = l;
-        break;
-      }
-      if (!l.empty()) said = l;
-    }
-    if (!said.empty()) how += ": " + said;
+    if (!r.LastWords().empty()) how += ": " + r.LastWords();
     faults.push_back({what, how});
     if (last < first) {
       faults.push_back({"(the sweep stopped)", "\n" + r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) +

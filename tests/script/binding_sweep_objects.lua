@@ -4,8 +4,38 @@
 -- objects of another class. Every maker runs at call time, so each call gets fresh
 -- objects; a maker that fails gives nil.
 --
--- Reads the constructor rows of the binding table (`rows`, read by the sweep) for the
--- constructor globals and the base classes scripts see.
+-- Reads the binding table (SWEEP_TABLE) into SWEEP_ROWS (one table per row, its
+-- columns by name and its parameter kinds in `paramlist`); the constructor rows give
+-- the constructor globals and the base classes scripts see.
+
+local function Split(line)
+  local out = {}
+  for cell in (line .. "\t"):gmatch("([^\t]*)\t") do out[#out + 1] = cell end
+  return out
+end
+
+local function ReadRows(path)
+  local f = assert(io.open(path, "r"))
+  local header
+  local rows = {}
+  for line in f:lines() do
+    line = line:gsub("\r$", "")
+    local cells = Split(line)
+    if not header then
+      header = cells
+    else
+      local r = {}
+      for i, name in ipairs(header) do r[name] = cells[i] or "" end
+      r.paramlist = {}
+      for p in r.params:gmatch("[^,]+") do r.paramlist[#r.paramlist + 1] = p end
+      rows[#rows + 1] = r
+    end
+  end
+  f:close()
+  return rows
+end
+
+SWEEP_ROWS = ReadRows(SWEEP_TABLE)
 
 local function Quiet(f, ...)
   local ok, v = pcall(f, ...)
@@ -217,6 +247,7 @@ local function Derives(cls, ancestor)
   end
   return false
 end
+SweepDerives = Derives
 
 local kindsOf = {}
 function SweepKinds(cls)

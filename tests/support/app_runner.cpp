@@ -90,6 +90,15 @@ bool AppResult::LogHasInOrder(const std::vector<std::string>& lines) const {
   return true;
 }
 
+std::string AppResult::LastWords() const {
+  std::string said;
+  for (const std::string& l : SplitLines(err)) {
+    if (l.find("runtime error:") != std::string::npos || l.find("Sanitizer") != std::string::npos) return l;
+    if (!l.empty()) said = l;
+  }
+  return said;
+}
+
 std::ostream& operator<<(std::ostream& os, const AppResult& r) {
   os << "\n--- exit code " << r.exitCode << (r.timedOut ? " (killed by the watchdog)" : "")
      << "\n--- stdout:\n" << r.out << "--- stderr:\n" << r.err << "--- gearhaven.log"

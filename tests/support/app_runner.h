@@ -35,6 +35,9 @@ struct AppResult {
   // The lines appear in the log in this order (other lines may stand between them).
   bool LogHasInOrder(const std::vector<std::string>& lines) const;
   bool LogHas(const std::string& line) const { return LogHasInOrder({line}); }
+  // What a run that ended badly said last: a sanitizer's report line, else the last
+  // line on standard error.
+  std::string LastWords() const;
 };
 std::ostream& operator<<(std::ostream& os, const AppResult& r);
 
