@@ -7,6 +7,7 @@
 #include "audio/openal_library.h"
 #include "foundation/app_time.h"
 #include "foundation/log.h"
+#include "math/scalar.h"
 #include "math/tvec.h"
 #include "platform/audio_sample.h"
 
@@ -224,7 +225,8 @@ Ref<TSource> TSource::Create(TSound* sound, int flags) {
   }
   source->sound = sound;
   ++reference->countsources;
-  reference->lastsourcetime = int(AppTime());
+  // Scripts may set the clock anywhere (SetAppTime_), past the int range too.
+  reference->lastsourcetime = TruncToInt(AppTime());
   return source;
 }
 

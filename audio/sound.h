@@ -38,7 +38,7 @@ public:
   ALuint Buffer = 0;            // the library's buffer (0 without a device)
   int refcount = 0;             // TSound handles made by Instance and not yet destroyed
   int countsources = 0;         // library sources using the buffer
-  int lastsourcetime = 0;       // AppTime when the last source was made for it, truncated
+  int lastsourcetime = 0;       // AppTime when the last source was made for it, truncated to the int range
   int lastsourcetimerandomoffset = 0;
 
   // Leaves the sound cache when the cache maps the name to this reference.

@@ -3,11 +3,14 @@
 // (no device, a closed device, no source left, half-made objects).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "audio/openal_library.h"
+#include "foundation/app_time.h"
 #include "foundation/abstract_file_system.h"
 #include "scene/pivot.h"
 #include "tests/audio/audio_fixture.h"
@@ -132,6 +135,19 @@ TEST_F(AudioTest, StatesFollowPlayPauseStopAndTheEnd) {
   source->Resume();
   EXPECT_EQ(source->GetState(), 1);
   EXPECT_GT(RenderSeconds(0.05).Rms(0), 0.1);
+}
+
+// The time a sound last got a source is the application's clock in whole
+// milliseconds, held at the int range where a script set the clock beyond it.
+TEST_F(AudioTest, LastSourceTimeHoldsAtTheIntRange) {
+  Ref<TSound> sound = Tone(440, 0.1);
+  const std::pair<float, int> cases[] = {{1234.75f, 1234}, {1e38f, INT_MAX}, {-1e38f, INT_MIN}, {NAN, 0}};
+  for (auto [time, want] : cases) {
+    SetAppTime(time);
+    ASSERT_TRUE(CreateSource(sound.get(), 0));
+    EXPECT_EQ(sound->GetLastSourceTime(), want) << time;
+  }
+  ResetAppTimeForTesting();
 }
 
 TEST_F(AudioTest, DroppedSourcesPlayToTheirEndThenGo) {
