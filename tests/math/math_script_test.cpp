@@ -27,6 +27,14 @@ TEST_F(MathScript, MatricesBoxesAndSolids) {
   EXPECT_TRUE(True("s.aabb.x1 == 1"));
 }
 
+// A solid's box is what its updates and tests work on: a script cannot take it away.
+TEST_F(MathScript, ASolidKeepsItsBox) {
+  Run("s = NewTSolid() s:AddVertex(0, 0, 0) s:AddVertex(1, 2, 3)");
+  RunFails("s.aabb = nil", "Value for TSolid.aabb is nil");
+  Run("s:UpdateAABB() s:Translate(1, 0, 0)");
+  EXPECT_TRUE(True("s.aabb.x1 == 2 and s.aabb.z1 == 3"));
+}
+
 TEST_F(MathScript, OptionalResultsAndRequiredArguments) {
   EXPECT_NEAR(Number("Vec3(3, 0, 4):Normalize(nil).x"), 0.6, 1e-6);
   EXPECT_NEAR(Number("Normalize(Vec3(0, 0, 2)).z"), 1, 1e-6);
