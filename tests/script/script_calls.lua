@@ -27,39 +27,11 @@ local Derives, Good, Plain, Kinds = SweepDerives, SweepGood, SweepPlain, SweepKi
 local floor, huge, format, concat = math.floor, math.huge, string.format, table.concat
 local ends = SWEEP_ENDS
 
--- Faults known and being mended: these calls are left out until the mends land. Keys
--- and predicates as in SWEEP_ENDS (the arguments, a method's receiver first). Remove
--- an entry once its mend is in.
-local function HasNul(s) return type(s) == "string" and s:find("\0", 1, true) ~= nil end
-local function Within(v, low, high) return type(v) == "number" and v >= low and v <= high end
-local function OutsideInt(v) return type(v) == "number" and not Within(v, -2147483648, 2147483647) end
-local function SelfOrBelow(args)
-  local e, target = args[1], args[2]
-  while target ~= nil do
-    if target == e then return true end
-    local ok, parent = pcall(GetParent, target)
-    target = ok and parent or nil
-  end
-  return false
+-- Faults known and being mended: numbers outside an int's range given for int
+-- parameters are left out until the kit refuses them. Remove this once it does.
+local function OutsideInt(v)
+  return type(v) == "number" and not (v >= -2147483648 and v <= 2147483647)
 end
-local known = {
-  -- A terrain whose shader is not found stays linked into its world.
-  ClearAbstractPaths = function() return true end,
-  -- Copying an entity onto itself or below itself never ends.
-  ["TBody:CopyTo"] = SelfOrBelow, ["TCamera:CopyTo"] = SelfOrBelow, ["TPointLight:CopyTo"] = SelfOrBelow,
-  ["TSpotLight:CopyTo"] = SelfOrBelow, ["TDirectionalLight:CopyTo"] = SelfOrBelow,
-  -- A path with a NUL walks the working folder without end.
-  RegisterAbstractPath = function(args) return HasNul(args[1]) end,
-  -- A window size the X server refuses ends the program.
-  Graphics = function(args) return not (Within(args[1], -16384, 16384) and Within(args[2], -16384, 16384)) end,
-  -- Emitter lifetimes and counts that overflow the particle arithmetic.
-  CreateEmitter = function(args)
-    return not (Within(args[1], 0, 1e6) and Within(args[2], 1, 1e6))
-  end,
-  -- A quality the DDS reader's mipmap skip overflows with.
-  SetTextureQuality = function(args) return not Within(args[1], -1e6, 1e6) end,
-}
--- Numbers outside an int's range given for int parameters.
 local knownIntRange = true
 
 -- Rows ------------------------------------------------------------------------------
@@ -381,7 +353,6 @@ local function LeftOut(row, args)
   if not row then return false end
   local values, n = Values(args or {})
   if ends[row.key] and ends[row.key](values, n) then return true end
-  if known[row.key] and known[row.key](values, n) then return true end
   if knownIntRange then
     local params = row.paramlist
     local shift = (row.kind == "method" or row.kind == "field") and 1 or 0
