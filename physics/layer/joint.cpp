@@ -191,9 +191,11 @@ SliderJoint::SliderJoint(World* world, const btTransform& frame, Body* child, Bo
 }
 
 void SliderJoint::ApplyLimits(bool limited, btScalar low, btScalar high) {
+  // Bullet measures the parent's frame from the child's (the child is its body A): the
+  // child's travel along the pin is that distance negated.
   auto* slider = static_cast<btSliderConstraint*>(constraint_.get());
-  slider->setLowerLinLimit(limited ? low : 1);
-  slider->setUpperLinLimit(limited ? high : -1);
+  slider->setLowerLinLimit(limited ? -high : 1);
+  slider->setUpperLinLimit(limited ? -low : -1);
 }
 
 // ---- The library's own joints -----------------------------------------------------

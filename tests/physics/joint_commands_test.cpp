@@ -119,6 +119,26 @@ TEST_F(JointCommandsTest, HingeAndSliderLimitsHold) {
   EXPECT_GT((block->WorldPosition() - Vec3f{5, 10, 0}).Length(), 2);
 }
 
+// Limits count along the pin, from where the child was joined: uneven ones show a
+// travel measured the other way.
+TEST_F(JointCommandsTest, SliderLimitsCountAlongThePin) {
+  Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, {0, 10, 0}, 0);
+  struct Case {
+    Vec3f pin;
+    float along;  // where gravity leaves the block, along the pin
+  } cases[] = {{{0, -1, 0}, 2}, {{0, 1, 0}, -0.5f}, {{1, -1, 0}, 2}};
+  for (const Case& c : cases) {
+    Ref<TBody> block = Box({0.5f, 0.5f, 0.5f}, {3, 10, 0}, 1);
+    Ref<TJoint> slider = CreateJointSlider(anchor.get(), block.get(), V({3, 10, 0}).get(), V(c.pin).get());
+    SetSliderJointLimits(slider.get(), -0.5f, 2);
+    Steps(180);
+    const Vec3f moved = block->WorldPosition() - Vec3f{3, 10, 0};
+    EXPECT_NEAR(moved.Dot(c.pin.Normalized()), c.along, 0.03f) << c.pin.x << " " << c.pin.y;
+    FreeJoint(slider.get());
+    block->Free();
+  }
+}
+
 TEST_F(JointCommandsTest, ABallJointsDefaultsAndItsCone) {
   // Without pivot and pin: the pivot at the parent, the pin from the child up to it.
   Ref<TBody> anchor = Box({0.2f, 0.2f, 0.2f}, {0, 10, 0}, 0);
