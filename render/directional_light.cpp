@@ -9,6 +9,7 @@
 #include "assets/texture.h"
 #include "assets/texture_commands.h"
 #include "foundation/engine_globals.h"
+#include "foundation/log.h"
 #include "math/scalar.h"
 #include "platform/clock.h"
 #include "platform/gl_caps.h"
@@ -102,6 +103,12 @@ float TDirectionalLight::Center(int s) const { return At(center, s); }
 
 int TDirectionalLight::SetShadowDistance(float distance, int stage) {
   if (stage < 0 || stage >= kCascadeStages) return 0;
+  // A stage of no depth, or of none at all, gives the shadow view no size: its
+  // projection would divide by zero or carry NaN into every shadow of the light.
+  if (!std::isfinite(distance) || distance <= 0) {
+    AppLog("SetShadowDistance: a shadow distance must be a finite number above 0.", kLogWarning);
+    return 0;
+  }
   Put(viewrange, stage, distance);
   return 0;
 }

@@ -162,6 +162,12 @@ TEST_F(LightTest, BadSettingsLeaveTheLightUnchangedWithAWarning) {
     Printed([&] { EXPECT_EQ(SetShadowmapSize(light.get(), size), 0) << size; });
     EXPECT_EQ(light->GetShadowmapSize(), 256);
   }
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
+  for (float distance : {0.0f, -5.0f, kNaN, std::numeric_limits<float>::infinity()}) {
+    const std::string out = Printed([&] { SetShadowDistance(sun.get(), distance, 1); });
+    EXPECT_NE(out.find("Warning: "), std::string::npos) << distance;
+    EXPECT_EQ(sun->GetShadowDistance(1), 20) << distance;
+  }
   EXPECT_EQ(SetShadowmapSize(light.get(), 256), 1) << "the current size needs no buffers";
   EXPECT_FALSE(light->FaceBuffer(0));
   Printed([&] { SetShadowSoftness(light.get(), kNaN); });
@@ -187,7 +193,6 @@ TEST_F(LightTest, BadSettingsLeaveTheLightUnchangedWithAWarning) {
   EXPECT_EQ(light->GetShadowOffset(1, 1), 0);
   SetShadowOffset(light.get(), 1, 2, 2);
   EXPECT_TRUE(light->offset.empty());
-  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
   SetShadowDistance(sun.get(), 50, 4);
   SetShadowDistance(sun.get(), 50, -1);
   EXPECT_EQ(sun->GetShadowDistance(4), 0);
