@@ -25,6 +25,7 @@
 
 #include "allocation_count.h"
 #include "alternating_rounds.h"
+#include "bullet_scene.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -58,12 +59,6 @@ float FloorSize(int n) {
   while (side * side < n) ++side;
   return side * kSpacing + 10;
 }
-
-// The engine's contact materials for two bodies with the default values: elasticity
-// 0.3 x 0.3, friction 0.5 x 0.5, softness 0.5 x 0.5 (the layer's contact ERP for it).
-constexpr float kRestitution = 0.3f * 0.3f;
-constexpr float kFriction = 0.5f * 0.5f;
-constexpr float kContactErp = 0.2f + 0.6f * (1 - 0.5f * 0.5f);
 
 // ---- The engine's scene -------------------------------------------------------------------
 
@@ -108,71 +103,18 @@ public:
 
 // ---- The same scene in Bullet alone ---------------------------------------------------------
 
-// Bullet's hook for new contact points: the engine's softness, as the layer sets it.
-bool SetContactMaterial(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                        const btCollisionObjectWrapper*, int, int) {
-  point.m_contactERP = kContactErp;
-  point.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
-  return true;
-}
-
 class BulletScene {
 public:
-  explicit BulletScene(int n, bool sleeping = false) {
-    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
-    // The layer's contact generation: several points per convex pair and step.
-    configuration_->setConvexConvexMultipointIterations();
-    configuration_->setPlaneConvexMultipointIterations();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
-    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                          configuration_.get());
-    dynamics_->setGravity(btVector3(0, -9.81f, 0));
-    dynamics_->getSolverInfo().m_numIterations = 10;  // the layer's solver model 1 (the default quality)
-    gContactAddedCallback = &SetContactMaterial;
+  explicit BulletScene(int n, bool sleeping = false) : scene_(10) {  // the layer's solver model 1 (the default quality)
     const float floor = FloorSize(n);
-    shapes_.emplace_back(new btBoxShape(btVector3(floor / 2, 0.5f, floor / 2)));
-    Add(shapes_.back().get(), btVector3(0, -0.5f, 0), 0);
-    shapes_.emplace_back(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
-    btCollisionShape* box = shapes_.back().get();
-    for (int i = 0; i < n; ++i) Add(box, BoxPosition(i, n), 1, sleeping);
-    poses_.resize(bodies_.size() * 16);
+    scene_.Add(scene_.Keep(new btBoxShape(btVector3(floor / 2, 0.5f, floor / 2))), btVector3(0, -0.5f, 0), 0);
+    btCollisionShape* box = scene_.Keep(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
+    for (int i = 0; i < n; ++i) scene_.Add(box, BoxPosition(i, n), 1, sleeping);
   }
-  ~BulletScene() {
-    for (auto& b : bodies_) dynamics_->removeRigidBody(b.get());
-  }
-  // One step, then the poses of the bodies that moved, as the engine's entities get them.
-  void Step() {
-    dynamics_->stepSimulation(kStep, 0);
-    for (size_t b = 0; b < bodies_.size(); ++b)
-      if (bodies_[b]->isActive()) bodies_[b]->getWorldTransform().getOpenGLMatrix(&poses_[b * 16]);
-  }
+  void Step() { scene_.Step(kStep); }
 
 private:
-  void Add(btCollisionShape* shape, const btVector3& at, float mass, bool sleeping = false) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    states_.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
-    bodies_.emplace_back(new btRigidBody(mass, states_.back().get(), shape, inertia));
-    btRigidBody& b = *bodies_.back();
-    b.setRestitution(0.3f);  // Bullet multiplies the two bodies' values, as the engine does
-    b.setFriction(0.5f);
-    b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    b.setSleepingThresholds(0.15f, 0.15f);  // the layer's
-    if (mass > 0 && !sleeping) b.setActivationState(DISABLE_DEACTIVATION);
-    dynamics_->addRigidBody(&b);
-  }
-
-  std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  std::unique_ptr<btDbvtBroadphase> broadphase_;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btMotionState>> states_;
-  std::vector<std::unique_ptr<btRigidBody>> bodies_;
-  std::vector<float> poses_;
+  bench::BulletScene scene_;
 };
 
 // ---- UpdateWorld(1) against Bullet, alternating ------------------------------------------
