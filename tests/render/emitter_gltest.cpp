@@ -1,6 +1,7 @@
 // Particle emitters drawn on a real GL context: pixels where the particles are and none
 // for unborn ones, the shader's uniforms, vertex data rebuilt once per world update,
-// the sorted pass of sorted materials, and when the index list is sorted or dropped.
+// the sorted pass of sorted materials, when the index list is sorted or dropped, and the
+// targets a material's own shader draws into.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 #include "assets/shader_commands.h"
 #include "assets/surface.h"
 #include "math/tvec.h"
+#include "render/buffer_commands.h"
 #include "render/emitter.h"
 #include "render/emitter_commands.h"
 #include "scene/world_commands.h"
+#include "support/temp_dir.h"
 #include "tests/render/render_scene_support.h"
 
 namespace gh {
@@ -104,6 +107,44 @@ TEST_F(EmitterGL, ASortedMaterialDrawsInTheSortedPassOnly) {
   camera->zsortpass = 1;
   e->Draw(camera.get(), 1);
   EXPECT_GT(Red(Read(), 32, 32), 200);
+}
+
+// A material's own shader decides what each target gets: an additive emitter drawn
+// with one into a buffer of four targets draws once, into all of them as they are
+// (none of the glow passes of the particle shader).
+TEST_F(EmitterGL, AnAdditiveEmitterWithItsOwnShaderDrawsOnceIntoTheCurrentTargets) {
+  test::TempDir dir{"emitter"};
+  const std::string frag = dir.Write("own.frag", R"(
+varying vec2 corner;
+void main() {
+  if (dot(corner, corner) >= 1.0) discard;
+  gl_FragData[0] = vec4(0.25, 0.0, 0.0, 1.0);
+  gl_FragData[1] = vec4(0.0, 0.25, 0.0, 1.0);
+  gl_FragData[2] = vec4(0.0, 0.0, 0.25, 1.0);
+  gl_FragData[3] = vec4(0.25, 0.25, 0.0, 1.0);
+}
+)");
+  Ref<TShader> own = LoadShader("abstract::particles.vert", frag, "", 120);
+  ASSERT_TRUE(own);
+  Ref<TMaterial> m = CreateMaterial();
+  m->reference->blendmode = 2;  // additive
+  m->SetShader(own.get(), 0);
+  Ref<TEmitter> e = Make(1, {0, 0, 0});
+  e->Paint(m.get(), 0);
+  UpdateWorld(2);  // a particle shows from its second step
+  Ref<TBuffer> targets = CreateBuffer(kSize, kSize, 1 | 2 | 4 | 8 | 16);
+  ASSERT_TRUE(targets);
+  SetBuffer(targets.get());
+  BeginView();
+  e->Draw(camera.get(), 1);
+  const test::Rgba want[4] = {{64, 0, 0, 255}, {0, 64, 0, 255}, {0, 0, 64, 255}, {64, 64, 0, 255}};
+  for (int t = 0; t < 4; ++t) {
+    glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0_EXT + t));
+    const test::Rgba got = Read().at(32, 32);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[size_t(c)], want[t][size_t(c)], 1) << "target " << t << ": " << test::Text(got);
+  }
+  SetBuffer(BackBuffer());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(EmitterGL, LightsSortTheParticlesAndPlainCamerasDrawInVertexOrder) {

@@ -176,11 +176,22 @@ TEST_F(LightGL, ABoxShadowsTheFloorWhereAPointLightProjectsIt) {
 
 // A corona and a particle in an additive material add their light over what lies
 // behind them, the lit floor or the background, as the framework's frame shows them:
-// they darken nothing and leave the floor's lighting alone.
+// they darken nothing and leave the floor's lighting and its own colour alone (a
+// mid-grey floor, so that light added to its colour would show).
 TEST_F(LightGL, GlowingSpritesAddTheirColourOverTheLitFloorAndTheBackground) {
   SetShadowQuality(0);
   SetAmbient(0.25f, 0.25f, 0.25f);
   Ref<TMesh> floor = Floor(5);
+  floor->SetColorf(0.5f, 0.5f, 0.5f, 1, 0);
+  // The G-buffer's colour 0 (the surfaces' own colour) as the last frame left it; the
+  // light buffer stays current, whose size places world points on the pixels.
+  auto surfaceColour = [&] {
+    SetBuffer(gbuffer.get());
+    glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    Image colour = ReadBound(kSize, kSize);
+    SetBuffer(lightbuffer.get());
+    return colour;
+  };
   Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
   sun->SetRotationf(90, 0, 0, 1);
   sun->SetColorf(0.25f, 0.25f, 0.25f, 0, 0);
@@ -209,7 +220,8 @@ TEST_F(LightGL, GlowingSpritesAddTheirColourOverTheLitFloorAndTheBackground) {
   };
   for (const Sprite& sprite : {Sprite{"corona", corona}, Sprite{"particle", particle}}) {
     Frame();
-    const Image unlit = image;
+    const Image unlit = image, unlitColour = surfaceColour();
+    ASSERT_NEAR(Grey({0, 0, 0}), 64, 2) << "the grey floor, lit by half";
     // Halfway up over the floor's middle, and over the background near a corner.
     const Vec3f overFloor{0, 5, 0}, overBackground{-4, 5, 4};
     const Vec3f backgroundPixel = camera->FromWorld(overBackground);
@@ -237,6 +249,13 @@ TEST_F(LightGL, GlowingSpritesAddTheirColourOverTheLitFloorAndTheBackground) {
       EXPECT_NEAR(added[1], added[0] / 2, 3) << where << ": " << Text(added);
       EXPECT_NEAR(added[2], 0, 1) << where << ": " << Text(added);
     }
+    // Under the sprite over the floor, the floor's own colour is as it was.
+    const Image colour = surfaceColour();
+    const Vec3f s = camera->FromWorld(overFloor);
+    int changed = 0;
+    for (int y = int(s.y) - 3; y <= int(s.y) + 3; ++y)
+      for (int x = int(s.x) - 3; x <= int(s.x) + 3; ++x) changed += colour.at(x, y) != unlitColour.at(x, y);
+    EXPECT_EQ(changed, 0) << sprite.name << ": at the centre " << Text(colour.at(int(s.x), int(s.y)));
     int darker = 0;
     for (size_t i = 0; i < image.pixels.size(); ++i)
       for (int c = 0; c < 3; ++c)
