@@ -61,8 +61,9 @@ int TCamera::Free() {
     link = nullptr;
   }
   ForgetCoronaCamera(world.get(), this);
-  // What the pass still holds of other objects goes with the camera.
-  batchQueue_.clear();
+  // What the pass still holds of other objects goes with the camera; instances of a
+  // pass that ended early too, or their surfaces would never be drawn again.
+  DropQueuedBatches();
   emitterQueue_.clear();
   coronaQueue_.clear();
   zsort_.Clear();

@@ -232,6 +232,9 @@ protected:
   // Loads both into GL (projection, then a pushed model-view) and records them.
   void LoadProjectionAndView(float viewportWidth, float viewportHeight);
   void DrawQueuedBatches();
+  // Empties the batches of the surfaces queued and not drawn, and the queue: a surface
+  // whose batch holds instances is queued by no camera again.
+  void DropQueuedBatches();
   void PerformOcclusionQueries();
 
   ConvexSolid frustumValue_;  // the frustum solid as the tests read it

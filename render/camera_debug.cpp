@@ -169,6 +169,8 @@ int TCamera::DrawBones() {
     Line(e->parent->WorldPosition(), e->WorldPosition());
   }
   glEnd();
+  // Surfaces without a material draw in the current colour.
+  glColor3f(1, 1, 1);
   return 0;
 }
 

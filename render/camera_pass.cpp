@@ -141,12 +141,15 @@ int TCamera::DrawBegin() {
   return 0;
 }
 
-int TCamera::ClearDrawQueues() {
-  // A pass that ended early leaves instances behind: without them gone, their surfaces
-  // would never be queued again.
+void TCamera::DropQueuedBatches() {
   for (const Ref<TSurface>& s : batchQueue_)
     if (s && s->batch) s->batch->Clear();
   batchQueue_.clear();
+}
+
+int TCamera::ClearDrawQueues() {
+  // A pass that ended early leaves instances behind.
+  DropQueuedBatches();
   emitterQueue_.clear();
   coronaQueue_.clear();
   ResetList(BatchDrawQueue);

@@ -20,8 +20,6 @@
 
 namespace gh {
 
-namespace {
-
 void SetBaseGLState() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -35,6 +33,8 @@ void SetBaseGLState() {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
+
+namespace {
 
 // A shader that cannot be had ends the start-up with this message, whatever the
 // shader code reported before it.

@@ -19,6 +19,11 @@ GLDriverInfo ReadGLDriverInfo();
 
 int InitRender();
 
+// The GL state the start-up sets before anything is drawn: the depth test and depth
+// writes off, clockwise front faces culled, colour material and normalising on, the
+// alpha test's reference, tight pixel packing.
+void SetBaseGLState();
+
 // The once-per-process part for a given driver, running the "*.lua" files of
 // startFolder last. Raises the engine's runtime error when GLSL 1.20 is missing.
 // Returns 1 when it ran to the end, 0 when it stopped at too few texture units.

@@ -20,6 +20,7 @@
 #include "scene/world.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"
+#include "tests/render/render_gl_support.h"
 
 namespace gh {
 namespace {
@@ -31,15 +32,9 @@ using Rgba = std::array<int, 4>;
 class BufferTest : public ::testing::Test {
 protected:
   // In SetUp rather than SetUpTestSuite, so that a window that cannot be made fails
-  // the test with its reason instead of skipping it.
-  void SetUp() override {
-    if (!GraphicsOpen()) {
-      ASSERT_EQ(Graphics(kWidth, kHeight), 1) << GraphicsError();
-    }
-    InitEngineModule();
-    if (!GlobalLuaState) InitScripting(0);
-    SetBuffer(BackBuffer());
-  }
+  // the test with its reason instead of skipping it. The window of another test may be
+  // open at another size.
+  void SetUp() override { test::OpenRenderWindow(kWidth, kHeight); }
 
   static void Run(const std::string& lua) { ASSERT_EQ(GlobalLuaState->DoString(lua), 1) << lua; }
 

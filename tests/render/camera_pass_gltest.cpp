@@ -80,7 +80,12 @@ TEST_F(CameraPassGL, AnEntityBehindAWallIsCulledAFewFramesLater) {
   wall->SetScalef(20, 20, 1);
   Ref<TMesh> hidden = Cube({0, 0, 10}, {1, 0, 0, 1});
   EntityOcclusionMode(hidden.get(), 1, 0);
+  // Seen while the wall is hidden (a camera culls by the frustum of its last render).
+  wall->Hide();
+  RenderWorld(0);
+  glFinish();
   EXPECT_EQ(EntityCulled(hidden.get(), camera.get()), 0);
+  wall->Show();
   EXPECT_TRUE(RenderUntil([&] { return EntityCulled(hidden.get(), camera.get()) == 1; }));
   EXPECT_GT(world->queriesperformed, 0);
   EXPECT_EQ(QueryActive, 0);
@@ -99,6 +104,23 @@ TEST_F(CameraPassGL, AnEntityBehindAWallIsCulledAFewFramesLater) {
   EXPECT_TRUE(RenderUntil([&] { return EntityCulled(hidden.get(), camera.get()) == 0; }));
   EXPECT_TRUE(Near(PixelAt({0, 0, 10}), {255, 0, 0, 255}));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A camera freed in the middle of its pass (DrawBegin queued its meshes, DrawMid never
+// drew them) leaves no instances behind: another camera draws those meshes.
+TEST_F(CameraPassGL, ACameraFreedInItsPassLeavesNoInstancesBehind) {
+  camera->clscolor = New<TVec4>(Vec4f{0, 0, 0, 1});
+  Ref<TMesh> cube = Cube({0, 0, 5}, {1, 0, 0, 1});
+  Ref<TCamera> first = CreateCamera(nullptr);
+  RenderWorld(0);  // the cube in the octree
+  first->DrawBegin();
+  ASSERT_EQ(first->QueuedBatchCount(), 1);
+  first->DrawEnd();
+  first->Free();
+  for (int frame = 0; frame < 2; ++frame) {
+    RenderWorld(0);
+    EXPECT_TRUE(Near(PixelAt({0, 0, 4.5f}), {255, 0, 0, 255})) << "frame " << frame;
+  }
 }
 
 TEST_F(CameraPassGL, AtMost999EntitiesAreQueriedInAPass) {
@@ -282,6 +304,12 @@ TEST_F(CameraPassGL, DrawBonesJoinsEachBoneToItsParentInBlue) {
   EXPECT_FALSE(NearPixel(680 - 90, 384, blue)) << "past the parent";
   EXPECT_FALSE(NearPixel(680, 384 - 100, blue));
   camera->DrawEnd();
+  // White again after, as after every debug draw: a surface without a material draws
+  // in the current colour.
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(colour[0], 1);
+  EXPECT_EQ(colour[1], 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -42,6 +42,7 @@ protected:
 };
 
 TEST_F(QueryTest, NamesReturnLastFreedFirst) {
+  GCCollect();  // queries that tests before let go of go back to the pool first
   Ref<TQuery> a = New<TQuery>(), b = New<TQuery>(), c = New<TQuery>();
   const int ids[3] = {a->id, b->id, c->id};
   EXPECT_NE(ids[0], ids[1]);
@@ -131,6 +132,11 @@ TEST_F(QueryTest, AWireBoxOutlinesItsSizeAndTheTextureHelpersBindByUnit) {
   EXPECT_NEAR(y1, 29, 1);
   EXPECT_EQ(p[size_t(24 * 64 + 32) * 4], 0) << "an outline, not a filled box";
 
+  // Nothing bound on units 0 and 3 to begin with: draws before may have left textures.
+  for (int unit : {3, 0}) {
+    GLActiveTexture(unit);
+    GLBindTexture(GL_TEXTURE_2D, 0);
+  }
   GLuint texture = 0;
   glGenTextures(1, &texture);
   GLActiveTexture(3);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/shader_commands.h"
 #include "engine/engine_module.h"
 #include "foundation/engine_globals.h"
 #include "platform/pixmap.h"
@@ -18,6 +19,7 @@
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/draw2d.h"
+#include "render/renderer_startup.h"
 #include "script/lua_state.h"
 
 namespace gh::test {
@@ -30,14 +32,22 @@ inline std::string Text(const Rgba& c) {
 }
 
 // Opens (or resizes) the window, starts the engine and makes the back buffer current
-// with the 2D state at its start values.
+// with the GL and 2D state at their start values, whatever the test before drew.
 inline void OpenRenderWindow(int width, int height) {
   if (!GraphicsOpen() || GraphicsWidth() != width || GraphicsHeight() != height) {
     ASSERT_EQ(Graphics(width, height), 1) << GraphicsError();
+    // The GL drawable takes a window's new size when a frame is presented: grown past
+    // the size it was made with, it would keep only that much of every frame.
+    Flip(0);
   }
   InitEngineModule();
   if (!GlobalLuaState) InitScripting(0);
-  glAlphaFunc(GL_GREATER, 0.5f);
+  SetShader(nullptr);
+  glUseProgram(0);
+  SetBaseGLState();
+  glColor4f(1, 1, 1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
   SetBuffer(BackBuffer());
   SetBlend(0);
   SetColorf(1, 1, 1, 1);

@@ -1,7 +1,9 @@
 // The renderer start-up against made-up drivers (requirement checks, capability flags,
 // log lines) and against the real one under the test display.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,24 +17,52 @@
 #include "scene/world.h"
 #include "script/lua_state.h"
 #include "support/temp_dir.h"
+#include "tests/render/render_gl_support.h"
 
 namespace gh {
 namespace {
 
+// What a start-up records of the driver, and the projection stack it pushes on: the
+// made-up drivers' go with the suite, so that the tests after it draw with the real
+// driver's.
+struct RecordedStartUp {
+  int shaderModel4 = ShaderModel4Supported, instancing = InstancingSupported, drawBuffers2 = DrawBuffers2Supported,
+      instancingMode = InstancingMode, maxBatchSize = MaxBatchSize;
+  GLint projectionDepth = 0;
+
+  RecordedStartUp() { glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth); }
+  void Restore() const {
+    ShaderModel4Supported = shaderModel4;
+    InstancingSupported = instancing;
+    DrawBuffers2Supported = drawBuffers2;
+    InstancingMode = instancingMode;
+    MaxBatchSize = maxBatchSize;
+    glMatrixMode(GL_PROJECTION);
+    for (GLint depth = 0; glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth), depth > projectionDepth;) glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+  }
+};
+
 class RendererStartupTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(Graphics(320, 240), 1);
+    // The engine first, as every test starts it: a Lua state made before would lack
+    // its binding for the tests after this suite.
+    test::OpenRenderWindow(320, 240);
     InitScripting(0);
     // The start-up loads the query shader and makes its box in the current world.
     RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
     world = New<TWorld>();
+    recorded.emplace();
   }
   static void TearDownTestSuite() {
+    if (recorded) recorded->Restore();
+    recorded.reset();
     world = nullptr;
     currentworld = nullptr;
   }
   static inline Ref<TWorld> world;
+  static inline std::optional<RecordedStartUp> recorded;
 };
 
 struct Driver {
