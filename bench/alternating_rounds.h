@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -94,5 +96,41 @@ inline void ReportPair(benchmark::State& state, const RoundSeconds& t, const cha
   state.counters[baseline + per] = t.baseline / n * unit.perSecond;
   state.counters["ratio"] = t.baseline > 0 ? t.engine / t.baseline : 0;
 }
+
+// The median of some values (0 for none).
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each round's two times, for the figures that bench/README.md records: each side's
+// fastest and median round, the ratio of the fastest rounds ("ratio min") and the median
+// of the rounds' ratios ("ratio median").
+class RoundFigures {
+public:
+  void Add(double engine, double baseline) {
+    engine_.push_back(engine);
+    baseline_.push_back(baseline);
+    ratios_.push_back(baseline > 0 ? engine / baseline : 0);
+  }
+  void Report(benchmark::State& state, const char* engine, const char* baseline, double operationsPerRound = 1,
+              TimeUnit unit = kMilliseconds) const {
+    if (engine_.empty()) return;
+    const double scale = unit.perSecond / operationsPerRound;
+    const std::string per = std::string(" ") + unit.name;
+    const double engineMin = *std::min_element(engine_.begin(), engine_.end());
+    const double baselineMin = *std::min_element(baseline_.begin(), baseline_.end());
+    state.counters[engine + per + " min"] = engineMin * scale;
+    state.counters[engine + per + " median"] = Median(engine_) * scale;
+    state.counters[baseline + per + " min"] = baselineMin * scale;
+    state.counters[baseline + per + " median"] = Median(baseline_) * scale;
+    state.counters["ratio min"] = baselineMin > 0 ? engineMin / baselineMin : 0;
+    state.counters["ratio median"] = Median(ratios_);
+  }
+
+private:
+  std::vector<double> engine_, baseline_, ratios_;
+};
 
 }  // namespace bench

@@ -2,7 +2,8 @@
 // 1. A ping round trip through TClient and TServer (message 3 out, 4 back, each 5
 //    bytes, handled by their receive loops) against two raw ENet hosts exchanging the
 //    same 5 bytes with the same polling, in alternating rounds (which side goes first
-//    alternates too), each pong checked; the ratio is reported.
+//    alternates too), each pong checked (one per ping, with the ping's stamp; the
+//    engine's also with the server's address); the ratio is reported.
 // 2. A server with 256 clients, each sending 30 reliable messages a second for 10 s:
 //    every message is counted at the server's hook (none may be lost); the server's
 //    Update time per frame and the allocations per message inside it (ENet's, counted by
@@ -22,6 +23,7 @@
 #include "alternating_rounds.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
+#include "net/net_clock.h"
 #include "net/server.h"
 #include "platform/object.h"
 
@@ -117,12 +119,19 @@ struct EnginePair {
   Ref<TServer> server;
   Ref<TClient> client;
   int pongs = 0;
+  // The last pong's body: the ping's stamp, then the address it came from.
+  int pongStamp = 0, pongPort = 0, pongSize = 0;
   EnginePair() {
     server = TServer::Create(PortBase(), 16);
     client = TClient::Create(0, 1);
     client->SetName("pinger");
-    client->callback = [this](TClient*, int id, TPacket*) {
-      pongs += id == gh::kMsgPong;
+    client->callback = [this](TClient*, int id, TPacket* packet) {
+      if (id != gh::kMsgPong) return 0;
+      ++pongs;
+      pongSize = int(packet->Size());
+      pongStamp = packet->ReadInt();
+      packet->ReadInt();  // the server's address
+      pongPort = packet->ReadInt();
       return 0;
     };
     client->Connect(0, server->port);
@@ -135,15 +144,20 @@ struct EnginePair {
     client->Free();
     server->Free();
   }
-  // The pongs that came back (1).
+  // 1 when one pong came back with the ping's stamp (the clock's milliseconds when it
+  // was sent) and the server's port.
   int RoundTrip() {
     const int before = pongs;
+    const int notBefore = gh::NetMillisecs();
     client->Ping(0, 0);
+    const int notAfter = gh::NetMillisecs();
     while (pongs == before) {
       server->Update();
       client->Update();
     }
-    return pongs - before;
+    const bool stamped = pongSize == 12 && pongStamp - notBefore >= 0 && notAfter - pongStamp >= 0 &&
+                         pongPort == server->port;
+    return pongs - before == 1 && stamped ? 1 : 0;
   }
 };
 

@@ -1,7 +1,8 @@
 // The cost of the generated wrappers and the binding kit: a script calling an engine
 // command with 0, 3 and 14 numbers, with entities as arguments, making a vector, reading
 // a field and calling methods, against a bare lua_CFunction doing the same work with the
-// plain Lua API on userdata that hold the same objects (a pointer, no checks). Each
+// plain Lua API on userdata that hold the same objects (a pointer, no checks; methods
+// and fields found through the same kind of __index as the kit's). Each
 // side runs kCalls calls from Lua per round; the two sides alternate within every
 // benchmark iteration (and which goes first alternates), and their sums must agree.
 // The goal is 1.2 times the bare call.
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -113,13 +116,14 @@ int BareEntityDistance(lua_State* L) {
   return 1;
 }
 
-// A bare vector class: a userdata holding a counted reference, released by __gc; __index
-// finds a field's offset or a method in its upvalue table.
+// A bare vector class: a userdata holding a counted reference, released by __gc; its
+// __index is the kit's technique (MethodIndex below), whose C part finds a field's
+// offset in its upvalue table.
 int BareVecGc(lua_State* L) {
   BareObject<TVec3>(L, 1)->Release();
   return 0;
 }
-int BareVecIndex(lua_State* L) {
+int BareVecFieldIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
   if (lua_type(L, -1) == LUA_TNUMBER) {
@@ -200,12 +204,32 @@ function FfiEntityDistance(...)
 end
 )LUA";
 
-// A minimal hand-written method binding: the userdata's __index finds the function in a
-// method table.
-int BareIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
+// The probe has no fields: every other name is nil.
+int BareNoField(lua_State* L) {
+  lua_pushnil(L);
   return 1;
+}
+
+// Gives the metatable just below the top of the stack the kit's kind of __index
+// (kClassIndex): a Lua function that finds these methods in a table (a read the VM makes
+// itself) and hands any other name to the C __index on top of the stack (popped) as a
+// tail call. So the bare classes find methods as the kit's do, and a figure measures the
+// wrappers and the kit's checks.
+void SetMethodIndex(lua_State* L, std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
+  const int index = lua_gettop(L);
+  if (luaL_loadbuffer(L, kClassIndex, std::strlen(kClassIndex), "=bare index") != 0) {
+    std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+    std::abort();
+  }
+  lua_newtable(L);
+  for (const auto& [name, function] : methods) {
+    lua_pushcfunction(L, function);
+    lua_setfield(L, -2, name);
+  }
+  lua_pushvalue(L, index);
+  lua_call(L, 2, 1);
+  lua_setfield(L, index - 1, "__index");
+  lua_pop(L, 1);
 }
 
 struct Fixture {
@@ -227,12 +251,9 @@ struct Fixture {
     *static_cast<Probe**>(lua_newuserdata(L, sizeof(Probe*))) = probe.get();
     lua_setglobal(L, "bareprobe");
     *static_cast<Probe**>(lua_newuserdata(L, sizeof(Probe*))) = probe.get();
-    lua_newtable(L);                    // metatable
-    lua_newtable(L);                    // methods
-    lua_pushcfunction(L, BareScale);
-    lua_setfield(L, -2, "Scale");
-    lua_pushcclosure(L, BareIndex, 1);
-    lua_setfield(L, -2, "__index");
+    lua_newtable(L);  // metatable
+    lua_pushcfunction(L, BareNoField);
+    SetMethodIndex(L, {{"Scale", BareScale}});
     lua_setmetatable(L, -2);
     lua_setglobal(L, "bareobject");
 
@@ -253,19 +274,15 @@ struct Fixture {
     lua_newtable(L);  // the bare vector's metatable
     lua_pushcfunction(L, BareVecGc);
     lua_setfield(L, -2, "__gc");
-    lua_newtable(L);  // its names: field offsets and methods
+    lua_newtable(L);  // its fields' offsets
     {
       Ref<TVec3> probeVec = New<TVec3>();
       lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<char*>(&probeVec->x) -
                                                   reinterpret_cast<char*>(probeVec.get())));
     }
     lua_setfield(L, -2, "x");
-    lua_pushcfunction(L, BareVecLength);
-    lua_setfield(L, -2, "Length");
-    lua_pushcfunction(L, BareVecDot);
-    lua_setfield(L, -2, "Dot");
-    lua_pushcclosure(L, BareVecIndex, 1);
-    lua_setfield(L, -2, "__index");
+    lua_pushcclosure(L, BareVecFieldIndex, 1);
+    SetMethodIndex(L, {{"Length", BareVecLength}, {"Dot", BareVecDot}});
     bareVecMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
     state->DoString("v = Vec3(1, 2, 3) w = Vec3(4, 5, 6)");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&FastGetEntityType));
@@ -355,12 +372,6 @@ Fixture& F() {
 
 bool disagreed = false;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The engine's call and the bare one, kCalls of each per side, in alternating rounds
 // (which side goes first alternates). Both loops must give the same sum in every round.
 // Counters: per call, the fastest round and the median round of each side, the ratio
@@ -391,10 +402,10 @@ void BM_Call(benchmark::State& st, const char* engineBody, const char* bareBody)
   const double bareMin = *std::min_element(bareNs.begin(), bareNs.end());
   st.counters["engine_min_ns"] = engineMin;
   st.counters["bare_min_ns"] = bareMin;
-  st.counters["engine_median_ns"] = Median(engineNs);
-  st.counters["bare_median_ns"] = Median(bareNs);
+  st.counters["engine_median_ns"] = bench::Median(engineNs);
+  st.counters["bare_median_ns"] = bench::Median(bareNs);
   st.counters["ratio_of_mins"] = engineMin / bareMin;
-  st.counters["median_ratio"] = Median(ratios);
+  st.counters["median_ratio"] = bench::Median(ratios);
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
@@ -410,8 +421,8 @@ CALL_BENCH(NewVec3AndField, "Vec3(i, 2, 3).x", "BareVec3(i, 2, 3).x");
 CALL_BENCH(Field, "v.x", "bare_v.x");
 CALL_BENCH(VectorLength, "v:Length()", "bare_v:Length()");
 CALL_BENCH(VectorDot, "v:Dot(w)", "bare_v:Dot(bare_w)");
-// A method found by __index against a userdata whose C __index reads a method table,
-// and against a plain function given the object.
+// A method found by __index against a userdata whose __index finds it the same way (a
+// Lua function reading a method table), and against a plain function given the object.
 CALL_BENCH(MethodScale, "probe:Scale(i)", "bareobject:Scale(i)");
 CALL_BENCH(MethodScaleAgainstPlainCall, "probe:Scale(i)", "BareScale(bareprobe, i)");
 // The FFI path (not bound for scripts) against the bare call.

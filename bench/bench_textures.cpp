@@ -5,13 +5,15 @@
 // glCompressedTexImage2D / glTexImage2D of the same levels from bytes already in memory,
 // ending in glFinish too. Each round runs both on fresh texture objects, which goes
 // first takes turns; the engine time is the benchmark's time, the raw time and the
-// ratio are counters. Both textures are read back, every level, and must be identical.
+// ratio are counters. In every round both textures are read back, every level (outside
+// the time), and must be identical.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "alternating_rounds.h"
 #include "assets/dds_reader.h"
@@ -99,7 +101,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
   double engineSeconds = 0, rawSeconds = 0;
   gh::TLuaState& lua = *gh::GlobalLuaState;
   const bool compressed = kind != gh::tools::DDSKind::BGRA;
-  std::string engineLevels, rawLevels;
+  bool same = true;
   auto engine = [&] {
     const auto t0 = Clock::now();
     const int top = lua.StackSize();
@@ -110,29 +112,31 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
     lua.SetStackSize(top);
     glFinish();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (t && engineLevels.empty()) {
+    std::string levels;
+    if (t) {
       glBindTexture(GL_TEXTURE_2D, GLuint(t->Index()));
-      engineLevels = ReadBack(compressed);
+      levels = ReadBack(compressed);
+      t->Free();
     }
-    if (t) t->Free();
-    return seconds;
+    return std::pair(seconds, levels);
   };
   auto raw = [&] {
     const auto t0 = Clock::now();
     GLuint id = RawUpload(bytes);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (rawLevels.empty()) rawLevels = ReadBack(compressed);
+    std::string levels = ReadBack(compressed);
     glDeleteTextures(1, &id);
-    return seconds;
+    return std::pair(seconds, levels);
   };
-  bench::AlternatingRounds(state, engine, raw, [&](double e, double r) {
+  bench::AlternatingRounds(state, engine, raw, [&](const auto& e, const auto& r) {
     lua.CollectGarbage();
     gh::GCCollect();
-    engineSeconds += e;
-    rawSeconds += r;
-    state.SetIterationTime(e);
+    engineSeconds += e.first;
+    rawSeconds += r.first;
+    state.SetIterationTime(e.first);
+    same = same && !e.second.empty() && e.second == r.second;
   });
-  if (engineLevels.empty() || engineLevels != rawLevels) {
+  if (!same) {
     gh::SetLogMode(1);
     std::remove(path.c_str());
     return state.SkipWithError("the loaded texture differs from the raw upload");

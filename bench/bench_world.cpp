@@ -4,7 +4,9 @@
 //   materials, solver iterations and contact generation, stepped once per update and
 //   handing out the poses of the bodies that moved. Both scenes are built anew for each
 //   round (untimed) and stepped in alternation, so that the machine's load falls on
-//   both alike; the ratio of the round's sums is reported. A second run of the same
+//   both alike; the ratio of the round's sums is reported. After each round both worlds
+//   must hold as many bodies, and every box must rest on the floor where and as Bullet's
+//   does, or the benchmark fails. A second run of the same
 //   rounds times Bullet's profile zones on both sides, to show where the gap lies;
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
@@ -18,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +77,7 @@ public:
     ground->collisiontype = 1;
     for (int i = 0; i < n; ++i) {
       Ref<TBody> b = CreateBodyBox(kBoxSize, kBoxSize, kBoxSize, nullptr);
+      boxes.push_back(b.get());
       const btVector3 p = BoxPosition(i, n);
       b->SetPositionf(p.x(), p.y(), p.z(), 1);
       b->collisiontype = 1;
@@ -99,6 +103,7 @@ public:
   }
   static inline long long collisions = 0;
   Ref<TWorld> world;
+  std::vector<TBody*> boxes;  // in the order of BoxPosition (the world holds them)
 };
 
 // ---- The same scene in Bullet alone ---------------------------------------------------------
@@ -112,6 +117,11 @@ public:
     for (int i = 0; i < n; ++i) scene_.Add(box, BoxPosition(i, n), 1, sleeping);
   }
   void Step() { scene_.Step(kStep); }
+  // Box i's pose (16 floats, the engine's matrix layout) and the bodies in the world.
+  void BoxPose(int i, float pose[16]) const {
+    scene_.Bodies()[size_t(i) + 1]->getWorldTransform().getOpenGLMatrix(pose);
+  }
+  int CountBodies() { return scene_.Dynamics().getNumCollisionObjects(); }
 
 private:
   bench::BulletScene scene_;
@@ -123,6 +133,39 @@ constexpr int kStepsPerRound = 90;  // the falling boxes land in the first secon
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The two worlds after a round: as many bodies in each, as many boxes resting on the
+// floor (their centre half their size up, upright; all but a few that still rock on an
+// edge), and every box at Bullet's place and turn, to 2 cm and about 1 degree. Empty
+// when they agree, else what differs.
+std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet) {
+  const int engineBodies = engine.world->bodies->Count(), bulletBodies = bullet.CountBodies();
+  if (engineBodies != bulletBodies)
+    return "the engine's world holds " + std::to_string(engineBodies) + " bodies, Bullet's " +
+           std::to_string(bulletBodies);
+  constexpr float kPlace = 0.02f, kTurn = 0.02f;
+  int engineResting = 0, bulletResting = 0, apart = 0;
+  for (size_t i = 0; i < engine.boxes.size(); ++i) {
+    const Mat4f e = engine.boxes[i]->Matrix();
+    float b[16];
+    bullet.BoxPose(int(i), b);
+    auto resting = [&](const float* m) {
+      return std::fabs(m[13] - kBoxSize / 2) < kPlace && m[5] > 1 - kTurn * kTurn;  // centre height, up axis
+    };
+    engineResting += resting(e.data());
+    bulletResting += resting(b);
+    bool same = true;
+    for (int k = 0; k < 15; ++k)
+      if (k % 4 != 3 && std::fabs(e.data()[k] - b[k]) > (k >= 12 ? kPlace : kTurn)) same = false;
+    apart += !same;
+  }
+  const int n = int(engine.boxes.size());
+  if (engineResting != bulletResting || bulletResting < n * 9 / 10 || apart != 0)
+    return std::to_string(engineResting) + " of the engine's " + std::to_string(n) + " boxes and " +
+           std::to_string(bulletResting) + " of Bullet's rest on the floor; " + std::to_string(apart) +
+           " of the engine's stand apart from Bullet's";
+  return "";
 }
 
 // Rounds of kStepsPerRound steps on both scenes, built anew per round, alternating:
@@ -154,9 +197,14 @@ bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeSt
       }
     }
     state.PauseTiming();
+    const std::string why = CompareWorlds(*engine, *bullet);
     engine.reset();
     bullet.reset();
     state.ResumeTiming();
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return false;
+    }
   }
   return true;
 }

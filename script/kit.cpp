@@ -1,6 +1,7 @@
 #include "script/kit.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <new>
@@ -16,6 +17,14 @@
 namespace gh {
 
 extern const char kKitBoxTag = 0;
+
+extern const char kClassIndex[] =
+    "local methods, index = ...\n"
+    "return function(object, name)\n"
+    "  local method = methods[name]\n"
+    "  if method ~= nil then return method end\n"
+    "  return index(object, name)\n"
+    "end\n";
 
 namespace {
 
@@ -181,17 +190,9 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
 
 // Each class's objects get a metatable of their own that scripts never see: its
 // __metatable is the shared one, which getmetatable answers for every object, and its
-// other metamethods are the shared one's. Only its __index differs: a Lua function that
-// finds the class's methods in a table, a read the VM does itself, and hands every
-// other name (fields, unknown names, which raise errors) to the shared __index as a
-// tail call, so that errors and tracebacks read as they do from the shared one.
-const char kClassIndex[] =
-    "local methods, index = ...\n"
-    "return function(object, name)\n"
-    "  local method = methods[name]\n"
-    "  if method ~= nil then return method end\n"
-    "  return index(object, name)\n"
-    "end\n";
+// other metamethods are the shared one's. Only its __index differs (kClassIndex): the
+// shared __index handles every name that is no method (fields, unknown names, which
+// raise errors), so errors and tracebacks read as they do from the shared one.
 
 // Makes the metatable of a class's objects (see kClassIndex) and pushes it; the state's
 // object cache at index `cache` keeps it for the next push (under minus the class
@@ -743,7 +744,7 @@ void p_lugi_init(lua_State* L) {
   lua_pop(L, 1);
   if (!haveClassIndex) {
     lua_pushlightuserdata(L, &classIndexKey);
-    if (luaL_loadbuffer(L, kClassIndex, sizeof kClassIndex - 1, "=class index") != 0) lua_error(L);
+    if (luaL_loadbuffer(L, kClassIndex, std::strlen(kClassIndex), "=class index") != 0) lua_error(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
 }

@@ -67,6 +67,12 @@ struct KitBox {
 };
 extern const char kKitBoxTag;
 
+// The Lua chunk that makes a class's __index: called with the class's method table and a
+// C __index, it returns a function that answers a method with one table read (which the
+// VM makes itself, without a C call) and hands any other name to the C __index as a
+// tail call.
+extern const char kClassIndex[];
+
 // The box of a kit userdata at the index, or nullptr for any other value.
 [[gnu::always_inline]] inline KitBox* KitBoxAt(lua_State* L, int index) {
   void* p = lua_touserdata(L, index);
