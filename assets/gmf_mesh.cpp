@@ -258,14 +258,19 @@ bool FinishSurface(TSurface* surface, GMFLoad& load) {
            kLogWarning);
     return false;
   }
-  if (load.finishSurfaces) {
-    surface->Update(0);
-  } else {
-    surface->UpdateAABB();
-  }
+  // Collision and upload follow for the whole tree at the end of the load.
+  surface->UpdateAABB();
   load.finished.insert(surface);
   load.changed.erase(surface);
   return true;
+}
+
+// The checked surfaces of the meshes of a tree, parents before children.
+void CollectFinished(TEntity* entity, const GMFLoad& load, std::vector<TSurface*>& out) {
+  if (auto* mesh = DownCast<TMesh>(entity))
+    for (const Ref<TSurface>& s : mesh->surfaces_)
+      if (load.finished.count(s.get())) out.push_back(s.get());
+  for (Object* o : *entity->kids) CollectFinished(static_cast<TEntity*>(o), load, out);
 }
 
 }  // namespace
@@ -351,7 +356,12 @@ Ref<Object> BuildGMFNode(TGMFNode* node, Object* current, GMFLoad& load) {
 
   if (made) {
     if (!FinishSurface(made.get(), load)) return nullptr;
-    if (mesh) mesh->AdoptSurface(made.get());
+    if (mesh) {
+      mesh->AdoptSurface(made.get());
+      // Later chunks reach only a surface outside any mesh (the root's): this one's tree
+      // can be built while the load goes on.
+      if (load.trees) load.trees->Start(made.get());
+    }
   } else if (node->id == 3) {
     auto* m = static_cast<TMesh*>(result.get());
     m->UpdateLocalAABB();
@@ -388,9 +398,13 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
   load.made.clear();
   Ref<TGMFNode> root = LoadGMFFile(path, 0);
   if (!root) return nullptr;
+  SurfaceTreeBuilds trees;
+  load.trees = load.finishSurfaces ? &trees : nullptr;
 
   // Whatever fails below frees what was built: no half-made tree is left in the world.
-  auto fail = [&load]() -> Ref<TMesh> {
+  auto fail = [&load, &trees]() -> Ref<TMesh> {
+    trees.Abandon();  // no worker reads a surface that is freed
+    load.trees = nullptr;
     for (auto it = load.made.rbegin(); it != load.made.rend(); ++it)
       if (!(*it)->IsFreed()) (*it)->Free();
     load.made.clear();
@@ -434,6 +448,15 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
     if (!inTree && !e->IsFreed()) e->Free();
   }
   load.made.clear();
+  if (load.finishSurfaces) {
+    // Each surface's Update(0), less the bounds it has: the collision trees of large
+    // surfaces, started as they were read, are built on worker threads while this
+    // thread uploads the arrays.
+    std::vector<TSurface*> surfaces;
+    CollectFinished(mesh.get(), load, surfaces);
+    trees.Finish(surfaces);
+  }
+  load.trees = nullptr;
   if (load.boneCount != 0) mesh->EnableQueries();
   ApplyGMFBoneCount(mesh.get(), load);
   mesh->bonecount = load.maxBoneIndex + 1;

@@ -24,6 +24,7 @@ class TEntity;
 class TGMFNode;
 class TMaterial;
 class TMesh;
+class SurfaceTreeBuilds;
 
 // Set by LoadAnimation around its load: surfaces and everything in them are skipped.
 extern int gmfAnimationOnly;
@@ -37,8 +38,10 @@ struct GMFLoad {
   int maxKeyCount = 0;    // largest key count of an ANIMATIONKEYS chunk
   bool animationOnly = false;
   // false: surfaces get their bounds only, no collision and no GPU buffers (benchmarks
-  // time those apart with UpdateCollision and Lock).
+  // time those apart with UpdateCollision and Lock). true: the surfaces of the loaded
+  // tree get theirs at the end of the load (UpdateLoadedSurfaces).
   bool finishSurfaces = true;
+  SurfaceTreeBuilds* trees = nullptr;  // while finishSurfaces: the surfaces' collision builds
   std::vector<Ref<TEntity>> made;  // every entity built, freed again when the load fails
   // Surfaces finished (checked, bounded, built) and those that chunks changed afterwards:
   // a surface at the root is the current object of the root's later chunks.

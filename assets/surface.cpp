@@ -4,10 +4,13 @@
 
 #include <GL/glew.h>
 
+#include <unordered_set>
+
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
+#include "platform/worker_threads.h"
 
 namespace gh {
 
@@ -129,6 +132,69 @@ int TSurface::Update(int tangents) {
   if (tangents != 0) UpdateTangentsAndBinormals();
   Lock();
   return 0;
+}
+
+namespace {
+
+// A tree at least this large is built on a worker thread: below it, handing it over
+// costs about what building it does.
+constexpr int kTreeWorthAThread = 4096;
+
+}  // namespace
+
+SurfaceTreeBuilds::~SurfaceTreeBuilds() { Abandon(); }
+
+void SurfaceTreeBuilds::Abandon() {
+  try {
+    builds_.Join();  // no tree is released while a worker still builds it
+  } catch (...) {
+    // A build that failed leaves its tree to be released with the others.
+  }
+  ReleaseStarted();
+}
+
+void SurfaceTreeBuilds::ReleaseStarted() {
+  for (const Started& s : started_)
+    if (shapeworld) NewtonReleaseCollision(shapeworld, s.tree);
+  started_.clear();
+}
+
+bool SurfaceTreeBuilds::Start(TSurface* surface) {
+  if (surface->CountTriangles() < kTreeWorthAThread || WorkerThreadCount() < 2) return false;
+  surface->updateCollisionNeeded = 0;
+  TNewtonCollision* tree = surface->StartCollisionTree();
+  if (!tree) return false;
+  started_.push_back({surface, tree});
+  builds_.Run([surface, tree] { surface->FillCollisionTree(tree); });
+  return true;
+}
+
+void SurfaceTreeBuilds::Finish(const std::vector<TSurface*>& surfaces) {
+  std::unordered_set<const TSurface*> started, asked(surfaces.begin(), surfaces.end());
+  for (const Started& t : started_) started.insert(t.surface.get());
+  for (TSurface* s : surfaces)
+    if (!started.count(s) && !Start(s)) s->UpdateCollision();
+  for (TSurface* s : surfaces) s->Lock();
+  try {
+    builds_.Join();
+  } catch (...) {
+    ReleaseStarted();
+    throw;
+  }
+  for (const Started& t : started_) {
+    // Only the surfaces asked for get their trees; the others' go.
+    if (asked.count(t.surface.get())) {
+      t.surface->FinishCollisionTree(t.tree);
+    } else if (shapeworld) {
+      NewtonReleaseCollision(shapeworld, t.tree);
+    }
+  }
+  started_.clear();
+}
+
+void UpdateLoadedSurfaces(const std::vector<TSurface*>& surfaces) {
+  SurfaceTreeBuilds builds;
+  builds.Finish(surfaces);
 }
 
 bool TSurface::Sound() {

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assets/batch.h"
 #include "assets/material.h"
@@ -37,6 +38,7 @@
 #include "math/vector.h"
 #include "physics/shape.h"
 #include "platform/object.h"
+#include "platform/worker_threads.h"
 
 struct TNewtonCollision;
 
@@ -141,6 +143,15 @@ public:
   virtual int NewtonRayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
   virtual int VexmoorRaycast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
   virtual int NewtonUpdateCollision();
+  // NewtonUpdateCollision in three steps, so that loading can build many surfaces' trees
+  // on worker threads (UpdateLoadedSurfaces): Start releases the collision and makes an
+  // empty tree (Null when there is nothing to build); Fill adds the triangles and builds
+  // it, reading only the positions and indices (which nothing may change meanwhile) and
+  // touching nothing but the tree, so any thread may run it; Finish gives the surface the
+  // tree. Start and Finish run on the caller's thread.
+  TNewtonCollision* StartCollisionTree();
+  void FillCollisionTree(TNewtonCollision* tree) const;
+  void FinishCollisionTree(TNewtonCollision* tree);
   virtual int Flip();
   virtual int Translate(const float* v);
   virtual int Scale_(TVec3* v);
@@ -293,5 +304,41 @@ private:
   bool unsoundWarned_ = false;
 
 };
+
+// The last steps of Update(0) for the surfaces of a load, whose bounds are current: the
+// collision trees of large surfaces are built on worker threads, each started as soon as
+// its surface is read (Start) while the load goes on, and Finish uploads every surface
+// meanwhile, then hands each its tree. Each surface ends as its own Update(0) leaves
+// it. Trees never handed over are released, once built, with the builds.
+class SurfaceTreeBuilds {
+public:
+  SurfaceTreeBuilds() = default;
+  ~SurfaceTreeBuilds();
+  SurfaceTreeBuilds(const SurfaceTreeBuilds&) = delete;
+  SurfaceTreeBuilds& operator=(const SurfaceTreeBuilds&) = delete;
+
+  // Starts the surface's tree on a worker thread when it is large enough to be worth
+  // one (true). Its positions and indices must not change until Finish.
+  bool Start(TSurface* surface);
+  // The surfaces' collision and upload: the trees started for them are handed over, the
+  // others built here.
+  void Finish(const std::vector<TSurface*>& surfaces);
+  // Waits for the builds and releases their trees (a load that fails).
+  void Abandon();
+
+private:
+  struct Started {
+    Ref<TSurface> surface;  // kept while its tree is built, whatever the load frees
+    TNewtonCollision* tree;
+  };
+  void ReleaseStarted();
+
+  TaskGroup builds_;
+  std::vector<Started> started_;
+};
+
+// Finish of surfaces that no load started: their collision and upload, the trees of
+// large ones on worker threads.
+void UpdateLoadedSurfaces(const std::vector<TSurface*>& surfaces);
 
 }  // namespace gh

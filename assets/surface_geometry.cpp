@@ -89,16 +89,26 @@ int TSurface::UpdateCollision() {
 }
 
 int TSurface::NewtonUpdateCollision() {
+  if (TNewtonCollision* tree = StartCollisionTree()) {
+    FillCollisionTree(tree);
+    FinishCollisionTree(tree);
+  }
+  return 0;
+}
+
+TNewtonCollision* TSurface::StartCollisionTree() {
   ReleaseCollision();
-  const int triangles = CountTriangles();
-  if (triangles == 0 || !Sound() || !EnsureShapeWorld()) return 0;
-  TNewtonCollision* tree = NewtonCreateTreeCollision(shapeworld, 0);
-  if (!tree) return 0;
+  if (CountTriangles() == 0 || !Sound() || !EnsureShapeWorld()) return nullptr;
+  return NewtonCreateTreeCollision(shapeworld, 0);
+}
+
+void TSurface::FillCollisionTree(TNewtonCollision* tree) const {
+  const int triangles = static_cast<int>(indicearray->Count() / 3);
   NewtonTreeCollisionBeginBuild(tree);
   if (vertexarray->coordinates == 3) {
     // The arrays as they are, in one call.
-    NewtonTreeCollisionAddTriangles(tree, reinterpret_cast<const float*>(vertexarray->data->Buf()), CountVertices(),
-                                    12, indicearray->data->Buf(), IndiceSize(), triangles, 0);
+    NewtonTreeCollisionAddTriangles(tree, reinterpret_cast<const float*>(vertexarray->data->Buf()), Vertices(), 12,
+                                    indicearray->data->Buf(), indicearray->IndexSize(), triangles, 0);
   } else {
     for (int t = 0; t < triangles; ++t) {
       Vec3f corners[3];
@@ -107,9 +117,11 @@ int TSurface::NewtonUpdateCollision() {
     }
   }
   NewtonTreeCollisionEndBuild(tree, 0);
+}
+
+void TSurface::FinishCollisionTree(TNewtonCollision* tree) {
   NewtonCollisionMakeUnique(shapeworld, tree);
   newtonCollision = tree;
-  return 0;
 }
 
 // ---- Ray casts ----------------------------------------------------------------------------

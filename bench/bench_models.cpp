@@ -3,15 +3,17 @@
 // turns, and the answers are compared outside the time; a disagreement is an error):
 // - LoadMesh of a generated 45 MB GMF file as a script calls it (the surfaces finished:
 //   bounds, collision trees, upload, and the copy the script is given) from a warm page
-//   cache, against one bulk read of the file; and the same load in its phases;
+//   cache, against one bulk read of the file into memory already touched; and the same
+//   load in its phases;
 // - the collision trees of that model against Bullet building the same BVHs (the same
 //   ray hits), and its upload against raw glBufferData of the same arrays (the same
 //   buffer contents), and rays through those trees against rays through Bullet's own;
 // - posing 50 skinned meshes of 60 bones (Animate with the subtree and the skinning
-//   matrices) against a plain loop of the same lerps, slerps and matrix products, with
-//   heap allocations per frame;
+//   matrices) against a plain loop of the same lerps, slerps and matrix products (every
+//   actor's skinning matrices compared), with heap allocations per frame;
 // - LoadModel of a cached three-level model against copying its three level trees and
-//   making its body by hand.
+//   making its body by hand (the last level under the body and shown, the others
+//   hidden), every instance's body, levels and trees compared.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <GL/glew.h>
@@ -22,11 +24,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "allocation_count.h"
 #include "alternating_rounds.h"
+#include "checksum.h"
 #include "bullet_answers.h"
 #include "assets/asset_hooks.h"
 #include "assets/gmf_mesh.h"
@@ -40,6 +44,7 @@
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "platform/window.h"
+#include "platform/worker_threads.h"
 #include "script/lua_state.h"
 #include "scene/world.h"
 #include "tools/file_output.h"
@@ -125,25 +130,29 @@ const std::string& BigModel() {
   return path;
 }
 
-// The baseline: one bulk read of the whole file into memory of its own, as any program
-// reading the file would do.
-double BulkRead(const std::string& path, size_t size) {
-  const auto start = Clock::now();
-  std::unique_ptr<char[]> bytes(new char[size]);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  const size_t got = f ? std::fread(bytes.get(), 1, size, f) : 0;
-  if (f) std::fclose(f);
-  benchmark::DoNotOptimize(bytes.get());
-  const double seconds = Seconds(start);
-  return got == size ? seconds : -1;
-}
+// The baseline: one bulk read of the whole file into memory that is already touched (a
+// buffer kept from round to round), so that it measures the read, not the faulting-in
+// of fresh pages (which took 8 to 36 ms of a 45 MB read on a loaded machine, against
+// 3 to 5 ms for the read itself).
+class BulkRead {
+public:
+  explicit BulkRead(const std::string& path) : path_(path), buffer_(std::filesystem::file_size(path), 1) {}
+  size_t Size() const { return buffer_.size(); }
+  // Its seconds; -1 when the file could not be read whole.
+  double operator()() {
+    const auto start = Clock::now();
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    const size_t got = f ? std::fread(buffer_.data(), 1, buffer_.size(), f) : 0;
+    if (f) std::fclose(f);
+    benchmark::DoNotOptimize(buffer_.data());
+    const double seconds = Seconds(start);
+    return got == buffer_.size() ? seconds : -1;
+  }
 
-// The model's file, read once so that the page cache holds it; its size.
-size_t WarmBigModel() {
-  const size_t size = std::filesystem::file_size(BigModel());
-  BulkRead(BigModel(), size);
-  return size;
-}
+private:
+  std::string path_;
+  std::vector<char> buffer_;  // filled with ones: every page touched
+};
 
 // Whether the loaded surfaces hold the file's geometry, bounded, with a collision that a
 // ray hits and every array uploaded; with `bytes`, the arrays are compared byte by byte.
@@ -186,14 +195,18 @@ std::string CheckLoaded(TMesh* mesh, bool bytes) {
 // LoadMesh as a script calls it (through the binding), until its work is done on the GPU
 // too, against a bulk read of the file. Each round frees the mesh, so the next one reads
 // the file again.
+// range(0): the threads the load may use (0: the machine's, 1: the caller's alone).
 void BM_LoadMesh(benchmark::State& state) {
   BenchWorld w;
+  SetWorkerThreadCount(int(state.range(0)));
   if (!GraphicsOpen()) {
     state.SkipWithError("no GL context");
     return;
   }
   const std::string& path = BigModel();
-  const size_t size = WarmBigModel();
+  BulkRead read(path);
+  read();  // the page cache holds the file
+  const size_t size = read.Size();
   TLuaState& lua = *GlobalLuaState;
   std::string wrong;
   bool compareBytes = true;
@@ -218,29 +231,38 @@ void BM_LoadMesh(benchmark::State& state) {
     GCCollect();
     return seconds;
   };
-  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] {
+  bench::RoundSeconds t;
+  bench::RoundFigures rounds;
+  auto baseline = [&] {
     const long long allocationsBefore = bench::g_allocations.load();
-    const double seconds = BulkRead(path, size);
+    const double seconds = read();
     readAllocations += bench::g_allocations.load() - allocationsBefore;
     return seconds;
+  };
+  bench::AlternatingRounds(state, engine, baseline, [&](double e, double b) {
+    state.SetIterationTime(e);
+    t.engine += e;
+    t.baseline += b;
+    rounds.Add(e, b);
   });
   if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
   if (t.baseline <= 0) return state.SkipWithError("the bulk read failed");
   const double n = double(state.iterations());
-  state.counters["engine ms"] = t.engine / n * 1e3;
-  state.counters["read ms"] = t.baseline / n * 1e3;
-  state.counters["ratio"] = t.engine / t.baseline;
+  rounds.Report(state, "engine", "read");
   state.counters["engine MB/s"] = double(size) * n / t.engine / 1e6;
   state.counters["MB"] = double(size) / 1e6;
   // Every heap allocation of the process (the driver's too) per load and per read.
   state.counters["engine allocs"] = double(engineAllocations) / n;
   state.counters["read allocs"] = double(readAllocations) / n;
+  state.counters["threads"] = WorkerThreadCount();
+  SetWorkerThreadCount(0);
 }
-BENCHMARK(BM_LoadMesh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LoadMesh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Arg(0)->Arg(1);
 
 // The same load in its phases, each timed by itself in the order the loader runs them:
-// reading and building the surfaces (with their bounds), their collision trees, their
-// upload, and the cached reference with the copy a script is given.
+// reading and building the surfaces (with their bounds), their collision trees and
+// upload (worker threads build the trees while this thread uploads, as the loader does),
+// and the cached reference with the copy a script is given.
 void BM_LoadMeshPhases(benchmark::State& state) {
   BenchWorld w;
   if (!GraphicsOpen()) {
@@ -248,8 +270,9 @@ void BM_LoadMeshPhases(benchmark::State& state) {
     return;
   }
   const std::string& path = BigModel();
-  const size_t size = WarmBigModel();
-  double phase[4] = {};
+  BulkRead read(path);
+  read();
+  double phase[3] = {};
   std::string wrong;
   auto engine = [&] {
     auto start = Clock::now();
@@ -262,29 +285,27 @@ void BM_LoadMeshPhases(benchmark::State& state) {
       return total;
     }
     start = Clock::now();
-    for (const Ref<TSurface>& s : mesh->surfaces_) s->UpdateCollision();
-    const double collision = Seconds(start);
-    start = Clock::now();
-    for (const Ref<TSurface>& s : mesh->surfaces_) s->Lock();
+    std::vector<TSurface*> surfaces;
+    for (const Ref<TSurface>& s : mesh->surfaces_) surfaces.push_back(s.get());
+    UpdateLoadedSurfaces(surfaces);
     glFinish();
-    const double upload = Seconds(start);
+    const double finish = Seconds(start);
     start = Clock::now();
     Ref<TMeshReference> reference = CreateMeshReference(mesh.get(), path);
     Ref<TMesh> copy = reference->Instance(nullptr);
     const double instance = Seconds(start);
-    phase[1] += collision;
-    phase[2] += upload;
-    phase[3] += instance;
+    phase[1] += finish;
+    phase[2] += instance;
     if (wrong.empty()) wrong = CheckLoaded(copy.get(), false);
     copy->Free();
     GCCollect();
-    return total + collision + upload + instance;
+    return total + finish + instance;
   };
-  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return BulkRead(path, size); });
+  const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return read(); });
   if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
   const double n = double(state.iterations());
-  const char* names[4] = {"read+build", "collision", "upload", "instance"};
-  for (int i = 0; i < 4; ++i) state.counters[std::string(names[i]) + " ms"] = phase[i] / n * 1e3;
+  const char* names[3] = {"read+build", "trees+upload", "instance"};
+  for (int i = 0; i < 3; ++i) state.counters[std::string(names[i]) + " ms"] = phase[i] / n * 1e3;
   state.counters["read ms"] = t.baseline / n * 1e3;
   state.counters["ratio"] = t.engine / t.baseline;
 }
@@ -626,8 +647,11 @@ void BM_Skinning(benchmark::State& state) {
       state.SetIterationTime(e);
       t.engine += e;
       t.raw += b;
-      // The answers, outside the time: the same skinning matrices on both sides.
-      if (wrong.empty()) wrong = SameSkin(*actors[0], raw[0]);
+      // The answers, outside the time: every actor's skinning matrices on both sides.
+      for (size_t i = 0; i < actors.size() && wrong.empty(); ++i) {
+        wrong = SameSkin(*actors[i], raw[i]);
+        if (!wrong.empty()) wrong = "actor " + std::to_string(i) + ": " + wrong;
+      }
       frame += 0.37f;
       if (frame >= kKeys - 1) frame -= kKeys - 1;
     });
@@ -653,6 +677,32 @@ const std::string& ThreeLevelModel() {
 
 constexpr int kInstances = 1000;
 
+// One instance as both sides make it: a body on the reference's shape and a copy of each
+// level, the last one under the body and shown, the others hidden. Its answer adds to a
+// checksum: the body (a library body, on the shared shape) and, for each level, where it
+// hangs, whether it is hidden, its matrix, and its tree (the entities and their surfaces).
+void AddInstanceAnswer(bench::Checksum& sum, TBody* body, const std::vector<Ref<TEntity>>& levels, TShape* shape) {
+  const uint8_t made[2] = {uint8_t(body->newtonBody != nullptr), uint8_t(body->shape.get() == shape)};
+  sum.AddBytes(made, sizeof made);
+  const int count = int(std::count_if(levels.begin(), levels.end(), [](const Ref<TEntity>& l) { return l != nullptr; }));
+  sum.AddBytes(&count, sizeof count);
+  std::function<void(TEntity*)> tree = [&](TEntity* e) {
+    const int surfaces = DownCast<TMesh>(e) ? static_cast<TMesh*>(e)->CountSurfaces() : -1;
+    const int kids = e->kids->Count();
+    sum.AddBytes(&surfaces, sizeof surfaces);
+    sum.AddBytes(&kids, sizeof kids);
+    const Mat4f m = e->Matrix();
+    sum.AddFloats(m.data(), 16);
+    for (Object* o : *e->kids) tree(static_cast<TEntity*>(o));
+  };
+  for (const Ref<TEntity>& level : levels) {
+    if (!level) continue;  // counted above: a missing level makes the counts differ
+    const uint8_t place[2] = {uint8_t(level->parent.get() == body), uint8_t(level->_hidden)};
+    sum.AddBytes(place, sizeof place);
+    tree(level.get());
+  }
+}
+
 void BM_LoadModelInstances(benchmark::State& state) {
   BenchWorld w;
   Ref<TModel> first = LoadModel(ThreeLevelModel(), nullptr);  // reads the files once
@@ -660,7 +710,7 @@ void BM_LoadModelInstances(benchmark::State& state) {
   std::vector<Ref<TEntity>> made;
   made.reserve(kInstances * 4);
   Pair t;
-  size_t madeByEngine = 0, madeByHand = 0;
+  std::string wrong;
   auto clear = [&] {
     for (const Ref<TEntity>& e : made) e->Free();
     made.clear();
@@ -670,11 +720,16 @@ void BM_LoadModelInstances(benchmark::State& state) {
     const auto start = Clock::now();
     for (int i = 0; i < kInstances; ++i) made.push_back(LoadModel(ThreeLevelModel(), nullptr));
     const double seconds = Seconds(start);
-    // The answer: every instance holds its three levels (counted outside the time).
-    madeByEngine = made.size();
-    for (const Ref<TEntity>& e : made) madeByEngine += DownCast<TModel>(e.get())->reference->LOD_count;
+    // The answer, outside the time.
+    bench::Checksum sum;
+    for (const Ref<TEntity>& e : made) {
+      auto* model = DownCast<TModel>(e.get());
+      const size_t levels = std::min(model->LODEntity.size(), size_t(reference->LOD_count));
+      AddInstanceAnswer(sum, model, {model->LODEntity.begin(), model->LODEntity.begin() + ptrdiff_t(levels)},
+                        reference->shape.get());
+    }
     clear();
-    return seconds;
+    return std::pair(seconds, sum.Value());
   };
   auto byHand = [&] {
     const auto start = Clock::now();
@@ -682,25 +737,34 @@ void BM_LoadModelInstances(benchmark::State& state) {
       Ref<TBody> body = TBody::Create(reference->shape.get());
       for (int level = 0; level < 3; ++level) {
         Ref<TEntity> copy = reference->LODEntity[size_t(level)]->Copy(1);
-        if (level == 2) copy->SetParent(body.get(), 0);
+        if (level == 2) {
+          copy->SetParent(body.get(), 0);
+          copy->Show();
+        } else {
+          copy->Hide();
+        }
         made.push_back(copy);
       }
       made.push_back(body);
     }
     const double seconds = Seconds(start);
-    madeByHand = made.size();
+    bench::Checksum sum;
+    for (size_t i = 0; i < made.size(); i += 4)
+      AddInstanceAnswer(sum, static_cast<TBody*>(made[i + 3].get()), {made[i], made[i + 1], made[i + 2]},
+                        reference->shape.get());
     clear();
-    return seconds;
+    return std::pair(seconds, sum.Value());
   };
-  bench::AlternatingRounds(state, engine, byHand, [&](double e, double b) {
-    state.SetIterationTime(e);
-    t.engine += e;
-    t.raw += b;
+  bench::AlternatingRounds(state, engine, byHand, [&](const auto& e, const auto& b) {
+    state.SetIterationTime(e.first);
+    t.engine += e.first;
+    t.raw += b.first;
+    if (e.second != b.second && wrong.empty()) wrong = "the two sides made different instances";
   });
-  if (madeByEngine != madeByHand) return state.SkipWithError("the two sides made different instances");
+  first->Free();
+  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
   t.Report(state, kInstances, "us/instance", 1e6);
   state.counters["instances/s"] = double(kInstances) * double(state.iterations()) / t.engine;
-  first->Free();
 }
 BENCHMARK(BM_LoadModelInstances)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

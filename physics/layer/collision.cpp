@@ -1,6 +1,8 @@
 #include "physics/layer/collision.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "physics/layer/body.h"
@@ -9,9 +11,14 @@ namespace gh::phys {
 namespace {
 
 // Live collisions, so that a stale or doubly released handle is ignored instead of
-// freeing memory twice.
-std::unordered_set<const TNewtonCollision*>& LiveCollisions() {
-  static std::unordered_set<const TNewtonCollision*> live;
+// freeing memory twice. Trees may be built on other threads (physics_api.h), whose calls
+// look their handle up while the caller's thread makes and releases collisions.
+struct LiveSet {
+  std::shared_mutex mutex;
+  std::unordered_set<const TNewtonCollision*> handles;
+};
+LiveSet& LiveCollisions() {
+  static LiveSet live;
   return live;
 }
 
@@ -24,13 +31,22 @@ Collision::Collision(NewtonCollisionKind kind, int shapeId, const float* offset)
     offset_ = ToTransform(offset);
     hasOffset_ = !(offset_.getBasis() == btMatrix3x3::getIdentity() && offset_.getOrigin().isZero());
   }
-  LiveCollisions().insert(this);
+  LiveSet& live = LiveCollisions();
+  std::unique_lock<std::shared_mutex> lock(live.mutex);
+  live.handles.insert(this);
 }
 
-Collision::~Collision() { LiveCollisions().erase(this); }
+Collision::~Collision() {
+  LiveSet& live = LiveCollisions();
+  std::unique_lock<std::shared_mutex> lock(live.mutex);
+  live.handles.erase(this);
+}
 
 Collision* Collision::FromHandle(const TNewtonCollision* handle) {
-  if (!handle || !LiveCollisions().count(handle)) return nullptr;
+  if (!handle) return nullptr;
+  LiveSet& live = LiveCollisions();
+  std::shared_lock<std::shared_mutex> lock(live.mutex);
+  if (!live.handles.count(handle)) return nullptr;
   return static_cast<Collision*>(const_cast<TNewtonCollision*>(handle));
 }
 

@@ -13,7 +13,10 @@
 // - The library applies no gravity: forces come from the force-and-torque callback.
 // - Single-threaded: every callback gets thread index 0 and runs inside the call that
 //   triggers it (the world update for force, transform, pair, contact and joint
-//   callbacks; the query itself for ray, cast, box and polygon callbacks).
+//   callbacks; the query itself for ray, cast, box and polygon callbacks). One
+//   exception: a tree collision may be built (NewtonTreeCollisionBeginBuild, its faces,
+//   NewtonTreeCollisionEndBuild) on another thread while no other call uses that tree,
+//   and several trees at once; every other call stays on one thread.
 // - Bodies, joints and collisions destroyed while a world update or a query of their
 //   world runs are taken out at once and freed when that call returns.
 // - Arguments that are not finite (NaN, infinity) make setters do nothing; sizes are

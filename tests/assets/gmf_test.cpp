@@ -6,6 +6,7 @@
 #include "assets/gmf_file.h"
 #include "assets/material.h"
 #include "foundation/abstract_file_system.h"
+#include "platform/worker_threads.h"
 #include "scene/bone.h"
 #include "tests/assets/gmf_fixtures.h"
 #include "tools/surface_record_writer.h"
@@ -488,6 +489,42 @@ TEST_F(GMFBuildTest, NumbersThatAreNoNumbersMakeTheFileDamaged) {
     EXPECT_EQ(Entities(), before);
   }
   EXPECT_EQ(log.Count("Failed to read GMF file"), 5);
+}
+
+// Large surfaces' trees are built on worker threads while the load goes on; a load gives
+// the same surfaces and trees (the same bytes) whatever the threads, and a load that
+// fails after trees were started leaves nothing behind.
+TEST_F(GMFBuildTest, TreesBuiltOnWorkerThreadsAreTheTreesBuiltAlone) {
+  GMFChunk inner = GMFMeshChunk(GMFTranslation(0, 5, 0));
+  inner.Add(QuadSoupSurface(52, 3));
+  GMFChunk mesh = GMFMeshChunk();
+  for (int i = 0; i < 3; ++i) mesh.Add(QuadSoupSurface(46 + 2 * i, float(i)));  // 4,232 triangles and more
+  mesh.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));        // too small for a thread
+  mesh.Add(std::move(inner));
+  GMFChunk file = GMFFileChunk();
+  file.Add(std::move(mesh));
+  const std::string bytes = file.Write();
+  std::string alone;
+  for (int threads : {1, 4, 8}) {
+    SetWorkerThreadCount(threads);
+    Ref<TMesh> m = Load(bytes);
+    ASSERT_TRUE(m);
+    const std::string got = SurfacesAndTrees(m.get());
+    EXPECT_EQ(got.find("no collision"), std::string::npos) << threads;
+    if (threads == 1) alone = got;
+    EXPECT_TRUE(got == alone) << threads << " threads built other surfaces or trees";
+    m->Free();
+  }
+  // The same load failing at a damaged chunk after its large surfaces.
+  GMFChunk damaged = GMFMeshChunk();
+  for (int i = 0; i < 4; ++i) damaged.Add(QuadSoupSurface(46, float(i)));
+  damaged.Add(GMFMeshChunk({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, std::nanf(""), 0, 0, 1}));
+  GMFChunk damagedFile = GMFFileChunk();
+  damagedFile.Add(std::move(damaged));
+  const int before = Entities();
+  EXPECT_FALSE(Load(damagedFile));
+  EXPECT_EQ(Entities(), before);
+  SetWorkerThreadCount(0);
 }
 
 }  // namespace

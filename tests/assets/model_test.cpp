@@ -10,6 +10,7 @@
 #include "foundation/abstract_file_system.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
+#include "platform/worker_threads.h"
 #include "platform/filesystem.h"
 #include "scene/pivot.h"
 #include "tests/assets/gmf_fixtures.h"
@@ -253,6 +254,27 @@ TEST_F(ModelTest, TheCollisionCacheIsWrittenOnceThenRead) {
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(dir.Read("crate.phy").substr(0, 8), bytes.substr(0, 8));
   EXPECT_EQ(dir.Read("crate.phy").size(), bytes.size());
+}
+
+TEST_F(ModelTest, TheCollisionCacheAndTheSurfacesAreTheSameWhateverTheThreads) {
+  GMFChunk mesh = GMFMeshChunk();
+  for (int i = 0; i < 3; ++i) mesh.Add(QuadSoupSurface(46 + 2 * i, float(i)));  // trees built on workers
+  GMFChunk file = GMFFileChunk();
+  file.Add(std::move(mesh));
+  std::string phy[2], surfaces[2];
+  for (int run = 0; run < 2; ++run) {
+    SetWorkerThreadCount(run == 0 ? 1 : 8);
+    const std::string name = "soup" + std::to_string(run);
+    Ref<TModel> m = LoadModel(Write(name + ".gmf", file), nullptr);
+    ASSERT_TRUE(m);
+    phy[run] = dir.Read(name + ".phy");
+    surfaces[run] = SurfacesAndTrees(m->LODEntity[0].get());
+    m->Free();
+  }
+  SetWorkerThreadCount(0);
+  EXPECT_GT(phy[0].size(), 100000u);
+  EXPECT_TRUE(phy[0] == phy[1]) << "the caches differ";
+  EXPECT_TRUE(surfaces[0] == surfaces[1]) << "the surfaces or their trees differ";
 }
 
 TEST_F(ModelTest, ACacheThatCannotBeSavedIsReportedAndTheModelStillLoads) {
