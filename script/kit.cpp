@@ -1,7 +1,6 @@
 #include "script/kit.h"
 
 #include <cstdarg>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <new>
@@ -744,7 +743,7 @@ void p_lugi_init(lua_State* L) {
   lua_pop(L, 1);
   if (!haveClassIndex) {
     lua_pushlightuserdata(L, &classIndexKey);
-    if (luaL_loadbuffer(L, kClassIndex, std::strlen(kClassIndex), "=class index") != 0) lua_error(L);
+    if (luaL_loadbuffer(L, kClassIndex, sizeof kClassIndex - 1, "=class index") != 0) lua_error(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
 }
