@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "allocation_count.h"
 #include "alternating_rounds.h"
 #include "checksum.h"
@@ -72,7 +74,9 @@ using bench::BenchWorld;
 
 std::string Folder() {
   static const std::string folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / "gh-bench-models";
+    // One folder per process: several runs at once (the tests of other worktrees) must
+    // neither rewrite nor remove one another's files.
+    const auto path = std::filesystem::temp_directory_path() / ("gh-bench-models-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
     return path.string();
   }();

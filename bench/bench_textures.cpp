@@ -4,9 +4,9 @@
 // the binding: resolve, map the file, check every level, upload, glFinish) against
 // glCompressedTexImage2D / glTexImage2D of the same levels from bytes already in memory,
 // ending in glFinish too. Each round runs both on fresh texture objects, which goes
-// first takes turns; the engine time is the benchmark's time, the raw time and the
-// ratio are counters. In every round both textures are read back, every level (outside
-// the time), and must be identical.
+// first takes turns; the engine time is the benchmark's time; counters give each side's
+// fastest and median round and their ratios. In every round both textures are read
+// back, every level (outside the time), and must be identical.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "alternating_rounds.h"
 #include "assets/dds_reader.h"
@@ -39,7 +41,8 @@ std::string WriteFixture(const char* name, gh::tools::DDSKind kind) {
   s.width = s.height = 2048;
   s.mipCount = 12;
   s.colour = [](int, int level) { return 0xFF102030u + uint32_t(level) * 0x00100804u; };
-  const std::string path = std::string("/tmp/") + name;
+  // Named by the process, so that runs at once do not remove one another's files.
+  const std::string path = "/tmp/" + std::to_string(getpid()) + "_" + name;
   gh::tools::WriteBinaryFile(path, gh::tools::MakeDDSFixture(s));
   return path;
 }
@@ -98,7 +101,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
     std::fclose(f);
   }
   gh::SetLogMode(0);
-  double engineSeconds = 0, rawSeconds = 0;
+  bench::RoundFigures rounds;
   gh::TLuaState& lua = *gh::GlobalLuaState;
   const bool compressed = kind != gh::tools::DDSKind::BGRA;
   bool same = true;
@@ -131,8 +134,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
   bench::AlternatingRounds(state, engine, raw, [&](const auto& e, const auto& r) {
     lua.CollectGarbage();
     gh::GCCollect();
-    engineSeconds += e.first;
-    rawSeconds += r.first;
+    rounds.Add(e.first, r.first);
     state.SetIterationTime(e.first);
     same = same && !e.second.empty() && e.second == r.second;
   });
@@ -142,8 +144,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
     return state.SkipWithError("the loaded texture differs from the raw upload");
   }
   gh::SetLogMode(1);
-  state.counters["raw_ms"] = benchmark::Counter(rawSeconds * 1000 / double(state.iterations()));
-  state.counters["engine_over_raw"] = benchmark::Counter(engineSeconds / rawSeconds);
+  rounds.Report(state, "engine", "raw");
   std::remove(path.c_str());
 }
 
@@ -155,9 +156,10 @@ void SaveDDSDXT5(benchmark::State& state) {
   gh::Ref<gh::TPixmap> p = gh::CreatePixmap(1024, 1024, gh::PF_RGBA8888);
   for (int y = 0; y < 1024; ++y)
     for (int x = 0; x < 1024; ++x) p->WritePixel(x, y, gh::MakeARGB(x & 255, y & 255, (x ^ y) & 255, (x + y) & 255));
-  for (auto _ : state) benchmark::DoNotOptimize(gh::SaveDDS(p.get(), "/tmp/ghbench_save.dds", 5, 1));
+  const std::string path = "/tmp/" + std::to_string(getpid()) + "_ghbench_save.dds";
+  for (auto _ : state) benchmark::DoNotOptimize(gh::SaveDDS(p.get(), path, 5, 1));
   state.SetBytesProcessed(state.iterations() * 1024 * 1024 * 4);
-  std::remove("/tmp/ghbench_save.dds");
+  std::remove(path.c_str());
 }
 
 BENCHMARK(LoadDXT5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
