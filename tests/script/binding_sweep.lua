@@ -18,7 +18,9 @@
 --                 name of a command, or "Class:Method" (engine class name); the value
 --                 a function of the argument list, true when the call is left out
 -- Before each call it prints "sweep <n>: <what>", at the end "sweep done <n>"; a call
--- that raised an error it must not raise prints "sweep wrong <n>: <what>: <error>".
+-- that raised an error it must not raise prints "sweep wrong <n>: <what>: <error>", and
+-- one that took what it must refuse (an object of another class, also where nil is
+-- allowed: taken as nil, it would quietly do something else) "sweep took <n>: <what>".
 -- To see where the time goes, or what each call answered, set SWEEP_TIMING or
 -- SWEEP_ERRORS too.
 
@@ -51,7 +53,8 @@ local function DeepTable(n)
   return t
 end
 
--- {label, maker} pairs: makers run at call time, so each call gets fresh objects.
+-- {label, maker, refused} triples: makers run at call time, so each call gets fresh
+-- objects; a call given a value marked refused must raise an error.
 local function BadValues(kind)
   local out = {
     {"nil", function() return nil end},
@@ -82,7 +85,7 @@ local function BadValues(kind)
     if cls then
       add("a freed " .. cls, function() return Freed(cls) end)
       add("a plain " .. cls, function() return Plain(cls) end)
-      add("another class", function() return Stranger(cls) end)
+      out[#out + 1] = {"another class", function() return Stranger(cls) end, true}
     else
       add("a freed entity", function() return Freed() end)
       add("a freed world", function() return Freed("TWorld") end)
@@ -167,7 +170,7 @@ end
 -- Makes call number `count`: the arguments are built (a list of n values), then f runs
 -- with them under pcall. Calls before the first are only counted. A call of the Lua
 -- name `name` whose arguments end the program on purpose is counted, not made.
-local function Call(what, name, build, f)
+local function Call(what, name, build, f, refused)
   count = count + 1
   if count < first then return end
   if CurrentWorld() == nil then CreateWorld() end
@@ -183,6 +186,7 @@ local function Call(what, name, build, f)
   if SWEEP_ERRORS and not ok then Print("error: " .. tostring(err)) end
   local wrong = not ok and Wrong(err)
   if wrong then Print("sweep wrong " .. count .. ": " .. what .. ": " .. wrong) end
+  if refused and ok then Print("sweep took " .. count .. ": " .. what) end
   -- Objects the calls let go of (worlds among them, megabytes each) wait for both
   -- collectors, and entities (lights with their shadow maps) for the world to be
   -- cleared: let them go now and then.
@@ -288,12 +292,16 @@ local function SweepCommand(r)
   local name = r.lua_name
   local params = r.paramlist
   local n = #params
+  -- The application's own functions do nothing when their first argument is no entity,
+  -- whatever it is; the generated wrappers refuse an object of another class.
+  local generated = r.kind ~= "app"
   local function plain(args, an) return args, an end
   Call(name .. "()", name, nil, f)
   Call(name .. "(nil x" .. n .. ")", name, function() return {}, n end, f)
   for k, kind in ipairs(params) do
     for _, bad in ipairs(BadValues(kind)) do
-      Call(name .. ": argument " .. k .. " " .. bad[1], name, function() return Args(params, k, bad[2]), n end, f)
+      Call(name .. ": argument " .. k .. " " .. bad[1], name, function() return Args(params, k, bad[2]), n end, f,
+           bad[3] and generated)
     end
   end
   SweepMixes(name, name, params, plain, f)
@@ -343,7 +351,7 @@ local function SweepMethod(r)
   for k, kind in ipairs(params) do
     for _, bad in ipairs(BadValues(kind)) do
       Call(name .. ": argument " .. k .. " " .. bad[1], lua,
-           function() return WithSelf(Good(cls), Args(params, k, bad[2]), n) end, f)
+           function() return WithSelf(Good(cls), Args(params, k, bad[2]), n) end, f, bad[3])
     end
   end
   SweepMixes(name, lua, params, function(args, an) return WithSelf(Good(cls), args, an) end, f)
@@ -390,6 +398,14 @@ local function SweepField(r)
          WriteAndUse(function() return Good(cls) end, bad[2]))
     Call("write " .. name .. " on a plain " .. cls .. ": " .. bad[1] .. ", then use it", nil, nil,
          WriteAndUse(function() return Plain(cls) end, bad[2]))
+  end
+  for _, bad in ipairs(values) do
+    if bad[3] then
+      Call("write " .. name .. " on a working " .. cls .. ": " .. bad[1], nil, nil, function()
+        local o = Good(cls)
+        o[r.lua_name] = bad[2]()
+      end, true)
+    end
   end
   -- The other working kinds: the first of several bad values, then use it.
   local kinds = SweepKinds(cls)

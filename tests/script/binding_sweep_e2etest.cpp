@@ -5,8 +5,9 @@
 // written with such values and the object then used (binding_sweep.lua says how;
 // binding_sweep_objects.lua makes the objects). Bad input must give a Lua error, never
 // the end of the process: any crash, sanitizer report, hang or exit fails the test,
-// naming the call, and so does a call that raised an error no call may raise. Rows
-// bound later join by themselves.
+// naming the call, and so does a call that raised an error no call may raise or took
+// an object of another class (where nil is allowed too) without one. Rows bound later
+// join by themselves.
 //
 // The calls run in batches of classes, one application run each; after a fault the
 // batch goes on from the next call, so one run lists every fault of its batch.
@@ -76,12 +77,14 @@ struct Fault {
   std::string how;
 };
 
-// The calls of a run that raised an error no call may raise.
-void CollectWrongErrors(const std::vector<std::string>& lines, std::vector<Fault>& faults) {
+// The calls of a run that raised an error no call may raise, or took an argument that
+// every call must refuse.
+void CollectWrongAnswers(const std::vector<std::string>& lines, std::vector<Fault>& faults) {
   for (const std::string& l : lines) {
-    if (l.rfind("sweep wrong ", 0) != 0) continue;
-    const size_t colon = l.find(": ");
-    faults.push_back({l.substr(colon + 2), "raised an error of the kit's reader"});
+    const char* how = l.rfind("sweep wrong ", 0) == 0  ? "raised an error of the kit's reader"
+                      : l.rfind("sweep took ", 0) == 0 ? "took an object of another class without an error"
+                                                        : nullptr;
+    if (how) faults.push_back({l.substr(l.find(": ") + 2), how});
   }
 }
 
@@ -101,7 +104,7 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
     // machine: the test's own time limit bounds it.
     AppResult r = app.Run(std::chrono::seconds(3600), {}, std::chrono::seconds(20));
     std::vector<std::string> lines = r.OutLines();
-    CollectWrongErrors(lines, faults);
+    CollectWrongAnswers(lines, faults);
     bool done = !lines.empty() && lines.back().rfind("sweep done", 0) == 0;
     if (done && r.exitCode == 0) return faults;
     // The last call announced is the one that did not come back.
@@ -163,7 +166,7 @@ class BindingSweep : public testing::TestWithParam<size_t> {};
 TEST_P(BindingSweep, BadArgumentsNeverEndTheProgram) {
   GH_REQUIRE_DISPLAY();
   std::vector<Fault> faults = RunBatch(Batch(GetParam()));
-  EXPECT_TRUE(faults.empty()) << faults.size() << " calls ended the program:" << Describe(faults);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " calls ended the program or answered wrongly:" << Describe(faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, BindingSweep, testing::Range<size_t>(0, 9));
