@@ -82,14 +82,28 @@ int TVehicle::Free() {
   return TJoint::Free();
 }
 
+namespace {
+
+// A tire's mount and radius as AddTire and the field writes take them.
+Vec3f Mount(const char* function, TVec3* position) {
+  if (!position) ThrowBadArgument(function, 1, "Vec3");
+  const Vec3f at = position->Value();
+  for (float v : {at.x, at.y, at.z}) RequireNumber(function, "position", v, NumberSign::kAny, kLargestLength);
+  return at;
+}
+
+void RequireRadius(const char* function, float radius) {
+  RequireNumber(function, "radius", radius, NumberSign::kNotNegative, kLargestLength);
+}
+
+}  // namespace
+
 int TVehicle::AddTire(TVec3* position, float radius, float suspensionlength, float springconstant,
                       float springdamping) {
-  if (!position) ThrowBadArgument("AddTire", 1, "Vec3");
-  const Vec3f at = position->Value();
+  const Vec3f at = Mount("AddTire", position);
   // A radius, travel, stiffness or damping below 0 would cast from above the mount or
   // push the chassis into the ground; huge ones throw it out of the world in a step.
-  for (float v : {at.x, at.y, at.z}) RequireNumber("AddTire", "position", v, NumberSign::kAny, kLargestLength);
-  RequireNumber("AddTire", "radius", radius, NumberSign::kNotNegative, kLargestLength);
+  RequireRadius("AddTire", radius);
   RequireNumber("AddTire", "suspension length", suspensionlength, NumberSign::kNotNegative, kLargestLength);
   RequireNumber("AddTire", "spring stiffness", springconstant, NumberSign::kNotNegative, kLargestForce);
   RequireNumber("AddTire", "spring damping", springdamping, NumberSign::kNotNegative, kLargestForce);
@@ -326,6 +340,24 @@ int AddVehicleTire(TVehicle* vehicle, TVec3* position, float radius, float suspe
 
 int VehicleTireAirborne(TVehicle* vehicle, int index) {
   return Required(vehicle, "VehicleTireAirborne").TireIsAirborne(index);
+}
+
+int SetTirePositionField(TTire* tire, TVec3* position) {
+  Mount("position", position);
+  tire->position = position;
+  return 0;
+}
+
+int SetTireRadiusField(TTire* tire, float radius) {
+  RequireRadius("radius", radius);
+  tire->radius = radius;
+  return 0;
+}
+
+int SetTireAngleField(TTire* tire, float angle) {
+  RequireNumber("angle", "angle", angle);
+  tire->angle = angle;
+  return 0;
 }
 
 }  // namespace gh

@@ -113,5 +113,9 @@ Ref<TMat4> GetTireMatrix(TVehicle* vehicle, int index);
 int AddVehicleTire(TVehicle* vehicle, TVec3* position, float radius, float suspensionlength, float springconstant,
                    float springdamping);
 int VehicleTireAirborne(TVehicle* vehicle, int index);
+// The field writes of scripts, refusing what AddTire and SetSteerAngle refuse.
+int SetTirePositionField(TTire* tire, TVec3* position);
+int SetTireRadiusField(TTire* tire, float radius);
+int SetTireAngleField(TTire* tire, float angle);
 
 }  // namespace gh

@@ -17,8 +17,11 @@
 #include "physics/joint.h"
 #include "physics/joint_commands.h"
 #include "physics/vehicle.h"
+#include "physics/world_creation.h"
 #include "platform/engine_error.h"
+#include "scene/world.h"
 #include "scene/world_commands.h"
+#include "script/lua_fixture.h"
 #include "tests/physics/body_scene.h"
 
 namespace gh {
@@ -152,6 +155,54 @@ TEST_F(ScriptNumbersTest, HarmlessNumbersAreTakenAndTheLibraryHoldsItsRanges) {
   SetSliderJointLimits(slider.get(), -1e30f, 1e30f);
   for (int i = 0; i < 60; ++i) UpdateWorld(1);
   test::ExpectNear(bob->WorldPosition(), {0, 8, 0}, 0.05f);
+}
+
+// A script's writes to the tire and joint fields refuse what the calls refuse, and the
+// field keeps its value.
+class PhysicsFieldWrites : public test::LuaFixture {
+protected:
+  void SetUp() override {
+    test::LuaFixture::SetUp();
+    world_ = CreateWorld();
+  }
+  void TearDown() override {
+    world_->Clear();
+    world_ = nullptr;
+    currentworld = nullptr;
+    test::LuaFixture::TearDown();
+  }
+  Ref<TWorld> world_;
+};
+
+TEST_F(PhysicsFieldWrites, BadNumbersAreRefusedLikeTheCalls) {
+  Run("chassis = CreateBodyBox(2, 0.5, 4, nil) chassis:SetMass(100) car = CreateVehicle(chassis)"
+      " car:AddTire(Vec3(0.9, -0.25, 1.5), 0.4, 0.2, 2000, 20000) t = car:GetTire(0)"
+      " a = CreateBodyBox(1, 1, 1, nil) b = CreateBodyBox(1, 1, 1, nil) b:SetMass(1)"
+      " j = CreateJointBall(a, b, nil, nil)");
+  const char* unchanged = "math.abs(t.radius - 0.4) < 1e-6 and t.angle == 0 and math.abs(t.position.z - 1.5) < 1e-6"
+                          " and j.stiffness == 1";
+  struct Case {
+    const char* write;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"t.radius = -0.4", "radius must not be below 0"},
+      {"t.radius = 1e30", "radius is 1e+30, beyond"},
+      {"t.radius = 0/0", "radius is not a finite number"},
+      {"t.angle = math.huge", "angle is not a finite number"},
+      {"t.position = Vec3(0, 1e30, 0)", "position is 1e+30, beyond"},
+      {"t.position = Vec3(0/0, 0, 0)", "position is not a finite number"},
+      {"t.position = nil", "not a Vec3"},
+      {"j.stiffness = -0.5", "stiffness must not be below 0"},
+      {"j.stiffness = 0/0", "stiffness is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    RunFails(c.write, c.error);
+    EXPECT_TRUE(True(unchanged));
+  }
+  Run("t.radius = 0.5 t.angle = 30 t.position = Vec3(1, -0.25, 1.5) j.stiffness = 0.5");
+  EXPECT_TRUE(True("t.radius == 0.5 and t.angle == 30 and t.position.x == 1 and j.stiffness == 0.5"));
 }
 
 }  // namespace
