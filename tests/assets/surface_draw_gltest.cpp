@@ -5,6 +5,7 @@
 
 #include "assets/mesh.h"
 #include "assets/primitives.h"
+#include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
 #include "platform/window.h"
@@ -17,7 +18,11 @@ constexpr int kSize = 64;
 
 class SurfaceDrawGL : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(Graphics(kSize, kSize), 1); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(Graphics(kSize, kSize), 1);
+    // The first world starts the renderer, which loads the query shader from here.
+    RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
+  }
   void SetUp() override {
     world = CreateWorld();
     ASSERT_TRUE(world);

@@ -14,8 +14,10 @@ namespace {
 class VertexArrayGL : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_EQ(Graphics(32, 32), 1); }
+  // The hooks go back as they were: the shader tests after these use the engine's.
+  void SetUp() override { savedHooks_ = TheVertexArrayHooks(); }
   void TearDown() override {
-    TheVertexArrayHooks().boneIndexAttribute = nullptr;
+    TheVertexArrayHooks() = savedHooks_;
     glUseProgram(0);
   }
 
@@ -33,6 +35,8 @@ protected:
     glBindBuffer(target, 0);
     return v;
   }
+
+  VertexArrayHooks savedHooks_;
 };
 
 TEST_F(VertexArrayGL, LockMirrorsTheBankAndUnlockDeletesTheBuffer) {
