@@ -204,24 +204,6 @@ int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBo
   return 1;
 }
 
-int TWorld::NewtonSweepFilter(const TNewtonBody* body, const TNewtonBody* hitBody, int faceAttribute, int) {
-  TWorld* w = CallbackWorld();
-  WorldLock lock(w);
-  const int t0 = CallbackClock();
-  TEntity* e0 = EntityOfLibraryBody(body);
-  TEntity* e1 = EntityOfLibraryBody(hitBody);
-  int stops = 0;
-  if (e0 && e1) {
-    // It stops where a contact of the pair would push: not at a pair that passes
-    // through, nor at a hidden terrain tile.
-    const int r = PairResponse(e0, e1);
-    const bool terrain = e0->GetClass() == kClassTerrain || e1->GetClass() == kClassTerrain;
-    stops = r != 0 && r != 2 && !(terrain && faceAttribute == 0);
-  }
-  AddCallbackTime(w, t0);
-  return stops;
-}
-
 int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float, int threadIndex) {
   TWorld* w = CallbackWorld();
   WorldLock lock(w);

@@ -31,7 +31,6 @@ void CreatePhysicsWorld(TWorld* w) {
   w->NewtonDefaultGroupID = NewtonMaterialGetDefaultGroupID(w->newtonWorld);
   NewtonMaterialSetCollisionCallback(w->newtonWorld, w->NewtonDefaultGroupID, w->NewtonDefaultGroupID, nullptr,
                                      TWorld::NewtonOnAABBOverlap, TWorld::NewtonContactsProcess);
-  NewtonWorldSetSweepFilter(w->newtonWorld, TWorld::NewtonSweepFilter);
   // Bodies with the class's own callbacks get them for all of a step at once, and the
   // pairs of bodies without filters, hooks or events are judged from a record per body.
   NewtonWorldSetBulkCallbacks(w->newtonWorld, TBody::NewtonApplyForceAndTorque, TBody::NewtonApplyForcesInBulk,

@@ -150,9 +150,6 @@ public:
                                   const TNewtonBody* body1, float timestep, int threadIndex);
   static int NewtonContactEnd(const TNewtonMaterial* material, const TNewtonBody* body0,
                               const TNewtonBody* body1, int threadIndex);
-  // Whether a fast body's sweep stops at the body it meets (the face's attribute given).
-  static int NewtonSweepFilter(const TNewtonBody* body, const TNewtonBody* hitBody, int faceAttribute,
-                               int threadIndex);
   // The world whose physics step runs, for the callbacks; null between steps.
   static TWorld* steppingworld;
 

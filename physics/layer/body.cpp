@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "physics/layer/collision.h"
-#include "physics/layer/swept_dynamics_world.h"
+#include "physics/layer/speculative_dynamics_world.h"
 #include "physics/layer/world.h"
 
 namespace gh::phys {
@@ -13,11 +13,6 @@ std::unordered_set<const TNewtonBody*>& LiveBodies() {
   static std::unordered_set<const TNewtonBody*> live;
   return live;
 }
-
-// A body sweeps when a step would move it farther than this share of the half thickness
-// of its thinnest part: slower ones overlap what they reach at the end of the step, at
-// most that deep, and the contact pushes them back out on the side they came from.
-constexpr btScalar kSweepMotionShare = btScalar(0.5);
 
 // Velocities below these for two seconds put a body to sleep.
 constexpr btScalar kSleepLinear = btScalar(0.15);
@@ -39,7 +34,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   rigid_->setUserPointer(this);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
-  SetSweepThreshold();
+  SpeculativeDynamicsWorld::SetMotionLimits(*rigid_);
   LiveBodies().insert(this);
 }
 
@@ -60,8 +55,10 @@ Body* Body::LiveFromHandle(const TNewtonBody* handle) {
 btCollisionShape* Body::BuildShape() {
   if (com_.isZero() && !collision_->HasOffset()) {
     placed_.reset();
+    surface_ = collision_->Triangles();
     return collision_->Shape();
   }
+  surface_ = nullptr;
   placed_ = std::make_unique<btCompoundShape>(false, 1);
   btTransform place(btMatrix3x3::getIdentity(), -com_);
   placed_->addChildShape(place * collision_->Offset(), collision_->Shape());
@@ -77,19 +74,8 @@ void Body::ApplyShape() {
   }
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
-  SetSweepThreshold();
+  SpeculativeDynamicsWorld::SetMotionLimits(*rigid_);
   SetMatrix(origin);
-}
-
-void Body::SetSweepThreshold() {
-  btScalar thinnest = 0;
-  ForEachConvexPart(*rigid_->getCollisionShape(), btTransform::getIdentity(),
-                    [&](const btConvexShape& part, const btTransform&) {
-                      const btScalar t = HalfThickness(part);
-                      if (thinnest == 0 || t < thinnest) thinnest = t;
-                    });
-  // 0 (no convex part) never sweeps.
-  rigid_->setCcdMotionThreshold(kSweepMotionShare * thinnest);
 }
 
 void Body::SetMatrix(const btTransform& t) {

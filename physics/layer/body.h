@@ -16,6 +16,7 @@ namespace gh::phys {
 
 class Collision;
 class Joint;
+class TriangleSurface;
 
 class Body : public TNewtonBody {
 public:
@@ -73,14 +74,18 @@ public:
   void SetFrozen(bool frozen);
   bool Frozen() const;
   void Wake();
-  // Kept for the engine to read back: every fast body sweeps (swept_dynamics_world.h),
-  // from the motion in one step that Bullet's CCD motion threshold holds.
+  // Kept for the engine to read back: every fast body gets contacts ahead of time
+  // (speculative_dynamics_world.h).
   void SetContinuousMode(int mode) { ccdMode_ = mode; }
   int ContinuousMode() const { return ccdMode_; }
   void GetAabb(btVector3& lo, btVector3& hi) const { GetAabb(*rigid_, lo, hi); }
   static void GetAabb(const btRigidBody& rigid, btVector3& lo, btVector3& hi) {
     rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
   }
+
+  // The triangles of its mesh or height field when the body stands on one as it is
+  // (not placed in a compound of its own), else null. Asked for every pair and step.
+  const TriangleSurface* Surface() const { return surface_; }
 
   // Told by the collision.
   void CollisionShapeChanged();
@@ -103,17 +108,18 @@ public:
   bool dead = false;       // destroyed, waiting to be freed
   bool queued = false;     // waits for the world to be idle (added, re-added or reshaped)
   bool shapeStale = false;
+  btScalar reach = 0;      // how far its points may move in the step under way; 0 when they stay
   std::vector<Joint*> joints;
 
 private:
   btCollisionShape* BuildShape();
   void ApplyActivation();
-  void SetSweepThreshold();
 
   World* world_;
   Collision* collision_;
   RigidBodyPool::Ptr rigid_;  // in the world's pool
   std::unique_ptr<btCompoundShape> placed_;  // when com or offset is not zero
+  const TriangleSurface* surface_ = nullptr;
   btVector3 com_ = btVector3(0, 0, 0);
   std::unique_ptr<btVector3> pendingCom_;
   btScalar mass_ = 0;

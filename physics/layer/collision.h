@@ -11,6 +11,7 @@
 
 #include "physics/layer/layer_common.h"
 #include "physics/layer/mass_properties.h"
+#include "physics/layer/triangle_contacts.h"
 
 namespace gh::phys {
 
@@ -51,6 +52,9 @@ public:
   // The id that a ray, cast or contact on this collision reports: the face attribute of
   // the triangle for meshes and height fields, else the shape id.
   virtual int HitId(int partId, int triangleIndex) const;
+  // The triangles of a mesh or height field, by the index its contacts report; null
+  // for other kinds.
+  virtual const TriangleSurface* Triangles() const { return nullptr; }
   int HitId(const btCollisionWorld::LocalShapeInfo* info) const {
     return HitId(info ? info->m_shapePart : -1, info ? info->m_triangleIndex : -1);
   }

@@ -117,6 +117,29 @@ HeightFieldCollision* HeightFieldCollision::Create(HeightFieldData data, int sha
 HeightFieldCollision::HeightFieldCollision(HeightFieldData data, int shapeId)
     : Collision(kNewtonHeightField, shapeId, nullptr), data_(std::move(data)), shape_(data_) {}
 
+bool HeightFieldCollision::Corners(int index, btVector3 out[3]) const {
+  if (index < 0 || HeightFieldShape::Cell(index) >= data_.Cells()) return false;
+  const int cell = HeightFieldShape::Cell(index);
+  const int x = cell % (data_.width - 1), z = cell / (data_.width - 1);
+  // As processAllTriangles gives them.
+  out[0] = data_.Vertex(x, z);
+  out[1] = index & 1 ? data_.Vertex(x, z + 1) : data_.Vertex(x + 1, z + 1);
+  out[2] = index & 1 ? data_.Vertex(x + 1, z + 1) : data_.Vertex(x + 1, z);
+  return true;
+}
+
+int HeightFieldCollision::Across(int index, int edge) const {
+  const int cell = HeightFieldShape::Cell(index);
+  const int columns = data_.width - 1, rows = data_.height - 1;
+  const int x = cell % columns, z = cell / columns;
+  auto half = [&](int cx, int cz, int h) {
+    return cx < 0 || cz < 0 || cx >= columns || cz >= rows ? -1 : (cz * columns + cx) * 2 + h;
+  };
+  if (edge == (index & 1 ? 2 : 0)) return index ^ 1;  // the cell's diagonal
+  if (index & 1) return edge == 0 ? half(x - 1, z, 0) : half(x, z + 1, 0);  // corners (x, z) (x, z+1) (x+1, z+1)
+  return edge == 1 ? half(x + 1, z, 1) : half(x, z - 1, 1);                   // corners (x, z) (x+1, z+1) (x+1, z)
+}
+
 int HeightFieldCollision::CellAttribute(int cell) const {
   if (cell < 0 || cell >= data_.Cells()) return 0;
   const int x = cell % (data_.width - 1), z = cell / (data_.width - 1);

@@ -49,7 +49,7 @@ private:
   btVector3 scaling_ = btVector3(1, 1, 1);
 };
 
-class HeightFieldCollision : public Collision {
+class HeightFieldCollision : public Collision, public TriangleSurface {
 public:
   // Null for fewer than 2 x 2 samples or missing arrays.
   static HeightFieldCollision* Create(int width, int height, int gridsDiagonals, const uint16_t* elevation,
@@ -70,6 +70,10 @@ public:
   void ForEachPolygon(const btTransform& placement, PolygonVisitor& visitor) const override;
   int HitId(int partId, int triangleIndex) const override;
   int CellAttribute(int cell) const;
+  const TriangleSurface* Triangles() const override { return this; }
+  bool Corners(int index, btVector3 out[3]) const override;
+  int Across(int index, int edge) const override;
+  bool OneSided() const override { return true; }
   std::unique_ptr<btCollisionShape> MakeScaled(const btVector3& scale) const override;
   void WritePayload(ByteWriter& out) const override;
   void FillInfo(NewtonCollisionInfo& info) const override;

@@ -37,12 +37,13 @@
 //   cast that hits nothing returns 1.2.
 // - Height fields split each cell along the diagonal from sample (x, z) to (x+1, z+1).
 // - Joints: linked bodies do not collide unless the collision state is set to 1.
-// - Fast bodies: a body whose step would carry it farther than a quarter of the
-//   thickness of its thinnest convex part sweeps its parts along the step and stops
-//   where one goes 1 cm deeper into a body than it already was, if the sweep filter
-//   (NewtonWorldSetSweepFilter; without one, any body) lets them collide; it keeps its
-//   velocity for the contact of the next step. Every body does so: the
-//   continuous-collision mode is kept and read back, and changes nothing.
+// - Fast bodies: a pair whose step may bring its bodies closer than a quarter of the
+//   thickness of the thinner one's thinnest convex part (points that turn included)
+//   also gets contacts ahead of time: where the step can bring a corner or side onto
+//   the other body, each with the gap it still has, which the step may close and no
+//   more. They reach the pair filter and the contacts callback as other contacts do.
+//   Every body does so: the continuous-collision mode is kept and read back, and
+//   changes nothing.
 // - Bodies in bulk: a world given bulk callbacks (NewtonWorldSetBulkCallbacks) for a
 //   force-and-torque callback and a transform callback no longer calls these one body at
 //   a time. Before each step it hands the forces callback one record per awake body
@@ -129,11 +130,6 @@ typedef void (*NewtonTransformCallback)(const TNewtonBody* body, const float* ma
 // for this step (it then exerts no force, and no stale contact survives).
 typedef int (*NewtonAABBOverlapCallback)(const TNewtonMaterial* material, const TNewtonBody* body0,
                                          const TNewtonBody* body1, int threadIndex);
-// Called during a step when a fast body's sweep meets another body: 1 stops the body
-// there, 0 lets it pass. faceAttribute is that of the tree or height-field face met,
-// else the shape id.
-typedef int (*NewtonSweepFilterCallback)(const TNewtonBody* body, const TNewtonBody* hitBody, int faceAttribute,
-                                         int threadIndex);
 // Called after the narrow phase, before solving, for every pair with contacts.
 typedef int (*NewtonContactsProcessCallback)(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
 typedef void (*NewtonBodyIteratorCallback)(const TNewtonBody* body, void* userData);
@@ -200,7 +196,7 @@ typedef void (*NewtonWorldMotionsCallback)(const TNewtonWorld* world, const Newt
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 4;
+inline constexpr int kPhysicsInterfaceVersion = 5;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 typedef int (*GhPhysicsInterfaceVersionFn)();
 
@@ -235,7 +231,6 @@ typedef int (*GhPhysicsInterfaceVersionFn)();
   X(void, NewtonMaterialSetCollisionCallback,                                                               \
     (const TNewtonWorld* world, int id0, int id1, void* userData, NewtonAABBOverlapCallback aabbOverlap,    \
      NewtonContactsProcessCallback contactsProcess))                                                        \
-  X(void, NewtonWorldSetSweepFilter, (const TNewtonWorld* world, NewtonSweepFilterCallback filter))          \
   X(void, NewtonWorldSetBulkCallbacks,                                                                      \
     (const TNewtonWorld* world, NewtonForceAndTorqueCallback forceCallback, NewtonWorldForcesCallback forces, \
      NewtonTransformCallback transformCallback, NewtonWorldMotionsCallback motions))                        \

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "physics/layer/byte_stream.h"
 
@@ -229,6 +230,47 @@ void TreeCollision::ForEachPolygon(const btTransform& placement, PolygonVisitor&
     }
     visitor.Polygon(3, corners, mesh_->attributes[t]);
   }
+}
+
+bool TreeCollision::Corners(int index, btVector3 out[3]) const {
+  if (index < 0 || size_t(index) >= mesh_->attributes.size()) return false;
+  const float* v = mesh_->vertices.data();
+  for (int k = 0; k < 3; ++k) {
+    const float* c = v + size_t(mesh_->indices[size_t(index) * 3 + k]) * 3;
+    out[k] = btVector3(c[0], c[1], c[2]);
+  }
+  return true;
+}
+
+int TreeCollision::Across(int index, int edge) const {
+  Mesh& mesh = *mesh_;
+  const size_t triangles = mesh.attributes.size();
+  if (index < 0 || size_t(index) >= triangles) return -1;
+  if (mesh.across.empty()) {
+    // Welded corners make a shared edge one pair of vertex numbers; an edge of more
+    // than two triangles has no one neighbour.
+    mesh.across.assign(triangles * 3, -1);
+    struct Seam {
+      int count = 0, slots[2] = {-1, -1};
+    };
+    std::unordered_map<uint64_t, Seam> seams;
+    seams.reserve(triangles * 3);
+    for (size_t t = 0; t < triangles; ++t) {
+      for (int e = 0; e < 3; ++e) {
+        const uint32_t a = uint32_t(mesh.indices[t * 3 + size_t(e)]);
+        const uint32_t b = uint32_t(mesh.indices[t * 3 + size_t(e + 1) % 3]);
+        Seam& seam = seams[uint64_t(std::min(a, b)) << 32 | std::max(a, b)];
+        if (seam.count < 2) seam.slots[seam.count] = int(t * 3) + e;
+        ++seam.count;
+      }
+    }
+    for (const auto& [key, seam] : seams) {
+      if (seam.count != 2) continue;
+      mesh.across[size_t(seam.slots[0])] = seam.slots[1] / 3;
+      mesh.across[size_t(seam.slots[1])] = seam.slots[0] / 3;
+    }
+  }
+  return mesh.across[size_t(index) * 3 + size_t(edge)];
 }
 
 int TreeCollision::HitId(int, int triangleIndex) const {

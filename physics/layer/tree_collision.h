@@ -13,7 +13,7 @@
 
 namespace gh::phys {
 
-class TreeCollision : public Collision {
+class TreeCollision : public Collision, public TriangleSurface {
 public:
   explicit TreeCollision(int shapeId);
   ~TreeCollision() override;
@@ -39,6 +39,11 @@ public:
   bool IsStaticOnly() const override { return true; }
   void ForEachPolygon(const btTransform& placement, PolygonVisitor& visitor) const override;
   int HitId(int partId, int triangleIndex) const override;
+  const TriangleSurface* Triangles() const override { return this; }
+  bool Corners(int index, btVector3 out[3]) const override;
+  // Found when first asked: most meshes are never met on a seam.
+  int Across(int index, int edge) const override;
+  bool OneSided() const override { return false; }
   std::unique_ptr<btCollisionShape> MakeScaled(const btVector3& scale) const override;
   void WritePayload(ByteWriter& out) const override;
   void FillInfo(NewtonCollisionInfo& info) const override;
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<QuantizedBvh> bvh;        // the shape's tree when this layer built it
     std::unique_ptr<btCollisionShape> shape;  // the BVH, or an empty shape
+    std::vector<int> across;                  // per triangle and edge, the neighbour or -1
     void BuildShape();
   };
   int VertexIndex(const btVector3& v);

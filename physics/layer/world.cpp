@@ -6,7 +6,6 @@
 #include "physics/layer/body.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
-#include "physics/layer/swept_dynamics_world.h"
 
 namespace gh::phys {
 namespace {
@@ -41,10 +40,11 @@ World::World() {
   configuration_->setPlaneConvexMultipointIterations();
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
+  surfaceContacts_.Register(*dispatcher_);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics_ = std::make_unique<SweptDynamicsWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                   configuration_.get());
+  dynamics_ = std::make_unique<SpeculativeDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                         configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
   // Static bodies that move update their own bounds (BodyBoundsChanged).
@@ -474,45 +474,53 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
     w->ClearManifolds(pair);
     return;
   }
+  // The pair's materials from the two bodies' records, or null when the engine's
+  // callbacks judge the pair.
+  const NewtonBodyPairRecord* r0 = nullptr;
+  const NewtonBodyPairRecord* r1 = nullptr;
+  int response = 1;
   if (w->pairRecords.Enabled() && w->aabbOverlap && w->contactsProcess) {
-    const NewtonBodyPairRecord& r0 = w->pairRecords.Of(*b0);
-    const NewtonBodyPairRecord& r1 = w->pairRecords.Of(*b1);
-    if (!r0.own && !r1.own) {
+    r0 = &w->pairRecords.Of(*b0);
+    r1 = &w->pairRecords.Of(*b1);
+    if (r0->own || r1->own) {
+      r0 = r1 = nullptr;
+    } else {
       // What the pair filter and the contacts callback would do for this pair.
-      const int response = w->pairRecords.Response(r0, r1);
-      if (response == 0) {
-        w->ClearManifolds(pair);
-        return;
-      }
-      btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-      if (!pair.m_algorithm) return;
-      ContactJoint& joint = w->GatherContacts(pair, b0, b1);
-      if (joint.Empty()) return;
-      joint.SetMaterials(r0.elasticity * r1.elasticity, r0.softness * r1.softness,
-                         r0.staticFriction * r1.staticFriction, r0.kineticFriction * r1.kineticFriction,
-                         response != 2);
-      joint.RemoveMarked();
-      return;
+      response = w->pairRecords.Response(*r0, *r1);
     }
   }
-  if (w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0)) {
+  if (response == 0 || (!r0 && w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0))) {
     w->ClearManifolds(pair);
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  if (!w->contactsProcess || !pair.m_algorithm) return;
-  ContactJoint& joint = w->GatherContacts(pair, b0, b1);
-  if (joint.Empty()) return;
-  w->contactsProcess(&joint, w->timestep_, 0);
-  joint.RemoveMarked();
-}
-
-ContactJoint& World::GatherContacts(btBroadphasePair& pair, Body* b0, Body* b1) {
-  manifolds_.resize(0);
-  pair.m_algorithm->getAllContactManifolds(manifolds_);
-  contacts_.Begin(b0, b1, timestep_);
-  for (int i = 0; i < manifolds_.size(); ++i) contacts_.Add(manifolds_[i]);
-  return contacts_;
+  btPersistentManifold* ahead = b0->reach > 0 || b1->reach > 0 ? w->dynamics_->Speculate(*a, *b) : nullptr;
+  btManifoldArray& manifolds = w->manifolds_;
+  manifolds.resize(0);
+  if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
+  if (ahead) manifolds.push_back(ahead);
+  if (manifolds.size() == 0) return;
+  if (const TriangleSurface* surface = b0->Surface()) {
+    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *a, *surface);
+  } else if (const TriangleSurface* surface = b1->Surface()) {
+    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *b, *surface);
+  }
+  if (w->contactsProcess) {
+    ContactJoint& joint = w->contacts_;
+    joint.Begin(b0, b1, w->timestep_);
+    for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
+    if (!joint.Empty()) {
+      if (r0) {
+        joint.SetMaterials(r0->elasticity * r1->elasticity, r0->softness * r1->softness,
+                           r0->staticFriction * r1->staticFriction, r0->kineticFriction * r1->kineticFriction,
+                           response != 2);
+      } else {
+        w->contactsProcess(&joint, w->timestep_, 0);
+      }
+      joint.RemoveMarked();
+    }
+  }
+  if (ahead) w->dynamics_->Accepted(*ahead);
 }
 
 void World::ClearManifolds(btBroadphasePair& pair) {

@@ -18,6 +18,8 @@
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/rigid_body_pool.h"
+#include "physics/layer/speculative_dynamics_world.h"
+#include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
 
@@ -91,7 +93,6 @@ public:
   ContactEntry pairMaterial;
   NewtonAABBOverlapCallback aabbOverlap = nullptr;
   NewtonContactsProcessCallback contactsProcess = nullptr;
-  NewtonSweepFilterCallback sweepFilter = nullptr;
   int frictionModel = 0, platformArchitecture = 0, threadsCount = 1;
   BodyStepRecords stepRecords;
   BodyPairRecords pairRecords;
@@ -122,17 +123,16 @@ private:
   void AddConstraint(Joint* joint);
   void RemoveConstraint(Joint* joint);
   void ClearManifolds(btBroadphasePair& pair);
-  // The contacts of a pair the near callback has let through, gathered in the contact joint.
-  ContactJoint& GatherContacts(btBroadphasePair& pair, Body* b0, Body* b1);
   // Puts the contact manifolds in island order before Bullet sorts them by island.
   void OrderManifolds();
 
   RigidBodyPool rigidBodies_;  // outlives every body: they are destroyed in ~World
+  SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+  std::unique_ptr<SpeculativeDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass
   // then reads one packed entry and the Bullet body, not the body's own object.

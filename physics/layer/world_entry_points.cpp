@@ -78,10 +78,6 @@ GH_PHYSICS_EXPORT void NewtonMaterialSetCollisionCallback(const TNewtonWorld* wo
   w->contactsProcess = contactsProcess;
 }
 
-GH_PHYSICS_EXPORT void NewtonWorldSetSweepFilter(const TNewtonWorld* world, NewtonSweepFilterCallback filter) {
-  if (world) World::FromHandle(world)->sweepFilter = filter;
-}
-
 GH_PHYSICS_EXPORT void NewtonWorldSetBulkCallbacks(const TNewtonWorld* world, NewtonForceAndTorqueCallback forceCallback,
                                                    NewtonWorldForcesCallback forces,
                                                    NewtonTransformCallback transformCallback,

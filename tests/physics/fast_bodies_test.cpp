@@ -1,7 +1,10 @@
 // Fast bodies: every kind of body dropped from up to 200 m onto a terrain, a triangle
 // mesh and a thin box comes to rest on top of it, one thrown at 100 m/s stops at a
-// thin wall, and one pushed fast along the floor it rests on slides; the sweep that
-// catches them still lets them pass what they do not collide with.
+// thin wall, and one pushed fast along the floor it rests on slides; what catches them
+// still lets them pass what they do not collide with. A thin plate laid or thrown
+// anywhere on a terrain, or toppling from its edge on a mesh, comes to rest and sleeps;
+// one spinning on the ground stays on it; a landing keeps no speed beyond the bounce
+// its elasticity gives.
 #include <functional>
 
 #include "assets/surface.h"
@@ -13,7 +16,7 @@
 #include "physics/shape.h"
 #include "scene/world_commands.h"
 #include "tests/assets/assets_fixtures.h"
-#include "tests/terrain/terrain_fixture.h"
+#include "tests/physics/fast_bodies_fixture.h"
 
 namespace gh::test {
 namespace {
@@ -42,13 +45,6 @@ float Bottom(TBody* body) {
   return lowest;
 }
 
-Ref<TSurface> BoxHull(float x, float y, float z) {
-  std::vector<float> corners;
-  for (int i = 0; i < 8; ++i)
-    for (float c : {i & 1 ? x / 2 : -x / 2, i & 2 ? y / 2 : -y / 2, i & 4 ? z / 2 : -z / 2}) corners.push_back(c);
-  return MakeSurface(corners, {});
-}
-
 std::vector<Kind> Kinds() {
   return {
       {"box", [] { return CreateBodyBox(0.5f, 0.5f, 0.5f, nullptr); }, 0.25f},
@@ -75,25 +71,7 @@ std::vector<Kind> Kinds() {
   };
 }
 
-class FastBodies : public TerrainTest {
-protected:
-  void SetUp() override {
-    TerrainTest::SetUp();
-    ClearCollisions();
-    Collisions(1, 1, 1);
-  }
-  void TearDown() override {
-    ClearCollisions();
-    TerrainTest::TearDown();
-  }
-  static void Steps(int n) {
-    for (int i = 0; i < n; ++i) UpdateWorld(1);
-  }
-  static Ref<TBody> Typed(Ref<TBody> b) {
-    if (b) b->collisiontype = 1;
-    return b;
-  }
-};
+using FastBodies = FastBodiesTest;
 
 TEST_F(FastBodies, EveryKindDroppedFromUpTo200MetresRestsOnTerrainMeshAndThinBox) {
   // The terrain: 128 samples 2 m apart, flat at kGround, x and z -128..126.
@@ -183,13 +161,13 @@ TEST_F(FastBodies, EveryKindThrownAt100MetresASecondStopsAtAThinWall) {
   }
 }
 
-// A body resting on a floor touches it already: pushed along it faster than its sweep
+// A body resting on a floor touches it already: pushed along it faster than its motion
 // threshold, it slides about v t, held neither by the floor under it nor in it.
 TEST_F(FastBodies, ABodyRestingOnAFloorSlidesAlongItWhenPushedFast) {
   Ref<TBody> floor = Typed(CreateBodyBox(100, 1, 100, nullptr));
   floor->SetPositionf(0, kGround - 0.5f, 0, 1);
-  // Kinds that slide rather than roll, and plates: the thinner the part, the less
-  // deeper than it lies its sweep lets it go.
+  // Kinds that slide rather than roll, and plates: the thinner the part, the smaller
+  // its threshold.
   std::vector<Kind> kinds;
   for (const Kind& k : Kinds()) {
     const std::string name = k.name;
@@ -250,6 +228,117 @@ TEST_F(FastBodies, TheSweepPassesWhatTheBodyDoesNotCollideWith) {
   Steps(600);
   EXPECT_LT(hole->WorldPosition().y, -100);
   EXPECT_NEAR(beside->WorldPosition().y, 0.25f, 0.02f);
+}
+
+// A terrain of 64 samples a metre apart (x and z -32..31), flat at 5 m.
+Ref<TTerrain> FlatTerrain() {
+  Ref<TTerrain> terrain = CreateTerrain(64);
+  const float scale[3] = {1, 10, 1};
+  terrain->SetScale(scale);
+  terrain->SetCollisionType(1, 0);
+  for (int z = 0; z < 64; ++z)
+    for (int x = 0; x < 64; ++x) SetTerrainHeight(terrain.get(), x, z, 0.5f);
+  return terrain;
+}
+
+// A plate of type 2: it meets the ground, not the other plates.
+Ref<TBody> Plate() {
+  Ref<TBody> plate = CreateBodyBox(2, 0.02f, 2, nullptr);
+  plate->collisiontype = 2;
+  plate->SetMass(1);
+  return plate;
+}
+
+TEST_F(FastBodies, APlateLaidOrThrownAnywhereOnATerrainSleepsWithin10Seconds) {
+  Ref<TTerrain> terrain = FlatTerrain();
+  // Its edges on cell lines and between them; laid 0.29 m above the ground, or thrown
+  // down at 63 m/s from 3 m.
+  const float places[][2] = {{3, 2}, {4, 2}, {0, 0}, {-3, -2}, {10, -5}, {3.3f, 2.2f}, {0.5f, 0.5f}};
+  std::vector<Ref<TBody>> plates;
+  for (int thrown = 0; thrown < 2; ++thrown)
+    for (const auto& at : places) {
+      Ref<TBody> plate = Plate();
+      plate->SetPositionf(at[0] + 16 * float(thrown), thrown ? 8 : 5.3f, at[1], 1);
+      const float down[3] = {0, -63, 0};
+      if (thrown) plate->SetVelocity(down, 1);
+      plates.push_back(plate);
+    }
+  Steps(600);
+  for (const Ref<TBody>& plate : plates) {
+    SCOPED_TRACE(testing::Message() << "plate at " << plate->WorldPosition().x << ", " << plate->WorldPosition().z);
+    EXPECT_NEAR(plate->WorldPosition().y, 5.01f, 0.01f);
+    EXPECT_LT(std::abs(GetBodyVelocity(plate.get(), 1)->y), 0.05f);
+    EXPECT_EQ(BodyActive(plate.get()), 0);
+  }
+}
+
+TEST_F(FastBodies, APlateToppledFromItsEdgeOnAMeshSleepsWithin30Seconds) {
+  // A 20 x 20 m square of two triangles.
+  Ref<TBody> floor =
+      Typed(CreateBodyTree(MakeSurface({-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10}, {0, 1, 2, 2, 3, 0}).get(),
+                           nullptr));
+  Ref<TBody> plate = Plate();
+  plate->SetRotationf(88, 0, 0, 1);  // on its edge, leaning a little
+  plate->SetPositionf(0, 1.01f, 0, 1);
+  Steps(60 * 30);
+  EXPECT_NEAR(plate->WorldPosition().y, 0.01f, 0.01f);
+  EXPECT_EQ(BodyActive(plate.get()), 0);
+}
+
+TEST_F(FastBodies, APlateSlidingAndSpinningOnATerrainStaysOnTheGround) {
+  Ref<TTerrain> terrain = FlatTerrain();
+  Ref<TBody> plate = Plate();
+  plate->SetPositionf(-10, 5.01f, 0, 1);
+  const float slide[3] = {5, 0, 0}, spin[3] = {0, 50 * 57.29578f, 0};  // 50 rad/s
+  plate->SetVelocity(slide, 1);
+  plate->SetOmega(spin, 1);
+  float highest = 0;
+  for (int i = 0; i < 180; ++i) {
+    UpdateWorld(1);
+    highest = std::max(highest, plate->WorldPosition().y - 5);
+  }
+  EXPECT_LT(highest, 0.3f);
+  EXPECT_GT(plate->WorldPosition().x, -9) << "it slid";
+}
+
+TEST_F(FastBodies, ALandingFrom100MetresBouncesAsItsElasticityGives) {
+  // A 1 m box onto a static floor, from three heights a third of a step's fall apart;
+  // at elasticity 0 it stays down, else its first bounce is that of the restitution
+  // (the product of the two elasticities) for the speed it came in with.
+  Ref<TBody> floor = Typed(CreateBodyBox(40, 1, 40, nullptr));
+  floor->SetPositionf(0, -0.5f, 0, 1);
+  for (float elasticity : {0.0f, 0.3f, 0.9f}) {
+    for (int phase = 0; phase < 3; ++phase) {
+      SCOPED_TRACE(testing::Message() << "elasticity " << elasticity << ", phase " << phase);
+      Ref<TBody> box = Typed(CreateBodyBox(1, 1, 1, nullptr));
+      box->SetMass(1);
+      box->SetElasticity(elasticity);
+      box->SetPositionf(0, 100.5f + 0.25f * float(phase), 0, 1);
+      float impact = 0, bounce = 0, apex = 0;
+      bool landed = false;
+      for (int i = 0; i < 60 * 7; ++i) {
+        UpdateWorld(1);
+        const float vy = GetBodyVelocity(box.get(), 1)->y, y = box->WorldPosition().y - 0.5f;
+        if (!landed) {
+          impact = std::min(impact, vy);
+          landed = vy > -1 && y < 1;
+        } else {
+          bounce = std::max(bounce, vy);
+          apex = std::max(apex, y);
+          if (vy < -0.5f) break;  // on the way down again
+        }
+      }
+      ASSERT_TRUE(landed);
+      const float restitution = elasticity * 0.3f, expected = restitution * -impact;
+      if (elasticity == 0) {
+        EXPECT_LT(bounce, 0.05f);
+      } else {
+        const float g = 9.81f;
+        EXPECT_NEAR(apex, expected * expected / (2 * g), 0.1f * expected * expected / (2 * g));
+      }
+      box->Free();
+    }
+  }
 }
 
 }  // namespace

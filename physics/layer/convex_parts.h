@@ -1,0 +1,32 @@
+#pragma once
+// The convex parts a body's shape is made of, and how thin each is: what the search for
+// a fast body's contacts walks (speculative_contacts.h), and what tells how far a body
+// may move in a step before it needs them.
+#include "physics/layer/layer_common.h"
+
+namespace gh::phys {
+
+// Calls f(part, placement, index) for every convex part of a shape, placed in `place`
+// (the shape's frame for the identity); compounds are walked down to their convex
+// members, `index` being the member's index in the compound that holds it (-1 for a
+// shape that is no member).
+template <class F>
+void ForEachConvexPart(const btCollisionShape& shape, const btTransform& place, F&& f, int index = -1) {
+  if (shape.isCompound()) {
+    const auto& compound = static_cast<const btCompoundShape&>(shape);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+      ForEachConvexPart(*compound.getChildShape(i), place * compound.getChildTransform(i), f, i);
+  } else if (shape.isConvex()) {
+    f(static_cast<const btConvexShape&>(shape), place, index);
+  }
+}
+
+// Half the smallest extent of a convex part along its own axes.
+inline btScalar HalfThickness(const btConvexShape& part) {
+  btVector3 lo, hi;
+  part.getAabb(btTransform::getIdentity(), lo, hi);
+  const btVector3 half = (hi - lo) * btScalar(0.5);
+  return half[half.minAxis()];
+}
+
+}  // namespace gh::phys
