@@ -267,6 +267,11 @@ private:
   // Frees the body and the height-field collision, and forgets the record that points
   // into the collision's sample and attribute arrays, which go with it.
   void DropHeightField();
+  // The height field the samples live in. Kept apart from the body's shape, which a
+  // script can replace (CreateNewtonBody, a body's CopyTo onto the terrain) with one
+  // that other bodies share: the samples must outlive that, and the other shape must
+  // not be freed with the terrain's.
+  Ref<TShape> heightField_;
   HeightGrid heightGrid_;
   bool initialized_ = false;
 };

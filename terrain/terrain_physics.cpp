@@ -39,6 +39,7 @@ int TTerrain::InitPhysics() {
   FollowHeightField();
   if (unsigned short* live = Samples()) live[0] = 0;
   UpdateMatrix(0);
+  heightField_ = s;
   CreateNewtonBody(s.get());
   shape = s;
   return 0;
@@ -46,10 +47,9 @@ int TTerrain::InitPhysics() {
 
 void TTerrain::DropHeightField() {
   FreeNewtonBody();
-  if (shape) {
-    shape->Free();
-    shape = nullptr;
-  }
+  if (heightField_) heightField_->Free();
+  heightField_ = nullptr;
+  shape = nullptr;
   newtonHeightFieldCollisionTag = nullptr;
   FollowHeightField();
 }
@@ -66,7 +66,7 @@ void TTerrain::FollowHeightField() {
 
 int TTerrain::RayCast(TVec3* start, TVec3* end, TVec3* position, TVec3* normal, float, int) {
   if (!start || !end) ScriptInputError("RayCast: a vector is Null");
-  if (!shape || !shape->newtonCollision) return 0;
+  if (!heightField_ || !heightField_->newtonCollision) return 0;
   const Vec3f toLocal{size / 2, 0, size / 2};
   // Copies: the caller's segment (a pick's shared start) is not moved past hidden tiles.
   Vec3f s = start->Value(), e = end->Value();
@@ -75,7 +75,7 @@ int TTerrain::RayCast(TVec3* start, TVec3* end, TVec3* position, TVec3* normal, 
   auto cast = [&] {
     const Vec3f a = s + toLocal, b = e + toLocal;
     attribute = 0;
-    return NewtonCollisionRayCast(shape->newtonCollision, &a.x, &b.x, n, &attribute);
+    return NewtonCollisionRayCast(heightField_->newtonCollision, &a.x, &b.x, n, &attribute);
   };
   float t = cast();
   if (counthiddentiles != 0) {

@@ -4,6 +4,7 @@
 #include "physics/collision_types.h"
 #include "physics/physics_pick.h"
 #include "physics/shape.h"
+#include "platform/object.h"
 #include "scene/pick.h"
 #include "scene/picking.h"
 #include "scene/world_commands.h"
@@ -54,6 +55,31 @@ TEST_F(TerrainPhysics, BoxesAndSpheresRestOnThePlateau) {
   Settle();
   EXPECT_NEAR(box->WorldPosition().y, kPlateau + 0.5f, 0.05f);
   EXPECT_NEAR(ball->WorldPosition().y, kPlateau + 0.5f, 0.05f);
+  EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau, 0.01f);
+}
+
+// The samples live in the terrain's height field: another shape given to its body (a
+// body copied onto the terrain, CreateNewtonBody) neither frees them nor is freed when
+// the terrain rebuilds its height field.
+TEST_F(TerrainPhysics, AnotherShapeForItsBodyLeavesTheHeightsAndThatShapeWhole) {
+  Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+  box->CopyTo(terrain.get(), 0);
+  const float half[3] = {1, 250, 1};
+  terrain->SetScale(half);
+  ASSERT_TRUE(box->shape && box->shape->newtonCollision) << "the box's shape went with the old height field";
+  EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau / 2, 0.01f);
+
+  Ref<TShape> ball = CreateShapeSphere(1);
+  terrain->CreateNewtonBody(ball.get());
+  GCCollect();
+  EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau / 2, 0.01f);
+  EXPECT_NEAR(terrain->GetHeight(64, 64), kPlateau / 500, 1e-4f);
+  Ref<TVec3> from = Vec3(3, 50, 7), to = Vec3(3, -50, 7), at = New<TVec3>(), normal = New<TVec3>();
+  ASSERT_EQ(terrain->RayCast(from.get(), to.get(), at.get(), normal.get(), 0, 1), 1) << "rays still meet the ground";
+  EXPECT_NEAR(at->y, kPlateau / 2, 0.01f);
+  const float full[3] = {1, 500, 1};
+  terrain->SetScale(full);
+  EXPECT_NE(ball->newtonCollision, nullptr) << "the sphere went with the old height field";
   EXPECT_NEAR(terrain->GetElevation(0, 0), kPlateau, 0.01f);
 }
 
