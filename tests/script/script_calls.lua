@@ -37,7 +37,7 @@ local knownIntRange = true
 -- Rows ------------------------------------------------------------------------------
 
 local rows = SWEEP_ROWS
-local byKey, callable, frees = {}, {}, {}
+local byKey, callable, frees, makers = {}, {}, {}, {}
 for _, r in ipairs(rows) do
   if r.kind == "method" then
     r.key = r.class .. ":" .. r.lua_name
@@ -50,6 +50,9 @@ for _, r in ipairs(rows) do
   if r.kind ~= "field" or r.access ~= "none" then callable[#callable + 1] = r end
   if (r.kind == "command" and r.lua_name:match("^Free") and #r.paramlist == 1) or (r.kind == "method" and r.lua_name == "Free") then
     frees[#frees + 1] = r
+  end
+  if r.kind == "constructor" or (r.kind == "command" and r.lua_name:match("^Create") and r.result:match("^object:")) then
+    makers[#makers + 1] = r
   end
 end
 
@@ -311,6 +314,16 @@ local function Draw()
   return row, CallLine(row, Pick(wildness))
 end
 
+-- Without its paths the engine finds none of its own shaders, and a render that needs
+-- one not loaded yet ends the program on purpose. So a drawn ClearAbstractPaths makes
+-- one object while the paths are gone, then registers the application's folder again,
+-- all in its line; returns that maker's row and line (nil for other steps).
+local function WhilePathsAreGone(row)
+  if not row or row.key ~= "ClearAbstractPaths" then return nil end
+  local maker = Pick(makers)
+  return maker, CallLine(maker, Pick(wildness))
+end
+
 -- Running ----------------------------------------------------------------------------
 
 local methods = {}
@@ -371,8 +384,15 @@ if CALLS_REPLAY then
 else
   for _ = 1, CALLS_STEPS do
     local row, line, args = Draw()
+    local maker, made, madeArgs = WhilePathsAreGone(row)
     for _, b in ipairs(before) do Run(b) end
-    if line and not LeftOut(row, args) then Run(line) end
+    if line and not LeftOut(row, args) then
+      if maker then
+        made = LeftOut(maker, madeArgs) and "" or " pcall(function() " .. made .. " end)"
+        line = line .. made .. ' RegisterAbstractPath(".")'
+      end
+      Run(line)
+    end
   end
 end
 Print("calls done " .. count)

@@ -31,9 +31,10 @@ ScriptCalls Run(uint32_t seed, int steps, const std::string& replay) {
   // otherwise.
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   if (asan.find("detect_leaks") == std::string::npos) asan += (asan.empty() ? "" : ":") + std::string("detect_leaks=0");
-  // A call that hangs says nothing more: the run is ended once it has used 20 s of
-  // processor time in silence, or has been blocked for ten times as long.
-  AppResult r = app.Run(std::chrono::seconds(3600), {"ASAN_OPTIONS=" + asan}, std::chrono::seconds(20));
+  // A call that hangs says nothing more: the run is ended once it has used 60 s of
+  // processor time in silence, or has been blocked for ten times as long. Rendering
+  // in software under the sanitizers can take tens of seconds for a single call.
+  AppResult r = app.Run(std::chrono::seconds(3600), {"ASAN_OPTIONS=" + asan}, std::chrono::seconds(60));
 
   ScriptCalls calls;
   calls.seed = seed;
