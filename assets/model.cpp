@@ -2,6 +2,8 @@
 // the setters that reach every level copy.
 #include "assets/model.h"
 
+#include <cstdint>
+
 #include "assets/model_reference.h"
 #include "foundation/engine_globals.h"
 #include "platform/text.h"
@@ -195,9 +197,11 @@ int TModel::UpdateLOD(CullCamera* camera) {
       break;
     }
   }
-  level += modeldetail;
-  if (level > count - 1) level = count - 1;
-  if (level < 0) level = 0;
+  // Wide: ModelDetail takes any int.
+  int64_t biased = int64_t(level) + modeldetail;
+  if (biased > count - 1) biased = count - 1;
+  if (biased < 0) biased = 0;
+  level = int(biased);
   if (level >= static_cast<int>(LODEntity.size())) return 0;
   TEntity* chosen = LODEntity[size_t(level)].get();
   if (!chosen || chosen == currentLODEntity.get()) return 0;

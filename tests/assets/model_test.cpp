@@ -1,6 +1,7 @@
 // Models: levels of detail loaded as a family of files and chosen by distance, the side
 // files (".phy" written once and then read, ".ini" keys), reuse of a reference, copies,
 // the setters that reach every level, and a box resting on a loaded floor.
+#include <cstdint>
 #include <filesystem>
 
 #include "assets/model.h"
@@ -108,7 +109,9 @@ TEST_F(ModelTest, LevelsFollowTheDistanceAtTwentyAndForty) {
   };
   for (const Case& c : {Case{10, 0, "crate level 0"}, Case{19.9f, 0, "crate level 0"}, Case{20, 0, "crate level 1"},
                         Case{39, 0, "crate level 1"}, Case{40, 0, "crate level 2"}, Case{5000, 0, "crate level 2"},
-                        Case{10, 1, "crate level 1"}, Case{10, 5, "crate level 2"}, Case{50, -4, "crate level 0"}}) {
+                        Case{10, 1, "crate level 1"}, Case{10, 5, "crate level 2"}, Case{50, -4, "crate level 0"},
+                        // Biases at the ends of the int range do not overflow the sum.
+                        Case{5000, INT32_MAX, "crate level 2"}, Case{10, INT32_MIN, "crate level 0"}}) {
     camera->SetPositionf(100 + c.distance, 0, 0, 0);
     modeldetail = c.bias;
     m->UpdateLOD(camera.get());

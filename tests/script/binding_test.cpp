@@ -215,7 +215,11 @@ TEST_F(Binding, IntArgumentsRoundHalfToEvenAndWrap) {
   struct Case { const char* lua; double want; };
   const Case cases[] = {{"true", 1}, {"false", 0}, {"2.5", 2}, {"3.5", 4}, {"-0.5", 0}, {"-2.5", -2},
                         {"'7'", 7}, {"'x'", 0}, {"nil", 0}, {"{}", 0}, {"4294967301", 5},
-                        {"2147483648", -2147483648.0}, {"1.4999", 1}, {"' 12 '", 12}};
+                        {"2147483648", -2147483648.0}, {"1.4999", 1}, {"' 12 '", 12},
+                        // Beyond the fast path's 2^51 the wrap still holds; numbers no int
+                        // holds at all (NaN, infinities, beyond 2^63) give the lowest int.
+                        {"2^52 + 5", 5}, {"-(2^52 + 5)", -5}, {"1e300", -2147483648.0}, {"-1e300", -2147483648.0},
+                        {"0/0", -2147483648.0}, {"math.huge", -2147483648.0}, {"-math.huge", -2147483648.0}};
   for (const Case& c : cases) EXPECT_EQ(Number(std::string("TakeInt(") + c.lua + ")"), c.want) << c.lua;
   EXPECT_EQ(Number("TakeInt()"), 0);
 }
