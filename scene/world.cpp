@@ -30,10 +30,11 @@ TWorld::TWorld() {
   try {
     initRender();
   } catch (...) {
-    // This world never finishes; the world that was current stays current. The extra
-    // count keeps the half-built object out of the collector's queue: the failed
-    // construction frees its memory itself.
-    Retain();
+    // This world never finishes: the entities the renderer's start-up made in it and
+    // its physics world go with it (nothing may keep the half-made world), and the
+    // world that was current stays current.
+    Clear();
+    TakeApart();
     currentworld = previous;
     throw;
   }
@@ -49,9 +50,12 @@ TWorld::TWorld() {
   octree = TOctreeNode::Create(2048, 8);
 }
 
-TWorld::~TWorld() {
+TWorld::~TWorld() { TakeApart(); }
+
+void TWorld::TakeApart() {
   // The octree's nodes and entries point at each other; take it apart.
   if (octree) octree->Free();
+  octree = nullptr;
   if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.destroyWorld) physics.destroyWorld(this);
   newtonWorld = nullptr;
 }

@@ -161,6 +161,8 @@ public:
 private:
   void CreateSceneLists();
   void RunDeferredRequests();
+  // What only the end of the world undoes: its octree and its physics world.
+  void TakeApart();
 
   bool updating_ = false;
   // Free or Clear asked for from inside this world's update, done when it ends.

@@ -4,8 +4,11 @@
 
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
+#include "platform/engine_error.h"
+#include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "scene/world_hooks.h"
 
 namespace gh {
 namespace {
@@ -19,6 +22,27 @@ TEST(WorldStartup, ANewWorldBecomesCurrentWithoutARenderer) {
   EXPECT_EQ(RendererStarted, 0);
   SetPhysicsQuality(0);
   EXPECT_EQ(physicsquality, 0);
+}
+
+// The renderer's start-up runs inside the world's construction and may fail (a shader
+// it cannot find), after it made entities in the world. None of them may keep the
+// half-made world, and the world that was current stays current.
+TEST(WorldStartup, AWorldWhoseRendererFailsToStartLeavesNothingBehind) {
+  Ref<TWorld> before = CreateWorld();
+  static Ref<TPivot> made;
+  WorldHooks& hooks = TheWorldHooks();
+  const WorldHooks saved = hooks;
+  hooks.startRenderer = []() -> int {
+    made = CreatePivot(nullptr);
+    ScriptInputError("the renderer failed to start");
+  };
+  EXPECT_THROW(New<TWorld>(), ScriptError);
+  hooks = saved;
+  EXPECT_EQ(CurrentWorld(), before.get());
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->IsFreed()) << "the entity still holds the world that never was";
+  made = nullptr;
+  GCCollect();
 }
 
 }  // namespace
