@@ -442,7 +442,11 @@ int TEntity::SendMessage_(const std::string& message, Object* extra, int delay) 
     RequireWorld("SendMessage");
     // Due times are kept wide: an int of milliseconds would overflow in a long run.
     double due = static_cast<double>(AppTime()) + delay;
-    TEntityMessage::Create(this, message, extra, static_cast<int64_t>(due));
+    // Scripts may set the clock anywhere (SetAppTime_), to infinity too: a due time
+    // past the range is held at its end, and comes when the clock reaches it.
+    constexpr double kEnd = 9.2e18;
+    int64_t dueTime = !(due < kEnd) ? INT64_MAX : due <= -kEnd ? INT64_MIN : static_cast<int64_t>(due);
+    TEntityMessage::Create(this, message, extra, dueTime);
   } else if (MessageReceiveCallback) {
     MessageReceiveCallback(this, message, extra);
   }

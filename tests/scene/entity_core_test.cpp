@@ -1,5 +1,7 @@
 // The entity core: construction in the current world, the world-matrix chain, boxes and
 // their invalidation, hiding, sound sources, messages and Free.
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,21 @@ TEST_F(EntityCore, MessagesAreDeliveredAtOnceOrQueuedWithTheirDueTime) {
   EXPECT_EQ(newest->name, "later");
   EXPECT_EQ(newest->time, 1500);
   EXPECT_EQ(static_cast<TEntityMessage*>(world->queuedmessages->Last())->time, 995);
+
+  // A clock set past every range holds the due time at its end, and the message still comes.
+  while (world->queuedmessages->Count()) static_cast<TEntityMessage*>(world->queuedmessages->First())->Free();
+  received.clear();
+  for (float clock : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    SetAppTime_(clock);
+    e->SendMessage_("at the end", nullptr, 500);
+    ASSERT_EQ(world->queuedmessages->Count(), 1);
+    EXPECT_EQ(static_cast<TEntityMessage*>(world->queuedmessages->First())->time, INT64_MAX);
+    static_cast<TEntityMessage*>(world->queuedmessages->First())->Free();
+  }
+  SetAppTime_(std::numeric_limits<float>::infinity());
+  e->SendMessage_("at the end", nullptr, 500);
+  TEntityMessage::Update(world.get());
+  EXPECT_EQ(received, "at the end");
   ResetAppTimeForTesting();
 }
 
