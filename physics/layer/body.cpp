@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "physics/layer/collision.h"
-#include "physics/layer/speculative_dynamics_world.h"
+#include "physics/layer/lookahead_dynamics_world.h"
 #include "physics/layer/world.h"
 
 namespace gh::phys {
@@ -34,7 +34,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   rigid_->setUserPointer(this);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
-  SpeculativeDynamicsWorld::SetMotionLimits(*rigid_);
+  LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
   LiveBodies().insert(this);
 }
 
@@ -74,7 +74,7 @@ void Body::ApplyShape() {
   }
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
-  SpeculativeDynamicsWorld::SetMotionLimits(*rigid_);
+  LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
   SetMatrix(origin);
 }
 

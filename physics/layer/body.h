@@ -75,7 +75,7 @@ public:
   bool Frozen() const;
   void Wake();
   // Kept for the engine to read back: every fast body gets contacts ahead of time
-  // (speculative_dynamics_world.h).
+  // (lookahead_dynamics_world.h).
   void SetContinuousMode(int mode) { ccdMode_ = mode; }
   int ContinuousMode() const { return ccdMode_; }
   void GetAabb(btVector3& lo, btVector3& hi) const { GetAabb(*rigid_, lo, hi); }

@@ -43,7 +43,7 @@ World::World() {
   surfaceContacts_.Register(*dispatcher_);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics_ = std::make_unique<SpeculativeDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+  dynamics_ = std::make_unique<LookaheadDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                          configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
@@ -494,7 +494,7 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  btPersistentManifold* ahead = b0->reach > 0 || b1->reach > 0 ? w->dynamics_->Speculate(*a, *b) : nullptr;
+  btPersistentManifold* ahead = b0->reach > 0 || b1->reach > 0 ? w->dynamics_->ContactsAhead(*a, *b) : nullptr;
   btManifoldArray& manifolds = w->manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);

@@ -1,5 +1,5 @@
 #pragma once
-// Bullet's dynamics world with contacts found ahead of time (speculative_contacts.h). A
+// Bullet's dynamics world with contacts found ahead of time (lookahead_contacts.h). A
 // body whose points (moving and turning) may go farther in a step than a few
 // millimetres is moving for that step; a pair whose bodies may close in on each other
 // farther than a share of the thinner one's thinnest part (its motion threshold) gets,
@@ -24,20 +24,20 @@
 
 #include "physics/layer/contact_islands.h"
 #include "physics/layer/layer_common.h"
-#include "physics/layer/speculative_contacts.h"
+#include "physics/layer/lookahead_contacts.h"
 
 namespace gh::phys {
 
-class SpeculativeDynamicsWorld : public btDiscreteDynamicsWorld {
+class LookaheadDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
-  SpeculativeDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+  LookaheadDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                            btCollisionConfiguration* configuration);
-  ~SpeculativeDynamicsWorld() override;
+  ~LookaheadDynamicsWorld() override;
 
-  // The speculative contacts of a pair for this step, or null when it needs none (no
+  // The look-ahead contacts of a pair for this step, or null when it needs none (no
   // fast body, or no point in reach). Called by the near callback for a pair it lets
   // collide, after the regular contacts.
-  btPersistentManifold* Speculate(btCollisionObject& a, btCollisionObject& b);
+  btPersistentManifold* ContactsAhead(btCollisionObject& a, btCollisionObject& b);
   // Called once the engine has had the manifold's contacts: the solver must not bounce
   // them (the world does, once they have arrived).
   void Accepted(btPersistentManifold& manifold);
@@ -51,7 +51,7 @@ protected:
   void integrateTransforms(btScalar timeStep) override;
 
 private:
-  // The speculative contacts of this step, each with what the world finishes it from.
+  // The look-ahead contacts of this step, each with what the world finishes it from.
   struct Point {
     btPersistentManifold* manifold;
     int index;
@@ -89,7 +89,7 @@ private:
   };
   std::vector<Made> manifolds_;
   std::vector<Point> points_;
-  SpeculativeContacts finder_;
+  LookaheadContacts finder_;
   btScalar timestep_ = 0;
   ContactIslands islands_;
 };

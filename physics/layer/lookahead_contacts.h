@@ -40,7 +40,7 @@ struct StepMotion {
   btVector3 VelocityAt(const btVector3& point) const { return linear + angular.cross(point - centre); }
 };
 
-class SpeculativeContacts : private ContactSink {
+class LookaheadContacts : private ContactSink {
 public:
   // Adds to `manifold` (of a and b, in either order) the points of a's convex parts that
   // the step brings onto b. `reach` bounds how far the two may close in the step;

@@ -1,4 +1,4 @@
-#include "physics/layer/speculative_contacts.h"
+#include "physics/layer/lookahead_contacts.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -32,7 +32,7 @@ StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   return m;
 }
 
-void SpeculativeContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
+void LookaheadContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
                                const TriangleSurface* triangles, btScalar timestep, btScalar reach,
                                btScalar minApproach, btPersistentManifold& manifold) {
   triangles_ = triangles;
@@ -72,7 +72,7 @@ void SpeculativeContacts::Find(const btCollisionObject& a, const btCollisionObje
   Write(manifold);
 }
 
-void SpeculativeContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf) {
+void LookaheadContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf) {
   const btConvexShape& other = *leaf.convex;
   btGjkPairDetector gjk(&part, &other, &simplex_, &penetration_);
   btGjkPairDetector::ClosestPointInput input;
@@ -133,14 +133,14 @@ void SpeculativeContacts::Meet(const btConvexShape& part, const btTransform& pla
   }
 }
 
-void SpeculativeContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
+void LookaheadContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
                               const ContactLeaf& leaf) {
   if (gap > reach_) return;
   const ContactCandidate c{onA, onB, normal, gap, -1, partIndex_, leaf.part, leaf.index, false};
   KeepCandidate(candidates_, count_, kMaxCandidates, c);
 }
 
-void SpeculativeContacts::Select() {
+void LookaheadContacts::Select() {
   // A point is needed when the step brings it in farther than regular contacts let a
   // body sink, and no farther than its gap (with a margin). How it moves depends on the
   // solve: a body stopped at one end turns, and its other end comes down faster than
@@ -180,7 +180,7 @@ void SpeculativeContacts::Select() {
   }
 }
 
-void SpeculativeContacts::Write(btPersistentManifold& manifold) {
+void LookaheadContacts::Write(btPersistentManifold& manifold) {
   int chosen[4];
   const int n = ChooseFour(candidates_, count_, [](const ContactCandidate& c) { return c.needed; }, chosen);
   const bool aFirst = manifold.getBody0() == a_;

@@ -1,4 +1,4 @@
-#include "physics/layer/speculative_dynamics_world.h"
+#include "physics/layer/lookahead_dynamics_world.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSw
 
 }  // namespace
 
-SpeculativeDynamicsWorld::SpeculativeDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+LookaheadDynamicsWorld::LookaheadDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                                                    btConstraintSolver* solver,
                                                    btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
@@ -57,9 +57,9 @@ SpeculativeDynamicsWorld::SpeculativeDynamicsWorld(btDispatcher* dispatcher, btB
   m_ownsIslandManager = false;
 }
 
-SpeculativeDynamicsWorld::~SpeculativeDynamicsWorld() { Release(); }
+LookaheadDynamicsWorld::~LookaheadDynamicsWorld() { Release(); }
 
-void SpeculativeDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
+void LookaheadDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
   btScalar thinnest = 0;
   ForEachConvexPart(*rigid.getCollisionShape(), btTransform::getIdentity(),
                     [&](const btConvexShape& part, const btTransform&, int) {
@@ -71,7 +71,7 @@ void SpeculativeDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
   rigid.setCcdSweptSphereRadius(rigid.getCollisionShape()->getAngularMotionDisc());
 }
 
-void SpeculativeDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+void LookaheadDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
   // Runs after the step's forces are in and before its collision detection.
   timestep_ = timeStep;
   const btScalar least2 = kLeastReach * kLeastReach;
@@ -89,7 +89,7 @@ void SpeculativeDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
   }
 }
 
-void SpeculativeDynamicsWorld::updateAabbs() {
+void LookaheadDynamicsWorld::updateAabbs() {
   btDiscreteDynamicsWorld::updateAabbs();
   // Bullet's box holds the body where it is and where it would go without turning: a
   // fast body's holds all that its points can reach on the way.
@@ -113,7 +113,7 @@ void SpeculativeDynamicsWorld::updateAabbs() {
   }
 }
 
-btPersistentManifold* SpeculativeDynamicsWorld::Speculate(btCollisionObject& a, btCollisionObject& b) {
+btPersistentManifold* LookaheadDynamicsWorld::ContactsAhead(btCollisionObject& a, btCollisionObject& b) {
   const btScalar reachA = Body::FromObject(&a)->reach, reachB = Body::FromObject(&b)->reach;
   if (reachA <= 0 && reachB <= 0) return nullptr;
   // The thinner body sets the pair's threshold; one without convex parts has none.
@@ -139,7 +139,7 @@ btPersistentManifold* SpeculativeDynamicsWorld::Speculate(btCollisionObject& a, 
   return manifold;
 }
 
-void SpeculativeDynamicsWorld::Accepted(btPersistentManifold& manifold) {
+void LookaheadDynamicsWorld::Accepted(btPersistentManifold& manifold) {
   // The manifold was made last in this step's list.
   auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(), [&](const Made& m) { return m.manifold == &manifold; });
   if (made == manifolds_.rend()) return;
@@ -169,7 +169,7 @@ void SpeculativeDynamicsWorld::Accepted(btPersistentManifold& manifold) {
   }
 }
 
-void SpeculativeDynamicsWorld::integrateTransforms(btScalar timeStep) {
+void LookaheadDynamicsWorld::integrateTransforms(btScalar timeStep) {
   // Bullet's integration, without its clamping.
   btTransform predicted;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -186,7 +186,7 @@ void SpeculativeDynamicsWorld::integrateTransforms(btScalar timeStep) {
   Release();
 }
 
-btScalar SpeculativeDynamicsWorld::Gap(const Point& point, Ends& ends) const {
+btScalar LookaheadDynamicsWorld::Gap(const Point& point, Ends& ends) const {
   const btCollisionObject* body0 = point.manifold->getBody0();
   const btCollisionObject* body1 = point.manifold->getBody1();
   ends.mover = btRigidBody::upcast(const_cast<btCollisionObject*>(point.moverFirst ? body0 : body1));
@@ -201,7 +201,7 @@ btScalar SpeculativeDynamicsWorld::Gap(const Point& point, Ends& ends) const {
   return (ends.onMover - ends.onOther).dot(ends.normal);
 }
 
-void SpeculativeDynamicsWorld::PutBack() {
+void LookaheadDynamicsWorld::PutBack() {
   // The solver keeps each point out at the speed it has when the step begins; a body
   // that turns fast may still carry a point past its surface. It is moved back out.
   Ends ends;
@@ -225,7 +225,7 @@ void SpeculativeDynamicsWorld::PutBack() {
   }
 }
 
-void SpeculativeDynamicsWorld::Settle() {
+void LookaheadDynamicsWorld::Settle() {
   // A point that arrived keeps none of its approach; one that came in faster than the
   // restitution threshold leaves at its elasticity times that speed.
   const btScalar threshold = getSolverInfo().m_restitutionVelocityThreshold;
@@ -259,7 +259,7 @@ void SpeculativeDynamicsWorld::Settle() {
   }
 }
 
-void SpeculativeDynamicsWorld::Release() {
+void LookaheadDynamicsWorld::Release() {
   for (const Made& made : manifolds_) getDispatcher()->releaseManifold(made.manifold);
   manifolds_.clear();
   points_.clear();
