@@ -9,7 +9,7 @@
 #include "foundation/log.h"
 #include "math/scalar.h"
 #include "math/tvec.h"
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 
 namespace gh {
 namespace {

@@ -47,7 +47,7 @@
 #include "physics/joint.h"
 #include "physics/shape.h"
 #include "physics/vehicle.h"
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "platform/incbin.h"
 #include "platform/window.h"
 #include "render/buffer.h"

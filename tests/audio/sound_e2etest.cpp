@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "support/app_runner.h"
 #include "tools/sound_writer.h"
 

@@ -2,7 +2,7 @@
 // formats, with exactly its frames' bytes.
 #include <string>
 
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "platform/memory_stream.h"
 #include "support/fuzz_support.h"
 

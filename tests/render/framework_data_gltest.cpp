@@ -16,7 +16,7 @@
 #include "assets/texture_loading.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "render/renderer_math.h"
 #include "tests/render/render_gl_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "platform/object.h"
 #include "platform/stream.h"
 
@@ -67,7 +67,7 @@ inline Ref<TAudioSample> RefuseSample(std::string* why, const std::string& reaso
   return nullptr;
 }
 
-// The readers behind ReadWaveSample and ReadOggSample (platform/audio_sample.h).
+// The readers behind ReadWaveSample and ReadOggSample (audio/audio_sample.h).
 Ref<TAudioSample> ReadWave(SampleInput& in, std::string* why);
 Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why);
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/audio_sample.h"
-#include "platform/sample_input.h"
+#include "audio/audio_sample.h"
+#include "audio/sample_input.h"
 
 namespace gh {
 namespace {

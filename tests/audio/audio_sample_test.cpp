@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 #include "platform/memory_stream.h"
 #include "support/temp_dir.h"
 #include "tools/sound_writer.h"

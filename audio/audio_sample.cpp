@@ -1,8 +1,8 @@
-#include "platform/audio_sample.h"
+#include "audio/audio_sample.h"
 
 #include <cstring>
 
-#include "platform/sample_input.h"
+#include "audio/sample_input.h"
 #include "platform/stream_factory.h"
 
 namespace gh {

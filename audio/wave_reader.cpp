@@ -5,8 +5,8 @@
 // sub-format), as one of the six sample formats.
 #include <cstring>
 
-#include "platform/audio_sample.h"
-#include "platform/sample_input.h"
+#include "audio/audio_sample.h"
+#include "audio/sample_input.h"
 
 namespace gh {
 namespace {
