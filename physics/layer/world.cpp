@@ -20,6 +20,16 @@ class Dispatcher : public btCollisionDispatcher {
 public:
   Dispatcher(btCollisionConfiguration* configuration, World* world)
       : btCollisionDispatcher(configuration), world(world) {}
+  // Asked of each manifold as the islands are solved. Islands are joined by contacts
+  // only (contact_islands.h), so a pair whose bodies lie in two islands has none; its
+  // empty manifold would still hand the other island's body to this island's solve,
+  // which adds that body's forces to its speed once more (a box among close neighbours
+  // fell under twice or three times gravity).
+  bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
+    const int islandA = a->getIslandTag(), islandB = b->getIslandTag();
+    if (islandA >= 0 && islandB >= 0 && islandA != islandB) return false;
+    return btCollisionDispatcher::needsResponse(a, b);
+  }
   World* world;
 };
 

@@ -31,6 +31,30 @@ TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
   EXPECT_NEAR(VelocityOf(box).y(), kGravity * 60 * kStep, 1e-4);
 }
 
+TEST_F(WorldStepTest, BodiesFallingCloseTogetherEachFollowTheClosedForm) {
+  // A block of 3 x 3 x 3 boxes, or spheres, 0.05 m apart: their boxes overlap but they
+  // never touch, so each falls as if alone. (A body handed to a neighbour's solve as
+  // well got its gravity twice or three times over.)
+  for (bool spheres : {false, true}) {
+    std::vector<TNewtonBody*> block;
+    for (int i = 0; i < 27; ++i) {
+      const Mat at = Mat::At(float(i % 3) * 1.05f, 100 + float(i / 9) * 1.05f, float(i / 3 % 3) * 1.05f);
+      TNewtonCollision* shape = spheres ? NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr)
+                                        : NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+      block.push_back(MakeBody(shape, at, 1));
+      NewtonBodySetLinearDamping(block.back(), 0);
+    }
+    const int n = 30;
+    Step(n);
+    for (int i = 0; i < 27; ++i) {
+      const double expected = 100 + float(i / 9) * 1.05f + kGravity * double(kStep) * kStep * n * (n + 1) / 2;
+      EXPECT_NEAR(MatrixOf(block[size_t(i)]).y(), expected, 1e-3) << (spheres ? "sphere " : "box ") << i;
+      EXPECT_NEAR(VelocityOf(block[size_t(i)]).y(), kGravity * n * kStep, 1e-3) << (spheres ? "sphere " : "box ") << i;
+    }
+    for (TNewtonBody* body : block) NewtonDestroyBody(world, body);
+  }
+}
+
 TEST_F(WorldStepTest, TransformCallbackReportsTheOriginFrameOfMovingBodiesOnly) {
   TNewtonBody* turned = MakeBox(1, 1, 1, Mat::Yaw(90, 5, 10, 0), 1);
   TNewtonBody* fixed = MakeBox(1, 1, 1, Mat::At(0, 0, 0), 0);
