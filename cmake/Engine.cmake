@@ -11,7 +11,7 @@
 # ${CMAKE_BINARY_DIR}/generated/<folder>/).
 #
 # A new source folder joins by getting its place in GH_LAYERS (and in ARCHITECTURE.md).
-set(GH_LAYERS platform math foundation audio scene physics assets render terrain net script engine app)
+set(GH_LAYERS platform math zip foundation audio scene physics assets render terrain net script engine app)
 
 # Top-level folders that hold no engine code.
 set(GH_NOT_LAYERS bench build cmake data tests tools)

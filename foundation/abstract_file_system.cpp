@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/zip_engine.h"
-#include "foundation/zip_stream.h"
-#include "foundation/zipe_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
+#include "zip/archive.h"
+#include "zip/entry_stream.h"
+#include "zip/password_path_stream.h"
 
 namespace gh {
 

@@ -1,6 +1,6 @@
 #include "foundation/log.h"
 
-#include "foundation/zipe_stream.h"
+#include "zip/password_path_stream.h"
 
 #include <cstdio>
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zip_raw_entry.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/memory_stream.h"
@@ -27,6 +26,7 @@
 #include "tools/sound_writer.h"
 #include "tools/surface_record_writer.h"
 #include "tools/text_file_seeds.h"
+#include "zip/raw_entry.h"
 
 namespace fs = std::filesystem;
 using namespace gh;

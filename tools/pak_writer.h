@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zip_raw_entry.h"
+#include "zip/raw_entry.h"
 
 namespace gh::tools {
 

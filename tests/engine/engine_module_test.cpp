@@ -8,10 +8,10 @@
 #include "assets/format_loaders.h"
 #include "audio/reverb.h"
 #include "audio/sound.h"
+#include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"
-#include "engine/engine_module.h"
 #include "math/tvec.h"
 #include "physics/body_ref.h"
 #include "physics/collision_types.h"
@@ -22,7 +22,7 @@
 #include "render/buffer.h"
 #include "scene/world_hooks.h"
 #include "script/lua_state.h"
-#include "foundation/zip_fixture.h"
+#include "zip/zip_fixture.h"
 
 namespace gh {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
-#include "zip_fixture.h"
+#include "zip/zip_fixture.h"
 
 namespace gh {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "foundation/abstract_file_system.h"
-#include "foundation/zip_engine.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "support/fuzz_support.h"
+#include "zip/archive.h"
 
 using namespace gh;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/buffered_stream.h"
+#include "platform/buffered_stream.h"
 #include "platform/memory_stream.h"
 #include "support/fuzz_support.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zip_engine.h"
-#include "foundation/zip_stream.h"
 #include "platform/stream_factory.h"
 #include "support/fuzz_support.h"
+#include "zip/archive.h"
+#include "zip/entry_stream.h"
 
 using namespace gh;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zipe_stream.h"
 #include "support/fuzz_support.h"
+#include "zip/password_path_stream.h"
 
 using namespace gh;
 

@@ -3,12 +3,12 @@
 // error that the script goes on from, never the end of the program.
 #include <zlib.h>
 
-#include "foundation/zip_stream.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
 #include "script/lua_fixture.h"
 #include "tools/pak_writer.h"
+#include "zip/entry_stream.h"
 
 namespace gh::test {
 namespace {

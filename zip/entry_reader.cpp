@@ -1,4 +1,4 @@
-#include "foundation/zip_io.h"
+#include "zip/entry_reader.h"
 
 #include <algorithm>
 #include <cstring>

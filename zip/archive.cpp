@@ -1,4 +1,4 @@
-#include "foundation/zip_engine.h"
+#include "zip/archive.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cctype>
 #include <ctime>
 
-#include "foundation/buffered_stream.h"
-#include "foundation/zip_raw_entry.h"
+#include "platform/buffered_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
+#include "zip/raw_entry.h"
 
 namespace gh {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zip_raw_entry.h"
 #include "platform/stream.h"
+#include "zip/raw_entry.h"
 
 namespace gh {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/zip_io.h"
 #include "platform/stream.h"
+#include "zip/entry_reader.h"
 
 namespace gh {
 

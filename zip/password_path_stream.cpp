@@ -1,10 +1,10 @@
-#include "foundation/zipe_stream.h"
+#include "zip/password_path_stream.h"
 
 #include <vector>
 
-#include "foundation/zip_stream.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
+#include "zip/entry_stream.h"
 
 namespace gh {
 

@@ -3,7 +3,7 @@
 // through the zip engine's reader. Entry names are matched ignoring ASCII case.
 #include <string>
 
-#include "foundation/zip_engine.h"
+#include "zip/archive.h"
 
 namespace gh {
 

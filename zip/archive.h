@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/zip_io.h"
 #include "platform/memory_stream.h"
 #include "platform/object.h"
+#include "zip/entry_reader.h"
 
 namespace gh {
 

@@ -1,8 +1,8 @@
-#include "foundation/zip_stream.h"
+#include "zip/entry_stream.h"
 
 #include <map>
 
-#include "foundation/buffered_stream.h"
+#include "platform/buffered_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"

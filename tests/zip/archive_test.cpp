@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "foundation/zip_engine.h"
-#include "foundation/zip_stream.h"
-#include "foundation/zipe_stream.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
-#include "zip_fixture.h"
+#include "zip/archive.h"
+#include "zip/entry_stream.h"
+#include "zip/password_path_stream.h"
+#include "zip/zip_fixture.h"
 
 namespace gh {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/buffered_stream.h"
+#include "platform/buffered_stream.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
 #include "support/temp_dir.h"

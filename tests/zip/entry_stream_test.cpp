@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "foundation/buffered_stream.h"
-#include "foundation/zip_engine.h"
-#include "foundation/zip_stream.h"
-#include "foundation/zipe_stream.h"
+#include "platform/buffered_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
-#include "zip_fixture.h"
+#include "zip/archive.h"
+#include "zip/entry_stream.h"
+#include "zip/password_path_stream.h"
+#include "zip/zip_fixture.h"
 
 namespace gh {
 namespace {

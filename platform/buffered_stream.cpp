@@ -1,4 +1,4 @@
-#include "foundation/buffered_stream.h"
+#include "platform/buffered_stream.h"
 
 #include <algorithm>
 #include <cstring>
