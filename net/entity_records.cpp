@@ -2,17 +2,15 @@
 
 #include <cmath>
 
+#include "assets/model.h"
+#include "assets/model_reference.h"
 #include "foundation/abstract_file_system.h"
 #include "math/quat.h"
-#include "physics/body.h"
+#include "physics/controller.h"
+#include "platform/filesystem.h"
 #include "platform/text.h"
 
 namespace gh {
-
-NetEntityKinds& NetworkEntityKinds() {
-  static NetEntityKinds kinds;
-  return kinds;
-}
 
 namespace {
 
@@ -43,26 +41,24 @@ bool AcceptableModelName(const std::string& name) {
 
 bool CanSendEntity(TEntity* entity) {
   if (!entity) return false;
-  const NetEntityKinds& kinds = NetworkEntityKinds();
   switch (entity->GetClass()) {
-    case kNetClassModel: return kinds.modelfile != nullptr;
-    case kNetClassController: return kinds.controllersize != nullptr;
+    case kNetClassModel: return DownCast<TModel>(entity) != nullptr;
+    case kNetClassController: return DownCast<TController>(entity) != nullptr;
     default: return false;
   }
 }
 
 void WriteEntityRecord(TPacket* packet, TEntity* entity, int id) {
-  const NetEntityKinds& kinds = NetworkEntityKinds();
   const int classcode = entity->GetClass();
   packet->WriteInt(id);
   packet->WriteInt(classcode);
   if (classcode == kNetClassModel) {
-    packet->WriteLine(kinds.modelfile(entity));
+    auto* model = DownCast<TModel>(entity);
+    packet->WriteLine(model && model->reference ? StripDir(model->reference->path) : std::string());
   } else {
-    float height = 0, radius = 0;
-    kinds.controllersize(entity, height, radius);
-    packet->WriteFloat(height);
-    packet->WriteFloat(radius);
+    auto* controller = DownCast<TController>(entity);
+    packet->WriteFloat(controller ? controller->height : 0.0f);
+    packet->WriteFloat(controller ? controller->radius : 0.0f);
   }
   WriteVec(packet, entity->WorldPosition());
   WriteVec(packet, entity->rotation ? entity->rotation->Value() : Vec3f{});
@@ -106,7 +102,6 @@ bool IsFinite(const EntityRecord& record) {
 bool IsFinite(const MotionRecord& record) { return Finite(record.position) && Finite(record.rotation); }
 
 Ref<TEntity> MakeRecordEntity(const EntityRecord& record, std::string& why) {
-  const NetEntityKinds& kinds = NetworkEntityKinds();
   Ref<TEntity> entity;
   try {
     if (record.classcode == kNetClassModel) {
@@ -114,11 +109,7 @@ Ref<TEntity> MakeRecordEntity(const EntityRecord& record, std::string& why) {
         why = "Refused model \"" + record.model + "\"";
         return nullptr;
       }
-      if (!kinds.loadmodel) {
-        why = "Models cannot be loaded";
-        return nullptr;
-      }
-      entity = kinds.loadmodel("abstract::" + record.model);
+      entity = LoadModel("abstract::" + record.model, nullptr);
       if (!entity) {
         why = "Failed to load model \"" + record.model + "\"";
         return nullptr;
@@ -130,11 +121,7 @@ Ref<TEntity> MakeRecordEntity(const EntityRecord& record, std::string& why) {
         why = "Refused controller size";
         return nullptr;
       }
-      if (!kinds.createcontroller) {
-        why = "Controllers cannot be made";
-        return nullptr;
-      }
-      entity = kinds.createcontroller(record.height, record.radius, 0.5f, 45.0f, 0.0f);
+      entity = CreateController(record.height, record.radius, 0.5f, 45.0f, 0.0f);
       if (!entity) {
         why = "Failed to make a controller";
         return nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 // The entity and motion records of messages 16 and 17, and the kinds of entity that can
-// travel: models (class code 4, sent by file name) and character controllers (class
-// code 65536, sent by height and radius). Making and reading those entities goes
-// through NetworkEntityKinds(), filled by the subsystems that own them.
+// travel: models (TModel, class code 4, sent by file name) and character controllers
+// (TController, class code 65536, sent by height and radius).
 #include <string>
 
 #include "math/vector.h"
@@ -11,19 +10,6 @@
 #include "scene/entity.h"
 
 namespace gh {
-
-struct NetEntityKinds {
-  // Models: the file name (without folder) a model was loaded from, and loading a model
-  // from an "abstract::" path (Null when it cannot be loaded).
-  std::string (*modelfile)(TEntity* model) = nullptr;
-  Ref<TEntity> (*loadmodel)(const std::string& path) = nullptr;
-  // Character controllers: their height and radius, and making one in the current
-  // world (height, radius, step height, maximum slope, crouch height).
-  bool (*controllersize)(TEntity* controller, float& height, float& radius) = nullptr;
-  Ref<TEntity> (*createcontroller)(float height, float radius, float stepheight, float maxslope,
-                                   float crouchheight) = nullptr;
-};
-NetEntityKinds& NetworkEntityKinds();
 
 inline constexpr int kNetClassModel = 4;
 inline constexpr int kNetClassController = 65536;
@@ -44,7 +30,7 @@ struct MotionRecord {
   Vec3f position, rotation;
 };
 
-// False (nothing written) for an entity that is neither a model nor a controller.
+// False (nothing written) for an entity that is neither a TModel nor a TController.
 bool CanSendEntity(TEntity* entity);
 void WriteEntityRecord(TPacket* packet, TEntity* entity, int id);
 // Reads one record; raises StreamReadError when the packet ends inside it. An unknown

@@ -6,29 +6,32 @@
 #include <cstdio>
 #include <fstream>
 
+#include "assets/model.h"
+#include "assets/model_reference.h"
 #include "foundation/abstract_file_system.h"
 #include "net/net_commands.h"
 #include "net/net_settings.h"
+#include "physics/controller.h"
+#include "platform/filesystem.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "tests/net/fake_entities.h"
 #include "tests/net/net_test_support.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tests/scene/scene_test_objects.h"
 #include "tests/support/temp_dir.h"
+#include "tools/gmf_writer.h"
 #include "tools/net_message_seeds.h"
 
 namespace gh {
 namespace {
 
-using test::FakeController;
-using test::FakeModel;
 using test::RawPeer;
 
 class EntitySyncTest : public test::NetWorldTest {
 protected:
   void SetUp() override {
     test::NetWorldTest::SetUp();
-    assets.Write("crate.gmf", "model");
+    assets.Write("crate.gmf", tools::GMFFloorModel(2).Write());
     RegisterAbstractPath(assets.path().string());
   }
   void TearDown() override {
@@ -42,10 +45,8 @@ protected:
       for (auto& e : c->server->networkentities) n += bool(e);
     return n;
   }
-  Ref<FakeController> Controller(float x) {
-    Ref<FakeController> c = New<FakeController>();
-    c->height = 2.5f;
-    c->radius = 0.5f;
+  static Ref<TController> Controller(float x) {
+    Ref<TController> c = CreateController(2.5f, 0.5f, 0.25f, 45);
     c->SetPositionf(x, 1, 2, 1);
     c->SetRotationf(0, 90, 0, 1);
     return c;
@@ -57,9 +58,9 @@ protected:
 TEST_F(EntitySyncTest, AControllerAndAModelReachTheOtherClientThroughTheServer) {
   TClient* a = AddClient("anna");
   TClient* b = AddClient("bert");
-  Ref<FakeController> walker = Controller(3);
-  Ref<FakeModel> crate = New<FakeModel>();
-  crate->file = "crate.gmf";
+  Ref<TController> walker = Controller(3);
+  Ref<TModel> crate = LoadModel("abstract::crate.gmf", nullptr);
+  ASSERT_TRUE(crate);
   crate->SetPositionf(-4, 0, 1, 1);
   EXPECT_EQ(SyncNetworkEntity(a, walker.get()), 0);
   EXPECT_EQ(a->SyncEntity(crate.get(), 0, nullptr), 1);
@@ -68,7 +69,7 @@ TEST_F(EntitySyncTest, AControllerAndAModelReachTheOtherClientThroughTheServer) 
   // At the server, in anna's table under her ids; at bert, under the server's ids.
   TClient* annaAtServer = server->FindClientByName("anna");
   ASSERT_NE(annaAtServer->GetRemoteNetworkEntity(0), nullptr);
-  auto* copy = dynamic_cast<FakeController*>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(0)->localnetworkid));
+  auto* copy = DownCast<TController>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(0)->localnetworkid));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->height, 2.5f);
   EXPECT_EQ(copy->radius, 0.5f);
@@ -76,9 +77,9 @@ TEST_F(EntitySyncTest, AControllerAndAModelReachTheOtherClientThroughTheServer) 
   EXPECT_NEAR(copy->GetRotation(1)->y, 90, 1e-3f);
   EXPECT_EQ(copy->networked, 1);
   EXPECT_EQ(copy->collisiontype, 1);
-  auto* model = dynamic_cast<FakeModel*>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(1)->localnetworkid));
+  auto* model = DownCast<TModel>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(1)->localnetworkid));
   ASSERT_NE(model, nullptr);
-  EXPECT_EQ(model->file, "crate.gmf");
+  EXPECT_EQ(StripDir(model->reference->path), "crate.gmf");
   test::ExpectNear(model->WorldPosition(), {-4, 0, 1});
   // A latecomer gets the server's whole table when it joins.
   TClient* c = AddClient("carl");
@@ -142,13 +143,13 @@ TEST_F(EntitySyncTest, MotionIsInterpolatedExtrapolatedThenFrozen) {
 TEST_F(EntitySyncTest, AnAwakeBodySendsItsMotionAtTheSendRate) {
   TClient* a = AddClient("anna");
   TClient* b = AddClient("bert");
-  Ref<FakeController> walker = Controller(0);
+  Ref<TController> walker = Controller(0);
   a->SyncEntity(walker.get(), 0, nullptr);
   ASSERT_TRUE(Pump([&] { return Received(b) == 1; }));
   TEntity* atBert = b->server->GetRemoteNetworkEntity(0);
   // Its pose went out once while it slept; waking, it travels again.
   ASSERT_TRUE(Pump([&] { return walker->sleepframesent == 1; }));
-  walker->awake = 1;
+  walker->_isactive = 1;  // as after a step that moved it
   walker->SetPositionf(6, 1, 2, 1);
   walker->networkmatrixreset = 0;  // moved by the physics, not put there
   ASSERT_TRUE(Pump([&] { return atBert->networknextposition && atBert->networknextposition->x == 6; }));
@@ -159,7 +160,7 @@ TEST_F(EntitySyncTest, AnAwakeBodySendsItsMotionAtTheSendRate) {
 TEST_F(EntitySyncTest, RemovalReachesEveryEnd) {
   TClient* a = AddClient("anna");
   TClient* b = AddClient("bert");
-  Ref<FakeController> walker = Controller(0);
+  Ref<TController> walker = Controller(0);
   a->SyncEntity(walker.get(), 0, nullptr);
   ASSERT_TRUE(Pump([&] { return Received(b) == 1; }));
   testing::internal::CaptureStdout();
@@ -174,9 +175,9 @@ TEST_F(EntitySyncTest, RemovalReachesEveryEnd) {
   for (auto& e : server->networkentities) EXPECT_EQ(e, nullptr);
 
   // The server's own entities go the same way, and a leaving client's with it.
-  Ref<FakeController> guard = Controller(1);
+  Ref<TController> guard = Controller(1);
   EXPECT_EQ(server->SyncEntity(guard.get(), 0, nullptr), 0);
-  Ref<FakeController> pet = Controller(2);
+  Ref<TController> pet = Controller(2);
   b->SyncEntity(pet.get(), 0, nullptr);
   ASSERT_TRUE(Pump([&] { return Received(a) == 2 && Received(b) == 1; }));
   guard->Free();
@@ -186,9 +187,15 @@ TEST_F(EntitySyncTest, RemovalReachesEveryEnd) {
 
 TEST_F(EntitySyncTest, OnlyModelsAndControllersTravel) {
   TClient* a = AddClient("anna");
+  // A plain body, and entities that only report a travelling kind's class code.
   Ref<TBody> plain = New<TBody>();
-  EXPECT_THROW(a->SyncEntity(plain.get(), 0, nullptr), EngineError);
-  EXPECT_EQ(plain->terminal, nullptr);  // left as it was
+  Ref<test::TestEntity> likeModel = New<test::TestEntity>(kClassModel);
+  Ref<test::TestEntity> likeController = New<test::TestEntity>(kClassController);
+  for (TEntity* e : {static_cast<TEntity*>(plain.get()), static_cast<TEntity*>(likeModel.get()),
+                     static_cast<TEntity*>(likeController.get())}) {
+    EXPECT_THROW(a->SyncEntity(e, 0, nullptr), EngineError) << e->GetClass();
+    EXPECT_EQ(e->terminal, nullptr);  // left as it was
+  }
   EXPECT_TRUE(a->networkentities.empty());
 }
 

@@ -12,7 +12,6 @@
 #include "net/net_settings.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "tests/net/fake_entities.h"
 #include "tests/net/message_driver.h"
 #include "tests/net/net_test_support.h"
 #include "tools/net_message_seeds.h"
@@ -227,7 +226,6 @@ TEST_F(HostilePeerTest, AHookThatFreesTheServerEndsTheReceiveLoop) {
 
 // Mutations of the seed messages fed to the handlers of a live session.
 TEST(MessageFuzzTest, SeededRunOfTheMessageHandlers) {
-  test::InstallFakeEntityKinds();
   {
     test::MessageDriver driver;
     ASSERT_TRUE(driver.Ready());
@@ -253,7 +251,6 @@ TEST(MessageFuzzTest, SeededRunOfTheMessageHandlers) {
     EXPECT_EQ(driver.Fed(), 4000);
     EXPECT_TRUE(driver.ServerAnswers());
   }
-  test::RemoveFakeEntityKinds();
   currentworld = nullptr;
   GCCollect();
 }

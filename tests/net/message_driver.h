@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "net/client.h"
@@ -22,8 +23,8 @@
 #include "scene/world.h"
 #include "physics/world_creation.h"
 #include "scene/world_commands.h"
-#include "tests/net/fake_entities.h"
 #include "tests/net/open_throttle.h"
+#include "tools/gmf_writer.h"
 
 namespace gh::test {
 
@@ -31,14 +32,16 @@ class MessageDriver {
 public:
   // A world is made when the physics library can be loaded; without one, entity
   // records are refused ("No current world."), which the handlers must take as well.
+  // The engine start-up registers the model loader.
   MessageDriver() {
     static const bool started = [] { return enet_initialize() == 0; }();
     (void)started;
-    InstallFakeEntityKinds();
+    InitEngineModule();
     char folder[] = "/tmp/gh-net-fuzz-XXXXXX";
     if (mkdtemp(folder)) {
       folder_ = folder;
-      std::ofstream(folder_ + "/crate.gmf") << "model";
+      // A real model file, so that model records load one.
+      std::ofstream(folder_ + "/crate.gmf", std::ios::binary) << tools::GMFFloorModel(2).Write();
       RegisterAbstractPath(folder_);
     }
     if (!currentworld) {

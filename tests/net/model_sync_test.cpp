@@ -6,8 +6,6 @@
 
 #include "assets/model.h"
 #include "assets/model_reference.h"
-#include "engine/engine_hooks.h"
-#include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "net/net_commands.h"
 #include "physics/controller.h"
@@ -23,9 +21,7 @@ namespace {
 class ModelSyncTest : public test::NetWorldTest {
 protected:
   void SetUp() override {
-    InitEngineModule();
     test::NetWorldTest::SetUp();
-    InstallEngineHooks();  // the real kinds of entity in place of the stand-ins
     assets.Write("crate.gmf", tools::GMFFloorModel(2).Write());
     RegisterAbstractPath(assets.path().string());
   }

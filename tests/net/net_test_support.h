@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_module.h"
 #include "foundation/engine_globals.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
@@ -23,7 +24,6 @@
 #include "scene/world.h"
 #include "physics/world_creation.h"
 #include "scene/world_commands.h"
-#include "tests/net/fake_entities.h"
 #include "tests/net/open_throttle.h"
 
 namespace gh::test {
@@ -208,19 +208,19 @@ protected:
   std::vector<Seen> serverseen;
 };
 
-// The same with a current world in which entities can travel (fake controllers and
-// models), and the network settings restored afterwards.
+// The same with a current world in which entities can travel (controllers, and models
+// from the test's own files: the engine start-up registers their loader), and the
+// network settings restored afterwards.
 class NetWorldTest : public NetTest {
 protected:
   void SetUp() override {
+    InitEngineModule();
     NetTest::SetUp();
     world = CreateWorld();
     ASSERT_TRUE(world);
-    InstallFakeEntityKinds();
   }
   void TearDown() override {
     NetTest::TearDown();
-    RemoveFakeEntityKinds();
     NetworkSettings() = NetSettings();
     if (world) world->Clear();
     world = nullptr;
