@@ -8,30 +8,42 @@
 namespace gh {
 
 void FileBytes::Allocate(size_t n) {
-  data.reset(new char[n]);
-  capacity = n;
+  data = PageBlock(n);
+  size = 0;
+}
+
+void FileBytes::Reserve(size_t n) {
+  if (n > data.Size()) Allocate(n);
+  size = 0;
+}
+
+void FileBytes::Release() {
+  data = PageBlock();
   size = 0;
 }
 
 void FileBytes::Append(const char* p, size_t n) {
-  if (size + n > capacity) {
-    const size_t grown = std::max(capacity * 2, size + n);
-    std::unique_ptr<char[]> block(new char[grown]);
+  if (size + n > data.Size()) {
+    const size_t grown = std::max(data.Size() * 2, size + n);
+    PageBlock block(grown);
     if (size) std::memcpy(block.get(), data.get(), size);
     data = std::move(block);
-    capacity = grown;
   }
   std::memcpy(data.get() + size, p, n);
   size += n;
 }
 
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error) {
+bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error, WholeFileRead how) {
   error.clear();
+  bytes.size = 0;
   std::string protocol, rest;
-  if (!SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
+  if (how == WholeFileRead::kMapped && !SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
     bytes.size = bytes.mapped.size();
     return true;
   }
+  if (how == WholeFileRead::kIntoBlock && !SplitProtocol(path, protocol, rest) &&
+      ReadFileIntoBlock(path, bytes.data, bytes.size))
+    return true;
   Ref<TStream> stream = ReadStream(path);
   if (!stream) return false;
   try {
@@ -39,7 +51,7 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error
     // that has more than it said) is read in steps.
     const int64_t size = stream->Size();
     if (size > 0 && stream->Pos() == 0) {
-      bytes.Allocate(size_t(size));
+      bytes.Reserve(size_t(size));
       bytes.size = size_t(stream->Read(bytes.data.get(), size));
     }
     char chunk[65536];

@@ -1,34 +1,47 @@
 #pragma once
 // A whole file's bytes in memory, for readers that seek about in a file or hand large
-// blocks on: a plain file is mapped (no copy out of the page cache), anything else (an
-// archive entry, a protocol path) is read from its stream once, since seeking back in a
-// compressed entry would inflate it again from its start.
+// blocks on: a plain file is mapped (no copy out of the page cache) or read into a block
+// its reader keeps, anything else (an archive entry, a protocol path) is read from its
+// stream once, since seeking back in a compressed entry would inflate it again from its
+// start.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/mapped_file.h"
+#include "platform/page_block.h"
 #include "platform/memory_stream.h"
 
 namespace gh {
 
 struct FileBytes {
   MappedFile mapped;
-  std::unique_ptr<char[]> data;
-  size_t size = 0, capacity = 0;
+  PageBlock data;  // its Size() is the capacity
+  size_t size = 0;
 
   // Not zero-filled: files can be large.
   void Allocate(size_t n);
+  // Room for n bytes, in the block already held when it is large enough; size 0.
+  void Reserve(size_t n);
+  // Gives the block back (a block kept between reads that grew too large to keep).
+  void Release();
   void Append(const char* p, size_t n);
   const uint8_t* begin() const {
     return mapped.data() ? mapped.data() : reinterpret_cast<const uint8_t*>(data.get());
   }
 };
 
+// How a plain file reaches memory: mapped, or copied into the block `bytes` already
+// holds (grown when too small), which a caller keeps from one read to the next where
+// that costs less than mapping (reading a few MB into pages already faulted in beats
+// mapping them and unmapping, which flushes the TLB of every core the process ran on).
+enum class WholeFileRead { kMapped, kIntoBlock };
+
 // Reads the file at path into bytes. False when it cannot be opened, and false with
 // `error` set to the stream's message when reading it fails part way.
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error);
+bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error,
+                   WholeFileRead how = WholeFileRead::kMapped);
 
 // A read-only stream over a whole file held in memory, which it owns.
 class TFileBytesStream : public TRamStream {

@@ -27,13 +27,38 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The whole file, or false (after the warning, unless quiet) when it cannot be read.
-bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes) {
+bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes,
+                   WholeFileRead how = WholeFileRead::kMapped) {
   std::string error;
-  if (gh::ReadWholeFile(path, bytes, error)) return true;
+  if (gh::ReadWholeFile(path, bytes, error, how)) return true;
   if (!error.empty() && !(flags & kLoadQuiet))
     AppLog("Damaged texture file " + Quoted(path) + ": " + error, kLogWarning);
   return false;
 }
+
+// Texture files are read into one block kept from load to load: the driver copies the
+// levels out during the load, and a block whose pages are already faulted in is filled
+// faster than a file is mapped and unmapped. A block larger than this is let go after
+// its load, so that one huge texture does not stay resident for good.
+constexpr size_t kKeptTextureBlock = size_t(32) << 20;
+
+class TextureReadBlock {
+public:
+  TextureReadBlock() : bytes_(Kept()) {}
+  ~TextureReadBlock() {
+    if (bytes_.data.Size() > kKeptTextureBlock) bytes_.Release();
+  }
+  TextureReadBlock(const TextureReadBlock&) = delete;
+  TextureReadBlock& operator=(const TextureReadBlock&) = delete;
+  FileBytes& Bytes() { return bytes_; }
+
+private:
+  static FileBytes& Kept() {
+    thread_local FileBytes kept;
+    return kept;
+  }
+  FileBytes& bytes_;
+};
 
 }  // namespace
 
@@ -51,8 +76,9 @@ Ref<TTexture> LoadTexture(const std::string& path, int flags) {
 }
 
 Ref<TTextureReference> LoadDDSTexture(const std::string& path, int flags) {
-  FileBytes bytes;
-  if (!ReadWholeFile(path, flags, bytes)) return nullptr;
+  TextureReadBlock block;
+  FileBytes& bytes = block.Bytes();
+  if (!ReadWholeFile(path, flags, bytes, WholeFileRead::kIntoBlock)) return nullptr;
   if (!GraphicsOpen()) return nullptr;
   const DDSLayout layout = ParseDDS(bytes.begin(), bytes.size, GLMaxTextureSize(), texturequality);
   if (layout.status == DDSLayout::kDamaged && !(flags & kLoadQuiet))

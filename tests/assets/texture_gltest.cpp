@@ -436,9 +436,12 @@ TEST_F(TextureTest, RefusedAndDamagedFilesGiveNullAndTheirWarnings) {
     EXPECT_EQ(CountOf(out, "Warning"), 1u) << out;
     EXPECT_EQ(Printed([&] { LoadTexture(path, 1); }), "Loading texture \"" + path + "\"...\n") << name;
   }
+  // The whole file loaded just before its cut copy: what a reader keeps from the last
+  // load must not fill in the cut bytes.
+  EXPECT_TRUE(LoadTexture(Write("whole.dds", good), 1));
   const std::pair<const char*, std::string> damaged[] = {
-      {"header.dds", good.substr(0, 100)},
       {"cut.dds", good.substr(0, good.size() - 3)},
+      {"header.dds", good.substr(0, 100)},
   };
   for (const auto& [name, bytes] : damaged) {
     const std::string path = Write(name, bytes);
