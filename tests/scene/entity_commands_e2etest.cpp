@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/script_checks.h"
 
 namespace gh {
 namespace {
@@ -12,21 +13,10 @@ namespace {
 using test::AppFolder;
 using test::AppResult;
 
-// check(name, condition) prints the failing ones; the script ends with the count.
-constexpr const char* kChecks = R"(
-failures = 0
-function check(name, ok)
-  if not ok then failures = failures + 1 Print('FAIL ' .. name) end
-end
-function near(a, b) return math.abs(a - b) < 1e-4 end
-function vnear(v, x, y, z) return near(v.x, x) and near(v.y, y) and near(v.z, z) end
-function fails(f, ...) local ok, e = pcall(f, ...) return not ok and e end
-)";
-
 TEST(EntityCommandsApp, EveryCommandWithItsEdgeCases) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(std::string(test::kScriptChecks) + R"(
     -- Pivots, distances, existence
     local a, b = CreatePivot(nil), CreatePivot(nil)
     check('pivot class key', GetEntityKey(a, 'class', '') == 'Pivot')
@@ -192,9 +182,7 @@ TEST(EntityCommandsApp, EveryCommandWithItsEdgeCases) {
     Print('done ' .. failures)
   )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("done 0")) << r;
-  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+  test::ExpectScriptChecksPassed(r);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/script_checks.h"
 
 namespace gh {
 namespace {
@@ -10,19 +11,13 @@ namespace {
 using test::AppFolder;
 using test::AppResult;
 
-constexpr const char* kChecks = R"(
-failures = 0
-function check(name, ok)
-  if not ok then failures = failures + 1 Print('FAIL ' .. name) end
-end
-function near(a, b) return math.abs(a - b) < 1e-3 end
-function fails(f, ...) local ok, e = pcall(f, ...) return not ok and e end
-)";
+// Picks land within a millimetre.
+constexpr const char* kPickTolerance = "tolerance = 1e-3\n";
 
 TEST(PickingApp, PicksFromScripts) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(std::string(test::kScriptChecks) + kPickTolerance + R"(
     local fresh = NewTPick()
     check('new pick', fresh.entity == nil and fresh.surface == nil and fresh.triangle == 0 and
                       fresh.vegetationindex == 0 and fresh.position.x == 0 and not rawequal(fresh.normal, fresh.position))
@@ -56,9 +51,7 @@ TEST(PickingApp, PicksFromScripts) {
     Print('done ' .. failures)
   )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("done 0")) << r;
-  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+  test::ExpectScriptChecksPassed(r);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/script_checks.h"
 #include "support/model_class_script.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
@@ -15,13 +16,6 @@ namespace {
 using test::AppFolder;
 using test::AppResult;
 using tools::SceneFileWriter;
-
-constexpr const char* kChecks = R"(
-failures = 0
-function check(name, ok)
-  if not ok then failures = failures + 1 Print('FAIL ' .. name) end
-end
-)";
 
 // The crate's class script: each model's script object keeps the bytes its "Load"
 // reads, and the one named "loader" loads another scene from there.
@@ -53,7 +47,7 @@ TEST(SceneFileApp, ModelsTargetsGroupsAndUserData) {
   w.Model("missing.gmf").Close();
   app.Write("Maps/harbour.vxs", w.Bytes());
   app.Write("Maps/inner.vxs", SceneFileWriter().Model("crate.gmf").QuotedKey("name", "inner").Key("id", "a").Close().Bytes());
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(std::string(test::kScriptChecks) + R"(
     local root = LoadScene('abstract::harbour.vxs')
     check('root', root ~= nil and GetEntityKey(root, 'name', '') == 'Harbour' and root.viewdistance == 3)
     local byName = {}
@@ -81,9 +75,7 @@ TEST(SceneFileApp, ModelsTargetsGroupsAndUserData) {
     Print('done ' .. failures)
   )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("done 0")) << r;
-  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+  test::ExpectScriptChecksPassed(r);
   EXPECT_TRUE(r.LogHas("Warning: Failed to load model \"missing.gmf\".")) << r;
 }
 
@@ -96,7 +88,7 @@ TEST(SceneFileApp, KeysGroupsAndUnreadableFiles) {
   w.Open("sound").Key("path", "waves.wav").Close();
   app.Write("Maps/harbour.vxs", w.Bytes());
   app.Write("Maps/broken.vxs", "VXS-1-0\nname=x\n");
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(std::string(test::kScriptChecks) + R"(
     local root = LoadScene('abstract::harbour.vxs')
     check('root', root ~= nil and GetEntityClass(root) == 2048 and root.viewdistance == 3)
     check('scene keys', GetEntityKey(root, 'name', '') == 'Harbour' and GetEntityKey(root, 'time', '') == 'dusk')
@@ -106,9 +98,7 @@ TEST(SceneFileApp, KeysGroupsAndUnreadableFiles) {
     Print('done ' .. failures)
   )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("done 0")) << r;
-  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+  test::ExpectScriptChecksPassed(r);
   EXPECT_TRUE(r.LogHas("Warning: Failed to load model \"boat.gmf\".")) << r;
   EXPECT_TRUE(r.LogHas("Warning: Invalid scene header \"abstract::broken.vxs\".")) << r;
   EXPECT_TRUE(r.LogHas("Warning: Failed to load scene \"Maps/none.vxs\".")) << r;

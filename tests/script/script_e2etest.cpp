@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/script_checks.h"
 
 namespace gh {
 namespace {
@@ -64,21 +65,16 @@ namespace {
 TEST(ScriptRuns, MathClassesFromAScript) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
-  app.WriteStart(R"(
-local failures = 0
-local function check(name, ok)
-  if not ok then failures = failures + 1 Print('FAIL ' .. name) end
-end
-local function near(a, b) return math.abs(a - b) < 1e-5 end
-local function vec(v, x, y, z) return near(v.x, x) and near(v.y, y) and near(v.z, z) end
+  app.WriteStart(std::string(test::kScriptChecks) + R"(
+tolerance = 1e-5
 
-check('Vec3() is zero', vec(Vec3(), 0, 0, 0))
-check('script Vec3(1) passes 0 for the rest', vec(Vec3(1), 1, 0, 0))
-check('NewVec3 fields', vec(NewVec3(), 0, 0, 0))
+check('Vec3() is zero', vnear(Vec3(), 0, 0, 0))
+check('script Vec3(1) passes 0 for the rest', vnear(Vec3(1), 1, 0, 0))
+check('NewVec3 fields', vnear(NewVec3(), 0, 0, 0))
 local v = NewVec3() v.x = 2
 check('field write', v.x == 2)
 check('Dot', Dot(Vec3(1, 2, 3), Vec3(4, 5, 6)) == 32)
-check('Cross', vec(Cross(Vec3(1, 0, 0), Vec3(0, 1, 0)), 0, 0, 1))
+check('Cross', vnear(Cross(Vec3(1, 0, 0), Vec3(0, 1, 0)), 0, 0, 1))
 check('PointDistance', near(PointDistance(Vec3(0, 0, 0), Vec3(3, 4, 0)), 5))
 check('TVec2 Length', near(Vec2(3, 4):Length(), 5))
 check('Vec3 equal by components', Vec3(1, 2, 3) == Vec3(1, 2, 3))
@@ -108,11 +104,10 @@ check('AddFace with numbers gets the empty array', pcall(solid.AddFace, solid, {
 check('AddFace with a number raises', not pcall(solid.AddFace, solid, 5))
 check('a nil receiver raises', not pcall(Vec3(1, 2, 3).Length, nil))
 check('an object of another class as receiver raises', not pcall(Vec3(1, 2, 3).Length, Quat(0, 0, 0, 1)))
-Print('failures ' .. failures)
+Print('done ' .. failures)
 )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("failures 0")) << r;
+  test::ExpectScriptChecksPassed(r);
 }
 
 }  // namespace

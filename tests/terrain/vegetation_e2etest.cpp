@@ -10,6 +10,7 @@
 
 #include "platform/pixmap.h"
 #include "support/app_runner.h"
+#include "support/script_checks.h"
 #include "tests/terrain/vegetation_fixture.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
@@ -22,10 +23,8 @@ using test::AppResult;
 using tools::SceneFileWriter;
 using tools::VegetationRecordAt;
 
-constexpr const char* kChecks = R"(
-function check(name, ok) if not ok then Print('FAIL ' .. name) end end
-function near(a, b, eps) return math.abs(a - b) <= (eps or 1e-3) end
-)";
+// The checks, to the millimetre unless a check says otherwise.
+const std::string kChecks = std::string(test::kScriptChecks) + "tolerance = 1e-3\n";
 
 // A flat terrain of resolution x resolution samples at height 0.
 std::string FlatHeights(int resolution = 256) { return std::string(size_t(resolution) * resolution * 2, '\0'); }
@@ -60,7 +59,7 @@ TEST(VegetationApp, SceneLayersDrawPickAndCollide) {
   app.Write("Maps/forest_vegetation0.dat", trees);
   app.Write("Maps/forest_vegetation2.dat", VegetationRecordAt(30, 0, -30) + VegetationRecordAt(-30, 0, -30));
 
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(kChecks + R"(
     local root = LoadScene('abstract::forest.vxs')
     local terrain = GetChild(root, 1)
     check('the terrain', terrain ~= nil and GetEntityClass(terrain) == 16)
@@ -95,12 +94,10 @@ TEST(VegetationApp, SceneLayersDrawPickAndCollide) {
     Print(string.format('rests %.2f falls %.2f', EntityPosition(onTree, 1).y, EntityPosition(onBush, 1).y))
     check('on the tree (type 1)', near(EntityPosition(onTree, 1).y, 4.5, 0.1))
     check('through the bush (type 0) to the ground', near(EntityPosition(onBush, 1).y, 0.5, 0.1))
-    Print('DONE')
+    Print('done ' .. failures)
   )");
   AppResult r = app.Run();
-  EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHas("DONE")) << r;
-  EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+  test::ExpectScriptChecksPassed(r);
   // Near: 5 and 15 at level 0, 25 to 55 at level 1, 65 and 75 beyond the view range.
   // From z = 40: 45 and 55 at level 0, 65 and 75 at level 1, the rest behind.
   EXPECT_TRUE(r.LogHasInOrder({"near " + std::to_string(2 * 48 + 4 * 12), "far " + std::to_string(2 * 48 + 2 * 12),
@@ -140,20 +137,19 @@ TEST(VegetationApp, FarInstancesAreBillboardsFromAtlasesMadeOnce) {
   app.Write("Maps/grove_vegetation0.dat", VegetationRecordAt(10, 0, 15) + VegetationRecordAt(-10, 0, 30) +
                                               VegetationRecordAt(0, 0, 120) + VegetationRecordAt(40, 0, 400));
   app.Write("Maps/grove_vegetation1.dat", VegetationRecordAt(-40, 0, 200));
-  app.WriteStart(std::string(kChecks) + R"(
+  app.WriteStart(kChecks + R"(
     LoadScene('abstract::grove.vxs')
     local cam = CreateCamera(nil)
     CameraClearColor(cam, Vec4(0, 0, 1, 1))
     PositionEntity(cam, Vec3(0, 4, 0), 1)
     RenderWorld(0x8010)
     check('saved', SaveBuffer(BackBuffer(), 'frame.png', 0) == 1)
-    Print('DONE')
+    Print('done ' .. failures)
   )");
   for (int run = 0; run < 2; ++run) {
     AppResult r = app.Run();
-    ASSERT_EQ(r.exitCode, 0) << r;
-    EXPECT_TRUE(r.LogHas("DONE")) << r;
-    EXPECT_EQ(r.log.find("FAIL"), std::string::npos) << r;
+    test::ExpectScriptChecksPassed(r);
+    if (r.exitCode != 0) return;
     const int generated = r.log.find("Generating billboard textures for \"cedar.gmf\"...") != std::string::npos ? 1 : 0;
     EXPECT_EQ(generated, run == 0 ? 1 : 0) << "run " << run << r;
     EXPECT_TRUE(app.Exists("Models/cedar_billboard.dds") && app.Exists("Models/cedar_billboarddot3.dds"));
