@@ -36,6 +36,7 @@
 #include "platform/window.h"
 #include "scene/world.h"
 #include "tests/assets/mesh_test_objects.h"
+#include "tools/grid_mesh.h"
 
 namespace {
 
@@ -139,17 +140,12 @@ BENCHMARK(BM_AddVertexAndTriangle)->UseManualTime()->Unit(benchmark::kMillisecon
 
 // A grid of cells x cells squares in y = 0 with a wave, texture coordinates over it.
 Ref<TSurface> Grid(int cells) {
+  const tools::GridMesh g = tools::MakeGridMesh(cells, 1);
   Ref<TSurface> s = New<TSurface>();
-  for (int z = 0; z <= cells; ++z)
-    for (int x = 0; x <= cells; ++x)
-      s->AddVertex2(float(x), std::sin(x * 0.3f) * std::cos(z * 0.2f), float(z), 0, 0, 0, float(x) / cells,
-                    float(z) / cells, 0, 0, 255, 255, 255, 255);
-  for (int z = 0; z < cells; ++z)
-    for (int x = 0; x < cells; ++x) {
-      const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
-      s->AddTriangle(a, c, d);
-      s->AddTriangle(a, d, b);
-    }
+  for (size_t v = 0; v < g.positions.size() / 3; ++v)
+    s->AddVertex2(g.positions[3 * v], g.positions[3 * v + 1], g.positions[3 * v + 2], 0, 0, 0, g.uvs[2 * v],
+                  g.uvs[2 * v + 1], 0, 0, 255, 255, 255, 255);
+  for (size_t t = 0; t < g.indices.size(); t += 3) s->AddTriangle(g.indices[t], g.indices[t + 1], g.indices[t + 2]);
   return s;
 }
 

@@ -18,6 +18,7 @@
 #include "scene/world_commands.h"
 #include "tests/physics/physics_test_support.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tools/grid_mesh.h"
 
 namespace gh::test {
 
@@ -79,17 +80,13 @@ inline Ref<TSurface> MakeSquare() {
   return MakeSurface({-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1}, {0, 1, 2, 2, 3, 0});
 }
 
-// A grid of cells x cells squares (two triangles each) in y = 0 from (0, 0) on.
+// A grid of cells x cells squares (two triangles each) in y = 0 from (0, 0) on, facing up.
 inline Ref<TSurface> MakeGrid(int cells) {
+  const tools::GridMesh g = tools::MakeGridMesh(cells);
   Ref<TSurface> s = New<TSurface>();
-  for (int z = 0; z <= cells; ++z)
-    for (int x = 0; x <= cells; ++x) s->AddVertex2(float(x), 0, float(z), 0, 1, 0, 0, 0, 0, 0, 255, 255, 255, 255);
-  for (int z = 0; z < cells; ++z)
-    for (int x = 0; x < cells; ++x) {
-      const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
-      s->AddTriangle(a, c, d);
-      s->AddTriangle(a, d, b);
-    }
+  for (size_t v = 0; v < g.positions.size(); v += 3)
+    s->AddVertex2(g.positions[v], g.positions[v + 1], g.positions[v + 2], 0, 1, 0, 0, 0, 0, 0, 255, 255, 255, 255);
+  for (size_t t = 0; t < g.indices.size(); t += 3) s->AddTriangle(g.indices[t], g.indices[t + 1], g.indices[t + 2]);
   return s;
 }
 

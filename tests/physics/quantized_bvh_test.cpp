@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "physics/layer/morton_order.h"
+#include "tools/grid_mesh.h"
 
 namespace gh::phys {
 namespace {
@@ -29,16 +30,9 @@ struct Mesh {
 };
 
 Mesh Grid(int cells, float wave) {
-  Mesh m{"grid " + std::to_string(cells) + " wave " + std::to_string(wave), {}, {}};
-  for (int z = 0; z <= cells; ++z)
-    for (int x = 0; x <= cells; ++x)
-      m.vertices.insert(m.vertices.end(), {float(x), wave * std::sin(x * 0.3f) * std::cos(z * 0.2f), float(z)});
-  for (int z = 0; z < cells; ++z)
-    for (int x = 0; x < cells; ++x) {
-      const int a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
-      m.indices.insert(m.indices.end(), {a, c, d, a, d, b});
-    }
-  return m;
+  tools::GridMesh g = tools::MakeGridMesh(cells, wave);
+  return {"grid " + std::to_string(cells) + " wave " + std::to_string(wave), std::move(g.positions),
+          std::move(g.indices)};
 }
 
 // Leaves only the vertices some triangle uses, as the tree collision keeps them.
