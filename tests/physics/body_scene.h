@@ -1,6 +1,6 @@
 #pragma once
 // A current world for tests of bodies as scripts make them: collision type 1 collides
-// with itself (and the table is cleared afterwards), boxes of type 1, a floor.
+// with itself (and the table is cleared afterwards), boxes of type 1 (or another), a floor.
 #include "math/tvec.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -20,11 +20,11 @@ protected:
     ClearCollisions();
     SceneTest::TearDown();
   }
-  // A box of full sizes s at p; dynamic when mass > 0; collision type 1.
-  static Ref<TBody> Box(Vec3f s, Vec3f p, float mass) {
+  // A box of full sizes s at p; dynamic when mass > 0.
+  static Ref<TBody> Box(Vec3f s, Vec3f p, float mass, int collisionType = 1) {
     Ref<TBody> b = CreateBodyBox(s.x, s.y, s.z, nullptr);
     b->SetPositionf(p.x, p.y, p.z, 1);
-    b->collisiontype = 1;
+    b->collisiontype = collisionType;
     if (mass > 0) b->SetMass(mass);
     return b;
   }

@@ -17,7 +17,7 @@
 #include "physics/physics_library.h"
 #include "platform/engine_error.h"
 #include "scene/world_commands.h"
-#include "tests/scene/scene_fixtures.h"
+#include "tests/physics/body_scene.h"
 
 namespace gh {
 namespace {
@@ -26,22 +26,10 @@ constexpr float kG = 9.81f;
 
 float Degrees(float radians) { return radians * 180 / float(M_PI); }
 
-class JointCommandsTest : public test::SceneTest {
+class JointCommandsTest : public test::BodySceneTest {
 protected:
-  void SetUp() override {
-    test::SceneTest::SetUp();
-    ClearCollisions();
-  }
-  void TearDown() override {
-    ClearCollisions();
-    test::SceneTest::TearDown();
-  }
-  Ref<TBody> Box(Vec3f size, Vec3f at, float mass) {
-    Ref<TBody> b = CreateBodyBox(size.x, size.y, size.z, nullptr);
-    b->SetPositionf(at.x, at.y, at.z, 1);
-    if (mass > 0) b->SetMass(mass);
-    return b;
-  }
+  // Joined boxes of collision type 0, which collides with nothing: only the joints act.
+  static Ref<TBody> Box(Vec3f size, Vec3f at, float mass) { return BodySceneTest::Box(size, at, mass, 0); }
   static Ref<TVec3> V(Vec3f v) { return New<TVec3>(v); }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) UpdateWorld(1);

@@ -14,7 +14,7 @@
 #include "scene/entity_callbacks.h"
 #include "scene/pivot.h"
 #include "scene/world_commands.h"
-#include "tests/scene/scene_fixtures.h"
+#include "tests/physics/body_scene.h"
 
 namespace gh {
 namespace {
@@ -23,26 +23,15 @@ constexpr float kG = 9.81f;
 // The damper takes the change of compression per step: 20000 is about 330 N s/m.
 constexpr float kMass = 100, kRadius = 0.4f, kTravel = 0.2f, kSpring = 2000, kDamping = 20000;
 
-class VehicleTest : public test::SceneTest {
+class VehicleTest : public test::BodySceneTest {
 protected:
   void SetUp() override {
-    test::SceneTest::SetUp();
-    ClearCollisions();
-    Collisions(1, 1, 1);
-    floor = CreateBodyBox(100, 1, 100, nullptr);
-    floor->SetPositionf(0, -0.5f, 0, 1);
-    floor->collisiontype = 1;
-  }
-  void TearDown() override {
-    ClearCollisions();
-    test::SceneTest::TearDown();
+    test::BodySceneTest::SetUp();
+    floor = Box({100, 1, 100}, {0, -0.5f, 0}, 0);
   }
   // A 2 x 0.5 x 4 chassis of 100 kg with a tire at each bottom corner.
   Ref<TVehicle> Car(Vec3f at = {0, 1, 0}) {
-    chassis = CreateBodyBox(2, 0.5f, 4, nullptr);
-    chassis->SetPositionf(at.x, at.y, at.z, 1);
-    chassis->collisiontype = 1;
-    chassis->SetMass(kMass);
+    chassis = Box({2, 0.5f, 4}, at, kMass);
     Ref<TVehicle> v = CreateVehicle(chassis.get());
     for (Vec3f mount : {Vec3f{-0.9f, -0.25f, 1.5f}, Vec3f{0.9f, -0.25f, 1.5f}, Vec3f{-0.9f, -0.25f, -1.5f},
                         Vec3f{0.9f, -0.25f, -1.5f}}) {
