@@ -29,6 +29,7 @@
 #include "render/buffer_commands.h"
 #include "render/draw2d.h"
 #include "render/font.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -324,14 +325,5 @@ BENCHMARK(ReadMetricsIndexedAgainstScanned)->Unit(benchmark::kMicrosecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (gh::Graphics(kWidth, kHeight) != 1) {
-    std::fprintf(stderr, "bench_draw2d: no GL window: %s\n", gh::GraphicsError().c_str());
-    return 1;
-  }
-  gh::InitEngineModule();
-  glAlphaFunc(GL_GREATER, 0.5f);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunGLBenchmarks(argc, argv, "bench_draw2d", kWidth, kHeight, [] { glAlphaFunc(GL_GREATER, 0.5f); });
 }

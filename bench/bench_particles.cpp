@@ -40,6 +40,7 @@
 #include "render/emitter.h"
 #include "render/emitter_commands.h"
 #include "scene/world.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -589,15 +590,4 @@ BENCHMARK(FrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (gh::Graphics(320, 240) != 1) {
-    std::fprintf(stderr, "bench_particles: no GL window: %s\n", gh::GraphicsError().c_str());
-    return 1;
-  }
-  gh::InitEngineModule();
-  gh::RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunGLBenchmarks(argc, argv, "bench_particles", 320, 240); }

@@ -21,6 +21,7 @@
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
 #include "platform/window.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -199,15 +200,5 @@ BENCHMARK(CompileShipped)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (gh::Graphics(64, 64) != 1) {
-    std::fprintf(stderr, "bench_shaders: no GL window: %s\n", gh::GraphicsError().c_str());
-    return 1;
-  }
-  gh::InitEngineModule();
-  gh::RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
-  gh::SetLogMode(0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunGLBenchmarks(argc, argv, "bench_shaders", 64, 64, [] { gh::SetLogMode(0); });
 }

@@ -49,6 +49,7 @@
 #include "render/buffer_commands.h"
 #include "terrain/terrain_commands.h"
 #include "tests/scene/scene_test_objects.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -421,15 +422,4 @@ BENCHMARK(TerrainDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iteratio
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (Graphics(1360, 768) != 1) {
-    std::fprintf(stderr, "bench_terrain: no GL window: %s\n", GraphicsError().c_str());
-    return 1;
-  }
-  InitEngineModule();
-  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunGLBenchmarks(argc, argv, "bench_terrain", 1360, 768); }

@@ -30,6 +30,7 @@
 #include "script/lua_state.h"
 #include "tools/dds_fixture.h"
 #include "tools/file_output.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -169,14 +170,5 @@ BENCHMARK(SaveDDSDXT5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (gh::Graphics(64, 64) != 1) {
-    std::fprintf(stderr, "bench_textures: no GL window: %s\n", gh::GraphicsError().c_str());
-    return 1;
-  }
-  gh::InitEngineModule();
-  gh::InitScripting(0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunGLBenchmarks(argc, argv, "bench_textures", 64, 64, [] { gh::InitScripting(0); });
 }

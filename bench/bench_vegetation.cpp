@@ -46,6 +46,7 @@
 #include "tests/scene/scene_test_objects.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
+#include "gl_bench_main.h"
 
 namespace {
 
@@ -414,17 +415,8 @@ BENCHMARK(AtlasPerModel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (Graphics(1360, 768) != 1) {
-    std::fprintf(stderr, "bench_vegetation: no GL window: %s\n", GraphicsError().c_str());
-    return 1;
-  }
-  InitEngineModule();
-  SetLogMode(0);
-  RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench::RunGLBenchmarks(argc, argv, "bench_vegetation", 1360, 768, [] { SetLogMode(0); });
   std::error_code ignored;
   std::filesystem::remove_all(kFolder, ignored);
-  return 0;
+  return result;
 }
