@@ -27,28 +27,27 @@ extern const char kClassIndex[] =
 
 namespace {
 
-// Registry keys: the addresses of two private words.
-char cacheKey;
-char metatableKey;
-char flatKey;  // per class: every name its chain answers, the nearest class first
+// Registry keys: the addresses of private words.
+char cacheKey;       // objects' userdata by slot number, weak
+char metatablesKey;  // the metatable of each class's objects, by class number
+char metatableKey;   // the metatable scripts see for every object
+char flatKey;        // per class: every name its chain answers, the nearest class first
 char classIndexKey;  // makes a class's __index (kClassIndex)
 
 // Nested tables deeper than this are refused: a cyclic table would recurse for ever.
 constexpr int kMaxNesting = 64;
 
-// A field as the class tables hold it (as a light userdata): how to read and write it,
-// and its type code.
+// A field as the class tables hold it (as a light userdata): how to read and write it.
+// Its type code was checked when it was registered.
 struct FieldEntry {
   const FieldAccess* access;
-  int typeCode;
 };
 
 struct GlueInfo {
-  int kind;  // 0 field, 1 method or global
   std::string name;
   const ClassInfo* cls;
-  lua_CFunction fn;
-  size_t field;  // index in the field entries
+  lua_CFunction fn;           // a method or global
+  const FieldEntry* field;    // else a field
 };
 
 struct Glue {
@@ -56,8 +55,8 @@ struct Glue {
   std::set<std::tuple<const ClassInfo*, std::string, lua_CFunction>> methods;
   std::set<std::tuple<const ClassInfo*, std::string, const FieldAccess*, int>> fields;
   std::deque<FieldEntry> fieldEntries;  // never moved: the tables point into it
+  std::deque<int> classNumbers;         // never moved: the class records point into it
   std::vector<Ref<LuGIInitFunction>> pre, post;
-  int classCount = 0;  // class numbers handed out (ClassNumber)
 };
 
 UserdataSlots& slots() {
@@ -70,17 +69,35 @@ Glue& glue() {
   return *g;
 }
 
-// A number per class (kept in its record's binding data), 1 upward: the index of the
-// class's flattened lookup table in the state's table of them.
+// A number per class (its record's binding data points to it), 1 upward: the index of
+// the class's flattened lookup table and of its objects' metatable in the state's
+// tables of them.
 int ClassNumber(const ClassInfo* cls) {
-  if (!cls->bindingData) cls->bindingData = reinterpret_cast<void*>(static_cast<intptr_t>(++glue().classCount));
-  return static_cast<int>(reinterpret_cast<intptr_t>(cls->bindingData));
+  if (!cls->bindingData) {
+    std::deque<int>& numbers = glue().classNumbers;
+    cls->bindingData = &numbers.emplace_back(static_cast<int>(numbers.size()) + 1);
+  }
+  return *static_cast<const int*>(cls->bindingData);
 }
 
 void PushRegistry(lua_State* L, const void* key) {
   lua_pushlightuserdata(L, const_cast<void*>(key));
   lua_rawget(L, LUA_REGISTRYINDEX);
 }
+
+// Pushes registry[key]; when there is none yet, `make` pushes a new value, which is
+// stored there.
+void PushRegistryEntry(lua_State* L, const void* key, void (*make)(lua_State*)) {
+  PushRegistry(L, key);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
+  make(L);
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void MakeTable(lua_State* L) { lua_newtable(L); }
 
 int AbsIndex(lua_State* L, int index) {
   return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
@@ -135,15 +152,7 @@ void PushArray(lua_State* L, ArrayObject* a, int depth) {
 // flattened into one table: the class's own names, then its ancestors' not yet there,
 // the root table's last. The state keeps them by class number in one table, which the
 // metamethods hold as their upvalue: finding a name is an array read and one lookup.
-void PushFlats(lua_State* L) {
-  PushRegistry(L, &flatKey);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushlightuserdata(L, &flatKey);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-}
+void PushFlats(lua_State* L) { PushRegistryEntry(L, &flatKey, &MakeTable); }
 
 // Pushes the flattened table of the class, made on first use; flats is the index of
 // the state's table of them.
@@ -164,19 +173,7 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
         lua_pop(L, 1);
         if (taken) continue;
         lua_pushvalue(L, -2);
-        if (lua_type(L, -2) == LUA_TNUMBER) {
-          // A field: the flattened table holds its entry, read without decoding.
-          const auto d = static_cast<long long>(lua_tonumber(L, -2));
-          const auto index = static_cast<size_t>(d >> 16);
-          if (index < glue().fieldEntries.size() &&
-              (d & 0xFFFF) == (glue().fieldEntries[index].typeCode & 0xFFFF)) {
-            lua_pushlightuserdata(L, &glue().fieldEntries[index]);
-          } else {
-            lua_pushvalue(L, -2);  // left for Descriptor to refuse
-          }
-        } else {
-          lua_pushvalue(L, -2);
-        }
+        lua_pushvalue(L, -2);
         lua_rawset(L, -6);  // flat[key] = value
       }
     }
@@ -194,12 +191,10 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
 // raise errors), so errors and tracebacks read as they do from the shared one.
 
 // Makes the metatable of a class's objects (see kClassIndex) and pushes it; the state's
-// object cache at index `cache` keeps it for the next push (under minus the class
-// number), and its table of flattened classes holds it.
-[[gnu::noinline]] void MakeClassMetatable(lua_State* L, const ClassInfo* cls, int cache) {
-  cache = AbsIndex(L, cache);
+// table of them at index `metatables` keeps it for the next push.
+[[gnu::noinline]] void MakeClassMetatable(lua_State* L, const ClassInfo* cls, int metatables) {
+  metatables = AbsIndex(L, metatables);
   lua_checkstack(L, 12);
-  const int number = ClassNumber(cls);
   PushRegistry(L, &metatableKey);
   const int shared = lua_gettop(L);
   lua_newtable(L);
@@ -226,19 +221,20 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
   lua_call(L, 2, 1);                          // the class's __index
   lua_setfield(L, mt, "__index");
   lua_pushvalue(L, mt);
-  lua_rawseti(L, flats, -number);
-  lua_pushvalue(L, mt);
-  lua_rawseti(L, cache, -number);
+  lua_rawseti(L, metatables, ClassNumber(cls));
   lua_pushvalue(L, mt);
   lua_replace(L, shared);
   lua_settop(L, shared);
 }
 
-void PushClassMetatable(lua_State* L, const ClassInfo* cls, int cache) {
-  lua_rawgeti(L, cache, -ClassNumber(cls));
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  MakeClassMetatable(L, cls, cache);
+void PushClassMetatable(lua_State* L, const ClassInfo* cls) {
+  PushRegistryEntry(L, &metatablesKey, &MakeTable);  // metatables
+  lua_rawgeti(L, -1, ClassNumber(cls));              // metatables, mt?
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    MakeClassMetatable(L, cls, -1);
+  }
+  lua_remove(L, -2);
 }
 
 // Pushes the one userdata of an object (not a string or array) in this state, made
@@ -259,7 +255,7 @@ void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache, int met
   if (metatable) {
     lua_pushvalue(L, metatable);              // ud, mt
   } else {
-    PushClassMetatable(L, cls, cache);        // ud, mt
+    PushClassMetatable(L, cls);               // ud, mt
   }
   lua_setmetatable(L, -2);                    // ud
   const uint32_t slot = slots().Add(o);
@@ -385,7 +381,7 @@ bool LookUp(lua_State* L, Object* o, bool fieldsOnly) {
       lua_pushvalue(L, 2);
       lua_rawget(L, -2);
       int t = lua_type(L, -1);
-      if (t == LUA_TNUMBER || (!fieldsOnly && t == LUA_TFUNCTION)) {
+      if (t == LUA_TLIGHTUSERDATA || (!fieldsOnly && t == LUA_TFUNCTION)) {
         lua_remove(L, -2);
         return true;
       }
@@ -396,24 +392,11 @@ bool LookUp(lua_State* L, Object* o, bool fieldsOnly) {
   return false;
 }
 
-// The field at the top of the stack (popped), checked: a class table's descriptor (the
-// entry's index << 16 | its type code) or, in a flattened table, the entry itself.
-const FieldAccess* Descriptor(lua_State* L, const char* fn) {
-  const FieldEntry* field = static_cast<const FieldEntry*>(lua_touserdata(L, -1));
-  if (!field) {
-    const auto d = static_cast<long long>(lua_tonumber(L, -1));
-    const auto index = static_cast<size_t>(d >> 16);
-    if (index >= glue().fieldEntries.size() || (d & 0xFFFF) != (glue().fieldEntries[index].typeCode & 0xFFFF))
-      KIT_ERROR(L, fn, "Unrecognized field type (%d).", static_cast<int>(d & 0xFFFF));
-    field = &glue().fieldEntries[index];
-  }
+// The field entry at the top of the stack (popped): how to read and write the field.
+const FieldAccess* Descriptor(lua_State* L) {
+  const FieldAccess* access = static_cast<const FieldEntry*>(lua_touserdata(L, -1))->access;
   lua_pop(L, 1);
-  switch (field->typeCode & 0x7FFF) {
-    case kFieldByte: case kFieldShort: case kFieldInt: case kFieldFloat: case kFieldLong:
-    case kFieldDouble: case kFieldString: case kFieldObject: case kFieldArray: break;
-    default: KIT_ERROR(L, fn, "Unrecognized field type (%d).", field->typeCode & 0xFFFF);
-  }
-  return field->access;
+  return access;
 }
 
 // The kit userdata at index 1 with its object, raising the kit's errors for other values
@@ -471,8 +454,8 @@ void RememberField(lua_State* L, const KitBox* box, const char* name, const Fiel
     if (name) RememberMethod(L, box, name);
     return 1;
   }
-  if (t != LUA_TLIGHTUSERDATA && t != LUA_TNUMBER) KIT_ERROR(L, "lugi_index_object", kNotAField);
-  const FieldAccess* f = Descriptor(L, "lugi_index_object");
+  if (t != LUA_TLIGHTUSERDATA) KIT_ERROR(L, "lugi_index_object", kNotAField);
+  const FieldAccess* f = Descriptor(L);
   if (name) RememberField(L, box, name, f);
   f->get(L, box->object);
   return 1;
@@ -521,12 +504,12 @@ int NewIndexObject(lua_State* L) {
   LookUpName(L, box);
   // A method found first may hide a field of an ancestor: only fields count here.
   const int t = lua_type(L, -1);
-  const bool nearest = t == LUA_TLIGHTUSERDATA || t == LUA_TNUMBER;
+  const bool nearest = t == LUA_TLIGHTUSERDATA;
   if (!nearest) {
     lua_pop(L, 2);
     if (!LookUp(L, box->object, true)) KIT_ERROR(L, "lugi_newindex_object", kNotAField);
   }
-  const FieldAccess* f = Descriptor(L, "lugi_newindex_object");
+  const FieldAccess* f = Descriptor(L);
   if (nearest && name) RememberField(L, box, name, f);
   f->set(L, box->object, 3);
   return 0;
@@ -622,6 +605,86 @@ void SetFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
   lua_setfield(L, -2, name);
 }
 
+// What a state's registry holds for the kit, each made by the first p_lugi_init.
+
+void MakeObjectCache(lua_State* L) {
+  lua_createtable(L, 256, 0);  // userdata by object number
+  lua_newtable(L);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+}
+
+// The class table of Object: the methods every object answers.
+void MakeRootClassTable(lua_State* L) {
+  lua_newtable(L);
+  SetFunctionField(L, "SendMessage", &script::Guarded<SendMessageObject>);
+  SetFunctionField(L, "ToString", &script::Guarded<ToStringObject>);
+  SetFunctionField(L, "Compare", &script::Guarded<CompareObject>);
+}
+
+void MakeSharedMetatable(lua_State* L) {
+  lua_newtable(L);
+  SetFunctionField(L, "__le", &script::Guarded<LeObject>);
+  SetFunctionField(L, "__lt", &script::Guarded<LtObject>);
+  SetFunctionField(L, "__eq", &script::Guarded<EqObject>);
+  // The name lookups hold the state's flattened class tables, its name cache and its
+  // method array.
+  PushFlats(L);
+  new (lua_newuserdata(L, sizeof(NameCache))) NameCache();
+  lua_newtable(L);
+  lua_pushvalue(L, -3);
+  lua_pushvalue(L, -3);
+  lua_pushvalue(L, -3);
+  lua_pushcclosure(L, &script::Guarded<IndexObject>, 3);
+  lua_setfield(L, -5, "__index");
+  lua_pushcclosure(L, &script::Guarded<NewIndexObject>, 3);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, &GcObject, 1);
+  lua_setfield(L, -2, "__gc");
+}
+
+void LoadClassIndexFactory(lua_State* L) {
+  if (luaL_loadbuffer(L, kClassIndex, sizeof kClassIndex - 1, "=class index") != 0) lua_error(L);
+}
+
+// The registered globals, and the methods and fields in their class tables; a name
+// registered before keeps its place.
+void AddGlueEntries(lua_State* L) {
+  std::set<std::string> globalsSet;
+  for (const GlueInfo& e : glue().entries) {
+    if (!e.cls) {
+      // The first glue global wins, but replaces what the standard libraries defined.
+      if (!globalsSet.insert(e.name).second) continue;
+      PushGlueFunction(L, e.fn);
+      lua_setfield(L, LUA_GLOBALSINDEX, e.name.c_str());
+      continue;
+    }
+    PushRegistryEntry(L, e.cls, &MakeTable);
+    lua_getfield(L, -1, e.name.c_str());  // raw enough: class tables have no metatable
+    bool taken = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!taken) {
+      if (e.field) {
+        lua_pushlightuserdata(L, const_cast<FieldEntry*>(e.field));
+      } else {
+        PushGlueFunction(L, e.fn);
+      }
+      lua_setfield(L, -2, e.name.c_str());
+    }
+    lua_pop(L, 1);
+  }
+}
+
+bool KnownFieldType(int typeCode) {
+  switch (typeCode & ~kFieldBoolFlag) {
+    case kFieldByte: case kFieldShort: case kFieldInt: case kFieldFloat: case kFieldLong:
+    case kFieldDouble: case kFieldString: case kFieldObject: case kFieldArray: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void KitError(lua_State* L, int line, const char* function, const char* format, ...) {
@@ -639,113 +702,31 @@ void KitError(lua_State* L, int line, const char* function, const char* format, 
 void lugi_register_method(lua_CFunction fn, const std::string& name, const ClassInfo* cls) {
   Glue& g = glue();
   if (!g.methods.emplace(cls, name, fn).second) return;
-  g.entries.push_back({1, name, cls, fn, 0});
+  g.entries.push_back({name, cls, fn, nullptr});
 }
 
 void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name,
                          const ClassInfo* cls) {
   if (!cls) RuntimeError("Cannot pass Null QRClass for field.");
+  if (!KnownFieldType(typeCode))
+    RuntimeError("Unknown type code " + std::to_string(typeCode) + " for field " + cls->name + "." + name + ".");
   Glue& g = glue();
   if (!g.fields.emplace(cls, name, field, typeCode).second) return;
-  g.fieldEntries.push_back({field, typeCode});
-  g.entries.push_back({0, name, cls, nullptr, g.fieldEntries.size() - 1});
+  g.fieldEntries.push_back({field});
+  g.entries.push_back({name, cls, nullptr, &g.fieldEntries.back()});
 }
 
 size_t GlueInfoCount() { return glue().entries.size(); }
 
 void p_lugi_init(lua_State* L) {
   lua_checkstack(L, 8);
-  PushRegistry(L, &cacheKey);
-  bool haveCache = lua_istable(L, -1);
-  lua_pop(L, 1);
-  if (!haveCache) {
-    lua_pushlightuserdata(L, &cacheKey);
-    lua_createtable(L, 256, 32);  // userdata by object number; class metatables
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-  PushRegistry(L, Object::StaticClass());
-  bool haveRoot = lua_istable(L, -1);
-  lua_pop(L, 1);
-  if (!haveRoot) {
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(Object::StaticClass()));
-    lua_newtable(L);
-    SetFunctionField(L, "SendMessage", &script::Guarded<SendMessageObject>);
-    SetFunctionField(L, "ToString", &script::Guarded<ToStringObject>);
-    SetFunctionField(L, "Compare", &script::Guarded<CompareObject>);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-
-  std::set<std::string> globalsSet;
-  for (const GlueInfo& e : glue().entries) {
-    if (!e.cls) {
-      // The first glue global wins, but replaces what the standard libraries defined.
-      if (!globalsSet.insert(e.name).second) continue;
-      PushGlueFunction(L, e.fn);
-      lua_setfield(L, LUA_GLOBALSINDEX, e.name.c_str());
-      continue;
-    }
-    PushRegistry(L, e.cls);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushlightuserdata(L, const_cast<ClassInfo*>(e.cls));
-      lua_pushvalue(L, -2);
-      lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_getfield(L, -1, e.name.c_str());  // raw enough: class tables have no metatable
-    bool taken = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (!taken) {
-      if (e.kind == 1) {
-        PushGlueFunction(L, e.fn);
-      } else {
-        // The descriptor: where the entry is kept, and its type code.
-        const auto index = static_cast<long long>(e.field);
-        lua_pushnumber(L, static_cast<lua_Number>((index << 16) | (glue().fieldEntries[e.field].typeCode & 0xFFFF)));
-      }
-      lua_setfield(L, -2, e.name.c_str());
-    }
-    lua_pop(L, 1);
-  }
-
-  PushRegistry(L, &metatableKey);
-  bool haveMeta = lua_istable(L, -1);
-  lua_pop(L, 1);
-  if (!haveMeta) {
-    lua_pushlightuserdata(L, &metatableKey);
-    lua_newtable(L);
-    SetFunctionField(L, "__le", &script::Guarded<LeObject>);
-    SetFunctionField(L, "__lt", &script::Guarded<LtObject>);
-    SetFunctionField(L, "__eq", &script::Guarded<EqObject>);
-    // The name lookups hold the state's flattened class tables, its name cache and its
-    // method array.
-    PushFlats(L);
-    new (lua_newuserdata(L, sizeof(NameCache))) NameCache();
-    lua_newtable(L);
-    lua_pushvalue(L, -3);
-    lua_pushvalue(L, -3);
-    lua_pushvalue(L, -3);
-    lua_pushcclosure(L, &script::Guarded<IndexObject>, 3);
-    lua_setfield(L, -5, "__index");
-    lua_pushcclosure(L, &script::Guarded<NewIndexObject>, 3);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushvalue(L, -1);
-    lua_pushcclosure(L, &GcObject, 1);
-    lua_setfield(L, -2, "__gc");
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-  PushRegistry(L, &classIndexKey);
-  const bool haveClassIndex = lua_isfunction(L, -1);
-  lua_pop(L, 1);
-  if (!haveClassIndex) {
-    lua_pushlightuserdata(L, &classIndexKey);
-    if (luaL_loadbuffer(L, kClassIndex, sizeof kClassIndex - 1, "=class index") != 0) lua_error(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
+  PushRegistryEntry(L, &cacheKey, &MakeObjectCache);
+  PushRegistryEntry(L, Object::StaticClass(), &MakeRootClassTable);
+  lua_pop(L, 2);
+  AddGlueEntries(L);
+  PushRegistryEntry(L, &metatableKey, &MakeSharedMetatable);
+  PushRegistryEntry(L, &classIndexKey, &LoadClassIndexFactory);
+  lua_pop(L, 2);
 }
 
 void lua_pushquorobject(lua_State* L, Object* object) { PushObject(L, object, 0); }
@@ -770,7 +751,7 @@ void PushResultObject(lua_State* L, Object* object, const ClassInfo* declared) {
   }
   PushBoxed(L, object, cls, cache);
   if (cls == declared) {
-    PushClassMetatable(L, cls, cache);
+    PushClassMetatable(L, cls);
     lua_replace(L, metatable);
   }
 }

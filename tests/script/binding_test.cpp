@@ -455,6 +455,45 @@ TEST_F(Binding, ResultsOfTheDeclaredClassAndOfSubclasses) {
   EXPECT_TRUE(True("getmetatable(made[5]) == getmetatable(made[6])"));
 }
 
+// Objects' userdata and their classes' metatables are kept apart: objects whose numbers
+// are the classes' own small numbers keep their one userdata while those metatables are
+// made, and objects pushed after a collection took every userdata still act as their
+// classes.
+TEST_F(Binding, ObjectsAndClassMetatablesKeptApart) {
+  lua_State* L = state_->L;
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<Ref<Object>> objects = {New<Toy>(), New<SubToy>(), New<SubSubToy>(), New<Stranger>()};
+    for (const Ref<Object>& o : objects) lua_pushquorobject(L, o.get());
+    for (int i = 0; i < 4; ++i) {
+      lua_pushquorobject(L, objects[size_t(i)].get());
+      EXPECT_TRUE(lua_rawequal(L, i + 1, -1)) << "round " << round << ", object " << i;
+      lua_pop(L, 1);
+    }
+    for (const char* name : {"toy", "sub", "subsub", "stranger"}) {
+      lua_pushvalue(L, 1);
+      lua_remove(L, 1);
+      lua_setglobal(L, name);
+    }
+    EXPECT_TRUE(True("toy.value == 0 and type(toy.Set) == 'function'")) << round;
+    EXPECT_TRUE(True("sub.extra == 7 and sub:ToString() == 'SubToy!' and type(subsub.Set) == 'number'")) << round;
+    RunFails("return toy.extra", "Index for object is not a valid field or method.");
+    RunFails("return stranger.value", "Index for object is not a valid field or method.");
+    Run("toy, sub, subsub, stranger = nil");
+    lua_settop(L, 0);
+    state_->CollectGarbage();
+  }
+}
+
+// A field's type code is checked once, when it is registered: an unknown code is the
+// program's fault.
+TEST(BindingRegistration, UnknownFieldTypeCodesAreRefused) {
+  const size_t before = GlueInfoCount();
+  for (int code : {0, 3, 512, int(kFieldBoolFlag), kFieldInt | 0x10000}) {
+    EXPECT_THROW(lugi_register_field(&fValue, code, "bad", Toy::StaticClass()), EngineError) << code;
+  }
+  EXPECT_EQ(GlueInfoCount(), before) << "nothing refused was registered";
+}
+
 // Every object shows scripts the one shared metatable, and errors raised by look-ups
 // carry the script's own position.
 TEST_F(Binding, ObjectsShareOneMetatableAsScriptsSeeIt) {
