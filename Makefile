@@ -7,7 +7,9 @@ FUZZ_SECONDS ?= 30
 # Findings (crashes, leaks, timeouts, out-of-memory inputs) of `make fuzz`, per harness.
 FUZZ_FINDINGS ?= $(FUZZ_BUILD)/findings
 JOBS       ?= $(shell nproc)
-CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+# ON turns compiler warnings into errors (CI does; .ci/run).
+GH_WERROR  ?= OFF
+CMAKE_GEN  := -G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DGH_WERROR=$(GH_WERROR)
 TEST_ENV   := LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null GEARHAVEN_NO_DIALOGS=1
 # -noreset: the server would start over whenever its last client leaves, and a test
 # connecting just then loses its connection (tests come and go all the time).
