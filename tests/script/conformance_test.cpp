@@ -63,7 +63,7 @@ TEST_F(Conformance, EveryClassHoldsEveryDeclaredMemberAndNothingElse) {
     if (r.kind != "method" && r.kind != "field") continue;
     const ClassInfo* cls = GlueClassForName(r.cls);
     ASSERT_NE(cls, nullptr) << r.cls;
-    int want = r.kind == "method" ? LUA_TFUNCTION : LUA_TNUMBER;
+    int want = r.kind == "method" ? LUA_TFUNCTION : LUA_TLIGHTUSERDATA;  // a field: its entry
     EXPECT_EQ(ClassEntryType(L, cls, r.lua), want) << r.cls << "." << r.lua;
     expected[r.cls].insert(r.lua);
     (r.kind == "field" ? fields : r.isVirtual == "1" ? overrides : methods)[r.cls]++;
