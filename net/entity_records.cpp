@@ -61,6 +61,7 @@ void WriteEntityRecord(TPacket* packet, TEntity* entity, int id) {
     packet->WriteFloat(controller ? controller->radius : 0.0f);
   }
   WriteVec(packet, entity->WorldPosition());
+  entity->RefreshLocalOrientation();
   WriteVec(packet, entity->rotation ? entity->rotation->Value() : Vec3f{});
 }
 

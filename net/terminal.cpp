@@ -21,6 +21,7 @@ float ClampRate(int rate) { return float(std::clamp(rate, 1, 60)); }
 
 // The entity's global rotation in Euler degrees; a root's is its rotation field.
 Vec3f GlobalRotation(TEntity* entity) {
+  entity->RefreshLocalOrientation();
   if (!entity->parent && entity->rotation) return entity->rotation->Value();
   return entity->GetRotation(1)->Value();
 }
@@ -411,6 +412,7 @@ bool TTerminal::ApplyMotionRecord(TTerminal* sender, const MotionRecord& record,
   }
   e->networkprevtime = now;
   SetVec(e->networkprevposition, e->WorldPosition());
+  e->RefreshLocalOrientation();
   SetQuat(e->networkprevquat, e->quaternion);
   e->networknexttime = now + int(1000.0f / rate);
   SetVec(e->networknextposition, record.position);

@@ -182,6 +182,7 @@ int TBody::SetWorld(TWorld* newWorld) {
   // Written here even during a world update: the body must not start at the origin.
   const Mat4f m = Matrix();
   NewtonBodySetMatrix(LibraryBody(), m.data());
+  RefreshLocalOrientation();
   prevquat = nextquat = quaternion;
   prevmat = nextmat = m;
   NewtonBodySetCentreOfMass(LibraryBody(), com);
@@ -218,6 +219,7 @@ int TBody::SetNewtonBodyMatrix() {
   if (worldupdating == 1) return 0;
   TEntity::SetNewtonBodyMatrix();
   // A pose set by hand is never blended with an older one.
+  RefreshLocalOrientation();
   prevquat = nextquat = quaternion;
   prevmat = nextmat = Matrix();
   return 0;
@@ -309,11 +311,19 @@ int TBody::Tween() {
   const Vec3f p = prevmat.Translation() * (1.0f - a) + nextmat.Translation() * a;
   m.tx = p.x, m.ty = p.y, m.tz = p.z;
   mat->Set(m);
-  UpdateLocalOrientation();
+  LocalOrientationAfterStep();
   localOrientationChanged = 1;
   DoUpdateMatrixStuff();
   UpdateChildren();
   return 0;
+}
+
+void TBody::LocalOrientationAfterStep() {
+  if (GetClass() == kClassController) {
+    UpdateLocalOrientation();
+  } else {
+    UpdateLocalOrientationOnRead();
+  }
 }
 
 // ---- Copies -----------------------------------------------------------------------------
@@ -340,6 +350,7 @@ int TBody::CopyTo(TEntity* target, int recursive) {
     NewtonBodyGetCentreOfMass(LibraryBody(), com);
     NewtonBodySetCentreOfMass(t->LibraryBody(), com);
   }
+  RefreshLocalOrientation();
   t->nextquat = t->prevquat = quaternion;
   t->nextmat = t->prevmat = Matrix();
   return TEntity::CopyTo(target, recursive);

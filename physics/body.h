@@ -126,6 +126,10 @@ public:
   virtual int Fix();
   virtual int AddToActiveList(int thread);
   virtual int Tween();
+  // After a step or a tween moved the matrix: the local values the entity derives from it,
+  // made when read (UpdateLocalOrientationOnRead), but made at once for a controller,
+  // whose own update writes its matrix between steps.
+  void LocalOrientationAfterStep();
 
   // ---- Settings --------------------------------------------------------------------------
   virtual int SetFriction(float staticFriction, float kineticFriction);

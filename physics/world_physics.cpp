@@ -110,7 +110,7 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       if (step == 1.0f) {
         // A whole step shows the latest pose: the blend it would replace is not made.
         b->mat->Set(b->nextmat);
-        b->UpdateLocalOrientation();
+        b->LocalOrientationAfterStep();
         b->localOrientationChanged = 1;
         b->DoUpdateMatrixStuff();
         b->UpdateChildren();

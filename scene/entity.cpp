@@ -177,14 +177,19 @@ Ref<TVec3> TEntity::GetPosition(int global) {
 }
 
 Ref<TVec3> TEntity::GetRotation(int global) {
+  RefreshLocalOrientation();
   return NewVec3(global ? Matrix().Rotation().ToEuler() : rotation->Value());
 }
 
-Ref<TVec3> TEntity::GetScale(int global) { return NewVec3(global ? Matrix().Scale() : scale->Value()); }
+Ref<TVec3> TEntity::GetScale(int global) {
+  RefreshLocalOrientation();
+  return NewVec3(global ? Matrix().Scale() : scale->Value());
+}
 
 // ---- The world-matrix chain ---------------------------------------------------------
 
 int TEntity::UpdateMatrix(int recursive) {
+  RefreshLocalOrientation();
   networkmatrixreset = 1;
   Mat4f local;
   local.MakeTransRotScale(position->Value(), quaternion, scale->Value());
@@ -240,6 +245,7 @@ int TEntity::SetNewtonBodyMatrix() {
 int TEntity::GetNewtonBodyMatrix() {
   BodyHooks& hooks = SceneBodyHooks();
   if (newtonBody && hooks.getMatrix) {
+    RefreshLocalOrientation();  // derived from the matrix this replaces
     Mat4f m;
     hooks.getMatrix(newtonBody, &m.ix);
     mat->Set(m);
@@ -248,6 +254,7 @@ int TEntity::GetNewtonBodyMatrix() {
 }
 
 void TEntity::SetLocalFromWorldMatrix() {
+  localOrientationDeferred_ = false;
   Mat4f m = Matrix();
   const Mat4f* parentMat = nullptr;
   Mat4f pm;
@@ -265,6 +272,18 @@ int TEntity::UpdateLocalOrientation() {
   SetLocalFromWorldMatrix();
   localOrientationChanged = 0;
   return 0;
+}
+
+void TEntity::UpdateLocalOrientationOnRead() {
+  // Only the matrix's own changes may happen in between: a child's local values depend on
+  // its parent's matrix too, and a held vector or matrix can be read or written unseen.
+  if (parent || rotation->RefCount() != 1 || scale->RefCount() != 1 || mat->RefCount() != 1) {
+    UpdateLocalOrientation();
+    return;
+  }
+  position->Set(WorldPosition());
+  localOrientationDeferred_ = true;
+  localOrientationChanged = 0;
 }
 
 int TEntity::SetMatrix(TMat4* m) {

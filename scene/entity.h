@@ -291,6 +291,17 @@ public:
   virtual int SetNewtonBodyMatrix();
   virtual int GetNewtonBodyMatrix();
   virtual int UpdateLocalOrientation();
+  // After a physics step moved a root entity's matrix: the position follows now, the
+  // quaternion, rotation and scale when something next reads them (most moving bodies'
+  // are never read). A child, or an entity whose rotation, scale or matrix someone
+  // holds (a script keeps the vector), gets them all now.
+  void UpdateLocalOrientationOnRead();
+  // Makes quaternion, rotation and scale current. Every reader of those fields, and
+  // every change of them or of mat, calls it first.
+  void RefreshLocalOrientation() {
+    if (localOrientationDeferred_) SetLocalFromWorldMatrix();
+  }
+  bool LocalOrientationDeferred() const { return localOrientationDeferred_; }
   virtual int SetMatrix(TMat4* m);
 
   // Keys and named objects (keys are lower-cased; values keep their case).
@@ -399,6 +410,9 @@ public:
   // A script wrote one of the entity's fields (the binding calls this after each write):
   // the octree's copy of its sphere and class is checked again at the next walk.
   void FieldsWritten();
+  // A script reads or is about to write one of the entity's fields: the local values a
+  // step deferred are made first.
+  void FieldsRead() { RefreshLocalOrientation(); }
   // The recursive box changed or will be recomputed: the octree's copy is stale.
   void RecursiveBoxChanged();
 
@@ -439,6 +453,7 @@ private:
   void WatchRecursiveBox();
 
   bool skinSlotWarned_ = false;
+  bool localOrientationDeferred_ = false;  // quaternion, rotation, scale wait to be derived from mat
   TAABB* watchedbox_ = nullptr;
 };
 

@@ -48,6 +48,7 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
   // A frame that is no number poses at frame 0; a blend that is none takes the key pose.
   if (!std::isfinite(frame)) frame = 0;
   if (!std::isfinite(blend)) blend = 1;
+  RefreshLocalOrientation();  // a blend reads the quaternion; the pose overwrites it
   const std::vector<Ref<TSequence>>& sequences = animation->sequences;
   const TSequence* sequence =
       index >= 0 && index < static_cast<int>(sequences.size()) ? sequences[size_t(index)].get() : nullptr;

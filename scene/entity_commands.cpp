@@ -60,8 +60,9 @@ int ScaleEntity(TEntity* entity, TVec3* scale) { return Use(entity, "ScaleEntity
 Ref<TVec3> EntityScale(TEntity* entity) { return Use(entity, "EntityScale").GetScale(0); }
 
 Ref<TQuat> EntityQuat(TEntity* entity) {
-  const Quatf& q = Use(entity, "EntityQuat").quaternion;
-  return New<TQuat>(q);
+  TEntity& e = Use(entity, "EntityQuat");
+  e.RefreshLocalOrientation();
+  return New<TQuat>(e.quaternion);
 }
 
 int MoveEntity(TEntity* entity, TVec3* move, int unscaled) { return Use(entity, "MoveEntity").Move_(move, unscaled); }

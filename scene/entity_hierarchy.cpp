@@ -66,6 +66,7 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
     }
   }
   Ref<TEntity> keep(this);  // leaving the old parent's kids may release the last reference
+  RefreshLocalOrientation();  // derived against the parent it had
 
   if (parent) {
     parent->IncrementRenderableEntities(-countrenderableentities);

@@ -123,6 +123,7 @@ int TEntity::AlignToVectorf(float x, float y, float z, int axis, float rate, flo
 int TEntity::SetPosition(const float* p, int global) {
   Vec3f v = ReadVec3(p, "SetPosition");
   RequireWorld("SetPosition");
+  RefreshLocalOrientation();
   if (global && parent) {
     Mat4f pm = parent->Matrix();
     v = TransformPoint(v, nullptr, &pm);
@@ -134,6 +135,7 @@ int TEntity::SetPosition(const float* p, int global) {
 
 int TEntity::SetQuat(const Quatf& q, int global) {
   RequireWorld("SetQuat");
+  RefreshLocalOrientation();
   if (global && parent) {
     Mat4f pm = parent->Matrix();
     quaternion = TransformQuat(q, nullptr, &pm);
@@ -148,6 +150,7 @@ int TEntity::SetQuat(const Quatf& q, int global) {
 int TEntity::SetRotation(const float* p, int global) {
   Vec3f angles = ReadVec3(p, "SetRotation");
   RequireWorld("SetRotation");
+  RefreshLocalOrientation();
   if (global && parent) {
     Mat4f pm = parent->Matrix();
     quaternion = TransformQuat(EulerToQuat(angles), nullptr, &pm);
@@ -163,6 +166,7 @@ int TEntity::SetRotation(const float* p, int global) {
 int TEntity::SetScale(const float* p) {
   Vec3f s = ReadVec3(p, "SetScale");
   RequireWorld("SetScale");
+  RefreshLocalOrientation();
   scale->Set(s);
   UpdateMatrix(1);
   return 0;
@@ -171,6 +175,7 @@ int TEntity::SetScale(const float* p) {
 int TEntity::Translate(const float* p, int global) {
   Vec3f d = ReadVec3(p, "Translate");
   RequireWorld("Translate");
+  RefreshLocalOrientation();
   if (global) {
     Mat4f pm;
     const Mat4f* to = nullptr;
@@ -189,6 +194,7 @@ int TEntity::Translate(const float* p, int global) {
 int TEntity::Move(const float* p, int unscaled) {
   Vec3f d = ReadVec3(p, "Move");
   RequireWorld("Move");
+  RefreshLocalOrientation();
   Mat4f m = Matrix();
   Mat4f pm;
   const Mat4f* to = nullptr;
@@ -214,6 +220,7 @@ int TEntity::Move(const float* p, int unscaled) {
 int TEntity::Turn(const float* p, int global) {
   Vec3f angles = ReadVec3(p, "Turn");
   RequireWorld("Turn");
+  RefreshLocalOrientation();
   Quatf q = EulerToQuat(angles);
   Mat4f pm;
   const Mat4f* to = nullptr;
@@ -247,6 +254,7 @@ int TEntity::Turn(const float* p, int global) {
 int TEntity::AlignToVector(const float* p, int axis, float rate, float roll) {
   Vec3f v = ReadVec3(p, "AlignToVector");
   RequireWorld("AlignToVector");
+  RefreshLocalOrientation();
   rate = Min(1.0f, rate);
   // These angles point the z axis along v.
   float pitch = static_cast<float>(ATan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z)));
@@ -289,6 +297,8 @@ int TEntity::Point(TEntity* targetEntity, int axis, float rate, float roll) {
 
 int TEntity::CopyOrientation(TEntity* source) {
   if (!source) ScriptInputError("CopyOrientation: the source entity is Null");
+  source->RefreshLocalOrientation();
+  RefreshLocalOrientation();  // all of it is written below
   position->Set(source->position->Value());
   rotation->Set(source->rotation->Value());
   quaternion = source->quaternion;

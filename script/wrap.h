@@ -190,7 +190,13 @@ struct FieldOf {
   using C = typename Info::Class;
   using V = typename Info::Value;
 
+  // A class whose fields are made when read (an entity's deferred local values) says so.
+  static void BeforeAccess(Object* o) {
+    if constexpr (requires(C& c) { c.FieldsRead(); }) static_cast<C*>(o)->FieldsRead();
+  }
+
   static void Get(lua_State* L, Object* o) {
+    BeforeAccess(o);
     const V& v = static_cast<C*>(o)->*Member;
     if constexpr (std::is_same_v<V, bool>) lua_pushinteger(L, v ? 1 : 0);
     else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) lua_pushinteger(L, static_cast<int32_t>(v));
@@ -242,6 +248,7 @@ struct FieldOf {
   // Writes check the value first, so a refused value leaves the field unchanged.
   template <const char* Name, class Declared = void>
   static void Set(lua_State* L, Object* o, int index) {
+    BeforeAccess(o);  // a write lands on current values, and nothing made later overwrites it
     V& field = static_cast<C*>(o)->*Member;
     if constexpr (kScalar) {
       field = ReadScalar<Name, Declared>(L, index);
