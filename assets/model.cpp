@@ -51,11 +51,9 @@ int TModel::RemoveFromGroup() { return TEntity::RemoveFromGroup(); }
 
 bool TModel::CallHook(int bit, const char* name, std::initializer_list<ScriptValue> args, ScriptValue* result) {
   if (!reference || (reference->scriptflags & bit) == 0) return false;
-  ScriptHooks& hooks = EngineScriptHooks();
   Ref<TModel> keep(this);  // the script may free the model and collect
   Ref<TModelRef> shared = reference;
-  const bool done =
-      hooks.callObjectFunction && hooks.callObjectFunction(this, name, args.begin(), int(args.size()), result) == 1;
+  const bool done = CallObjectScript(this, name, args, result);
   if (!done) shared->scriptflags &= ~bit;
   return done;
 }
@@ -92,8 +90,7 @@ int TModel::UnlockKeys() {
 }
 
 int TModel::SetTarget(TEntity* target, int index) {
-  ScriptHooks& hooks = EngineScriptHooks();
-  if (!(hooks.stateCorrupt && hooks.stateCorrupt()))
+  if (ScriptBoundary::Get().State() != ScriptState::kCorrupt)
     CallHook(kHookSetTarget, "SetTarget", {ScriptValue::Of(target), ScriptValue::Integer(index)}, nullptr);
   return TEntity::SetTarget(target, index);
 }
@@ -102,8 +99,7 @@ int TModel::UseCollisionScript() { return reference && (reference->scriptflags &
 
 int TModel::RunCollisionScript(TEntity* entity, TVec3* position, TVec3* normal, TVec3* force, float speed) {
   if (!reference || (reference->scriptflags & kHookCollision) == 0) return 0;
-  ScriptHooks& hooks = EngineScriptHooks();
-  if (hooks.stateCorrupt && hooks.stateCorrupt()) {
+  if (ScriptBoundary::Get().State() == ScriptState::kCorrupt) {
     reference->scriptflags &= ~kHookCollision;
     return 0;
   }
@@ -135,9 +131,8 @@ int TModel::DoUpdateMatrixStuff() {
 }
 
 int TModel::InvokeScript(const std::string& name) {
-  ScriptHooks& hooks = EngineScriptHooks();
   Ref<TModel> keep(this);
-  return hooks.invokeGlobal && hooks.invokeGlobal(name, this) == 1 ? 1 : 0;
+  return CallGlobalScript(name.c_str(), this) ? 1 : 0;
 }
 
 int TModel::RenderHook(CullCamera* camera) {
@@ -340,9 +335,7 @@ int TModel::Free() {
   Drop(updatephysicslink);
   Drop(instancelink);
   if (Ref<TModelRef> r = reference) {
-    ScriptHooks& hooks = EngineScriptHooks();
-    if (hooks.stateExists && hooks.stateExists() && hooks.callObjectFunction)
-      hooks.callObjectFunction(this, "Free", nullptr, 0, nullptr);
+    CallObjectScript(this, "Free");
     for (Ref<TEntity>& level : LODEntity) {
       if (level && !level->IsFreed()) level->Free();
       level = nullptr;

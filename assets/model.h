@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "physics/body.h"
 
 namespace gh {

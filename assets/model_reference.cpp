@@ -6,7 +6,7 @@
 #include "assets/model.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/engine_error.h"
@@ -74,10 +74,8 @@ int TModelRef::ResetLua() {
   }
   if (everreset != 0) FreeClass();
   Print("Loading script \"" + file + "\"...");
-  ScriptHooks& hooks = EngineScriptHooks();
   const std::string chunk = prefix + "CreateClass";
-  if (hooks.loadChunkAsGlobal && hooks.loadChunkAsGlobal(file, chunk) == 1 && hooks.invokeGlobal)
-    hooks.invokeGlobal(chunk, this);
+  if (ScriptBoundary::Get().LoadChunkAsGlobal(file, chunk)) CallGlobalScript(chunk.c_str(), this);
   everreset = 1;
   for (Object* o : *instances) {
     auto* model = DownCast<TModel>(o);
@@ -91,9 +89,8 @@ int TModelRef::ResetLua() {
 }
 
 int TModelRef::FreeClass() {
-  ScriptHooks& hooks = EngineScriptHooks();
   Ref<TModelRef> keep(this);
-  if (hooks.callClassFunction) hooks.callClassFunction(this, "Free", nullptr, 0);
+  CallClassScript(this, "Free");
   return 0;
 }
 
@@ -152,11 +149,7 @@ int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
     model->SetMatrix(matrix);
     scriptflags = flags;
   }
-  ScriptHooks& hooks = EngineScriptHooks();
-  if (hooks.callClassFunction) {
-    const ScriptValue argument = ScriptValue::Of(model);
-    hooks.callClassFunction(this, "CreateObject", &argument, 1);
-  }
+  CallClassScript(this, "CreateObject", {ScriptValue::Of(model)});
   for (const auto& [key, value] : std::map<std::string, std::string>(keys)) model->SetKey(key, value);
   return 0;
 }

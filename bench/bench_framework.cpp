@@ -25,6 +25,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "engine/engine_hooks.h"
 #include "frame_checksum.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
@@ -74,6 +75,7 @@ struct Scene {
   Scene() {
     Graphics(kWidth, kHeight);
     InitFrameworkModule();
+    ConnectScriptAnswers();
     if (!GlobalLuaState) InitScripting(0);
     for (const char* folder : {"/Shaders", "/Effects", "/Materials"})
       RegisterAbstractPath(std::string(GH_APP_DIR) + folder);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "alternating_rounds.h"
+#include "engine/engine_hooks.h"
 #include "math/tvec.h"
 #include "platform/object.h"
 #include "scene/entity_commands.h"
@@ -240,6 +241,7 @@ struct Fixture {
     lugi_register_method(&Guarded<GenScaleBody>, "Scale", Probe::StaticClass());
     RegisterEngineGlue();
     RegisterAppGlue();
+    ConnectScriptAnswers();
     state = New<TLuaState>();
     lua_State* L = state->L;
     lua_register(L, "Bare0", Bare0);

@@ -29,6 +29,7 @@
 #include "allocation_count.h"
 #include "alternating_rounds.h"
 #include "bullet_scene.h"
+#include "engine/engine_hooks.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -292,7 +293,7 @@ BENCHMARK(BM_UpdateWorldPhases)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(bench
 
 void BM_SteadyFrame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  static bool glue = (RegisterEngineGlue(), RegisterAppGlue(), true);
+  static bool glue = (RegisterEngineGlue(), RegisterAppGlue(), ConnectScriptAnswers(), true);
   (void)glue;
   InitScripting(0);
   GlobalLuaState->DoString("function UpdatePhysicsHook(world) end function UpdateWorldHook(world) end");

@@ -15,15 +15,20 @@
 #include "render/scene_hooks.h"
 #include "render/shader_values.h"
 #include "scene/world_hooks.h"
-#include "script/hook_calls.h"
+#include "script/script_answers.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_commands.h"
 
 namespace gh {
 
+void ConnectScriptAnswers() {
+  static ScriptAnswers scripts;
+  ScriptBoundary::Set(&scripts);
+}
+
 void InstallEngineHooks() {
+  ConnectScriptAnswers();
   InstallWorldPhysics();
-  InstallScriptHooks();
   InstallAssetHooks();
   InstallPicking();
   TheWorldHooks().startRenderer = InitRender;

@@ -10,7 +10,7 @@
 #include "assets/surface.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/window.h"
@@ -129,7 +129,7 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   MakeQueryBoxSurface();
   // The engine start-up made the back buffer; programs that skip it have none.
   if (!currentbuffer && BackBuffer()) SetBuffer(BackBuffer());
-  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.runFolder) scripts.runFolder(startFolder);
+  ScriptBoundary::Get().RunFolder(startFolder);
   return 1;
 }
 

@@ -4,7 +4,7 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "math/number_text.h"
 #include "math/quat.h"
 #include "math/scalar.h"
@@ -124,12 +124,10 @@ void LinkTargets(SceneLoad& load) {
 }
 
 void HandOverUserData(SceneLoad& load) {
-  ScriptHooks& hooks = EngineScriptHooks();
-  if (!hooks.callObjectScriptWithStream) return;
   for (TEntityInfo& info : load.sceneentityinfos) {
     if (!info.userdata) continue;
     Ref<TBankStream> stream = TBankStream::Create(info.userdata);
-    hooks.callObjectScriptWithStream(info.entity.get(), "Load", stream.get());
+    CallObjectScript(info.entity.get(), "Load", {ScriptValue::Stream(stream.get())});
   }
 }
 

@@ -1,7 +1,7 @@
 #include "scene/world.h"
 
 #include "foundation/engine_globals.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "math/tvec.h"
 #include "scene/entity.h"
 #include "scene/group.h"
@@ -63,7 +63,7 @@ void TWorld::TakeApart() {
 int TWorld::initRender() {
   // The renderer builds above the scene graph; it runs the start-folder scripts last,
   // so the global Lua state is made first.
-  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.startScripting) scripts.startScripting();
+  ScriptBoundary::Get().Start();
   WorldHooks& hooks = TheWorldHooks();
   return hooks.startRenderer ? hooks.startRenderer() : 0;
 }

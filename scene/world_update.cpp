@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "foundation/engine_globals.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "math/scalar.h"
 #include "platform/clock.h"
 #include "platform/engine_error.h"
@@ -37,19 +37,16 @@ int PhysicsStepsFor(float& step, float& accumulator) {
 
 namespace {
 
-void CallWorldHook(const char* name, TWorld* world) {
-  if (ScriptHooks& scripts = EngineScriptHooks(); scripts.callGlobal) scripts.callGlobal(name, world);
-}
+void CallWorldHook(const char* name, TWorld* world) { CallGlobalScript(name, world); }
 
 // Runs the function of every model's script; a model whose script does not run
 // (no script object, no such function, a Lua error) leaves the list.
 void RunModelScripts(TList* models, const char* function) {
-  ScriptHooks& scripts = EngineScriptHooks();
   for (TLink* l = models->FirstLink(); l;) {
     Ref<TLink> current(l);
     l = l->NextLink();
     TEntity* model = DownCast<TEntity>(current->Value());
-    if (!model || !scripts.callObjectScript || !scripts.callObjectScript(model, function)) current->Remove();
+    if (!model || !CallObjectScript(model, function)) current->Remove();
   }
 }
 

@@ -1,16 +1,11 @@
 #include "script/glue.h"
 
-#include "script/hook_calls.h"
-
 namespace gh {
 
 void RegisterEngineGluePreInit() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Once the engine's binding is handed over, the scripting layer answers the
-  // engine's script hooks.
-  InstallScriptHooks();
   (new LuGIInitFunction())->PreInit(&GluePreInit);
 }
 

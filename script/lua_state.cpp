@@ -14,7 +14,6 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "script/barrier.h"
-#include "script/hook_calls.h"
 #include "script/kit.h"
 #include "script/lua_convert.h"
 #include "script/script_files.h"
@@ -393,7 +392,6 @@ void TLuaState::SetGlobalFunction(const std::string& name, lua_CFunction fn) {
 }
 
 int InitScripting(int runStartScripts) {
-  InstallScriptHooks();
   GlobalLuaState = New<TLuaState>();
   if (runStartScripts) {
     RunScriptFolder(GlobalLuaState.get(), AppDir() + "/Scripts/start");

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "foundation/log.h"
-#include "foundation/script_hooks.h"
+#include "scene/script_boundary.h"
 #include "physics/world_creation.h"
 #include "scene/group.h"
 #include "scene/scene_file.h"
@@ -32,7 +32,7 @@ Ref<TEntity> StandInModel(const std::string& path, const Mat4f& placement) {
   Ref<TMat4> m = New<TMat4>(placement);
   model->SetMatrix(m.get());
   model->SetKey("modelpath", path);
-  if (EngineScriptHooks().callGlobal) EngineScriptHooks().callGlobal("RegisterModel", model.get());
+  CallGlobalScript("RegisterModel", model.get());
   return model;
 }
 
