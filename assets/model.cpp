@@ -340,9 +340,12 @@ int TModel::Free() {
       if (level && !level->IsFreed()) level->Free();
       level = nullptr;
     }
+    // This model may be one of the reference's own levels, which the reference's Free
+    // frees again: it must find the model done with its reference by then.
+    reference = nullptr;
     r->instancecount -= 1;
     if (r->instancecount <= 0) r->Free();
-    reference = nullptr;
+    if (IsFreed()) return 0;
   }
   Drop(modellink);
   currentLODEntity = nullptr;

@@ -121,21 +121,28 @@ int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
   Ref<TModelRef> keep(this);
   Ref<TModel> instance(model);
   if (static_cast<int>(model->LODEntity.size()) < LOD_count) model->LODEntity.resize(size_t(LOD_count));
-  for (int i = 0; i < LOD_count; ++i) {
-    // A level a script freed, or one that makes no copies (a plain NewTEntity), is
-    // left out like a missing one, so the reference still gives models.
-    const Ref<TEntity>& level = LODEntity[size_t(i)];
-    if (!level || level->IsFreed()) continue;
-    Ref<TEntity> copy = level->Copy(1);
-    if (!copy) continue;
-    model->LODEntity[size_t(i)] = copy;
-    SetEntityModel(copy.get(), model);
-    if (i == LOD_count - 1) {
-      copy->SetParent(model, 0);
-      copy->Show();
-      model->currentLODEntity = copy;
-    } else {
-      copy->Hide();
+  if (!copyingLevels) {
+    copyingLevels = true;
+    struct Copied {
+      bool& flag;
+      ~Copied() { flag = false; }
+    } copied{copyingLevels};
+    for (int i = 0; i < LOD_count; ++i) {
+      // A level a script freed, or one that makes no copies (a plain NewTEntity), is
+      // left out like a missing one, so the reference still gives models.
+      const Ref<TEntity>& level = LODEntity[size_t(i)];
+      if (!level || level->IsFreed()) continue;
+      Ref<TEntity> copy = level->Copy(1);
+      if (!copy) continue;
+      model->LODEntity[size_t(i)] = copy;
+      SetEntityModel(copy.get(), model);
+      if (i == LOD_count - 1) {
+        copy->SetParent(model, 0);
+        copy->Show();
+        model->currentLODEntity = copy;
+      } else {
+        copy->Hide();
+      }
     }
   }
   instancecount += 1;

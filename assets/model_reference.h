@@ -49,6 +49,10 @@ public:
   Ref<TList> instances;  // live models
   std::string prefix;    // the lower-case bare file name and "_": names the class chunk
   int everreset = 0;
+  // Set while InstanceTo copies the levels: a level holding an instance of this very
+  // reference (a script can add one, or parent one into a master) copies it without
+  // levels instead of instancing again without end.
+  bool copyingLevels = false;
 
   // 1 when the path can be opened for reading.
   static int FileExists(const std::string& path);

@@ -37,10 +37,14 @@ class TPlane;
 
 inline constexpr int kMaxActiveBodies = 100000;  // per physics thread slot and update
 
+// The most physics steps one update takes: ten seconds of world time. A larger step
+// (a script's 1e9, or a clock that jumped) would hold the program for as many steps.
+inline constexpr int kMaxPhysicsStepsPerUpdate = 600;
+
 // The number of physics steps an update of the given step takes, with the fraction of
 // a step carried in the accumulator. A step of exactly 1 is one step and leaves the
-// accumulator alone; a step that is not finite counts as 0; a count beyond the int
-// range is clamped and only the fraction is carried.
+// accumulator alone; a step that is not finite counts as 0; a count beyond
+// kMaxPhysicsStepsPerUpdate is cut to it, the rest dropped and only the fraction carried.
 int PhysicsStepsFor(float& step, float& accumulator);
 
 class TWorld : public Object {

@@ -5,7 +5,6 @@
 // the model and world hooks, collision dispatch, sound sources, particles, timed
 // messages and, last, the update callbacks.
 #include <cmath>
-#include <limits>
 
 #include "foundation/engine_globals.h"
 #include "scene/script_boundary.h"
@@ -29,9 +28,10 @@ int PhysicsStepsFor(float& step, float& accumulator) {
   step += accumulator;
   const double whole = std::floor(static_cast<double>(step));
   accumulator = static_cast<float>(static_cast<double>(step) - whole);
-  // A whole part beyond the int range is clamped; only the fraction is carried.
-  if (whole > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (whole < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  // Steps beyond the most are dropped, not carried: carried, they would come back in
+  // every later update. Below zero no step is taken, whatever the count.
+  if (whole > kMaxPhysicsStepsPerUpdate) return kMaxPhysicsStepsPerUpdate;
+  if (whole < 0) return 0;
   return static_cast<int>(whole);
 }
 

@@ -204,6 +204,37 @@ TEST_F(ModelTest, LevelsAScriptFreedOrCannotCopyAreLeftOut) {
   EXPECT_EQ(third->LODEntity[1]->GetKey("name", ""), "crate level 1");
 }
 
+// A level holding an instance of its own reference, as a level or inside a master:
+// the instance inside a new copy comes without levels, where it instanced again
+// without end.
+TEST_F(ModelTest, ALevelHoldingItsOwnInstanceIsCopiedOnce) {
+  const std::string crate = Family("crate", {0});
+  Ref<TModel> m = LoadModel(crate, nullptr);
+  ASSERT_TRUE(m);
+  Ref<TModelRef> r = m->reference;
+  r->AddLODEntity(m.get());
+  Ref<TModel> again = LoadModel(crate, nullptr);
+  ASSERT_TRUE(again);
+  ASSERT_GE(again->LODEntity.size(), 2u);
+  auto* inner = DownCast<TModel>(again->LODEntity[1].get());
+  ASSERT_TRUE(inner) << "the level is a copy of the model";
+  EXPECT_EQ(inner->reference.get(), r.get());
+  EXPECT_EQ(LevelName(inner), "") << "the copy inside has no levels";
+  EXPECT_EQ(again->LODEntity[0]->GetKey("name", ""), "crate level 0");
+
+  // The same through a master's child; later instances get their levels again.
+  r->LOD_count = 1;
+  m->SetParent(r->LODEntity[0].get(), 0);
+  Ref<TModel> third = LoadModel(crate, nullptr);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(LevelName(third.get()), "crate level 0");
+
+  // Freeing them all frees the reference, which frees the model among its levels once.
+  for (TModel* each : {third.get(), again.get(), m.get()}) each->Free();
+  EXPECT_EQ(r->LOD_count, 0);
+  EXPECT_TRUE(m->IsFreed());
+}
+
 TEST_F(ModelTest, IniKeysAreGivenToEveryInstance) {
   Write("crate.ini",
         "\"Name\" = \"Big Crate\"\r\n"

@@ -70,6 +70,10 @@ TEST_F(WorldUpdate, StepsTakenAndTheFractionCarried) {
       {{0.5f, 1.0f}, {0, 1}, 0.5f},  // exactly 1 leaves the carried fraction alone
       {{nan, 1.0f}, {0, 1}, 0.0f},
       {{inf, -inf, 0.5f, 0.5f}, {0, 0, 0, 1}, 0.0f},
+      // At most 600 steps an update; the rest is dropped, only the fraction carried.
+      {{1e9f, 1.0f}, {600, 601}, 0.0f},
+      {{601.75f, 0.5f}, {600, 601}, 0.25f},
+      {{600.0f}, {600}, 0.0f},
   };
   for (const Case& c : cases) {
     world->accumulatedPhysicsSteps = 0;
@@ -83,15 +87,15 @@ TEST_F(WorldUpdate, StepsTakenAndTheFractionCarried) {
   }
 }
 
-TEST(PhysicsStepsFor, HugeStepsAreClampedAndCarryOnlyTheirFraction) {
+TEST(PhysicsStepsFor, HugeStepsAreCutAndCarryOnlyTheirFraction) {
   struct Case {
     float step, accumulator;
     int steps;
     float carried;
   };
-  const int most = std::numeric_limits<int>::max();
-  for (Case c : {Case{1e10f, 0.0f, most, 0.0f}, {1e30f, 0.25f, most, 0.0f}, {-1e30f, 0.0f, std::numeric_limits<int>::min(), 0.0f},
-                 {3.75f, 0.5f, 4, 0.25f}}) {
+  const int most = kMaxPhysicsStepsPerUpdate;
+  for (Case c : {Case{1e10f, 0.0f, most, 0.0f}, {1e30f, 0.25f, most, 0.0f}, {-1e30f, 0.0f, 0, 0.0f},
+                 {3.75f, 0.5f, 4, 0.25f}, {most + 0.5f, 0.75f, most, 0.25f}}) {
     float step = c.step, accumulator = c.accumulator;
     EXPECT_EQ(PhysicsStepsFor(step, accumulator), c.steps) << c.step;
     EXPECT_FLOAT_EQ(accumulator, c.carried) << c.step;

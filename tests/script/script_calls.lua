@@ -27,13 +27,6 @@ local Derives, Good, Plain, Kinds = SweepDerives, SweepGood, SweepPlain, SweepKi
 local floor, huge, format, concat = math.floor, math.huge, string.format, table.concat
 local ends = SWEEP_ENDS
 
--- Faults known and being mended: numbers outside an int's range given for int
--- parameters are left out until the kit refuses them. Remove this once it does.
-local function OutsideInt(v)
-  return type(v) == "number" and not (v >= -2147483648 and v <= 2147483647)
-end
-local knownIntRange = true
-
 -- Rows ------------------------------------------------------------------------------
 
 local rows = SWEEP_ROWS
@@ -366,14 +359,6 @@ local function LeftOut(row, args)
   if not row then return false end
   local values, n = Values(args or {})
   if ends[row.key] and ends[row.key](values, n) then return true end
-  if knownIntRange then
-    local params = row.paramlist
-    local shift = (row.kind == "method" or row.kind == "field") and 1 or 0
-    for i = 1, n - shift do
-      if params[i] == "int" and OutsideInt(values[i + shift]) then return true end
-    end
-    if row.kind == "field" and row.field_type == "int" and OutsideInt(values[2]) then return true end
-  end
   return false
 end
 
