@@ -45,7 +45,6 @@ int PickMeshSurfaces(TEntity* entity) {
 void InstallPicking() {
   PickHooks& hooks = ThePickHooks();
   hooks.pickMesh = PickMeshSurfaces;
-  hooks.collisionResponse = CollisionResponse;
 }
 
 }  // namespace gh

@@ -31,6 +31,7 @@
 #include "scene/world_commands.h"
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "bench_world_fixture.h"
 
 namespace gh {
 namespace {
@@ -151,7 +152,7 @@ void Report(benchmark::State& state, const Totals& t, double opsPerRound) {
 
 // A world of a floor and 500 resting boxes; each box also stands in the raw scene.
 Ref<TWorld> MakeWorld(RawScene& raw, std::vector<Ref<TBody>>& keep) {
-  Ref<TWorld> world = CreateWorld();
+  Ref<TWorld> world = bench::CreateWorldWithPhysics();
   if (!world) return nullptr;
   Collisions(1, 1, 1);
   Ref<TBody> floor = CreateBodyBox(100, 1, 100, nullptr);

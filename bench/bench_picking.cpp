@@ -45,6 +45,7 @@
 #include "tools/scene_file_writer.h"
 #include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "bench_world_fixture.h"
 
 namespace gh {
 namespace {
@@ -106,7 +107,7 @@ void SameHits(benchmark::State& state, Totals& totals, Engine engine, Baseline b
 
 void BM_PhysicsLinePick(benchmark::State& state) {
   constexpr int kBodies = 10000, kRays = 200;
-  Ref<TWorld> world = CreateWorld();
+  Ref<TWorld> world = bench::CreateWorldWithPhysics();
   if (!world) {
     state.SkipWithError("no world: the physics library did not load");
     return;
@@ -167,7 +168,7 @@ BENCHMARK(BM_PhysicsLinePick)->Unit(benchmark::kMillisecond);
 void BM_LinePick(benchmark::State& state) {
   const int meshes = int(state.range(0));
   constexpr int kRays = 100;
-  Ref<TWorld> world = CreateWorld();
+  Ref<TWorld> world = bench::CreateWorldWithPhysics();
   if (!world) {
     state.SkipWithError("no world: the physics library did not load");
     return;
@@ -300,7 +301,7 @@ BENCHMARK(BM_SceneReader)->Unit(benchmark::kMillisecond);
 
 void BM_SceneModelBlocks(benchmark::State& state) {
   constexpr int kBlocks = 1000;
-  Ref<TWorld> world = CreateWorld();
+  Ref<TWorld> world = bench::CreateWorldWithPhysics();
   if (!world) {
     state.SkipWithError("no world: the physics library did not load");
     return;

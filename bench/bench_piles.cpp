@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_world_fixture.h"
 #include "bullet_scene.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
@@ -77,7 +78,7 @@ struct Answer {
 
 class EnginePile {
 public:
-  EnginePile(int n, int shape) : world(CreateWorld()) {
+  EnginePile(int n, int shape) : world(bench::CreateWorldWithPhysics()) {
     if (!world) return;
     Collisions(1, 1, 1);
     Ref<TBody> floor = CreateBodyBox(kFloor, 1, kFloor, nullptr);

@@ -28,6 +28,7 @@
 
 #include "allocation_count.h"
 #include "alternating_rounds.h"
+#include "bench_world_fixture.h"
 #include "bullet_scene.h"
 #include "engine/engine_hooks.h"
 #include "foundation/engine_globals.h"
@@ -69,7 +70,7 @@ float FloorSize(int n) {
 class EngineScene {
 public:
   // Boxes stay awake unless sleeping is asked for (the engine's default).
-  explicit EngineScene(int n, int collisionCallbackEvery = 0, bool sleeping = false) : world(CreateWorld()) {
+  explicit EngineScene(int n, int collisionCallbackEvery = 0, bool sleeping = false) : world(bench::CreateWorldWithPhysics()) {
     if (!world) return;
     Collisions(1, 1, 1);
     const float floor = FloorSize(n);
@@ -374,7 +375,7 @@ int CountUpdate(TEntity*) {
 // called from a plain array with the same entities as arguments, in alternating rounds;
 // each side must call every callback once a round.
 void BM_UpdateCallbacks(benchmark::State& state) {
-  Ref<TWorld> world = CreateWorld();
+  Ref<TWorld> world = bench::CreateWorldWithPhysics();
   if (!world) {
     state.SkipWithError("no world: the physics or audio library did not load");
     return;

@@ -1,5 +1,6 @@
 #pragma once
 // A current world for one benchmark, emptied and collected afterwards.
+#include "engine/engine_boundaries.h"
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
 #include "platform/object.h"
@@ -7,9 +8,16 @@
 
 namespace bench {
 
+// A new current world with physics: benchmark programs skip the engine start-up, so
+// the physics answers are connected here.
+inline gh::Ref<gh::TWorld> CreateWorldWithPhysics() {
+  gh::ConnectPhysicsAnswers();
+  return gh::CreateWorld();
+}
+
 class BenchWorld {
 public:
-  BenchWorld() : world(gh::CreateWorld()) {}
+  BenchWorld() : world(CreateWorldWithPhysics()) {}
   ~BenchWorld() {
     world->Clear();
     world = nullptr;

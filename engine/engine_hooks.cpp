@@ -6,7 +6,6 @@
 #include "assets/shader.h"
 #include "assets/texture.h"
 #include "audio/sound.h"
-#include "physics/world_physics.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/light_commands.h"
@@ -28,7 +27,6 @@ void ConnectScriptAnswers() {
 
 void InstallEngineHooks() {
   ConnectScriptAnswers();
-  InstallWorldPhysics();
   InstallAssetHooks();
   InstallPicking();
   TheWorldHooks().startRenderer = InitRender;

@@ -1,9 +1,7 @@
 #pragma once
-// The hooks that lower layers offer instead of including upward get their answers
-// here, from the layers above them. ARCHITECTURE.md lists every hook table and who
-// fills it. A subsystem that answers a hook adds its Install call to
-// InstallEngineHooks; CreateWorld installs the physics part too, so that worlds made
-// without the engine start-up (tests, tools) behave the same.
+// The hook tables not yet turned into boundaries get their answers here, from the
+// layers above them; ConnectBoundaries (engine/engine_boundaries.h) calls it.
+// ARCHITECTURE.md lists every hook table and who fills it.
 
 namespace gh {
 

@@ -28,7 +28,7 @@
 #include "assets/vertex_array.h"
 #include "audio/reverb.h"
 #include "audio/sound.h"
-#include "engine/engine_hooks.h"
+#include "engine/engine_boundaries.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/app_time.h"
 #include "foundation/container.h"
@@ -323,8 +323,8 @@ int InitEngineModule() {
   RunStartupSteps(kImportedModules);
   RunClassSteps(kEngineClasses);
   RunStartupSteps(kAfterClassSteps);
-  // Not a start-up step of its own: the lower layers' hooks get their answers.
-  InstallEngineHooks();
+  // Not a start-up step of its own: the lower layers' boundaries get their answers.
+  ConnectBoundaries();
   return 0;
 }
 

@@ -13,7 +13,6 @@
 #include "physics/body_ref.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
-#include "scene/body_hooks.h"
 #include "scene/group.h"
 #include "scene/space_transforms.h"
 #include "scene/world.h"
@@ -43,19 +42,18 @@ int TruncatedMass(float m) {
 
 }  // namespace
 
-void InstallBodyHooks() {
-  BodyHooks& hooks = SceneBodyHooks();
-  hooks.setMatrix = [](void* body, const float* matrix) {
-    NewtonBodySetMatrix(static_cast<TNewtonBody*>(body), matrix);
-  };
-  hooks.getMatrix = [](void* body, float* matrix) { NewtonBodyGetMatrix(static_cast<TNewtonBody*>(body), matrix); };
-  hooks.destroyBody = [](TWorld* world, void* body) {
-    // Without the library, or without its world, there is nothing left to destroy.
-    if (!NewtonLoaded() || !world || !world->newtonWorld) return;
-    auto* b = static_cast<TNewtonBody*>(body);
-    NewtonBodySetUserData(b, nullptr);
-    NewtonDestroyBody(world->newtonWorld, b);
-  };
+void SetLibraryBodyMatrix(void* body, const float* matrix) {
+  NewtonBodySetMatrix(static_cast<TNewtonBody*>(body), matrix);
+}
+
+void GetLibraryBodyMatrix(void* body, float* matrix) { NewtonBodyGetMatrix(static_cast<TNewtonBody*>(body), matrix); }
+
+void DestroyLibraryBody(TWorld* world, void* body) {
+  // Without the library, or without its world, there is nothing left to destroy.
+  if (!NewtonLoaded() || !world || !world->newtonWorld) return;
+  auto* b = static_cast<TNewtonBody*>(body);
+  NewtonBodySetUserData(b, nullptr);
+  NewtonDestroyBody(world->newtonWorld, b);
 }
 
 BodyJointHooks& JointHooksOfBodies() {

@@ -25,9 +25,12 @@ class TGroup;
 class TShape;
 class TVec3;
 
-// Gives the entity code the library's body calls (matrices, destruction); part of
-// InstallWorldPhysics (physics/world_physics.h).
-void InstallBodyHooks();
+// An entity's library body as the scene asks for it (physics/physics_answers.h): its
+// matrix as sixteen floats; its end (user data cleared, destroyed in the world's
+// physics world; nothing without the library or the world's physics world).
+void SetLibraryBodyMatrix(void* body, const float* matrix);
+void GetLibraryBodyMatrix(void* body, float* matrix);
+void DestroyLibraryBody(TWorld* world, void* body);
 
 // What the joints code does for the bodies it joins: the body frees its joints when it
 // goes and tells them when its matrix changes. Unset until joints exist.

@@ -18,7 +18,6 @@
 #include "scene/pick.h"
 #include "scene/space_transforms.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -66,15 +65,6 @@ void Widen(float* lo, float* hi, float by) {
   for (int i = 0; i < 3; ++i) lo[i] -= by, hi[i] += by;
 }
 
-void InstallControllerHooks() {
-  WorldHooks& hooks = TheWorldHooks();
-  if (hooks.updateController) return;
-  hooks.updateController = [](TEntity* entity, int last) {
-    if (auto* c = DownCast<TController>(entity)) c->Update_(last);
-    return 0;
-  };
-}
-
 // Sets currentcontroller for a scope (a probe inside the step keeps the step's).
 struct Current {
   explicit Current(TController* c) : outer(currentcontroller) { currentcontroller = c; }
@@ -87,7 +77,6 @@ struct Current {
 // ---- Construction and lifetime ------------------------------------------------------------
 
 TController::TController() : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
-  InstallControllerHooks();
   controllerlink = world->controllers->AddFirst(this);
   SetKey("class", "Controller");
 }

@@ -20,7 +20,6 @@
 #include "platform/engine_error.h"
 #include "scene/pick.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -31,15 +30,6 @@ namespace {
 
 constexpr int kMaxTireHits = 100;
 NewtonConvexCastHit tireHits[kMaxTireHits];
-
-void InstallVehicleHooks() {
-  WorldHooks& hooks = TheWorldHooks();
-  if (hooks.updateVehicle) return;
-  hooks.updateVehicle = [](Object* vehicle) {
-    if (auto* v = DownCast<TVehicle>(vehicle)) v->Update();
-    return 0;
-  };
-}
 
 // Sets the chassis being cast for a scope.
 struct CastBody {
@@ -54,7 +44,7 @@ struct CastBody {
 
 // ---- TVehicle ---------------------------------------------------------------------------------
 
-TVehicle::TVehicle() { InstallVehicleHooks(); }
+TVehicle::TVehicle() = default;
 
 TVehicle::~TVehicle() = default;
 

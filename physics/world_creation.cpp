@@ -10,9 +10,6 @@
 namespace gh {
 
 Ref<TWorld> CreateWorld() {
-  // Programs and tests that make worlds without the engine start-up get the same
-  // physics as the application does.
-  InstallWorldPhysics();
   if (!LoadNewton()) {
     AppLog("Failed to initialize Newton.", kLogWarning);
     return nullptr;

@@ -1,5 +1,5 @@
 // The physics part of TWorld: what the world update and construction ask of the
-// physics layer through scene/world_physics_hooks.h.
+// physics layer through scene/physics_boundary.h.
 #include "physics/world_physics.h"
 
 #include <cstring>
@@ -14,7 +14,6 @@
 #include "physics/physics_library.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
-#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -22,6 +21,8 @@ namespace {
 
 // The physics step handed to the library: 1/60 s in single precision.
 constexpr float kPhysicsTimeStep = 1.0f / 60.0f;
+
+}  // namespace
 
 void CreatePhysicsWorld(TWorld* w) {
   if (!NewtonLoaded()) return;
@@ -64,21 +65,21 @@ void ResizePhysicsWorld(TWorld* w, const Vec3f& v) {
   }
 }
 
-void ResetPhysics(TWorld* w) {
+void ResetWorldPhysics(TWorld* w) {
   for (Object* o : *w->bodies) {
     if (TBody* b = DownCast<TBody>(o)) b->Reset();
   }
   if (w->newtonWorld) NewtonInvalidateCache(w->newtonWorld);
 }
 
-int BeginUpdate(TWorld* w) {
+int BeginPhysicsUpdate(TWorld* w) {
   if (!w->newtonWorld) return 1;
   NewtonSetSolverModel(w->newtonWorld, physicsquality);
   const int n = NewtonGetThreadsCount(w->newtonWorld);
   return n < 1 ? 1 : (n > kPhysicsThreadSlots ? kPhysicsThreadSlots : n);
 }
 
-void Step(TWorld* w) {
+void StepPhysicsWorld(TWorld* w) {
   if (!w->newtonWorld) return;
   // Collection waits while the library calls back with raw object pointers.
   struct InStep {
@@ -140,6 +141,8 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
   }
 }
 
+namespace {
+
 // The three vectors collision dispatch hands to the callbacks: the same three for all
 // events of an update, and for the next update too unless a callback kept one (which
 // then keeps the values it was given).
@@ -149,6 +152,8 @@ Ref<TVec3>& DispatchVector(int which) {
   if (!v || v->RefCount() != 1) v = New<TVec3>();
   return v;
 }
+
+}  // namespace
 
 void DispatchCollisions(TWorld*, int threads) {
   WorldHooks& hooks = TheWorldHooks();
@@ -183,21 +188,6 @@ void DispatchCollisions(TWorld*, int threads) {
     }
     collisioncount[t] = 0;
   }
-}
-
-}  // namespace
-
-void InstallWorldPhysics() {
-  InstallBodyHooks();
-  WorldPhysicsHooks& hooks = TheWorldPhysics();
-  hooks.createWorld = CreatePhysicsWorld;
-  hooks.destroyWorld = DestroyPhysicsWorld;
-  hooks.resize = ResizePhysicsWorld;
-  hooks.reset = ResetPhysics;
-  hooks.beginUpdate = BeginUpdate;
-  hooks.step = Step;
-  hooks.synchroniseBodies = SynchroniseBodies;
-  hooks.dispatchCollisions = DispatchCollisions;
 }
 
 }  // namespace gh

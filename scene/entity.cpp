@@ -7,10 +7,10 @@
 #include "foundation/engine_globals.h"
 #include "math/scalar.h"
 #include "math/space_transform.h"
-#include "scene/body_hooks.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/physics_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -234,20 +234,18 @@ int TEntity::UpdateChildren() {
 }
 
 int TEntity::SetNewtonBodyMatrix() {
-  BodyHooks& hooks = SceneBodyHooks();
-  if (worldupdating == 0 && newtonBody && hooks.setMatrix) {
+  if (worldupdating == 0 && newtonBody) {
     Mat4f m = Matrix();
-    hooks.setMatrix(newtonBody, m.data());
+    PhysicsBoundary::Get().SetBodyMatrix(newtonBody, m.data());
   }
   return 0;
 }
 
 int TEntity::GetNewtonBodyMatrix() {
-  BodyHooks& hooks = SceneBodyHooks();
-  if (newtonBody && hooks.getMatrix) {
+  if (newtonBody) {
     RefreshLocalOrientation();  // derived from the matrix this replaces
     Mat4f m;
-    hooks.getMatrix(newtonBody, &m.ix);
+    PhysicsBoundary::Get().GetBodyMatrix(newtonBody, &m.ix);
     mat->Set(m);
   }
   return 0;
@@ -403,8 +401,7 @@ Ref<TLink> TEntity::AddToGroup(TGroup*) { return nullptr; }
 
 int TEntity::FreeNewtonBody() {
   if (newtonBody) {
-    BodyHooks& hooks = SceneBodyHooks();
-    if (hooks.destroyBody) hooks.destroyBody(world.get(), newtonBody);
+    PhysicsBoundary::Get().DestroyBody(world.get(), newtonBody);
     newtonBody = nullptr;
   }
   return 0;

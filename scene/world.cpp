@@ -6,8 +6,8 @@
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/physics_boundary.h"
 #include "scene/world_hooks.h"
-#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -24,7 +24,7 @@ TWorld::TWorld() {
   currentworld = this;
   // A world made without the physics library (a script's NewTWorld before any
   // CreateWorld) has no physics world; its bodies get no library bodies.
-  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.createWorld) physics.createWorld(this);
+  PhysicsBoundary::Get().CreateWorld(this);
   // A first octree over the default extent; the physics world takes the same box.
   SetSize(Vec3f{2048, 2048, 2048});
   try {
@@ -56,7 +56,7 @@ void TWorld::TakeApart() {
   // The octree's nodes and entries point at each other; take it apart.
   if (octree) octree->Free();
   octree = nullptr;
-  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.destroyWorld) physics.destroyWorld(this);
+  PhysicsBoundary::Get().DestroyWorld(this);
   newtonWorld = nullptr;
 }
 
@@ -104,7 +104,7 @@ int TWorld::SetGravityf(float x, float y, float z) {
 }
 
 int TWorld::ResetPhysics() {
-  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.reset) physics.reset(this);
+  PhysicsBoundary::Get().ResetWorld(this);
   return 0;
 }
 

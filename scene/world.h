@@ -6,7 +6,7 @@
 // Its parts: construction (scene/world.cpp), the entity lists, octree and root group
 // (scene/world_entities.cpp), the world update (scene/world_update.cpp) and the render
 // pass (scene/world_render.cpp). The physics layer builds above the scene graph, so
-// the world reaches its physics through hooks (scene/world_physics_hooks.h): the
+// the world reaches its physics through its boundary (scene/physics_boundary.h): the
 // physics world, the library steps, body synchronisation and collision dispatch are
 // defined in physics/world_physics.cpp, the contact callbacks in
 // physics/world_contacts.cpp.

@@ -8,8 +8,8 @@
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/physics_boundary.h"
 #include "scene/world.h"
-#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -86,7 +86,7 @@ int TWorld::SetSize(const Vec3f& v) {
     e->UpdateRecursiveAABB(0);
     e->UpdateOctreeNode();
   }
-  if (WorldPhysicsHooks& physics = TheWorldPhysics(); physics.resize) physics.resize(this, v);
+  PhysicsBoundary::Get().ResizeWorld(this, v);
   if (octree) octree->Free();
   octree = TOctreeNode::Create(m, 8);
   return 0;

@@ -14,10 +14,6 @@ struct WorldHooks {
   // ---- The world update ------------------------------------------------------------
   // Deletes the sound sources whose playback has stopped; first thing of every update.
   int (*collectSources)() = nullptr;
-  // One physics step of a vehicle of the world's vehicles list.
-  int (*updateVehicle)(Object* vehicle) = nullptr;
-  // One physics step of a character controller; last is 1 on the update's last step.
-  int (*updateController)(TEntity* controller, int last) = nullptr;
   // One particle step of every emitter of the current world; once per physics step.
   int (*updateEmitters)() = nullptr;
   // Models (class code 4): whether the model's script handles collisions, and the

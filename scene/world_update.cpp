@@ -13,9 +13,9 @@
 #include "platform/engine_error.h"
 #include "scene/entity.h"
 #include "scene/entity_message.h"
+#include "scene/physics_boundary.h"
 #include "scene/world.h"
 #include "scene/world_hooks.h"
-#include "scene/world_physics_hooks.h"
 
 namespace gh {
 
@@ -93,12 +93,12 @@ int TWorld::Update(float step) {
     }
   } leave{this};
   WorldHooks& hooks = TheWorldHooks();
-  WorldPhysicsHooks& physics = TheWorldPhysics();
+  PhysicsBoundary& physics = PhysicsBoundary::Get();
 
   step *= worldtimescale;
   const int start = Millisecs();
   updatetime = start;
-  const int threads = physics.beginUpdate ? physics.beginUpdate(this) : 1;
+  const int threads = physics.BeginUpdate(this);
   if (hooks.collectSources) hooks.collectSources();
   updateticks = WrappingIncrement(updateticks);
 
@@ -117,23 +117,19 @@ int TWorld::Update(float step) {
       for (int t = 0; t < threads; ++t) countActiveBodies[t] = 0;
     }
     if (physicsPaused != 0) continue;
-    if (hooks.updateVehicle) {
-      for (Object* v : *vehicles)
-        if (v) hooks.updateVehicle(v);
-    }
-    if (hooks.updateController) {
-      ForEachEntity(controllers.get(), [&](TEntity* c) { hooks.updateController(c, i == n ? 1 : 0); });
-    }
-    if (physics.step) physics.step(this);
+    for (Object* v : *vehicles)
+      if (v) physics.UpdateVehicle(v);
+    ForEachEntity(controllers.get(), [&](TEntity* c) { physics.UpdateController(c, i == n ? 1 : 0); });
+    physics.Step(this);
     CallWorldHook("UpdatePhysicsHook", this);
     RunModelScripts(updatephysicsmodels.get(), "UpdatePhysics");
   }
   physicsTime = Millisecs() - physicsStart;
 
-  if (physics.synchroniseBodies) physics.synchroniseBodies(this, step, threads);
+  physics.SynchroniseBodies(this, step, threads);
   RunModelScripts(updatemodels.get(), "Update");
   CallWorldHook("UpdateWorldHook", this);
-  if (physics.dispatchCollisions) physics.dispatchCollisions(this, threads);
+  physics.DispatchCollisions(this, threads);
   ForEachEntity(emitsoundlist.get(), [](TEntity* e) { e->Updatesources(); });
   if (hooks.updateEmitters) {
     for (int i = 0; i < n; ++i) hooks.updateEmitters();

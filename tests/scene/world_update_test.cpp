@@ -12,6 +12,7 @@
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
 #include "physics/collision_events.h"
+#include "physics/physics_answers.h"
 #include "scene/entity.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
@@ -20,6 +21,7 @@
 #include "script/glue.h"
 #include "script/lua_state.h"
 #include "tests/scene/scene_fixtures.h"
+#include "support/boundaries.h"
 
 namespace gh {
 namespace {
@@ -142,9 +144,13 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   model->SendMessage_("due", nullptr, -1);
   const float data[3] = {0, 0, 0};
   RecordCollisionEvent(0, model.get(), other.get(), data, data, data, 0);
+  // The real physics answers, with a controller step that only traces.
+  struct TracedControllers : PhysicsAnswers {
+    void UpdateController(TEntity*, int last) override { Trace("controller, last " + std::to_string(last)); }
+  } physics;
+  test::UseAnswers<PhysicsBoundary> usePhysics(physics);
   WorldHooks& hooks = TheWorldHooks();
   hooks.collectSources = [] { Trace("sound sources collected"); return 0; };
-  hooks.updateController = [](TEntity*, int last) { Trace("controller, last " + std::to_string(last)); return 0; };
   hooks.updateEmitters = [] { Trace("particles"); return 0; };
   world->controllers->AddLast(other.get());
 

@@ -1,5 +1,6 @@
 #include "support/fuzz_support.h"
 
+#include "engine/engine_boundaries.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
 #include "physics/physics_library.h"
@@ -22,6 +23,7 @@ void StartFileModulesWithoutLog() {
 bool StartPhysicsLibrary() {
   static bool loaded = [] {
     SetPhysicsLibraryPath(std::string(GH_APP_DIR) + "/libghphysics.so");
+    ConnectPhysicsAnswers();
     return LoadNewton() != nullptr;
   }();
   return loaded;

@@ -18,7 +18,8 @@ void StartFileModules();
 // StartFileModules once per process, with the log off (refusals would only slow the
 // fuzzer down).
 void StartFileModulesWithoutLog();
-// Loads the physics library built beside the application (for shape files).
+// Loads the physics library built beside the application (for shape files) and
+// connects the physics answers, as the engine start-up would.
 bool StartPhysicsLibrary();
 
 // The bytes as "incbin::<name>" for the lifetime of this object; afterwards the name
