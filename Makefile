@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 # Findings (crashes, leaks, timeouts, out-of-memory inputs) of `make fuzz`, per harness.
@@ -19,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 # fails when a part it should run left none.
 ci_marker   = $(if $(CI_MARKERS),@mkdir -p "$(CI_MARKERS)" && touch "$(CI_MARKERS)/$(1)")
 
-.PHONY: all deps configure build test run bench asan asan-test sanitize-test fuzz clean
+.PHONY: all deps configure build test run bench release-check asan asan-test sanitize-test fuzz clean
 
 all: build
 
@@ -52,6 +53,13 @@ bench: deps
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	@cd $(BENCH_BUILD) && $(TEST_ENV) $(XVFB) sh -c 'for b in bench/bench_*; do echo "== $$b"; ./$$b --benchmark_min_time=0.2; done'
 
+# What `make bench` compiles, built as Release with warnings as errors: some warnings show
+# only when optimising harder than `make build` does.
+release-check: deps
+	@cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DGH_WERROR=ON >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target gearhaven ghphysics benchmarks
+	$(call ci_marker,release-check)
+
 # AddressSanitizer + UndefinedBehaviorSanitizer build and test run.
 asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DGH_SANITIZE=ON >/dev/null
@@ -80,4 +88,4 @@ fuzz: deps
 	  $(FUZZ_FINDINGS) $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

@@ -33,7 +33,10 @@ AnimationStep WaterStep(float appTime, float waveSpeed) {
 
 namespace {
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  std::string text = n < 10 ? "0" : "";
+  return text += std::to_string(n);
+}
 
 }  // namespace
 

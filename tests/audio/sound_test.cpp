@@ -82,8 +82,9 @@ TEST_F(AudioTest, EverySampleFormatBecomesTheMatchingBuffer) {
     layout.bits = c.bits;
     layout.bigEndian = c.big;
     layout.rate = 11025;
-    const std::string path =
-        dir.Write("f" + std::to_string(n++) + ".wav", tools::WaveBytes(layout, tools::Tone(c.channels, 11025, 100, 440)));
+    std::string name = "f";
+    name += std::to_string(n++) + ".wav";
+    const std::string path = dir.Write(name, tools::WaveBytes(layout, tools::Tone(c.channels, 11025, 100, 440)));
     Ref<TSound> s = LoadSound(path);
     ASSERT_TRUE(s) << path;
     ALint channels = 0, bits = 0, size = 0;

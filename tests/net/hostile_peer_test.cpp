@@ -28,6 +28,13 @@ std::string Ping() {
   return s;
 }
 
+// The server's answer to Ping().
+std::string Pong() {
+  std::string s = Ping();
+  s[0] = '\x04';
+  return s;
+}
+
 std::string EntityList(const std::vector<std::string>& records, int count = -1) {
   std::string s = "\x10";
   nt::NetPut16(s, count >= 0 ? count : int(records.size()));
@@ -69,7 +76,7 @@ protected:
     ASSERT_TRUE(Pump(
         [&] {
           for (size_t i = before; i < raw.received.size(); ++i)
-            if (raw.received[i] == "\x04" + Ping().substr(1)) return true;
+            if (raw.received[i] == Pong()) return true;
           return false;
         },
         3000, {&raw}));

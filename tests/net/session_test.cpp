@@ -143,7 +143,9 @@ TEST_F(SessionTest, RenamesAreAnsweredAnnouncedAndRefusedForTakenOrBadNames) {
   a->SetName("zoe");
   ASSERT_TRUE(Pump([&] { return CountId(seen[1], kMsgNameChanged) == 1; }));
   EXPECT_EQ(a->name, "zoe");
-  EXPECT_EQ(Last(seen[0], kMsgRenameAnswer)->bytes, "\x01" + Line("zoe"));
+  std::string accepted = "\x01";
+  accepted += Line("zoe");
+  EXPECT_EQ(Last(seen[0], kMsgRenameAnswer)->bytes, accepted);
   EXPECT_EQ(Last(seen[1], kMsgNameChanged)->bytes, Line("anna") + Line("zoe"));
   EXPECT_EQ(server->FindClientByName("anna"), nullptr);
   ASSERT_NE(server->FindClientByName("zoe"), nullptr);

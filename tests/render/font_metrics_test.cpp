@@ -109,9 +109,11 @@ TEST(FontMetrics, TheIndexFindsTheSameLinesAsSearchingEveryLine) {
     std::string ini = "NumFont=" + std::to_string(random() % 260) + "\n";
     for (int l = 0; l < 400; ++l) {
       std::string line;
-      for (int part = 0, parts = 1 + int(random() % 3); part < parts; ++part)
-        line += (random() % 4 == 0 ? "x" : "") + std::to_string(random() % (random() % 2 ? 30 : 3000)) +
-                names[random() % 9] + "=" + std::to_string(int(random() % 200) - 50) + (random() % 3 ? "," : "");
+      for (int part = 0, parts = 1 + int(random() % 3); part < parts; ++part) {
+        if (random() % 4 == 0) line += "x";
+        line += std::to_string(random() % (random() % 2 ? 30 : 3000)) + names[random() % 9] + "=" +
+                std::to_string(int(random() % 200) - 50) + (random() % 3 ? "," : "");
+      }
       ini += line + "\n";
     }
     Ref<TGLFont> font = FontFrom(ini);

@@ -27,8 +27,12 @@ namespace gh::test {
 using Rgba = std::array<int, 4>;
 
 inline std::string Text(const Rgba& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
-         std::to_string(c[3]) + ")";
+  std::string text = "(";
+  for (size_t i = 0; i < c.size(); ++i) {
+    if (i) text += ", ";
+    text += std::to_string(c[i]);
+  }
+  return text += ")";
 }
 
 // Opens (or resizes) the window, starts the engine and makes the back buffer current
