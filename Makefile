@@ -20,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 # fails when a part it should run left none.
 ci_marker   = $(if $(CI_MARKERS),@mkdir -p "$(CI_MARKERS)" && touch "$(CI_MARKERS)/$(1)")
 
-.PHONY: all deps configure build test run bench release-check asan asan-test sanitize-test fuzz clean
+.PHONY: all deps configure build test run bench release-check tidy asan asan-test sanitize-test fuzz clean
 
 all: build
 
@@ -59,6 +59,17 @@ release-check: deps
 	@cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DGH_WERROR=ON >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target gearhaven ghphysics benchmarks
 	$(call ci_marker,release-check)
+
+# clang-tidy (.clang-tidy) over the engine folders' units, with what they include from
+# those folders; any finding fails. TIDY_FILES, a regular expression on the path from the
+# top folder, picks some units (TIDY_FILES=physics/layer/).
+ENGINE_DIRS := platform|math|zip|foundation|audio|scene|physics|assets|render|terrain|net|script|engine|app
+TIDY_FILES  ?= ($(ENGINE_DIRS))/
+tidy: build
+	@run-clang-tidy-14 -quiet -p $(BUILD) -j $(JOBS) -header-filter='^$(CURDIR)/($(ENGINE_DIRS))/' \
+	  '^$(CURDIR)/$(TIDY_FILES)' >$(BUILD)/tidy.log 2>&1 || \
+	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E -A3 '(error|warning):' || tail -20 $(BUILD)/tidy.log; exit 1; }
+	$(call ci_marker,tidy)
 
 # AddressSanitizer + UndefinedBehaviorSanitizer build and test run.
 asan: deps

@@ -1,5 +1,7 @@
 #include "physics/layer/ball_constraint.h"
 
+#include <cstddef>
+
 namespace gh::phys {
 namespace {
 
@@ -46,7 +48,7 @@ void BallConstraint::SetLimits(btScalar cone, btScalar twist, btScalar bias) {
 
 void BallConstraint::LookAhead(btConstraintInfo2& info, int row, btScalar span) const {
   // Bullet asks for fps * bias * (angle - start), start = kLimitStart * span.
-  btScalar& error = info.m_constraintError[row * info.rowskip];
+  btScalar& error = info.m_constraintError[std::ptrdiff_t(row) * info.rowskip];
   const btScalar beyond = error / (info.fps * getBiasFactor()) - (1 - kLimitStart) * span;
   error = beyond < 0 ? info.fps * beyond : info.fps * getBiasFactor() * beyond;
 }
@@ -81,7 +83,7 @@ void BallConstraint::getInfo2(btConstraintInfo2* info) {
     const btVector3& e = axes[r];
     pivot[r] = Row{e, armA.cross(e), -e, -armB.cross(e)};
     Write(*info, r, pivot[r]);
-    info->m_constraintError[r * info->rowskip] = k * e.dot(gap);
+    info->m_constraintError[std::ptrdiff_t(r) * info->rowskip] = k * e.dot(gap);
   }
 
   if (rows_ <= 3) return;

@@ -7,6 +7,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "physics/layer/collision.h"
 #include "physics/layer/height_field_collision.h"
@@ -53,8 +54,8 @@ public:
                            const btCollisionObjectWrapper*, int, int) override {
     // Points merely touching (along mesh edges, with sideways normals) are no contacts.
     if (count >= max_ || !(cp.getDistance() < maxDistance_)) return 0;
-    if (points_) FromVector(cp.getPositionWorldOnB(), points_ + 3 * count);
-    if (normals_) FromVector(cp.m_normalWorldOnB, normals_ + 3 * count);
+    if (points_) FromVector(cp.getPositionWorldOnB(), points_ + 3 * std::ptrdiff_t(count));
+    if (normals_) FromVector(cp.m_normalWorldOnB, normals_ + 3 * std::ptrdiff_t(count));
     if (depths_) depths_[count] = std::max(-cp.getDistance(), btScalar(0));
     ++count;
     return 0;

@@ -41,9 +41,11 @@ HeightFieldShape::HeightFieldShape(const HeightFieldData& data) : data_(data) {
 
 void HeightFieldShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
   const btScalar hs = data_.horizontalScale;
-  const btVector3 lo = btVector3(0, data_.minSample * data_.verticalScale, 0) * scaling_;
+  const btVector3 lo = btVector3(0, btScalar(data_.minSample) * data_.verticalScale, 0) * scaling_;
   const btVector3 hi =
-      btVector3((data_.width - 1) * hs, data_.maxSample * data_.verticalScale, (data_.height - 1) * hs) * scaling_;
+      btVector3(btScalar(data_.width - 1) * hs, btScalar(data_.maxSample) * data_.verticalScale,
+                btScalar(data_.height - 1) * hs) *
+      scaling_;
   btTransformAabb(lo, hi, getMargin(), t, aabbMin, aabbMax);
 }
 
@@ -52,7 +54,7 @@ void HeightFieldShape::processAllTriangles(btTriangleCallback* callback, const b
   const btVector3 lo = aabbMin / scaling_, hi = aabbMax / scaling_;
   const btScalar hs = data_.horizontalScale;
   const int lastX = data_.width - 2, lastZ = data_.height - 2;
-  if (hi.x() < 0 || hi.z() < 0 || lo.x() > (lastX + 1) * hs || lo.z() > (lastZ + 1) * hs) return;
+  if (hi.x() < 0 || hi.z() < 0 || lo.x() > btScalar(lastX + 1) * hs || lo.z() > btScalar(lastZ + 1) * hs) return;
   const int x0 = ClampedIndex(lo.x() / hs, lastX), x1 = ClampedIndex(hi.x() / hs, lastX);
   const int z0 = ClampedIndex(lo.z() / hs, lastZ), z1 = ClampedIndex(hi.z() / hs, lastZ);
   btVector3 triangle[3];

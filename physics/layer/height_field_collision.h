@@ -22,9 +22,9 @@ struct HeightFieldData {
   std::vector<uint16_t> elevation;
   std::vector<uint8_t> attributes;
 
-  btScalar Height(int x, int z) const { return elevation[size_t(z) * width + x] * verticalScale; }
+  btScalar Height(int x, int z) const { return btScalar(elevation[size_t(z) * width + x]) * verticalScale; }
   btVector3 Vertex(int x, int z) const {
-    return btVector3(x * horizontalScale, Height(x, z), z * horizontalScale);
+    return btVector3(btScalar(x) * horizontalScale, Height(x, z), btScalar(z) * horizontalScale);
   }
   int Cells() const { return (width - 1) * (height - 1); }
 };
@@ -121,7 +121,7 @@ template <class Hit>
 void HeightFieldCollision::RayWalk(const btVector3& from, const btVector3& to, btScalar limit, Hit&& hit) const {
   const btVector3 dir = to - from;
   const btScalar hs = data_.horizontalScale;
-  const btScalar maxX = (data_.width - 1) * hs, maxZ = (data_.height - 1) * hs;
+  const btScalar maxX = btScalar(data_.width - 1) * hs, maxZ = btScalar(data_.height - 1) * hs;
   // Clip the segment to the grid's rectangle.
   btScalar t0 = 0, t1 = std::min(limit, btScalar(1));
   for (int axis : {0, 2}) {
@@ -144,7 +144,7 @@ void HeightFieldCollision::RayWalk(const btVector3& from, const btVector3& to, b
   const btScalar inf = BT_LARGE_FLOAT;
   auto boundaryT = [&](int cell, int step, int axis) {
     if (btFabs(dir[axis]) < SIMD_EPSILON) return inf;
-    const btScalar edge = (step > 0 ? cell + 1 : cell) * hs;
+    const btScalar edge = btScalar(step > 0 ? cell + 1 : cell) * hs;
     return (edge - from[axis]) / dir[axis];
   };
   btScalar nextX = boundaryT(cx, stepX, 0), nextZ = boundaryT(cz, stepZ, 2);

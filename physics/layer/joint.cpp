@@ -1,6 +1,7 @@
 #include "physics/layer/joint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_set>
 
 #include "physics/layer/ball_constraint.h"
@@ -61,8 +62,8 @@ public:
       // Stiffness 1 is rigid; lower values let the row give and correct more slowly.
       const btScalar s = std::clamp(row.stiffness, btScalar(0), btScalar(1));
       const btScalar erp = btScalar(0.1) + btScalar(0.7) * s;
-      info->m_constraintError[r * skip] = info->fps * erp * (row.p1 - row.p0).dot(row.dir);
-      info->cfm[r * skip] = (1 - s) * btScalar(0.5);
+      info->m_constraintError[std::ptrdiff_t(r) * skip] = info->fps * erp * (row.p1 - row.p0).dot(row.dir);
+      info->cfm[std::ptrdiff_t(r) * skip] = (1 - s) * btScalar(0.5);
     }
   }
 

@@ -21,8 +21,8 @@ constexpr uint32_t SpreadBits(uint32_t v) {
 }
 
 struct MortonSpread {
-  uint32_t bits[kMortonCells];
-  constexpr MortonSpread() : bits() {
+  uint32_t bits[kMortonCells]{};
+  constexpr MortonSpread() {
     for (uint32_t v = 0; v < kMortonCells; ++v) bits[v] = SpreadBits(v);
   }
 };

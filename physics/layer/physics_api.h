@@ -124,34 +124,34 @@ struct NewtonConvexCastHit {
 
 extern "C" {
 
-typedef void (*NewtonForceAndTorqueCallback)(const TNewtonBody* body, float timestep, int threadIndex);
-typedef void (*NewtonTransformCallback)(const TNewtonBody* body, const float* matrix, int threadIndex);
+using NewtonForceAndTorqueCallback = void (*)(const TNewtonBody* body, float timestep, int threadIndex);
+using NewtonTransformCallback = void (*)(const TNewtonBody* body, const float* matrix, int threadIndex);
 // Consulted on every step for every overlapping pair that is awake; 0 skips the pair
 // for this step (it then exerts no force, and no stale contact survives).
-typedef int (*NewtonAABBOverlapCallback)(const TNewtonMaterial* material, const TNewtonBody* body0,
-                                         const TNewtonBody* body1, int threadIndex);
+using NewtonAABBOverlapCallback = int (*)(const TNewtonMaterial* material, const TNewtonBody* body0,
+                                          const TNewtonBody* body1, int threadIndex);
 // Called after the narrow phase, before solving, for every pair with contacts.
-typedef int (*NewtonContactsProcessCallback)(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
-typedef void (*NewtonBodyIteratorCallback)(const TNewtonBody* body, void* userData);
+using NewtonContactsProcessCallback = int (*)(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
+using NewtonBodyIteratorCallback = void (*)(const TNewtonBody* body, void* userData);
 // Called per hit in no particular order; returns the new upper bound of the ray
 // parameter (returning intersectParam keeps only nearer hits, 1 keeps all).
-typedef float (*NewtonRayFilterCallback)(const TNewtonBody* body, const float* hitNormal, int collisionID,
-                                         void* userData, float intersectParam);
+using NewtonRayFilterCallback = float (*)(const TNewtonBody* body, const float* hitNormal, int collisionID,
+                                          void* userData, float intersectParam);
 // 0 skips the body.
-typedef int (*NewtonRayPrefilterCallback)(const TNewtonBody* body, const TNewtonCollision* collision,
-                                          void* userData);
+using NewtonRayPrefilterCallback = int (*)(const TNewtonBody* body, const TNewtonCollision* collision,
+                                           void* userData);
 // One polygon: vertexCount vertices, each three floats, consecutive.
-typedef void (*NewtonPolygonCallback)(void* userData, int vertexCount, const float* vertices, int faceId);
+using NewtonPolygonCallback = void (*)(void* userData, int vertexCount, const float* vertices, int faceId);
 // Serialization transfers; each returns 1 when all size bytes moved, 0 to abort.
-typedef int (*NewtonSerializeCallback)(void* handle, const void* buffer, int size);
-typedef int (*NewtonDeserializeCallback)(void* handle, void* buffer, int size);
+using NewtonSerializeCallback = int (*)(void* handle, const void* buffer, int size);
+using NewtonDeserializeCallback = int (*)(void* handle, void* buffer, int size);
 // Gives the fluid plane (nx, ny, nz, w): the fluid is where n.p + w < 0. Returns 0 for
 // no fluid.
-typedef int (*NewtonBuoyancyPlaneCallback)(int collisionID, void* context, const float* globalSpaceMatrix,
-                                           float* globalSpacePlane);
+using NewtonBuoyancyPlaneCallback = int (*)(int collisionID, void* context, const float* globalSpaceMatrix,
+                                            float* globalSpacePlane);
 // A user joint's rows are submitted anew on every step.
-typedef void (*NewtonUserJointSubmitCallback)(const TNewtonJoint* joint, float timestep, int threadIndex);
-typedef void (*NewtonUserJointInfoCallback)(const TNewtonJoint* joint, void* info);
+using NewtonUserJointSubmitCallback = void (*)(const TNewtonJoint* joint, float timestep, int threadIndex);
+using NewtonUserJointInfoCallback = void (*)(const TNewtonJoint* joint, void* info);
 
 }  // extern "C"
 
@@ -183,13 +183,12 @@ struct NewtonBodyPairRecord {
 };
 
 extern "C" {
-typedef void (*NewtonBodyPairRecordCallback)(const TNewtonBody* body, NewtonBodyPairRecord* record,
-                                             int threadIndex);
-typedef int (*NewtonPairResponseCallback)(int collisionType0, int collisionType1);
-typedef void (*NewtonWorldForcesCallback)(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
-                                          float timestep, int threadIndex);
-typedef void (*NewtonWorldMotionsCallback)(const TNewtonWorld* world, const NewtonBodyMotionRecord* records,
-                                           int count, int threadIndex);
+using NewtonBodyPairRecordCallback = void (*)(const TNewtonBody* body, NewtonBodyPairRecord* record, int threadIndex);
+using NewtonPairResponseCallback = int (*)(int collisionType0, int collisionType1);
+using NewtonWorldForcesCallback = void (*)(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
+                                           float timestep, int threadIndex);
+using NewtonWorldMotionsCallback = void (*)(const TNewtonWorld* world, const NewtonBodyMotionRecord* records,
+                                            int count, int threadIndex);
 }  // extern "C"
 
 // The version of this interface. The library exports it as GhPhysicsInterfaceVersion;
@@ -198,7 +197,7 @@ typedef void (*NewtonWorldMotionsCallback)(const TNewtonWorld* world, const Newt
 // point, callback or record changes.
 inline constexpr int kPhysicsInterfaceVersion = 5;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
-typedef int (*GhPhysicsInterfaceVersionFn)();
+using GhPhysicsInterfaceVersionFn = int (*)();
 
 // Every entry point of the physics library: X(result, name, parameters).
 #define GH_PHYSICS_ENTRY_POINTS(X)                                                                          \

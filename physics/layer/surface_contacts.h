@@ -55,7 +55,7 @@ void MeetTriangle(const TriangleMeeting& meeting, const ContactLeaf& triangle, C
 class SurfaceContacts : private ContactSink {
 public:
   SurfaceContacts();
-  ~SurfaceContacts();
+  ~SurfaceContacts() override;
   SurfaceContacts(const SurfaceContacts&) = delete;
   SurfaceContacts& operator=(const SurfaceContacts&) = delete;
 

@@ -172,8 +172,8 @@ void TreeCollision::AddIndexed(const unsigned char* vertices, int vertexCount, s
   mesh.attributes.resize(firstTriangle + size_t(kept));
   // The welded numbers. The table's slots lie far apart in memory: each is asked for a
   // few vertices ahead, so that the lookups overlap.
-  vertexLookup_.Reserve(size_t(base + ranks), mesh.vertices);
-  mesh.vertices.reserve(size_t(base + ranks) * 3);
+  vertexLookup_.Reserve(size_t(base) + size_t(ranks), mesh.vertices);
+  mesh.vertices.reserve((size_t(base) + size_t(ranks)) * 3);
   constexpr int kAhead = 16;
   uint64_t hashes[kAhead];
   bool welded = false;

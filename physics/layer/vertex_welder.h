@@ -36,7 +36,9 @@ public:
         vertices.push_back(p[2]);
         return int(count);
       }
-      if (slot.tag == tag && std::memcmp(&vertices[size_t(slot.number) * 3], p, 3 * sizeof(float)) == 0)
+      // By the bits, as hashed: 0 and -0 are two vertices, a NaN meets its own copy.
+      if (slot.tag == tag &&
+          std::memcmp(&vertices[size_t(slot.number) * 3], p, 3 * sizeof(float)) == 0)  // NOLINT(bugprone-suspicious-memory-comparison)
         return int(slot.number);
     }
   }
