@@ -148,7 +148,10 @@ AABBf AABBf::FromCloud(int count, const float* points) {
   AABBf r;
   if (count > 0) {
     r.SetCorners({points[0], points[1], points[2]});
-    for (int n = 1; n < count; ++n) r.Extend({points[3 * n], points[3 * n + 1], points[3 * n + 2]});
+    for (int n = 1; n < count; ++n) {
+      const float* p = points + 3 * size_t(n);
+      r.Extend({p[0], p[1], p[2]});
+    }
   }
   r.Update();
   return r;

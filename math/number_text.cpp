@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX
 
 namespace gh {
 
@@ -11,7 +11,7 @@ namespace {
 // The C locale as a handle, created once; formatting and parsing use it explicitly so a
 // process-wide setlocale (a decimal comma) never changes the text forms.
 locale_t CLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", nullptr);
   return loc;
 }
 

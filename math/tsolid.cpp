@@ -107,7 +107,7 @@ int TSolid::UpdateAABB() {
   return 0;
 }
 
-Ref<TFace> TSolid::AddFace(std::vector<int> indices) {
+Ref<TFace> TSolid::AddFace(const std::vector<int>& indices) {
   if (indices.size() < 3) return nullptr;
   SolidView view{*this};
   for (int i : indices) view.Vertex(i);  // refuse a bad index before anything changes
