@@ -106,7 +106,7 @@ int TServer::Relay(TTerminal* from, int id, TPacket* packet, int flags, int chan
   return 0;
 }
 
-int TServer::ReallySendPhysics() {
+int TServer::ReallySendPhysics() {  // NOLINT(bugprone-virtual-near-miss): see server.h
   for (Object* o : *clients) {
     TClient* record = static_cast<TClient*>(o);
     Ref<TPacket> packet = AssemblePhysicsPacket(record);

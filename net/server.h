@@ -48,7 +48,8 @@ public:
   virtual int Ping(TClient* record);
   static std::string EncodeURL(const std::string& text);
   // A physics update per client record; not used by SendPhysics.
-  virtual int ReallySendPhysics();
+  // Not TTerminal::ReallySendPhysics2 (the per-terminal update), which it does not replace.
+  virtual int ReallySendPhysics();  // NOLINT(bugprone-virtual-near-miss)
   // Binds a host: with more than one port the first of first..first+count-1 that binds
   // (0 means 7777) with 64 peers, else that port with 32 peers. `peers` other than 0
   // replaces the peer count. Null when no host could be made.

@@ -193,7 +193,8 @@ int TTerminal::UpdatePhysics() { return 0; }
 
 void TTerminal::UpdatePhysicsTable(TTerminal* record) {
   if (!record) return;
-  for (size_t i = 0; i < record->networkentities.size(); ++i) {
+  // By index, so that the table may grow while its entities move.
+  for (size_t i = 0; i < record->networkentities.size(); ++i) {  // NOLINT(modernize-loop-convert)
     TEntity* e = record->networkentities[i].get();
     if (e) UpdatePhysicsEntity(e);
   }
