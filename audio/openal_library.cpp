@@ -12,6 +12,7 @@ GH_OPENAL_ENTRY_POINTS(GH_OPENAL_DEFINE)
 
 namespace {
 
+// A term of the sum: no parentheses. NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define GH_OPENAL_COUNT(type, name) +1
 static_assert(0 GH_OPENAL_ENTRY_POINTS(GH_OPENAL_COUNT) == kOpenALEntryPoints);
 #undef GH_OPENAL_COUNT

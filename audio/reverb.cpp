@@ -33,6 +33,7 @@ EffectState& State() {
   return state;
 }
 
+// A term of the sum: no parentheses. NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define GH_EFX_COUNT(type, name) +1
 static_assert(0 GH_EFX_ENTRY_POINTS(GH_EFX_COUNT) == 33);
 #undef GH_EFX_COUNT
