@@ -47,7 +47,7 @@ std::vector<std::string> BindEntryPoints(void* library, std::span<const EntryPoi
   for (const EntryPoint& e : entries) {
     void* symbol = library ? DynamicSymbol(library, e.name) : nullptr;
     *e.slot = symbol ? symbol : e.stub;
-    if (library && !symbol) stubbed.push_back(e.name);
+    if (library && !symbol) stubbed.emplace_back(e.name);
   }
   return stubbed;
 }

@@ -42,7 +42,7 @@ struct EntryPoint {
 // The entry for a pointer variable: GH_ENTRY_POINT(alSourcePlay).
 #define GH_ENTRY_POINT(pointer)                                   \
   ::gh::EntryPoint {                                               \
-    #pointer, reinterpret_cast<void**>(&pointer),                  \
+    #pointer, reinterpret_cast<void**>(&(pointer)),                  \
         reinterpret_cast<void*>(&::gh::UninitializedFunction<decltype(pointer)>::Call) \
   }
 

@@ -7,7 +7,7 @@
 namespace gh {
 
 namespace {
-constexpr size_t kFileBufferSize = 64 * 1024;
+constexpr size_t kFileBufferSize = size_t{64} * 1024;
 }
 
 TFileStream::~TFileStream() { Close(); }

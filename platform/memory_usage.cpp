@@ -5,6 +5,7 @@
 #include <cstddef>
 
 // Under the address sanitizer its allocator holds the heap and mallinfo2 sees none of it.
+// The sanitizer's own name, hence reserved. NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace gh {

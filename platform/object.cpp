@@ -86,7 +86,7 @@ void GCCollect() {
   c.collecting = true;
   // Destruction may release more objects; they join the queue behind the ones waiting
   // and are handled here too, in the order they came. The queue keeps its capacity.
-  for (size_t i = 0; i < c.queue.size(); ++i) {
+  for (size_t i = 0; i < c.queue.size(); ++i) {  // NOLINT(modernize-loop-convert): the queue grows
     Object* o = c.queue[i];
     if (!o) continue;  // destroyed while it waited
     o->queued_ = false;

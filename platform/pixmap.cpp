@@ -1,5 +1,6 @@
 #include "platform/pixmap.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -109,7 +110,7 @@ void TPixmap::ClearPixels(int argb) {
   int bpp = BytesPerPixel(format);
   for (int y = 0; y < height; ++y) {
     unsigned char* row = pixels + int64_t(y) * pitch;
-    for (int x = 0; x < width; ++x) std::memcpy(row + x * bpp, px, size_t(bpp));
+    for (int x = 0; x < width; ++x) std::memcpy(row + std::ptrdiff_t(x) * bpp, px, size_t(bpp));
   }
 }
 
@@ -123,7 +124,8 @@ Ref<TPixmap> TPixmap::Convert(int newFormat) const {
       std::memcpy(dst, src, size_t(width) * size_t(from));
       continue;
     }
-    for (int x = 0; x < width; ++x) ARGBToPixel(PixelToARGB(src + x * from, format), dst + x * to, newFormat);
+    for (int x = 0; x < width; ++x)
+      ARGBToPixel(PixelToARGB(src + std::ptrdiff_t(x) * from, format), dst + std::ptrdiff_t(x) * to, newFormat);
   }
   return out;
 }

@@ -102,7 +102,7 @@ Ref<TPixmap> ReadWithStb(const unsigned char* data, size_t size) {
     const unsigned char* src = img + size_t(y) * size_t(w) * size_t(channels);
     unsigned char* dst = p->PixelPtr(0, y);
     if (channels == 2) {  // grey and alpha
-      for (int x = 0; x < w; ++x) {
+      for (size_t x = 0; x < size_t(w); ++x) {
         dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = src[2 * x];
         dst[4 * x + 3] = src[2 * x + 1];
       }

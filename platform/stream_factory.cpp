@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -84,9 +85,9 @@ public:
 struct FactoryChain {
   std::vector<Ref<TStreamFactory>> newestLast;
   FactoryChain() {
-    newestLast.push_back(New<TextFactory>());
-    newestLast.push_back(New<EndianFactory>());
-    newestLast.push_back(New<IncbinFactory>());
+    newestLast.emplace_back(New<TextFactory>());
+    newestLast.emplace_back(New<EndianFactory>());
+    newestLast.emplace_back(New<IncbinFactory>());
     newestLast.push_back(MakeHttpStreamFactory());
   }
 };
@@ -130,8 +131,8 @@ Ref<TStream> OpenStream(const std::string& url, bool readable, bool writeable) {
   if (!SplitProtocol(url, protocol, path)) return TFileStream::Open(url, readable, writeable);
   // A factory may register another while it runs; walk a copy.
   std::vector<Ref<TStreamFactory>> factories = chain().newestLast;
-  for (auto it = factories.rbegin(); it != factories.rend(); ++it) {
-    Ref<TStream> stream = (*it)->CreateStream(url, protocol, path, readable, writeable);
+  for (const Ref<TStreamFactory>& factory : std::ranges::reverse_view(factories)) {
+    Ref<TStream> stream = factory->CreateStream(url, protocol, path, readable, writeable);
     if (stream) return stream;
   }
   return nullptr;
