@@ -50,6 +50,7 @@ struct EngineUniform {
   Ref<TUniform> TShaderReference::*field;
 };
 
+// clang-format off
 #define GH_ENGINE_UNIFORM(n) {#n, &TShaderReference::uniform_##n}
 constexpr EngineUniform kEngineUniforms[] = {
     GH_ENGINE_UNIFORM(apptime),          GH_ENGINE_UNIFORM(ignorenormals),
@@ -82,6 +83,7 @@ constexpr EngineUniform kEngineUniforms[] = {
     GH_ENGINE_UNIFORM(layerrotation),    GH_ENGINE_UNIFORM(terrainsectoroffset),
     GH_ENGINE_UNIFORM(terrainsize),      GH_ENGINE_UNIFORM(layercolor),
 };
+// clang-format on
 #undef GH_ENGINE_UNIFORM
 static_assert(std::size(kEngineUniforms) == 58);
 

@@ -17,6 +17,7 @@
 #include <string>
 
 // The 93 entry points in the order they are bound.
+// clang-format off
 #define GH_OPENAL_ENTRY_POINTS(X)                                                                         \
   X(LPALCOPENDEVICE, alcOpenDevice) X(LPALCCLOSEDEVICE, alcCloseDevice) X(LPALCGETERROR, alcGetError)     \
   X(LPALCGETSTRING, alcGetString) X(LPALCGETINTEGERV, alcGetIntegerv)                                     \
@@ -55,6 +56,7 @@
   X(LPALSOURCEUNQUEUEBUFFERS, alSourceUnqueueBuffers) X(LPALDOPPLERFACTOR, alDopplerFactor)               \
   X(LPALDOPPLERVELOCITY, alDopplerVelocity) X(LPALSPEEDOFSOUND, alSpeedOfSound)                           \
   X(LPALDISTANCEMODEL, alDistanceModel)
+// clang-format on
 
 namespace gh {
 

@@ -15,6 +15,7 @@
 #include "platform/object.h"
 
 // The 33 entry points of the extension, bound by LoadEFX.
+// clang-format off
 #define GH_EFX_ENTRY_POINTS(X)                                                                                \
   X(LPALGENEFFECTS, alGenEffects) X(LPALDELETEEFFECTS, alDeleteEffects) X(LPALISEFFECT, alIsEffect)           \
   X(LPALEFFECTI, alEffecti) X(LPALEFFECTIV, alEffectiv) X(LPALEFFECTF, alEffectf)                             \
@@ -32,6 +33,7 @@
   X(LPALGETAUXILIARYEFFECTSLOTIV, alGetAuxiliaryEffectSlotiv)                                                 \
   X(LPALGETAUXILIARYEFFECTSLOTF, alGetAuxiliaryEffectSlotf)                                                   \
   X(LPALGETAUXILIARYEFFECTSLOTFV, alGetAuxiliaryEffectSlotfv)
+// clang-format on
 
 namespace gh {
 

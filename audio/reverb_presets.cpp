@@ -11,6 +11,7 @@ namespace gh {
 namespace {
 
 // In the classic order of environments 0 to 25, then the rest of the list.
+// clang-format off
 const ::EFXEAXREVERBPROPERTIES kPresets[] = {
     EFX_REVERB_PRESET_GENERIC, EFX_REVERB_PRESET_PADDEDCELL, EFX_REVERB_PRESET_ROOM, EFX_REVERB_PRESET_BATHROOM,
     EFX_REVERB_PRESET_LIVINGROOM, EFX_REVERB_PRESET_STONEROOM, EFX_REVERB_PRESET_AUDITORIUM,
@@ -54,6 +55,7 @@ const ::EFXEAXREVERBPROPERTIES kPresets[] = {
     EFX_REVERB_PRESET_CITY_UNDERPASS, EFX_REVERB_PRESET_CITY_ABANDONED, EFX_REVERB_PRESET_DUSTYROOM,
     EFX_REVERB_PRESET_CHAPEL, EFX_REVERB_PRESET_SMALLWATERROOM,
 };
+// clang-format on
 static_assert(sizeof kPresets / sizeof kPresets[0] == kReverbPresetCount);
 
 // The classic flag for a decay limited by air absorption.

@@ -64,7 +64,9 @@ template <class T>
 template <class T>
 inline T* ArgObject(lua_State* L, int pos, bool required, const char* function, int param, const char* cls) {
   // The common case first, inline: a live kit object of the class.
+  // clang-format off
   if (T* o = KitObjectAt<T>(L, pos)) [[likely]] return o;
+  // clang-format on
   return ArgObjectByRules<T>(L, pos, required, function, param, cls);
 }
 
@@ -78,7 +80,9 @@ template <class T>
 }
 template <class T>
 inline T* ArgSelf(lua_State* L, const char* function) {
+  // clang-format off
   if (T* self = KitObjectAt<T>(L, 1)) [[likely]] return self;
+  // clang-format on
   return ArgSelfByRules<T>(L, function);
 }
 
@@ -101,6 +105,7 @@ std::vector<T*> ToObjectVector(ArrayObject* a) {
 
 // Results ----------------------------------------------------------------------------
 
+// clang-format off
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type {};
 
@@ -281,6 +286,7 @@ struct FieldOf {
     // A class that must know of script writes (a box someone watches) says so.
     if constexpr (requires(C& c) { c.FieldsWritten(); }) static_cast<C*>(o)->FieldsWritten();
   }
+// clang-format on
 
   // An object field the engine cannot do without: nil is refused too.
   template <const char* Name, class Declared = void>

@@ -200,6 +200,7 @@ inline constexpr int kPhysicsInterfaceVersion = 5;
 using GhPhysicsInterfaceVersionFn = int (*)();
 
 // Every entry point of the physics library: X(result, name, parameters).
+// clang-format off
 #define GH_PHYSICS_ENTRY_POINTS(X)                                                                          \
   /* World */                                                                                              \
   X(TNewtonWorld*, NewtonCreate, ())                                                                        \
@@ -381,6 +382,7 @@ using GhPhysicsInterfaceVersionFn = int (*)();
   X(void*, NewtonJointGetUserData, (const TNewtonJoint* joint))                                             \
   X(void, NewtonJointSetCollisionState, (const TNewtonJoint* joint, int state))                             \
   X(void, NewtonDestroyJoint, (const TNewtonWorld* world, const TNewtonJoint* joint))
+// clang-format on
 
 // The joint library's entry points that the engine calls. A frame is 16 floats in world
 // space whose first row (i) is the joint's pin and whose translation is the pivot; the
@@ -389,6 +391,7 @@ using GhPhysicsInterfaceVersionFn = int (*)();
 //   the pin, the twist the rotation about it (min..max).
 // - Hinge: rotation about the pin only; limits in radians when enabled.
 // - Slider: translation along the pin only, no rotation; distance limits when enabled.
+// clang-format off
 #define GH_JOINT_LIBRARY_ENTRY_POINTS(X)                                                                    \
   X(TNewtonJoint*, CreateCustomBallAndSocket,                                                               \
     (const float* frame, const TNewtonBody* child, const TNewtonBody* parent))                              \
@@ -401,3 +404,4 @@ using GhPhysicsInterfaceVersionFn = int (*)();
   X(void, SliderEnableLimits, (TNewtonJoint * joint, int state))                                            \
   X(void, SliderSetLimis, (TNewtonJoint * joint, float minDistance, float maxDistance))                     \
   X(void, CustomDestroyJoint, (TNewtonJoint * joint))
+// clang-format on
