@@ -56,8 +56,7 @@ int lua_SetEntityCallback(lua_State* L) {
     entity->SetCallback(name.empty() ? nullptr : AsEntityCallback(&GameObject::UpdateCallback), kUpdateCallback);
   } else if (type == kCollisionCallback) {
     g->collideFunc = name;
-    entity->SetCallback(name.empty() ? nullptr : AsEntityCallback(&GameObject::CollideCallback),
-                        kCollisionCallback);
+    entity->SetCallback(name.empty() ? nullptr : AsEntityCallback(&GameObject::CollideCallback), kCollisionCallback);
   }
   return 0;
 }

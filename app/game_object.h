@@ -29,8 +29,8 @@ public:
   // The native callbacks: each calls the named Lua global in protected mode with the
   // entity (and the other entity); every error is ignored.
   static int UpdateCallback(TEntity* entity);
-  static int CollideCallback(TEntity* entity, TEntity* other, TVec3* position, TVec3* normal,
-                             TVec3* force, float speed);
+  static int CollideCallback(TEntity* entity, TEntity* other, TVec3* position, TVec3* normal, TVec3* force,
+                             float speed);
 };
 
 }  // namespace gh

@@ -58,8 +58,7 @@ int TBatch::AddInstances(const float* matrices, int n) {
   }
   std::copy(matrices, matrices + size_t(n) * 16, instanceMatrix.data() + size_t(instance_count) * 16);
   // These instances have no bones: no pointer left from an earlier pass may stand for them.
-  if (!instanceAnimMatrixArray.empty())
-    std::fill_n(instanceAnimMatrixArray.begin() + instance_count, n, nullptr);
+  if (!instanceAnimMatrixArray.empty()) std::fill_n(instanceAnimMatrixArray.begin() + instance_count, n, nullptr);
   instance_count += n;
   return 0;
 }

@@ -26,8 +26,8 @@ class TBatch : public Object {
 public:
   ~TBatch() override;
 
-  int maxinstances = 1;  // capacity of the instance arrays, in instances
-  std::vector<float> instanceMatrix;                   // 16 floats per instance
+  int maxinstances = 1;                               // capacity of the instance arrays, in instances
+  std::vector<float> instanceMatrix;                  // 16 floats per instance
   std::vector<const float*> instanceAnimMatrixArray;  // per instance: its bone matrices or null
   std::vector<Ref<TEntity>> instanceEntity;           // never filled by the batch itself
   int instance_count = 0;

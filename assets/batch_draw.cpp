@@ -209,7 +209,8 @@ int TBatch::Draw(TSurface* surface, int shadow) {
           TTexture* texture = rows <= kMaxBoneRows ? BoneTexture(rows) : nullptr;
           if (!texture) {
             static bool warned = false;
-            if (!warned) AppLog("Surface with " + std::to_string(surface->bonecount) + " bones cannot be skinned.", kLogWarning);
+            if (!warned)
+              AppLog("Surface with " + std::to_string(surface->bonecount) + " bones cannot be skinned.", kLogWarning);
             warned = true;
             skinnable = false;
           } else {
@@ -234,7 +235,8 @@ int TBatch::Draw(TSurface* surface, int shadow) {
       }
       // Bones that cannot be uploaded would leave the surface in a pose it never has.
       if (bones && !skinnable) continue;
-      if (conditional && size_t(k) < query.size()) glBeginConditionalRenderNV(GLuint(query[size_t(k)]), GL_QUERY_NO_WAIT_NV);
+      if (conditional && size_t(k) < query.size())
+        glBeginConditionalRenderNV(GLuint(query[size_t(k)]), GL_QUERY_NO_WAIT_NV);
       if (record && record->DrawCallback) record->DrawCallback(material, nullptr);
       surface->DrawMid();
       if (conditional && size_t(k) < query.size()) glEndConditionalRenderNV();

@@ -20,8 +20,8 @@ namespace gh {
 inline constexpr int kLoadQuiet = 1;  // the load functions' quiet flag
 
 template <class Reference, class Loader>
-Reference* LoadCachedReference(const char* kind, const std::string& path, int flags,
-                               LoaderRegistry<Loader>& loaders, std::map<std::string, Ref<Reference>>& cache) {
+Reference* LoadCachedReference(const char* kind, const std::string& path, int flags, LoaderRegistry<Loader>& loaders,
+                               std::map<std::string, Ref<Reference>>& cache) {
   const bool quiet = flags & kLoadQuiet;
   const std::string what = std::string("Failed to load ") + kind + " \"";
   const std::string resolved = AbstractPath(path);

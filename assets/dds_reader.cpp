@@ -66,8 +66,7 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
         out.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
         unitBytes = 16;
         break;
-      default:
-        return Refused();
+      default: return Refused();
     }
   } else {
     out.internalFormat = alpha ? GL_RGBA8 : GL_RGB8;

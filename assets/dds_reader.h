@@ -20,19 +20,18 @@ namespace gh {
 
 // The 124-byte header after the magic, as the file holds it.
 struct IDDSInfo {
-  uint32_t dwSize, dwFlags, dwHeight, dwWidth, lPitch, dwDepth, dwMipMapCount, dwAlphaBitDepth, dwReserved,
-      lpSurface;
+  uint32_t dwSize, dwFlags, dwHeight, dwWidth, lPitch, dwDepth, dwMipMapCount, dwAlphaBitDepth, dwReserved, lpSurface;
   uint32_t dddckCKDestOverlay[2], ddckCKDestBlt[2], ddckCKSrcOverlay[2], ddckCKSrcBlt[2];
-  uint32_t ddpf_dwSize, ddpf_dwFlags, ddpf_dwFourCC, ddpf_BitCount, ddpf_BitMask_0, ddpf_BitMask_1,
-      ddpf_BitMask_2, ddpf_BitMask_3;
+  uint32_t ddpf_dwSize, ddpf_dwFlags, ddpf_dwFourCC, ddpf_BitCount, ddpf_BitMask_0, ddpf_BitMask_1, ddpf_BitMask_2,
+      ddpf_BitMask_3;
   uint32_t ddsCaps1, ddsCaps2, ddsCaps3, ddsCaps4, dwTextureStage;
 };
 static_assert(sizeof(IDDSInfo) == 124);
 
 struct DDSLevel {
-  int face = 0;     // 0 for 2D textures; 0 to 5 for cube maps
-  int level = 0;    // index in the file's chain
-  int glLevel = -1; // the GL level it is uploaded as; -1 when skipped
+  int face = 0;      // 0 for 2D textures; 0 to 5 for cube maps
+  int level = 0;     // index in the file's chain
+  int glLevel = -1;  // the GL level it is uploaded as; -1 when skipped
   int width = 0, height = 0;
   int64_t offset = 0;  // from the start of the file
   int64_t size = 0;
@@ -48,13 +47,13 @@ struct DDSLayout {
   std::string message;  // for kDamaged: what ran out ("128, 4096, 2000": offset, level size, file size)
   bool cube = false;
   bool compressed = false;
-  int internalFormat = 0;  // GL internal format
-  int dataFormat = 0;      // GL_BGR or GL_BGRA for uncompressed data
-  int width = 0, height = 0;  // the header's level-0 size
+  int internalFormat = 0;                     // GL internal format
+  int dataFormat = 0;                         // GL_BGR or GL_BGRA for uncompressed data
+  int width = 0, height = 0;                  // the header's level-0 size
   int uploadedWidth = 0, uploadedHeight = 0;  // size of the first uploaded level
-  int mipCount = 1;        // levels per face (at least 1)
-  int uploadedLevels = 0;  // per face
-  std::vector<DDSLevel> levels;  // the first 32 levels of every face (GL has no more)
+  int mipCount = 1;                           // levels per face (at least 1)
+  int uploadedLevels = 0;                     // per face
+  std::vector<DDSLevel> levels;               // the first 32 levels of every face (GL has no more)
 };
 
 // maxTextureSize: the largest side GL takes; quality: the texture quality (1 skips

@@ -92,16 +92,16 @@ int ReadPixelWrapped(TPixmap* pixmap, int x, int y, int flags) {
 }
 
 int DownsampleTexel(TPixmap* pixmap, int x, int y, int flags) {
-  const uint32_t c[4] = {uint32_t(ReadPixelWrapped(pixmap, x, y, flags)),
-                         uint32_t(ReadPixelWrapped(pixmap, x + 1, y, flags)),
-                         uint32_t(ReadPixelWrapped(pixmap, x, y + 1, flags)),
-                         uint32_t(ReadPixelWrapped(pixmap, x + 1, y + 1, flags))};
+  const uint32_t c[4] = {
+      uint32_t(ReadPixelWrapped(pixmap, x, y, flags)), uint32_t(ReadPixelWrapped(pixmap, x + 1, y, flags)),
+      uint32_t(ReadPixelWrapped(pixmap, x, y + 1, flags)), uint32_t(ReadPixelWrapped(pixmap, x + 1, y + 1, flags))};
   int64_t alphaSum = 0;
   int alphaMax = 0;
   for (uint32_t v : c) alphaSum += Alpha(v), alphaMax = std::max(alphaMax, Alpha(v));
   int64_t r = 0, g = 0, b = 0;
   if ((flags & kDDSAlphaWeighted) && alphaSum != 0) {
-    for (uint32_t v : c) r += int64_t(Red(v)) * Alpha(v), g += int64_t(Green(v)) * Alpha(v), b += int64_t(Blue(v)) * Alpha(v);
+    for (uint32_t v : c)
+      r += int64_t(Red(v)) * Alpha(v), g += int64_t(Green(v)) * Alpha(v), b += int64_t(Blue(v)) * Alpha(v);
     return MakeARGB(Clamp255(r / alphaSum), Clamp255(g / alphaSum), Clamp255(b / alphaSum), alphaMax);
   }
   for (uint32_t v : c) r += Red(v), g += Green(v), b += Blue(v);
@@ -221,20 +221,20 @@ std::string EncodeDDS(TPixmap* source, int format, int flags) {
   if (!source || source->width < 1 || source->height < 1 || format < 0 || format > 5) return {};
   const bool compressed = format != 0;
   const bool alpha = (format >= 2) || (format == 0 && (source->format == PF_A8 || source->format == PF_BGRA8888 ||
-                                                         source->format == PF_RGBA8888));
+                                                       source->format == PF_RGBA8888));
   const int blockBytes = format == 1 ? 8 : 16;
   const int pixelBytes = alpha ? 4 : 3;
   Ref<TPixmap> level = source->format == PF_RGBA8888 ? Ref<TPixmap>(source) : ConvertPixmap(source, PF_RGBA8888);
   int width = level->width, height = level->height;
 
-  const int count =
-      (flags & kDDSMipmaps) ? int(std::log(double(std::max(width, height))) / std::log(2.0) + 1.5) : 1;
+  const int count = (flags & kDDSMipmaps) ? int(std::log(double(std::max(width, height))) / std::log(2.0) + 1.5) : 1;
   // The rounded chain: every level's place and size.
   const int roundedWidth = (width + 3) / 4 * 4, roundedHeight = (height + 3) / 4 * 4;
   std::vector<int64_t> offset(size_t(count) + 1), chainWidth(static_cast<size_t>(count)),
       chainHeight(static_cast<size_t>(count));
   offset[0] = 128;
-  for (int i = 0, w = roundedWidth, h = roundedHeight; i < count; ++i, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
+  for (int i = 0, w = roundedWidth, h = roundedHeight; i < count;
+       ++i, w = std::max(1, w / 2), h = std::max(1, h / 2)) {
     chainWidth[size_t(i)] = w;
     chainHeight[size_t(i)] = h;
     const int64_t bytes = compressed ? CeilDiv4(w) * CeilDiv4(h) * blockBytes : int64_t(w) * h * pixelBytes;
@@ -247,8 +247,9 @@ std::string EncodeDDS(TPixmap* source, int format, int flags) {
   Put32(out, 8, compressed ? 0x81007 : 0x100F);
   Put32(out, 12, uint32_t(roundedHeight));
   Put32(out, 16, uint32_t(roundedWidth));
-  Put32(out, 20, compressed ? uint32_t(std::max(1, roundedWidth / 4) * std::max(1, roundedHeight / 4) * blockBytes)
-                            : uint32_t(roundedWidth * pixelBytes));
+  Put32(out, 20,
+        compressed ? uint32_t(std::max(1, roundedWidth / 4) * std::max(1, roundedHeight / 4) * blockBytes)
+                   : uint32_t(roundedWidth * pixelBytes));
   Put32(out, 28, uint32_t(count));
   Put32(out, 76, 32);
   Put32(out, 80, compressed ? 4 : (alpha ? 0x41 : 0x40));

@@ -30,8 +30,8 @@ struct DepthGuard {
 }  // namespace
 
 std::string TGMFNode::TagName(int id) {
-  static const char* const names[] = {"FILE",          "NODE", "MESH",   "BONE",   "VERTEXARRAY",
-                                      "INDICEARRAY",   "PROPERTIES",    "ANIMATIONKEYS", "AABB", "SURFACE"};
+  static const char* const names[] = {"FILE",        "NODE",       "MESH",          "BONE", "VERTEXARRAY",
+                                      "INDICEARRAY", "PROPERTIES", "ANIMATIONKEYS", "AABB", "SURFACE"};
   if (id >= 1 && id <= 10) return names[id - 1];
   return "UNKNOWN " + std::to_string(id);
 }

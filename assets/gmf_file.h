@@ -27,9 +27,9 @@ class TGMFNode : public Object {
 
 public:
   int id = 0;
-  int size = 0;         // data size
-  Ref<TStream> data;    // the stream the chunk was read from, shared by a file's nodes
-  int64_t pos = 0;      // stream position of the first data byte
+  int size = 0;                         // data size
+  Ref<TStream> data;                    // the stream the chunk was read from, shared by a file's nodes
+  int64_t pos = 0;                      // stream position of the first data byte
   std::vector<Ref<TGMFNode>> subnodes;  // children in file order
 
   // Reads one chunk header and, recursively, its children's headers, leaving the stream

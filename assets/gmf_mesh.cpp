@@ -243,7 +243,8 @@ Ref<TEntity> BuildEntity(TGMFNode* node, ChunkData& in, TEntity* parent, GMFLoad
   entity->SetPosition(&p.x, 0);
   const Mat4f world = entity->Matrix();
   for (int i = 0; i < 16; ++i)
-    if (!std::isfinite(world.data()[i])) throw GMFDamage{"a " + TGMFNode::TagName(node->id) + " chunk places its entity out of range"};
+    if (!std::isfinite(world.data()[i]))
+      throw GMFDamage{"a " + TGMFNode::TagName(node->id) + " chunk places its entity out of range"};
   entity->originalmatinverse = world.Inverse();
   return entity;
 }
@@ -310,9 +311,7 @@ Ref<Object> BuildGMFNode(TGMFNode* node, Object* current, GMFLoad& load) {
       break;
     case 2:
     case 3:
-    case 4:
-      result = BuildEntity(node, in, entity, load);
-      break;
+    case 4: result = BuildEntity(node, in, entity, load); break;
     case 5:
       if (surface) ReadVertexArray(in, surface, load);
       break;
@@ -337,11 +336,8 @@ Ref<Object> BuildGMFNode(TGMFNode* node, Object* current, GMFLoad& load) {
       made = New<TSurface>();
       result = made;
       break;
-    case 11:
-      ReadShape(in, surface);
-      break;
-    default:
-      break;
+    case 11: ReadShape(in, surface); break;
+    default: break;
   }
 
   if (surface && (node->id == 5 || node->id == 6 || node->id == 11) && load.finished.count(surface))

@@ -31,18 +31,18 @@ extern int gmfAnimationOnly;
 
 // The state of one load, passed down the build.
 struct GMFLoad {
-  std::string path;    // the file, for messages
-  std::string folder;  // its folder, where material files are looked for first
-  int boneCount = 0;      // BONE chunks built
-  int maxBoneIndex = 0;   // highest bone index (0 to kMaxBoneSlots - 1)
-  int maxKeyCount = 0;    // largest key count of an ANIMATIONKEYS chunk
+  std::string path;      // the file, for messages
+  std::string folder;    // its folder, where material files are looked for first
+  int boneCount = 0;     // BONE chunks built
+  int maxBoneIndex = 0;  // highest bone index (0 to kMaxBoneSlots - 1)
+  int maxKeyCount = 0;   // largest key count of an ANIMATIONKEYS chunk
   bool animationOnly = false;
   // false: surfaces get their bounds only, no collision and no GPU buffers (benchmarks
   // time those apart with UpdateCollision and Lock). true: the surfaces of the loaded
   // tree get theirs at the end of the load (UpdateLoadedSurfaces).
   bool finishSurfaces = true;
   SurfaceTreeBuilds* trees = nullptr;  // while finishSurfaces: the surfaces' collision builds
-  std::vector<Ref<TEntity>> made;  // every entity built, freed again when the load fails
+  std::vector<Ref<TEntity>> made;      // every entity built, freed again when the load fails
   // Surfaces finished (checked, bounded, built) and those that chunks changed afterwards:
   // a surface at the root is the current object of the root's later chunks.
   std::set<const Object*> finished, changed;

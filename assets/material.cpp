@@ -151,7 +151,8 @@ int TMaterial::Enable() {
   if (!reference || !GraphicsOpen()) return 0;
   TMaterialReference& r = *reference;
   for (int i = 0, units = TextureUnits(); i < units; ++i) {
-    TTexture* t = r.texture[i] ? r.texture[i].get() : (r.texturetag[i].empty() ? nullptr : TaggedTexture(r.texturetag[i]));
+    TTexture* t = r.texture[i] ? r.texture[i].get()
+                               : (r.texturetag[i].empty() ? nullptr : TaggedTexture(r.texturetag[i]));
     if (!t || !t->reference) continue;
     glActiveTexture(GLenum(GL_TEXTURE0 + i));
     t->Bind(0);

@@ -71,21 +71,24 @@ public:
       int TMaterialReference::*field;
     };
     static const IntKey kInts[] = {
-        {"stipple", &TMaterialReference::stipple},         {"overlay", &TMaterialReference::overlay},
-        {"alphatest", &TMaterialReference::alphatest},     {"depthmask", &TMaterialReference::depthmask},
-        {"depthtest", &TMaterialReference::depthtest},     {"zsort", &TMaterialReference::zsort},
-        {"lighting", &TMaterialReference::lighting},       {"collisiontype", &TMaterialReference::collisionType},
-        {"usenormals", &TMaterialReference::usenormals},   {"castshadows", &TMaterialReference::castshadows},
-        {"cullface", &TMaterialReference::cullface},       {"invisible", &TMaterialReference::invisible},
+        {"stipple", &TMaterialReference::stipple},       {"overlay", &TMaterialReference::overlay},
+        {"alphatest", &TMaterialReference::alphatest},   {"depthmask", &TMaterialReference::depthmask},
+        {"depthtest", &TMaterialReference::depthtest},   {"zsort", &TMaterialReference::zsort},
+        {"lighting", &TMaterialReference::lighting},     {"collisiontype", &TMaterialReference::collisionType},
+        {"usenormals", &TMaterialReference::usenormals}, {"castshadows", &TMaterialReference::castshadows},
+        {"cullface", &TMaterialReference::cullface},     {"invisible", &TMaterialReference::invisible},
     };
     for (const IntKey& k : kInts)
       if (key == k.key) {
         r_.*k.field = MaterialInt(value);
         return;
       }
-    if (key == "gloss") r_.gloss = MaterialFloat(value);
-    else if (key == "bumpscale") r_.bumpscale = MaterialFloat(value);
-    else if (key == "specular") r_.specular = MaterialFloat(value);
+    if (key == "gloss")
+      r_.gloss = MaterialFloat(value);
+    else if (key == "bumpscale")
+      r_.bumpscale = MaterialFloat(value);
+    else if (key == "specular")
+      r_.specular = MaterialFloat(value);
     else if (key == "colormask") {
       const std::vector<std::string_view> pieces = SplitText(value, ',');
       for (size_t i = 0; i < 4; ++i) r_.colormask[i] = i < pieces.size() ? MaterialInt(std::string(pieces[i])) : 0;
@@ -98,10 +101,14 @@ public:
       r_.color = Vec4(c[0], c[1], c[2], alpha);
     } else if (key == "blend") {
       const std::string v = ToLower(value);
-      if (v == "alpha" || v == "1") r_.blendmode = 1;
-      else if (v == "light" || v == "2") r_.blendmode = 2;
-      else if (v == "shade" || v == "3") r_.blendmode = 3;
-      else if (v == "mod2x" || v == "4") r_.blendmode = 4;
+      if (v == "alpha" || v == "1")
+        r_.blendmode = 1;
+      else if (v == "light" || v == "2")
+        r_.blendmode = 2;
+      else if (v == "shade" || v == "3")
+        r_.blendmode = 3;
+      else if (v == "mod2x" || v == "4")
+        r_.blendmode = 4;
     } else if (key == "shader") {
       shader_ = ShaderNames(value);
     } else if (key == "shadowshader") {

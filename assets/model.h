@@ -34,8 +34,8 @@ class TModel : public TBody {
 
 public:
   static constexpr int kHookSetKey = 0x1, kHookGetKey = 0x2, kHookUpdateMatrix = 0x10, kHookCollision = 0x20,
-                       kHookSetTarget = 0x40, kHookReceiveMessage = 0x80, kHookReset = 0x100,
-                       kHookLockKeys = 0x200, kHookUnlockKeys = 0x400, kHookDraw = 0x800, kHookDrawEach = 0x1000;
+                       kHookSetTarget = 0x40, kHookReceiveMessage = 0x80, kHookReset = 0x100, kHookLockKeys = 0x200,
+                       kHookUnlockKeys = 0x400, kHookDraw = 0x800, kHookDrawEach = 0x1000;
 
   // In the current world: at the front of its models, in its root group, at the end of
   // its model update lists.

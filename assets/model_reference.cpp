@@ -39,8 +39,9 @@ void ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys) {
     if (first == std::string::npos) continue;
     const size_t second = line.find('=', first + 1);
     const std::string key = ToLower(Trim(std::string_view(line).substr(0, first)));
-    const std::string value =
-        Trim(std::string_view(line).substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    const std::string value = Trim(std::string_view(line).substr(first + 1, second == std::string::npos
+                                                                                ? std::string::npos
+                                                                                : second - first - 1));
     if (key == "class") continue;
     keys[key] = value;
   }
@@ -193,7 +194,8 @@ Ref<TShape> TModelRef::BuildShape() {
   shape->newtonCollision = NewtonCreateTreeCollision(shapeworld, 0);
   if (!shape->newtonCollision) return shape;
   NewtonTreeCollisionBeginBuild(shape->newtonCollision);
-  if (LOD_count > 0 && LODEntity[size_t(LOD_count - 1)]) AddMeshFaces(LODEntity[size_t(LOD_count - 1)].get(), shape.get());
+  if (LOD_count > 0 && LODEntity[size_t(LOD_count - 1)])
+    AddMeshFaces(LODEntity[size_t(LOD_count - 1)].get(), shape.get());
   NewtonTreeCollisionEndBuild(shape->newtonCollision, 0);
   shape->MakeUnique();
   return shape;

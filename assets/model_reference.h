@@ -37,7 +37,7 @@ public:
   TModelRef();
   ~TModelRef() override;
 
-  std::string path;  // the resolved path of the base file: the cache key
+  std::string path;                     // the resolved path of the base file: the cache key
   std::vector<Ref<TEntity>> LODEntity;  // the master of each level, hidden, in the loading world
   std::vector<float> LODDistance;       // switching distances of the first eight levels
   int LOD_count = 0;

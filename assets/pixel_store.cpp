@@ -13,12 +13,14 @@ struct Names {
   GLenum alignment, rowLength, skipRows, skipPixels, swapBytes;
 };
 
-constexpr Names kUnpackNames = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
-                                GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES};
+constexpr Names kUnpackNames = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
+                                GL_UNPACK_SWAP_BYTES};
 constexpr Names kPackNames = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS,
                               GL_PACK_SWAP_BYTES};
 
-const Names& NamesOf(PixelStoreScope::Direction d) { return d == PixelStoreScope::kUnpack ? kUnpackNames : kPackNames; }
+const Names& NamesOf(PixelStoreScope::Direction d) {
+  return d == PixelStoreScope::kUnpack ? kUnpackNames : kPackNames;
+}
 
 }  // namespace
 

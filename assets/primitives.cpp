@@ -65,8 +65,8 @@ Ref<TMesh> CreateCube(TEntity* parent) {
     s->VertexNormal(v, kNormals[v][0], kNormals[v][1], kNormals[v][2]);
     s->VertexTexCoords(v, kTex[v][0], kTex[v][1], 0);
   }
-  static const int kTriangles[12][3] = {{0, 1, 2},   {0, 2, 3},   {6, 5, 4},    {7, 6, 4},
-                                        {14, 13, 9}, {10, 14, 9}, {8, 12, 15},  {8, 15, 11},
+  static const int kTriangles[12][3] = {{0, 1, 2},    {0, 2, 3},    {6, 5, 4},    {7, 6, 4},
+                                        {14, 13, 9},  {10, 14, 9},  {8, 12, 15},  {8, 15, 11},
                                         {22, 18, 19}, {23, 22, 19}, {16, 17, 21}, {16, 21, 20}};
   for (const auto& t : kTriangles) s->AddTriangle(t[0], t[1], t[2]);
   mesh->Update();

@@ -100,13 +100,34 @@ void DeleteObject(int& object) {
 
 // ---- TUniform and TAttribute ------------------------------------------------------
 
-int TUniform::SetInt(int value) { glUniform1iARB(index, value); return 0; }
-int TUniform::SetFloat(float value) { glUniform1fARB(index, value); return 0; }
-int TUniform::SetIntArray(const int* values, int count) { glUniform1ivARB(index, count, values); return 0; }
-int TUniform::SetFloatArray(const float* values, int count) { glUniform1fvARB(index, count, values); return 0; }
-int TUniform::SetVec2(const float* values, int count) { glUniform2fvARB(index, count, values); return 0; }
-int TUniform::SetVec3(const float* values, int count) { glUniform3fvARB(index, count, values); return 0; }
-int TUniform::SetVec4(const float* values, int count) { glUniform4fvARB(index, count, values); return 0; }
+int TUniform::SetInt(int value) {
+  glUniform1iARB(index, value);
+  return 0;
+}
+int TUniform::SetFloat(float value) {
+  glUniform1fARB(index, value);
+  return 0;
+}
+int TUniform::SetIntArray(const int* values, int count) {
+  glUniform1ivARB(index, count, values);
+  return 0;
+}
+int TUniform::SetFloatArray(const float* values, int count) {
+  glUniform1fvARB(index, count, values);
+  return 0;
+}
+int TUniform::SetVec2(const float* values, int count) {
+  glUniform2fvARB(index, count, values);
+  return 0;
+}
+int TUniform::SetVec3(const float* values, int count) {
+  glUniform3fvARB(index, count, values);
+  return 0;
+}
+int TUniform::SetVec4(const float* values, int count) {
+  glUniform4fvARB(index, count, values);
+  return 0;
+}
 int TUniform::SetMat3(const float* values, int count) {
   glUniformMatrix3fvARB(index, count, GL_FALSE, values);
   return 0;
@@ -116,8 +137,14 @@ int TUniform::SetMat4(const float* values, int count) {
   return 0;
 }
 
-int TAttribute::Enable() { glEnableVertexAttribArrayARB(GLuint(index)); return 0; }
-int TAttribute::Disable() { glDisableVertexAttribArrayARB(GLuint(index)); return 0; }
+int TAttribute::Enable() {
+  glEnableVertexAttribArrayARB(GLuint(index));
+  return 0;
+}
+int TAttribute::Disable() {
+  glDisableVertexAttribArrayARB(GLuint(index));
+  return 0;
+}
 int TAttribute::SetData(int size, int type, const void* data, int normalized) {
   glVertexAttribPointerARB(GLuint(index), size, GLenum(type), GLboolean(normalized & 0xFF), 0, data);
   return 0;
@@ -143,8 +170,12 @@ int TShader::WithUniform(const std::string& uniformName, F&& set) {
   return 0;
 }
 
-int TShader::SetInt(const std::string& n, int v) { return WithUniform(n, [&](TUniform& u) { u.SetInt(v); }); }
-int TShader::SetFloat(const std::string& n, float v) { return WithUniform(n, [&](TUniform& u) { u.SetFloat(v); }); }
+int TShader::SetInt(const std::string& n, int v) {
+  return WithUniform(n, [&](TUniform& u) { u.SetInt(v); });
+}
+int TShader::SetFloat(const std::string& n, float v) {
+  return WithUniform(n, [&](TUniform& u) { u.SetFloat(v); });
+}
 int TShader::SetIntArray(const std::string& n, const int* v, int c) {
   return WithUniform(n, [&](TUniform& u) { u.SetIntArray(v, c); });
 }
@@ -285,8 +316,7 @@ TUniform* TShaderReference::GetUniform(const std::string& uniformName, int repor
 TAttribute* TShaderReference::GetAttribute(const std::string& attributeName, int report) {
   if (missingattributes.count(attributeName)) return nullptr;
   if (auto it = attributes.find(attributeName); it != attributes.end()) return it->second.get();
-  const int index =
-      program && HaveGL() ? glGetAttribLocationARB(GLhandleARB(program), attributeName.c_str()) : -1;
+  const int index = program && HaveGL() ? glGetAttribLocationARB(GLhandleARB(program), attributeName.c_str()) : -1;
   if (index == -1) {
     if (report) AppLog("Attribute " + Quoted(attributeName) + " does not exist in shader.", kLogWarning);
     missingattributes[attributeName] = attributeName;
@@ -356,8 +386,8 @@ std::string ShaderKey(const std::string& vert, const std::string& frag, const st
   return vert + "|" + frag + "|" + defines + "|" + std::to_string(version);
 }
 
-TShaderReference* TShaderReference::Find(const std::string& vert, const std::string& frag,
-                                         const std::string& defines, int version) {
+TShaderReference* TShaderReference::Find(const std::string& vert, const std::string& frag, const std::string& defines,
+                                         int version) {
   auto& cache = shadercache();
   auto it = cache.find(ShaderKey(vert, frag, defines, version));
   return it == cache.end() ? nullptr : it->second.get();
@@ -415,8 +445,7 @@ int TShaderReference::Load(const std::string& vert, const std::string& frag, con
   return 1;
 }
 
-Ref<TShader> LoadShader(const std::string& vert, const std::string& frag, const std::string& defines,
-                        int version) {
+Ref<TShader> LoadShader(const std::string& vert, const std::string& frag, const std::string& defines, int version) {
   if (vert.empty() && frag.empty()) return nullptr;  // no stage: no program to build
   const std::string v = AbstractPath(vert), f = AbstractPath(frag);
   // A file that is missing or does not compile is the caller's bad input: in a script

@@ -101,9 +101,9 @@ public:
   std::map<std::string, std::string> missinguniforms;
   std::map<std::string, std::string> missingattributes;
   int program = 0, vertObject = 0, fragObject = 0;  // GL objects, 0 = none
-  std::string fragSource, vertSource;  // assembled sources; empty = no such stage
-  std::string vertpath, fragpath;      // resolved file paths
-  int compiled = 0;                    // 0 not yet, -1 started or failed, 1 linked
+  std::string fragSource, vertSource;               // assembled sources; empty = no such stage
+  std::string vertpath, fragpath;                   // resolved file paths
+  int compiled = 0;                                 // 0 not yet, -1 started or failed, 1 linked
 
   Ref<TAttribute> attribute_boneindices;
   Ref<TAttribute> attribute_terrainheight;
@@ -112,21 +112,19 @@ public:
   int uniform_texture[32] = {};
 
   // The engine uniforms, bound by Initialize (Null when the program lacks one).
-  Ref<TUniform> uniform_apptime, uniform_ignorenormals, uniform_rnd, uniform_instanceoffset,
-      uniform_terrainscale, uniform_vegetationviewdistance, uniform_vegetationheight, uniform_bonecount,
-      uniform_instancepasssize, uniform_bumpscale, uniform_specular, uniform_gloss, uniform_animmatrix,
-      uniform_meshmatrix, uniform_instancematrix, uniform_instancediffuse, uniform_buffersize,
-      uniform_bufferaspect, uniform_camerazoom, uniform_camerarange, uniform_cameraposition,
-      uniform_cameramat3, uniform_cameramat4, uniform_camerainversemat3, uniform_camerainversemat4,
-      uniform_modelviewprojectionmatrix, uniform_rotationspeed, uniform_particlecycle, uniform_particlecount,
-      uniform_particletick, uniform_particleradius, uniform_particleoffset, uniform_ambientlight,
-      uniform_lightposition0, uniform_lightposition1, uniform_lightposition2, uniform_lightposition3,
-      uniform_lightmatrix0, uniform_lightmatrix1, uniform_lightmatrix2, uniform_lightmatrix3,
+  Ref<TUniform> uniform_apptime, uniform_ignorenormals, uniform_rnd, uniform_instanceoffset, uniform_terrainscale,
+      uniform_vegetationviewdistance, uniform_vegetationheight, uniform_bonecount, uniform_instancepasssize,
+      uniform_bumpscale, uniform_specular, uniform_gloss, uniform_animmatrix, uniform_meshmatrix,
+      uniform_instancematrix, uniform_instancediffuse, uniform_buffersize, uniform_bufferaspect, uniform_camerazoom,
+      uniform_camerarange, uniform_cameraposition, uniform_cameramat3, uniform_cameramat4, uniform_camerainversemat3,
+      uniform_camerainversemat4, uniform_modelviewprojectionmatrix, uniform_rotationspeed, uniform_particlecycle,
+      uniform_particlecount, uniform_particletick, uniform_particleradius, uniform_particleoffset,
+      uniform_ambientlight, uniform_lightposition0, uniform_lightposition1, uniform_lightposition2,
+      uniform_lightposition3, uniform_lightmatrix0, uniform_lightmatrix1, uniform_lightmatrix2, uniform_lightmatrix3,
       uniform_coneangle, uniform_coneanglecos, uniform_lightdirection, uniform_mappingaxis,
       uniform_lightworldposition, uniform_shadowsoftness, uniform_shadowrange, uniform_shadowmapsize,
       uniform_shadowjitter, uniform_terrainaltitude, uniform_layerconstraints, uniform_terrainaspect,
-      uniform_layerscale, uniform_layerrotation, uniform_terrainsectoroffset, uniform_terrainsize,
-      uniform_layercolor;
+      uniform_layerscale, uniform_layerrotation, uniform_terrainsectoroffset, uniform_terrainsize, uniform_layercolor;
 
   // Removes the cache entry (when it is this reference) and deletes the GL objects.
   int Free();
@@ -181,11 +179,11 @@ int ShaderObjectParameter(int object, int parameter);
 
 // What subsystems above the shaders provide to the per-enable uniforms.
 struct ShaderCameraValues {
-  float range[2];      // near, far
+  float range[2];  // near, far
   float zoom;
-  float position[3];   // translation of the camera's matrix
-  float mat3[9];       // the camera's matrix reduced to 3 x 3
-  float mat4[16];      // the camera's matrix
+  float position[3];  // translation of the camera's matrix
+  float mat3[9];      // the camera's matrix reduced to 3 x 3
+  float mat4[16];     // the camera's matrix
   float inverseMat4[16];
   float modelViewProjection[16];
 };

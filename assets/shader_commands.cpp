@@ -35,7 +35,9 @@ int SetShader(TShader* shader) {
 
 int SetShaderInt(TShader* s, const std::string& n, int v) { return s ? s->SetInt(n, v) : 0; }
 int SetShaderFloat(TShader* s, const std::string& n, float v) { return s ? s->SetFloat(n, v) : 0; }
-int SetShaderIntArray(TShader* s, const std::string& n, const int* v, int c) { return s ? s->SetIntArray(n, v, c) : 0; }
+int SetShaderIntArray(TShader* s, const std::string& n, const int* v, int c) {
+  return s ? s->SetIntArray(n, v, c) : 0;
+}
 int SetShaderFloatArray(TShader* s, const std::string& n, const float* v, int c) {
   return s ? s->SetFloatArray(n, v, c) : 0;
 }

@@ -202,8 +202,10 @@ bool TSurface::Sound() {
     const int64_t n = CountVertices();
     bool sound = true;
     if (indicearray) {
-      if (indicearray->data->Size() > 0 && indicearray->IndexSize() == 0) sound = false;
-      else if (indicearray->Largest() >= n) sound = false;
+      if (indicearray->data->Size() > 0 && indicearray->IndexSize() == 0)
+        sound = false;
+      else if (indicearray->Largest() >= n)
+        sound = false;
     }
     for (const SurfaceAttribute& a : SurfaceAttributes()) {
       TVertexArray* array = ArrayFor(a.flag).get();

@@ -138,8 +138,8 @@ public:
   // when stale: 0 for no hit, else 1 + the triangle hit, with position and normal (when
   // given) written.
   virtual int RayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
-  static int TriangleNormal(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
-                            float z2, TVec3* result);
+  static int TriangleNormal(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                            TVec3* result);
   virtual int NewtonRayCast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
   virtual int VexmoorRaycast(TVec3* p0, TVec3* p1, TVec3* position, TVec3* normal, float radius, int closest);
   virtual int NewtonUpdateCollision();
@@ -167,8 +167,7 @@ public:
   // ---- Editing (surface_editing.cpp) ----------------------------------------------------
   virtual int lua_AddVertex(TVec3* position, TVec3* normal, TVec2* texcoords0, TVec2* texcoords1);
   // Pointers to 3, 3, 2 and 2 floats; a null pointer counts as zeros.
-  virtual int AddVertex(const float* position, const float* normal, const float* texcoords0,
-                        const float* texcoords1);
+  virtual int AddVertex(const float* position, const float* normal, const float* texcoords0, const float* texcoords1);
   virtual int AddVertex2(float x, float y, float z, float nx, float ny, float nz, float s0, float t0, float s1,
                          float t1, int r, int g, int b, int a);
   virtual int Add(TSurface* target, TMat4* matrix);
@@ -223,8 +222,7 @@ public:
   virtual int UpdateNormals(int smooth);
   virtual int UpdateTangentsAndBinormals();
   virtual int Slice(TPlane* plane, TSurface* front, TSurface* back, int mode);
-  static int SliceTriangle(TSurface* front, TSurface* back, TVec3* p0, TVec3* p1, TVec3* p2, TPlane* plane,
-                           int mode);
+  static int SliceTriangle(TSurface* front, TSurface* back, TVec3* p0, TVec3* p1, TVec3* p2, TPlane* plane, int mode);
   // The value forms the engine's own loops use.
   int IntersectsPlane(const Planef& plane);
   static int SliceTriangle(TSurface* front, TSurface* back, const Vec3f& p0, const Vec3f& p1, const Vec3f& p2,
@@ -302,7 +300,6 @@ private:
 
   Soundness soundness_ = Soundness::kUnknown;
   bool unsoundWarned_ = false;
-
 };
 
 // The last steps of Update(0) for the surfaces of a load, whose bounds are current: the

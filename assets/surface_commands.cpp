@@ -62,7 +62,9 @@ Ref<TVec3> GetVertexPosition(TSurface* surface, int i) {
   return Required(surface, "GetVertexPosition").GetVertexPosition(i);
 }
 
-Ref<TVec3> GetVertexNormal(TSurface* surface, int i) { return Required(surface, "GetVertexNormal").GetVertexNormal(i); }
+Ref<TVec3> GetVertexNormal(TSurface* surface, int i) {
+  return Required(surface, "GetVertexNormal").GetVertexNormal(i);
+}
 
 Ref<TVec2> GetVertexTexCoords(TSurface* surface, int i, int set) {
   return Required(surface, "GetVertexTexCoords").GetVertexTexCoords(i, set);

@@ -22,9 +22,9 @@ void DisableIf(TVertexArray* a) {
 
 int TSurface::Lock() {
   if (indicearray) indicearray->Lock();
-  for (TVertexArray* a : {vertexarray.get(), normalarray.get(), texcoordarray[0].get(), texcoordarray[1].get(),
-                          colorarray.get(), tangentarray.get(), binormalarray.get(), boneindicearray.get(),
-                          boneweightarray.get()})
+  for (TVertexArray* a :
+       {vertexarray.get(), normalarray.get(), texcoordarray[0].get(), texcoordarray[1].get(), colorarray.get(),
+        tangentarray.get(), binormalarray.get(), boneindicearray.get(), boneweightarray.get()})
     if (a) a->Lock();
   soundness_ = Soundness::kUnknown;  // the buffers now hold what the banks hold
   return 0;
@@ -32,9 +32,9 @@ int TSurface::Lock() {
 
 int TSurface::Unlock() {
   if (indicearray) indicearray->Unlock();
-  for (TVertexArray* a : {vertexarray.get(), normalarray.get(), texcoordarray[0].get(), texcoordarray[1].get(),
-                          colorarray.get(), tangentarray.get(), binormalarray.get(), boneindicearray.get(),
-                          boneweightarray.get()})
+  for (TVertexArray* a :
+       {vertexarray.get(), normalarray.get(), texcoordarray[0].get(), texcoordarray[1].get(), colorarray.get(),
+        tangentarray.get(), binormalarray.get(), boneindicearray.get(), boneweightarray.get()})
     if (a) a->Unlock();
   return 0;
 }
@@ -62,7 +62,8 @@ int TSurface::DrawIndexCount(const void** indices) const {
   *indices = nullptr;
   if (!indicearray) return 0;
   // Indices appended since the last Lock are not in the buffer yet: draw what it holds.
-  if (indicearray->buffer != 0 && indicearray->IndexSize() > 0) return indicearray->buffersize / indicearray->IndexSize();
+  if (indicearray->buffer != 0 && indicearray->IndexSize() > 0)
+    return indicearray->buffersize / indicearray->IndexSize();
   *indices = indicearray->data->Buf();
   return indicearray->Count();
 }

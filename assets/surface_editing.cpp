@@ -93,8 +93,10 @@ int TSurface::AddVertex2(float x, float y, float z, float nx, float ny, float nz
     const int size = array->ElementSize();
     GrowArray(array, w + 1);
     unsigned char* at = array->data->Buf() + int64_t(w) * size;
-    if (array->coordinates >= count) std::memcpy(at, values, size_t(count) * 4);  // the usual layout
-    else std::memcpy(at, values, size_t(array->coordinates) * 4);
+    if (array->coordinates >= count)
+      std::memcpy(at, values, size_t(count) * 4);  // the usual layout
+    else
+      std::memcpy(at, values, size_t(array->coordinates) * 4);
   };
   const float normal[3] = {nx, ny, nz}, tex0[2] = {s0, t0}, tex1[2] = {s1, t1};
   floats(normalarray, kRecordNormals, 3, normal);
@@ -102,8 +104,10 @@ int TSurface::AddVertex2(float x, float y, float z, float nx, float ny, float nz
   floats(texcoordarray[1], kRecordTexCoords1, 2, tex1);
 
   if (colorarray || r != 255 || g != 255 || b != 255 || a != 255) {
-    if (colorarray) GrowArray(colorarray.get(), w + 1);
-    else MakeArray(kRecordColors, w + 1);
+    if (colorarray)
+      GrowArray(colorarray.get(), w + 1);
+    else
+      MakeArray(kRecordColors, w + 1);
     unsigned char* c = colorarray->data->Buf() + int64_t(w) * 4;
     c[0] = static_cast<unsigned char>(r & 255);
     c[1] = static_cast<unsigned char>(g & 255);

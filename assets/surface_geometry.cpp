@@ -175,8 +175,8 @@ int TSurface::VexmoorRaycast(TVec3* p0, TVec3* p1, TVec3* position, TVec3*, floa
   return hit ? 1 : 0;
 }
 
-int TSurface::TriangleNormal(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
-                             float z2, TVec3* result) {
+int TSurface::TriangleNormal(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                             TVec3* result) {
   const Vec3f p0{x0, y0, z0}, p1{x1, y1, z1}, p2{x2, y2, z2};
   const Vec3f n = (p1 - p0).Cross(p2 - p1);
   const float length = n.Length();  // a degenerate triangle divides by zero: not a number
@@ -198,8 +198,9 @@ int TSurface::BoxMap(TVec2* scale, TVec3* offset) {
   };
   auto map = [&](int v, int axis) {
     const Vec3f p = Position(v);
-    Vec2f uv = axis == 1 ? Vec2f{p.z + o.z, p.y + o.y} : axis == 2 ? Vec2f{p.x + o.x, p.z + o.z}
-                                                                    : Vec2f{p.x + o.x, p.y + o.y};
+    Vec2f uv = axis == 1   ? Vec2f{p.z + o.z, p.y + o.y}
+               : axis == 2 ? Vec2f{p.x + o.x, p.z + o.z}
+                           : Vec2f{p.x + o.x, p.y + o.y};
     VertexTexCoords(v, uv.x / s.x, uv.y / s.y, 0);
   };
   if (!indicearray) {
@@ -369,8 +370,10 @@ int TSurface::Extract(TAABB* box, TSurface* target, int maxcount) {
     p[0] = corners[i].x;
     p[1] = corners[i].y;
     if (target->vertexarray->coordinates > 2) p[2] = corners[i].z;
-    tb.x0 = std::min(tb.x0, corners[i].x), tb.y0 = std::min(tb.y0, corners[i].y), tb.z0 = std::min(tb.z0, corners[i].z);
-    tb.x1 = std::max(tb.x1, corners[i].x), tb.y1 = std::max(tb.y1, corners[i].y), tb.z1 = std::max(tb.z1, corners[i].z);
+    tb.x0 = std::min(tb.x0, corners[i].x), tb.y0 = std::min(tb.y0, corners[i].y),
+    tb.z0 = std::min(tb.z0, corners[i].z);
+    tb.x1 = std::max(tb.x1, corners[i].x), tb.y1 = std::max(tb.y1, corners[i].y),
+    tb.z1 = std::max(tb.z1, corners[i].z);
   }
   tb.Update();
   target->aabb->Set(tb);

@@ -144,7 +144,7 @@ int TSurface::UpdateTangentsAndBinormals() {
   // Two floats per vertex (the size check above holds for them); other layouts are read
   // component by component.
   const float* uv = tex->coordinates == 2 && tex->type_ == kGLFloat ? reinterpret_cast<const float*>(tex->data->Buf())
-                                                                      : nullptr;
+                                                                    : nullptr;
   auto texture = [&](int v, int c) { return uv ? uv[2 * v + c] : Component(tex, v, c); };
   float* tangents = reinterpret_cast<float*>(tangentarray->data->Buf());
   float* binormals = reinterpret_cast<float*>(binormalarray->data->Buf());

@@ -28,9 +28,8 @@ int TSurface::Check() {
   for (int64_t k = 0; k < int64_t(triangles) * 3; ++k)
     if (Index(k) >= uint64_t(n)) return 0;
   const std::pair<TVertexArray*, int> sizes[] = {
-      {normalarray.get(), 12},  {texcoordarray[0].get(), 8}, {texcoordarray[1].get(), 8},
-      {colorarray.get(), 4},    {tangentarray.get(), 12},    {binormalarray.get(), 12},
-      {boneindicearray.get(), 4}, {boneweightarray.get(), 4}};
+      {normalarray.get(), 12},  {texcoordarray[0].get(), 8}, {texcoordarray[1].get(), 8}, {colorarray.get(), 4},
+      {tangentarray.get(), 12}, {binormalarray.get(), 12},   {boneindicearray.get(), 4},  {boneweightarray.get(), 4}};
   for (const auto& [array, bytes] : sizes)
     if (array && array->data->Size() != n * bytes) return 0;
   return 1;

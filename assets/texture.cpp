@@ -42,7 +42,8 @@ int WrapMode(int clamp) { return clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 int BindTextureReference(TTextureReference& r, int unit) {
   if (!HaveGL()) return 0;
   const GLenum target = GLenum(r._target);
-  if (unit != 0) glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
+  if (unit != 0)
+    glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
   glBindTexture(target, GLuint(r._index));
   if (AFilterSupported()) glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, int(textureanisotropy));
   switch (r.filter) {
@@ -59,8 +60,7 @@ int BindTextureReference(TTextureReference& r, int unit) {
       glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
                       texturetrilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
       break;
-    default:
-      break;
+    default: break;
   }
   glTexParameteri(target, GL_TEXTURE_WRAP_S, WrapMode(r.clampmode[0]));
   glTexParameteri(target, GL_TEXTURE_WRAP_T, WrapMode(r.clampmode[1]));
@@ -212,7 +212,7 @@ bool SizeAllowed(int width, int height) {
 Ref<TTexture> CreateTexture(int width, int height, int format) {
   if (!HaveGL() || !SizeAllowed(width, height)) return nullptr;
   const TextureFormatInfo f = TextureFormatFor(format, GPUVendor(), ShaderModel4Supported != 0,
-                                           GLExtensionSupported("GL_EXT_packed_float") != 0);
+                                               GLExtensionSupported("GL_EXT_packed_float") != 0);
   if (f.status == TextureFormatInfo::kUnsupported) return nullptr;
   if (f.status == TextureFormatInfo::kInvalid) throw ScriptError("Invalid texture format specified.");
   Ref<TTextureReference> r = New<TTextureReference>();

@@ -78,11 +78,11 @@ public:
   TTextureReference();  // generates the GL texture name
   ~TTextureReference() override;
 
-  int refcount = 0;    // strong handles
-  std::string name;    // resolved path of a file texture: its key in the cache
-  int _target = 0x0DE1;  // GL_TEXTURE_2D
-  int _index = 0;        // the GL texture name
-  int framebuffer[6] = {};   // attached by render-target code, deleted with the texture
+  int refcount = 0;         // strong handles
+  std::string name;         // resolved path of a file texture: its key in the cache
+  int _target = 0x0DE1;     // GL_TEXTURE_2D
+  int _index = 0;           // the GL texture name
+  int framebuffer[6] = {};  // attached by render-target code, deleted with the texture
   int renderbuffer[6] = {};
   int filter = 0;  // 1 mipmapped, 2 linear, 3 nearest, 0 leaves the GL filters
   int format = 0;  // GL internal format of level 0

@@ -71,7 +71,8 @@ int ClampTexture(TTexture* texture, int s, int t, int r) { return texture ? text
 int BindTexture(TTexture* texture, int unit) {
   if (texture) return texture->Bind(unit);
   if (!GraphicsOpen()) return 0;
-  if (unit != 0) glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
+  if (unit != 0)
+    glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
   for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP}) glBindTexture(target, 0);
   if (unit != 0) glActiveTexture(GL_TEXTURE0);
   return 0;

@@ -27,8 +27,7 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The whole file, or false (after the warning, unless quiet) when it cannot be read.
-bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes,
-                   WholeFileRead how = WholeFileRead::kMapped) {
+bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes, WholeFileRead how = WholeFileRead::kMapped) {
   std::string error;
   if (gh::ReadWholeFile(path, bytes, error, how)) return true;
   if (!error.empty() && !(flags & kLoadQuiet))

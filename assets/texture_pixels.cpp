@@ -35,30 +35,19 @@ struct ReadBack {
 bool ReadBackFor(int internalFormat, ReadBack* out) {
   switch (internalFormat) {
     case GL_ALPHA:
-    case GL_ALPHA8:
-      *out = {PF_A8, GL_ALPHA};
-      return true;
+    case GL_ALPHA8: *out = {PF_A8, GL_ALPHA}; return true;
     case GL_LUMINANCE:
-    case GL_LUMINANCE8:
-      *out = {PF_I8, GL_LUMINANCE};
-      return true;
+    case GL_LUMINANCE8: *out = {PF_I8, GL_LUMINANCE}; return true;
     case GL_RGB:
     case GL_RGB8:
-    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
-      *out = {PF_RGB888, GL_RGB};
-      return true;
-    case GL_DEPTH_COMPONENT24:
-      *out = {PF_RGB888, GL_DEPTH_COMPONENT, true};
-      return true;
+    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT: *out = {PF_RGB888, GL_RGB}; return true;
+    case GL_DEPTH_COMPONENT24: *out = {PF_RGB888, GL_DEPTH_COMPONENT, true}; return true;
     case GL_RGBA:
     case GL_RGBA8:
     case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
     case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
-    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
-      *out = {PF_RGBA8888, GL_RGBA};
-      return true;
-    default:
-      return false;
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT: *out = {PF_RGBA8888, GL_RGBA}; return true;
+    default: return false;
   }
 }
 

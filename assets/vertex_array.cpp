@@ -215,8 +215,10 @@ void TElementArray::Append(const uint32_t* values, int count) {
   if (IndexSize() == 0) Widen(GL_UNSIGNED_SHORT);  // no index type yet: take the engine's
   uint32_t largest = 0;
   for (int k = 0; k < count; ++k) largest = values[k] > largest ? values[k] : largest;
-  if (type_ == GL_UNSIGNED_BYTE && largest > 0xFF) Widen(largest > 0xFFFF ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT);
-  else if (type_ == GL_UNSIGNED_SHORT && largest > 0xFFFF) Widen(GL_UNSIGNED_INT);
+  if (type_ == GL_UNSIGNED_BYTE && largest > 0xFF)
+    Widen(largest > 0xFFFF ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT);
+  else if (type_ == GL_UNSIGNED_SHORT && largest > 0xFFFF)
+    Widen(GL_UNSIGNED_INT);
   const int size = IndexSize();
   const int64_t n = data->Size() / size;
   data->Resize((n + count) * size);

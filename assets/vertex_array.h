@@ -43,15 +43,15 @@ public:
   TVertexArray();
   ~TVertexArray() override;
 
-  int target = 0;             // the GL client array, or kBoneIndexTarget
-  Ref<TBank> data;            // the elements, packed, little-endian
-  int buffer = 0;             // the GL buffer object mirroring data; 0 when none
-  int type_ = kGLFloat;       // component type
-  int stride = 0;             // byte stride given to GL (packed)
-  int coordinates = 3;        // components per element
-  int textureunit = 0;        // the texture unit of a texture-coordinate set
-  int dynamic = 0;            // 0 static buffer, else dynamic
-  int buffersize = 0;         // bytes in buffer
+  int target = 0;        // the GL client array, or kBoneIndexTarget
+  Ref<TBank> data;       // the elements, packed, little-endian
+  int buffer = 0;        // the GL buffer object mirroring data; 0 when none
+  int type_ = kGLFloat;  // component type
+  int stride = 0;        // byte stride given to GL (packed)
+  int coordinates = 3;   // components per element
+  int textureunit = 0;   // the texture unit of a texture-coordinate set
+  int dynamic = 0;       // 0 static buffer, else dynamic
+  int buffersize = 0;    // bytes in buffer
 
   // Uploads the bank into a new buffer object (replacing one that exists).
   virtual int Lock();
@@ -65,10 +65,10 @@ public:
 
   // Bytes per element for the component type and count.
   int ElementSize() const {
-    const int component = (type_ == kGLUnsignedByte || type_ == 0x1400) ? 1                  // GL_BYTE
-                          : (type_ == kGLUnsignedShort || type_ == 0x1402) ? 2                // GL_SHORT
-                          : (type_ == 0x140A) ? 8                                             // GL_DOUBLE
-                                              : 4;
+    const int component = (type_ == kGLUnsignedByte || type_ == 0x1400)    ? 1  // GL_BYTE
+                          : (type_ == kGLUnsignedShort || type_ == 0x1402) ? 2  // GL_SHORT
+                          : (type_ == 0x140A)                              ? 8  // GL_DOUBLE
+                                                                           : 4;
     return component * coordinates;
   }
   // Whole elements in the bank.
@@ -84,7 +84,7 @@ public:
 
   int buffer = 0;
   Ref<TBank> data;
-  int mode = kGLTriangles;     // the GL primitive
+  int mode = kGLTriangles;       // the GL primitive
   int type_ = kGLUnsignedShort;  // GL_UNSIGNED_BYTE, _SHORT or _INT
   int buffersize = 0;
 

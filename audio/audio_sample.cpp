@@ -10,8 +10,11 @@ namespace gh {
 int BytesPerFrame(int format) {
   switch (format) {
     case SF_MONO8: return 1;
-    case SF_MONO16LE: case SF_MONO16BE: case SF_STEREO8: return 2;
-    case SF_STEREO16LE: case SF_STEREO16BE: return 4;
+    case SF_MONO16LE:
+    case SF_MONO16BE:
+    case SF_STEREO8: return 2;
+    case SF_STEREO16LE:
+    case SF_STEREO16BE: return 4;
     default: return 0;
   }
 }
@@ -37,8 +40,8 @@ Ref<TAudioSample> TAudioSample::Convert(int toFormat) const {
   copy->samples = samples;
   copy->format = format;
   // Only the byte order of 16-bit data changes; the channels stay as they are.
-  if (toFormat != format && ChannelsOf(toFormat) == ChannelsOf(format) && Is16Bit(format) &&
-      Is16Bit(toFormat) && IsBigEndian(format) != IsBigEndian(toFormat)) {
+  if (toFormat != format && ChannelsOf(toFormat) == ChannelsOf(format) && Is16Bit(format) && Is16Bit(toFormat) &&
+      IsBigEndian(format) != IsBigEndian(toFormat)) {
     for (size_t i = 0; i + 1 < copy->samples.size(); i += 2) std::swap(copy->samples[i], copy->samples[i + 1]);
     copy->format = toFormat;
   }

@@ -17,12 +17,12 @@ namespace gh {
 class TStream;
 
 enum SampleFormat {
-  SF_MONO8 = 1,        // unsigned 8 bit
-  SF_MONO16LE = 2,     // signed 16 bit, little-endian
-  SF_MONO16BE = 3,     // signed 16 bit, big-endian
-  SF_STEREO8 = 4,      // unsigned 8 bit, left then right
-  SF_STEREO16LE = 5,   // signed 16 bit, little-endian, left then right
-  SF_STEREO16BE = 6,   // signed 16 bit, big-endian, left then right
+  SF_MONO8 = 1,       // unsigned 8 bit
+  SF_MONO16LE = 2,    // signed 16 bit, little-endian
+  SF_MONO16BE = 3,    // signed 16 bit, big-endian
+  SF_STEREO8 = 4,     // unsigned 8 bit, left then right
+  SF_STEREO16LE = 5,  // signed 16 bit, little-endian, left then right
+  SF_STEREO16BE = 6,  // signed 16 bit, big-endian, left then right
 };
 
 // Bytes per frame (one sample of every channel) of a format; 0 for an unknown one.
@@ -34,9 +34,9 @@ class TAudioSample : public Object {
   GH_OBJECT(TAudioSample, Object)
 
 public:
-  int format = 0;   // SampleFormat
-  int hertz = 0;    // frames per second
-  int length = 0;   // frames
+  int format = 0;                      // SampleFormat
+  int hertz = 0;                       // frames per second
+  int length = 0;                      // frames
   std::vector<unsigned char> samples;  // length * BytesPerFrame(format) bytes
 
   // A copy in another format of the same channels and width: the big-endian formats

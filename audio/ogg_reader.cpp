@@ -43,9 +43,11 @@ Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why) {
   vf.open = true;
 
   const vorbis_info* info = ov_info(&vf.file, -1);
-  if (!info || info->channels < 1 || info->rate < 1) return RefuseSample(why, "Ogg Vorbis stream has no channels or rate");
+  if (!info || info->channels < 1 || info->rate < 1)
+    return RefuseSample(why, "Ogg Vorbis stream has no channels or rate");
   if (info->channels > 2)
-    return RefuseSample(why, "Ogg Vorbis stream has " + std::to_string(info->channels) + " channels; at most 2 are read");
+    return RefuseSample(why,
+                        "Ogg Vorbis stream has " + std::to_string(info->channels) + " channels; at most 2 are read");
   const int channels = info->channels;
   const long rate = info->rate;
 

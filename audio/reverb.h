@@ -68,8 +68,8 @@ public:
   int ulFlags = 0;
 
   // A record of the 28 values in field order (each pan vector as three floats).
-  static Ref<EAXREVERBPROPERTIES> Create(int environment, float environmentSize, float environmentDiffusion,
-                                         int room, int roomHF, int roomLF, float decayTime, float decayHFRatio,
+  static Ref<EAXREVERBPROPERTIES> Create(int environment, float environmentSize, float environmentDiffusion, int room,
+                                         int roomHF, int roomLF, float decayTime, float decayHFRatio,
                                          float decayLFRatio, int reflections, float reflectionsDelay,
                                          float reflectionsPanX, float reflectionsPanY, float reflectionsPanZ,
                                          int reverb, float reverbDelay, float reverbPanX, float reverbPanY,

@@ -69,13 +69,14 @@ int Millibels(float gain) {
 Ref<EAXREVERBPROPERTIES> ClassicRecord(int environment, const ::EFXEAXREVERBPROPERTIES& p) {
   // The density of a room grows with the cube of its size and saturates at 1.
   const float size = float(std::cbrt(16.0 * double(p.flDensity)));
-  return EAXREVERBPROPERTIES::Create(
-      environment, size, p.flDiffusion, Millibels(p.flGain), Millibels(p.flGainHF), Millibels(p.flGainLF),
-      p.flDecayTime, p.flDecayHFRatio, p.flDecayLFRatio, Millibels(p.flReflectionsGain), p.flReflectionsDelay,
-      p.flReflectionsPan[0], p.flReflectionsPan[1], p.flReflectionsPan[2], Millibels(p.flLateReverbGain),
-      p.flLateReverbDelay, p.flLateReverbPan[0], p.flLateReverbPan[1], p.flLateReverbPan[2], p.flEchoTime,
-      p.flEchoDepth, p.flModulationTime, p.flModulationDepth, float(Millibels(p.flAirAbsorptionGainHF)),
-      p.flHFReference, p.flLFReference, p.flRoomRolloffFactor, p.iDecayHFLimit ? kDecayHFLimitFlag : 0);
+  return EAXREVERBPROPERTIES::Create(environment, size, p.flDiffusion, Millibels(p.flGain), Millibels(p.flGainHF),
+                                     Millibels(p.flGainLF), p.flDecayTime, p.flDecayHFRatio, p.flDecayLFRatio,
+                                     Millibels(p.flReflectionsGain), p.flReflectionsDelay, p.flReflectionsPan[0],
+                                     p.flReflectionsPan[1], p.flReflectionsPan[2], Millibels(p.flLateReverbGain),
+                                     p.flLateReverbDelay, p.flLateReverbPan[0], p.flLateReverbPan[1],
+                                     p.flLateReverbPan[2], p.flEchoTime, p.flEchoDepth, p.flModulationTime,
+                                     p.flModulationDepth, float(Millibels(p.flAirAbsorptionGainHF)), p.flHFReference,
+                                     p.flLFReference, p.flRoomRolloffFactor, p.iDecayHFLimit ? kDecayHFLimitFlag : 0);
 }
 
 std::vector<Ref<EAXREVERBPROPERTIES>>& Presets() {
@@ -127,10 +128,10 @@ Ref<EAXREVERBPROPERTIES> EAXREVERBPROPERTIES::Create(
 void BuildReverbPresets() {
   std::vector<Ref<EAXREVERBPROPERTIES>>& presets = Presets();
   if (!presets.empty()) return;
-  for (const ClassInfo* c : {EAXVECTOR::StaticClass(), EAXREVERBPROPERTIES::StaticClass(),
-                             EFXEAXREVERBPROPERTIES::StaticClass(), EAXOBSTRUCTIONPROPERTIES::StaticClass(),
-                             EAXOCCLUSIONPROPERTIES::StaticClass(), EAXEXCLUSIONPROPERTIES::StaticClass(),
-                             EFXLOWPASSFILTER::StaticClass()})
+  for (const ClassInfo* c :
+       {EAXVECTOR::StaticClass(), EAXREVERBPROPERTIES::StaticClass(), EFXEAXREVERBPROPERTIES::StaticClass(),
+        EAXOBSTRUCTIONPROPERTIES::StaticClass(), EAXOCCLUSIONPROPERTIES::StaticClass(),
+        EAXEXCLUSIONPROPERTIES::StaticClass(), EFXLOWPASSFILTER::StaticClass()})
     RegisterClass(c);
   for (int i = 0; i < kReverbPresetCount; ++i)
     presets.push_back(ClassicRecord(i < kClassicReverbEnvironments ? i : kClassicReverbEnvironments, kPresets[i]));

@@ -16,7 +16,10 @@ namespace gh {
 class SampleInput {
 public:
   explicit SampleInput(TStream* stream, const unsigned char* head = nullptr, int headSize = 0)
-      : stream_(stream), headSize_(headSize < 0 ? 0 : headSize > 16 ? 16 : headSize) {
+      : stream_(stream),
+        headSize_(headSize < 0    ? 0
+                  : headSize > 16 ? 16
+                                  : headSize) {
     if (headSize_ > 0) std::memcpy(head_, head, static_cast<size_t>(headSize_));
   }
 

@@ -34,11 +34,11 @@ public:
   // Prints "Deleting sound "<name>"." and deletes the buffer of a live device.
   ~TSoundReference() override;
 
-  std::string name;             // the resolved path; the key in the sound cache
-  ALuint Buffer = 0;            // the library's buffer (0 without a device)
-  int refcount = 0;             // TSound handles made by Instance and not yet destroyed
-  int countsources = 0;         // library sources using the buffer
-  int lastsourcetime = 0;       // AppTime when the last source was made for it, truncated to the int range
+  std::string name;        // the resolved path; the key in the sound cache
+  ALuint Buffer = 0;       // the library's buffer (0 without a device)
+  int refcount = 0;        // TSound handles made by Instance and not yet destroyed
+  int countsources = 0;    // library sources using the buffer
+  int lastsourcetime = 0;  // AppTime when the last source was made for it, truncated to the int range
   int lastsourcetimerandomoffset = 0;
 
   // Leaves the sound cache when the cache maps the name to this reference.

@@ -24,9 +24,7 @@ T Refused(std::string* why, const std::string& reason, T result) {
 
 struct Numbers {
   bool big = false;
-  uint16_t U16(const unsigned char* p) const {
-    return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-  }
+  uint16_t U16(const unsigned char* p) const { return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
   uint32_t U32(const unsigned char* p) const {
     return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
                : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -45,12 +43,14 @@ int SampleFormatOf(const Format& f, bool big, std::string* why) {
     return Refused(why, "WAV data is not PCM (format tag " + std::to_string(f.tag) + "); only PCM is read", 0);
   }
   if (f.channels == 0) return Refused(why, "WAV has zero channels", 0);
-  if (f.channels > 2) return Refused(why, "WAV has " + std::to_string(f.channels) + " channels; at most 2 are read", 0);
+  if (f.channels > 2)
+    return Refused(why, "WAV has " + std::to_string(f.channels) + " channels; at most 2 are read", 0);
   if (f.rate == 0) return Refused(why, "WAV has a sample rate of zero", 0);
   if (f.bits != 8 && f.bits != 16)
     return Refused(why, "WAV has " + std::to_string(f.bits) + " bits per sample; only 8 and 16 are read", 0);
   if (f.blockAlign != f.channels * f.bits / 8)
-    return Refused(why, "WAV block align " + std::to_string(f.blockAlign) + " does not match its channels and bits", 0);
+    return Refused(why, "WAV block align " + std::to_string(f.blockAlign) + " does not match its channels and bits",
+                   0);
   if (f.channels == 1) return f.bits == 8 ? SF_MONO8 : big ? SF_MONO16BE : SF_MONO16LE;
   return f.bits == 8 ? SF_STEREO8 : big ? SF_STEREO16BE : SF_STEREO16LE;
 }
@@ -95,7 +95,8 @@ Ref<TAudioSample> ReadWave(SampleInput& in, std::string* why) {
     const int64_t remaining = in.Remaining();
 
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (remaining >= 0 && int64_t(size) > remaining) return RefuseSample(why, "WAV fmt chunk runs past the end of the file");
+      if (remaining >= 0 && int64_t(size) > remaining)
+        return RefuseSample(why, "WAV fmt chunk runs past the end of the file");
       if (!ReadFormat(in, n, size, format, why)) return nullptr;
       haveFormat = true;
       continue;
@@ -109,7 +110,8 @@ Ref<TAudioSample> ReadWave(SampleInput& in, std::string* why) {
     if (!haveFormat) return RefuseSample(why, "WAV has no fmt chunk before its data");
     const int sampleFormat = SampleFormatOf(format, n.big, why);
     if (sampleFormat == 0) return nullptr;
-    if (remaining >= 0 && int64_t(size) > remaining) return RefuseSample(why, "WAV data chunk runs past the end of the file");
+    if (remaining >= 0 && int64_t(size) > remaining)
+      return RefuseSample(why, "WAV data chunk runs past the end of the file");
     if (int64_t(size) > kMaxSampleBytes) return RefuseSample(why, "WAV data is too long");
 
     Ref<TAudioSample> sample = New<TAudioSample>();
@@ -122,7 +124,8 @@ Ref<TAudioSample> ReadWave(SampleInput& in, std::string* why) {
     for (int64_t done = 0; done < int64_t(size);) {
       const int64_t step = int64_t(size) - done < kStep ? int64_t(size) - done : kStep;
       bytes.resize(size_t(done + step));
-      if (!in.ReadExactly(bytes.data() + done, step)) return RefuseSample(why, "WAV data chunk runs past the end of the file");
+      if (!in.ReadExactly(bytes.data() + done, step))
+        return RefuseSample(why, "WAV data chunk runs past the end of the file");
       done += step;
     }
     const int frameBytes = BytesPerFrame(sampleFormat);

@@ -135,7 +135,9 @@ void BM_SubmitInstanced(benchmark::State& state) {
   Ref<TShader> shader = LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120);
   const GLhandleARB program = GLhandleARB(shader->reference->program);
   const GLint matrixLocation = shader->reference->uniform_instancematrix->index;
-  const GLint offsetLocation = shader->reference->uniform_instanceoffset ? shader->reference->uniform_instanceoffset->index : -1;
+  const GLint offsetLocation = shader->reference->uniform_instanceoffset
+                                   ? shader->reference->uniform_instanceoffset->index
+                                   : -1;
   const Mat4f projection = camera->projectionmatrix->Value(), view = camera->modelviewmatrix->Value();
 
   auto engine = [&] { RenderWorld(0); };

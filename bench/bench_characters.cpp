@@ -188,7 +188,8 @@ void BM_ControllerStep(benchmark::State& state) {
     c->collisiontype = 1;
     c->SetMass(1);
     walkers.push_back(c);
-    raw.walkers.push_back(raw.Add(&raw.cylinder, btTransform(btQuaternion::getIdentity(), V(at) + btVector3(0, 1, 0))));
+    raw.walkers.push_back(raw.Add(&raw.cylinder,
+                                  btTransform(btQuaternion::getIdentity(), V(at) + btVector3(0, 1, 0))));
   }
   for (int i = 0; i < 30; ++i) UpdateWorld(1);
   Totals totals;
@@ -285,7 +286,8 @@ void BM_TireCast(benchmark::State& state) {
   }
   struct SkipChassis : btCollisionWorld::ClosestConvexResultCallback {
     const btCollisionObject* chassis;
-    SkipChassis(const btCollisionObject* c) : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), chassis(c) {}
+    SkipChassis(const btCollisionObject* c)
+        : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), chassis(c) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return ClosestConvexResultCallback::needsCollision(proxy) && proxy->m_clientObject != chassis;
     }

@@ -121,8 +121,7 @@ void DrawRects(benchmark::State& state) {
   gh::SetBuffer(gh::BackBuffer());
   gh::SetBlend(0);
   Alternate(
-      state,
-      EngineRects,
+      state, EngineRects,
       [] {
         for (int i = 0; i < kRects; ++i) RawRect(RectX(i), RectY(i), 8, 8);
       },
@@ -133,8 +132,7 @@ void DrawRectsAgainstBareQuads(benchmark::State& state) {
   gh::SetBuffer(gh::BackBuffer());
   gh::SetBlend(0);
   Alternate(
-      state,
-      EngineRects,
+      state, EngineRects,
       [] {
         glColor4f(0.2f, 0.6f, 0.9f, 1);
         for (int i = 0; i < kRects; ++i) {

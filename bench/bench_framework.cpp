@@ -160,9 +160,11 @@ struct Scene {
 
   static GLuint QuadProgram() {
     const char* vert = "varying vec2 uv; void main() { gl_Position = ftransform(); uv = gl_MultiTexCoord0.xy; }";
-    const char* frag = "uniform sampler2D image; varying vec2 uv; void main() { gl_FragColor = texture2D(image, uv); }";
+    const char* frag =
+        "uniform sampler2D image; varying vec2 uv; void main() { gl_FragColor = texture2D(image, uv); }";
     const GLuint program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GLenum(GL_VERTEX_SHADER), vert}, std::pair{GLenum(GL_FRAGMENT_SHADER), frag}}) {
+    for (auto [type, source] :
+         {std::pair{GLenum(GL_VERTEX_SHADER), vert}, std::pair{GLenum(GL_FRAGMENT_SHADER), frag}}) {
       const GLuint shader = glCreateShader(type);
       glShaderSource(shader, 1, &source, nullptr);
       glCompileShader(shader);
@@ -186,9 +188,9 @@ Scene& TheScene() {
 
 size_t BufferCount(TRenderer& r) {
   size_t n = r.hdrbuffer.size();
-  for (TBuffer* b : {r.gbuffer.get(), r.lightbuffer.get(), r.postbuffer[0].get(), r.postbuffer[1].get(),
-                     r.blurbuffer[0].get(), r.blurbuffer[1].get(), r.transparencybuffer.get(),
-                     r.reflectionbuffer.get(), r.reflectionlightbuffer.get()})
+  for (TBuffer* b :
+       {r.gbuffer.get(), r.lightbuffer.get(), r.postbuffer[0].get(), r.postbuffer[1].get(), r.blurbuffer[0].get(),
+        r.blurbuffer[1].get(), r.transparencybuffer.get(), r.reflectionbuffer.get(), r.reflectionlightbuffer.get()})
     n += b ? 1 : 0;
   return n;
 }
@@ -226,7 +228,8 @@ void BM_FrameAgainstRaw(benchmark::State& state) {
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
   state.counters["allocs/frame"] = double(allocations) / n;
-  bench::ReportAllocationSources(state, [&] { Seconds([&] { scene.Engine(); }); }, "frame");
+  bench::ReportAllocationSources(
+      state, [&] { Seconds([&] { scene.Engine(); }); }, "frame");
   state.counters["new programs"] = double(shadercache().size() - programs);
   state.counters["new textures"] = double(TextureReferenceMap().size() - textures);
   state.counters["new buffers"] = double(BufferCount(r) - buffers) + (r.gbuffer.get() != gbuffer ? 1 : 0);
@@ -247,11 +250,27 @@ void BM_EffectCost(benchmark::State& state) {
       {"ambient occlusion", [](bool on) { SetSSAO(on ? 1 : 0); }},
       {"ray-traced occlusion", [](bool on) { SetSSAO(on ? 2 : 0); }},
       {"HDR", [](bool on) { SetHDR(on); }},
-      {"near depth of field", [](bool on) { SetNearDOF(on); SetNearDOFRange(0, 60); }},
-      {"far depth of field", [](bool on) { SetFarDOF(on); SetFarDOFRange(60, 120); }},
-      {"god rays", [](bool on) { on ? TheScene().sun->Show() : TheScene().sun->Hide(); SetGodRays(on); }},
+      {"near depth of field",
+       [](bool on) {
+         SetNearDOF(on);
+         SetNearDOFRange(0, 60);
+       }},
+      {"far depth of field",
+       [](bool on) {
+         SetFarDOF(on);
+         SetFarDOFRange(60, 120);
+       }},
+      {"god rays",
+       [](bool on) {
+         on ? TheScene().sun->Show() : TheScene().sun->Hide();
+         SetGodRays(on);
+       }},
       {"antialiasing", [](bool on) { SetAntialias(on); }},
-      {"water and caustics", [](bool on) { on ? TheScene().sun->Show() : TheScene().sun->Hide(); SetWater(on); }},
+      {"water and caustics",
+       [](bool on) {
+         on ? TheScene().sun->Show() : TheScene().sun->Hide();
+         SetWater(on);
+       }},
       {"statistics (mode 2)", [](bool on) { SetStats(on ? 2 : 0); }},
   };
   const Effect& effect = effects[size_t(state.range(0))];
@@ -333,7 +352,8 @@ void BM_FrameParts(benchmark::State& state) {
   double seconds[std::size(parts)] = {};
   for (auto _ : state)
     for (size_t i = 0; i < std::size(parts); ++i) seconds[i] += Seconds(parts[i].second);
-  for (size_t i = 0; i < std::size(parts); ++i) state.counters[parts[i].first] = seconds[i] * 1e3 / double(state.iterations());
+  for (size_t i = 0; i < std::size(parts); ++i)
+    state.counters[parts[i].first] = seconds[i] * 1e3 / double(state.iterations());
   SetBuffer(BackBuffer());
 }
 BENCHMARK(BM_FrameParts)->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -230,11 +230,13 @@ void BM_RenderLights(benchmark::State& state) {
     allocations += bench::g_allocations.load() - before;
     return t;
   };
-  bench::AlternatingRounds(state, runEngine, [&] { return Measure(raw); }, [&](Times te, Times tr) {
-    e.cpu += te.cpu, e.finished += te.finished;
-    r.cpu += tr.cpu, r.finished += tr.finished;
-    state.SetIterationTime(te.finished);
-  });
+  bench::AlternatingRounds(
+      state, runEngine, [&] { return Measure(raw); },
+      [&](Times te, Times tr) {
+        e.cpu += te.cpu, e.finished += te.finished;
+        r.cpu += tr.cpu, r.finished += tr.finished;
+        state.SetIterationTime(te.finished);
+      });
   const double n = double(state.iterations());
   state.counters["cpu_us"] = e.cpu * 1e6 / n;
   state.counters["raw_cpu_us"] = r.cpu * 1e6 / n;
@@ -315,11 +317,13 @@ void BM_ShadowMaps(benchmark::State& state) {
     allocations += bench::g_allocations.load() - before;
     return t;
   };
-  bench::AlternatingRounds(state, runEngine, [&] { return Measure(cameraPass); }, [&](Times te, Times tr) {
-    e += te.finished;
-    r += tr.finished;
-    state.SetIterationTime(te.finished / passes);
-  });
+  bench::AlternatingRounds(
+      state, runEngine, [&] { return Measure(cameraPass); },
+      [&](Times te, Times tr) {
+        e += te.finished;
+        r += tr.finished;
+        state.SetIterationTime(te.finished / passes);
+      });
   const double n = double(state.iterations());
   state.counters["pass_us"] = e * 1e6 / (n * passes);
   state.counters["camera_pass_us"] = r * 1e6 / (n * passes);
@@ -329,7 +333,13 @@ void BM_ShadowMaps(benchmark::State& state) {
   bench::ReportAllocationSources(state, engine, "pass", passes);
   SetBuffer(BackBuffer());
 }
-BENCHMARK(BM_ShadowMaps)->ArgName("point")->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadowMaps)
+    ->ArgName("point")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- A steady lit frame ---------------------------------------------------------------------
 

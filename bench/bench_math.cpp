@@ -212,15 +212,16 @@ void BoxTForm(benchmark::State& state) {
   }
   Matrices from(1), to(20);
   for (int i = 0; i < kInputs; ++i) {
-    const AABBf a = objects[size_t(i)]->TForm(from.objects[size_t(i)].get(), to.objects[size_t(Second(i))].get())->Value();
+    const AABBf a =
+        objects[size_t(i)]->TForm(from.objects[size_t(i)].get(), to.objects[size_t(Second(i))].get())->Value();
     const AABBf b = values[size_t(i)].Transformed(&from.values[size_t(i)], &to.values[size_t(Second(i))]);
     if (!(a == b)) return state.SkipWithError("a carried box differs between the forms");
   }
   RunPair(
       state,
       [&](int i) {
-        Ref<TAABB> r =
-            objects[size_t(First(i))]->TForm(from.objects[size_t(First(i))].get(), to.objects[size_t(Second(i))].get());
+        Ref<TAABB> r = objects[size_t(First(i))]->TForm(from.objects[size_t(First(i))].get(),
+                                                        to.objects[size_t(Second(i))].get());
         benchmark::DoNotOptimize(r.get());
         return ProbeBox(*r);
       },

@@ -95,11 +95,14 @@ struct RollingSurface {
   AABBf box;
 
   explicit RollingSurface(int index) {
-    auto height = [index](float x, float z) { return 4.0f * std::sin(x * 0.11f + float(index)) * std::cos(z * 0.07f); };
+    auto height = [index](float x, float z) {
+      return 4.0f * std::sin(x * 0.11f + float(index)) * std::cos(z * 0.07f);
+    };
     for (int z = 0; z < kSide; ++z)
       for (int x = 0; x < kSide; ++x) {
         const float fx = float(x), fz = float(z), y = height(fx, fz);
-        const Vec3f n = Vec3f{height(fx - 1, fz) - height(fx + 1, fz), 2, height(fx, fz - 1) - height(fx, fz + 1)}.Normalized();
+        const Vec3f n =
+            Vec3f{height(fx - 1, fz) - height(fx + 1, fz), 2, height(fx, fz - 1) - height(fx, fz + 1)}.Normalized();
         positions.insert(positions.end(), {fx, y, fz});
         normals.insert(normals.end(), {n.x, n.y, n.z});
         uvs.insert(uvs.end(), {fx / (kSide - 1), fz / (kSide - 1)});
@@ -167,18 +170,21 @@ std::string CheckLoaded(TMesh* mesh, bool bytes) {
     const RollingSurface r(i);
     if (s->CountVertices() != kSide * kSide || s->CountIndices() != int(r.indices.size()) || s->IndiceSize() != 2)
       return "a surface has the wrong size";
-    if (!(s->aabb->Value() == r.box))
-      return "a surface has the wrong bounds";
+    if (!(s->aabb->Value() == r.box)) return "a surface has the wrong bounds";
     for (TVertexArray* a : {s->vertexarray.get(), s->normalarray.get(), s->texcoordarray[0].get()})
       if (!a || a->buffer == 0) return "an array was not uploaded";
     if (s->indicearray->buffer == 0) return "the indices were not uploaded";
     if (s->newtonCollision == nullptr || s->updateCollisionNeeded != 0) return "a surface has no collision";
     // A ray down through the middle of a cell meets the cell between its corners' heights.
     const int cx = 37 + i, cz = 101;
-    const float lo = std::min({r.positions[size_t(cz * kSide + cx) * 3 + 1], r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1], r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
-    const float hi = std::max({r.positions[size_t(cz * kSide + cx) * 3 + 1], r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1], r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
+    const float lo = std::min({r.positions[size_t(cz * kSide + cx) * 3 + 1],
+                               r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
+    const float hi = std::max({r.positions[size_t(cz * kSide + cx) * 3 + 1],
+                               r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1],
+                               r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
     Vec3f hit, normal;
     if (s->RayCast(Vec3f{cx + 0.3f, 50, cz + 0.6f}, Vec3f{cx + 0.3f, -50, cz + 0.6f}, hit, normal) == 0 ||
         hit.y < lo - 1e-4f || hit.y > hi + 1e-4f)
@@ -319,7 +325,8 @@ BENCHMARK(BM_LoadMeshPhases)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // same triangles in a Bullet BVH shape: the hit heights must agree.
 std::string SameRayHits(TSurface* s, btBvhTriangleMeshShape& shape, int salt) {
   for (int k = 0; k < 16; ++k) {
-    const float x = float((k * 37 + salt * 11) % (kSide - 1)) + 0.37f, z = float((k * 53 + salt * 7) % (kSide - 1)) + 0.71f;
+    const float x = float((k * 37 + salt * 11) % (kSide - 1)) + 0.37f,
+                z = float((k * 53 + salt * 7) % (kSide - 1)) + 0.71f;
     Vec3f hit, normal;
     const bool engineHit = s->RayCast(Vec3f{x, 50, z}, Vec3f{x, -50, z}, hit, normal) != 0;
     bench::ClosestTriangleHit bullet(btVector3(x, 50, z), btVector3(x, -50, z));
@@ -688,7 +695,8 @@ constexpr int kInstances = 1000;
 void AddInstanceAnswer(bench::Checksum& sum, TBody* body, const std::vector<Ref<TEntity>>& levels, TShape* shape) {
   const uint8_t made[2] = {uint8_t(body->newtonBody != nullptr), uint8_t(body->shape.get() == shape)};
   sum.AddBytes(made, sizeof made);
-  const int count = int(std::count_if(levels.begin(), levels.end(), [](const Ref<TEntity>& l) { return l != nullptr; }));
+  const int count = int(std::count_if(levels.begin(), levels.end(),
+                                      [](const Ref<TEntity>& l) { return l != nullptr; }));
   sum.AddBytes(&count, sizeof count);
   std::function<void(TEntity*)> tree = [&](TEntity* e) {
     const int surfaces = DownCast<TMesh>(e) ? static_cast<TMesh*>(e)->CountSurfaces() : -1;

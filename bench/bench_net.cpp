@@ -188,7 +188,8 @@ void BM_PingRoundTrip(benchmark::State& state) {
     return pongs;
   };
   bool answered = true;
-  bench::AlternatingRounds(state, engineSide, rawSide, [&](int e, int r) { answered = answered && e == 1 && r == 1; });
+  bench::AlternatingRounds(state, engineSide, rawSide,
+                           [&](int e, int r) { answered = answered && e == 1 && r == 1; });
   if (!answered) state.SkipWithError("a ping was not answered by exactly one pong with its stamp");
   const double n = double(state.iterations());
   state.counters["raw_cpu_us"] = rawTime / n * 1e6;

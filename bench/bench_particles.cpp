@@ -63,8 +63,9 @@ struct Side {
 
 // Both sides once per iteration, alternating which goes first; before each side
 // prepare() runs, untimed (the same start for both).
-void Alternate(benchmark::State& state, const Side& engine, const Side& raw, double operationsPerIteration,
-               bool finishGL = false, const std::function<void()>& prepare = [] {}) {
+void Alternate(
+    benchmark::State& state, const Side& engine, const Side& raw, double operationsPerIteration,
+    bool finishGL = false, const std::function<void()>& prepare = [] {}) {
   long long engineAllocations = 0;
   auto run = [&](const Side& side, long long* allocations) {
     prepare();
@@ -92,7 +93,8 @@ void Alternate(benchmark::State& state, const Side& engine, const Side& raw, dou
   state.counters["ns/op"] = benchmark::Counter(t.engine * 1e9 / (n * operationsPerIteration));
   state.counters["engine_over_raw"] = benchmark::Counter(t.engine / t.baseline);
   state.counters["allocs/op"] = benchmark::Counter(double(engineAllocations) / (n * operationsPerIteration));
-  bench::ReportAllocationSources(state, [&] { Seconds(engine.work, finishGL); }, "op", operationsPerIteration);
+  bench::ReportAllocationSources(
+      state, [&] { Seconds(engine.work, finishGL); }, "op", operationsPerIteration);
 }
 
 template <class T>
@@ -116,7 +118,8 @@ std::vector<gh::Ref<gh::TEmitter>> MakeEmitters() {
     gh::Ref<gh::TEmitter> e = gh::CreateEmitter(kParticles, 2000, gh::New<gh::TVec3>(gh::Vec3f{0, 2, 0}).get(), 0,
                                                 nullptr);
     e->SetPositionf(float(k) * 4.0f, 0, 20, 1);
-    e->SetVelocity(gh::New<gh::TVec3>(gh::Vec3f{0, 2, 0}).get(), gh::New<gh::TVec3>(gh::Vec3f{0.5f, 0.5f, 0.5f}).get());
+    e->SetVelocity(gh::New<gh::TVec3>(gh::Vec3f{0, 2, 0}).get(),
+                   gh::New<gh::TVec3>(gh::Vec3f{0.5f, 0.5f, 0.5f}).get());
     e->SetArea(gh::New<gh::TVec3>(gh::Vec3f{2, 0.5f, 2}).get());
     e->SetAccelerationf(0, 0.5f, 0);
     e->SetWaver(0.5f);
@@ -141,10 +144,22 @@ struct PlainEmitter {
   gh::AABBf box;
 
   explicit PlainEmitter(const gh::TEmitter& e)
-      : n(e.Count()), lifetime(e.lifetime), waver(e.waver), r(gh::Max(e.radius1, e.radius2)),
-        position(e.WorldPosition()), area(e.area), velocity(e.velocity), spread(e.rndvelocity),
-        acceleration(e.acceleration), matrix(e.Matrix()), prev(e.particlePrevPosition), next(e.particleNextPosition),
-        vel(e.particleVelocity), life(e.particleLife), alpha(e.particlealpha), active(e.particleActive) {
+      : n(e.Count()),
+        lifetime(e.lifetime),
+        waver(e.waver),
+        r(gh::Max(e.radius1, e.radius2)),
+        position(e.WorldPosition()),
+        area(e.area),
+        velocity(e.velocity),
+        spread(e.rndvelocity),
+        acceleration(e.acceleration),
+        matrix(e.Matrix()),
+        prev(e.particlePrevPosition),
+        next(e.particleNextPosition),
+        vel(e.particleVelocity),
+        life(e.particleLife),
+        alpha(e.particlealpha),
+        active(e.particleActive) {
     colors.assign(e.surface->colorarray->data->Buf(), e.surface->colorarray->data->Buf() + size_t(n) * 16);
     const float* v = reinterpret_cast<const float*>(e.surface->vertexarray->data->Buf());
     vertices.assign(v, v + size_t(n) * 16);
@@ -220,41 +235,40 @@ void ParticleStep(benchmark::State& state) {
   for (auto& e : emitters) plain.emplace_back(*e);
   // Both sides draw the same random numbers in a round, so every particle must end the
   // round where the other side's does.
-  Alternate(
-      state,
-      {[] { gh::UpdateEmitters(); },
-       [&] {
-         bench::Checksum sum;
-         for (const auto& e : emitters) {
-           AddVector(sum, e->particlePrevPosition);
-           AddVector(sum, e->particleNextPosition);
-           AddVector(sum, e->particleVelocity);
-           AddVector(sum, e->particleLife);
-           AddVector(sum, e->particlealpha);
-           AddVector(sum, e->particleActive);
-           sum.AddBytes(e->surface->colorarray->data->Buf(), size_t(e->Count()) * 16);
-           sum.AddBytes(e->surface->vertexarray->data->Buf(), size_t(e->Count()) * 64);
-         }
-         return sum.Value();
-       }},
-      {[&] {
-         for (PlainEmitter& p : plain) p.Step();
-       },
-       [&] {
-         bench::Checksum sum;
-         for (const PlainEmitter& p : plain) {
-           AddVector(sum, p.prev);
-           AddVector(sum, p.next);
-           AddVector(sum, p.vel);
-           AddVector(sum, p.life);
-           AddVector(sum, p.alpha);
-           AddVector(sum, p.active);
-           AddVector(sum, p.colors);
-           AddVector(sum, p.vertices);
-         }
-         return sum.Value();
-       }},
-      kEmitters * kParticles, false, [] { gh::SeedRnd(0x2545); });
+  Alternate(state,
+            {[] { gh::UpdateEmitters(); },
+             [&] {
+               bench::Checksum sum;
+               for (const auto& e : emitters) {
+                 AddVector(sum, e->particlePrevPosition);
+                 AddVector(sum, e->particleNextPosition);
+                 AddVector(sum, e->particleVelocity);
+                 AddVector(sum, e->particleLife);
+                 AddVector(sum, e->particlealpha);
+                 AddVector(sum, e->particleActive);
+                 sum.AddBytes(e->surface->colorarray->data->Buf(), size_t(e->Count()) * 16);
+                 sum.AddBytes(e->surface->vertexarray->data->Buf(), size_t(e->Count()) * 64);
+               }
+               return sum.Value();
+             }},
+            {[&] {
+               for (PlainEmitter& p : plain) p.Step();
+             },
+             [&] {
+               bench::Checksum sum;
+               for (const PlainEmitter& p : plain) {
+                 AddVector(sum, p.prev);
+                 AddVector(sum, p.next);
+                 AddVector(sum, p.vel);
+                 AddVector(sum, p.life);
+                 AddVector(sum, p.alpha);
+                 AddVector(sum, p.active);
+                 AddVector(sum, p.colors);
+                 AddVector(sum, p.vertices);
+               }
+               return sum.Value();
+             }},
+            kEmitters * kParticles, false, [] { gh::SeedRnd(0x2545); });
 }
 
 // Vertex positions and velocities of every particle written into the vertex data, then
@@ -324,37 +338,36 @@ void TweenAndUpload(benchmark::State& state) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glFinish();
   };
-  Alternate(
-      state,
-      {[&] {
-         for (auto& e : emitters) {
-           e->Tween(nullptr);
-           e->UploadVertexData();
-         }
-       },
-       engineBuffers},
-      {[&] {
-        for (Plain& p : plain) {
-          for (int i = 0; i < kParticles; ++i) {
-            const float* pos = &p.next[size_t(i) * 3];
-            const float* v = &p.vel[size_t(i) * 3];
-            std::memcpy(&p.drawn[size_t(i) * 3], pos, 12);
-            for (int k = 0; k < 4; ++k) {
-              std::memcpy(&p.vertices[size_t(i) * 16 + size_t(k) * 4], pos, 12);
-              std::memcpy(&p.texcoords[size_t(i) * 12 + size_t(k) * 3], v, 12);
-            }
-          }
-          const void* data[3] = {p.vertices.data(), p.texcoords.data(), p.colors.data()};
-          const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
-          for (int b = 0; b < 3; ++b) {
-            glBindBuffer(GL_ARRAY_BUFFER, p.buffers[b]);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizes[b]), data[b]);
-          }
-          glBindBuffer(GL_ARRAY_BUFFER, 0);
-        }
-      },
-       plainBuffers},
-      kEmitters * kParticles, true, emptyBuffers);
+  Alternate(state,
+            {[&] {
+               for (auto& e : emitters) {
+                 e->Tween(nullptr);
+                 e->UploadVertexData();
+               }
+             },
+             engineBuffers},
+            {[&] {
+               for (Plain& p : plain) {
+                 for (int i = 0; i < kParticles; ++i) {
+                   const float* pos = &p.next[size_t(i) * 3];
+                   const float* v = &p.vel[size_t(i) * 3];
+                   std::memcpy(&p.drawn[size_t(i) * 3], pos, 12);
+                   for (int k = 0; k < 4; ++k) {
+                     std::memcpy(&p.vertices[size_t(i) * 16 + size_t(k) * 4], pos, 12);
+                     std::memcpy(&p.texcoords[size_t(i) * 12 + size_t(k) * 3], v, 12);
+                   }
+                 }
+                 const void* data[3] = {p.vertices.data(), p.texcoords.data(), p.colors.data()};
+                 const size_t sizes[3] = {p.vertices.size() * 4, p.texcoords.size() * 4, p.colors.size()};
+                 for (int b = 0; b < 3; ++b) {
+                   glBindBuffer(GL_ARRAY_BUFFER, p.buffers[b]);
+                   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizes[b]), data[b]);
+                 }
+                 glBindBuffer(GL_ARRAY_BUFFER, 0);
+               }
+             },
+             plainBuffers},
+            kEmitters * kParticles, true, emptyBuffers);
   for (Plain& p : plain) glDeleteBuffers(3, p.buffers);
 }
 
@@ -371,32 +384,33 @@ void SortSurface(benchmark::State& state) {
   std::vector<uint32_t> order(kParticles);
   std::vector<uint16_t> indices(kParticles * 4);
   // Both must give the same drawing order.
-  Alternate(
-      state,
-      {[&] { e.SortSurface(camera); },
-       [&] {
-         bench::Checksum sum;
-         sum.AddBytes(e.surface->indicearray->data->Buf(), indices.size() * sizeof(uint16_t));
-         return sum.Value();
-       }},
-      {[&] {
-        const gh::Mat4f toCamera = camera.Inverse();
-        for (int i = 0; i < kParticles; ++i) {
-          const float* p = &e.particleinterpolatedposition[size_t(i) * 3];
-          keys[size_t(i)] = toCamera.TimesPoint(gh::Vec3f{p[0], p[1], p[2]}).z;
-          order[size_t(i)] = uint32_t(i);
-        }
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] > keys[b]; });
-        for (int j = 0; j < kParticles; ++j)
-          for (int k = 0; k < 4; ++k) indices[size_t(j) * 4 + size_t(k)] = uint16_t(order[size_t(j)] * 4 + uint32_t(k));
-        benchmark::DoNotOptimize(indices.data());
-      },
-       [&] {
-         bench::Checksum sum;
-         AddVector(sum, indices);
-         return sum.Value();
-       }},
-      kParticles);
+  Alternate(state,
+            {[&] { e.SortSurface(camera); },
+             [&] {
+               bench::Checksum sum;
+               sum.AddBytes(e.surface->indicearray->data->Buf(), indices.size() * sizeof(uint16_t));
+               return sum.Value();
+             }},
+            {[&] {
+               const gh::Mat4f toCamera = camera.Inverse();
+               for (int i = 0; i < kParticles; ++i) {
+                 const float* p = &e.particleinterpolatedposition[size_t(i) * 3];
+                 keys[size_t(i)] = toCamera.TimesPoint(gh::Vec3f{p[0], p[1], p[2]}).z;
+                 order[size_t(i)] = uint32_t(i);
+               }
+               std::stable_sort(order.begin(), order.end(),
+                                [&](uint32_t a, uint32_t b) { return keys[a] > keys[b]; });
+               for (int j = 0; j < kParticles; ++j)
+                 for (int k = 0; k < 4; ++k)
+                   indices[size_t(j) * 4 + size_t(k)] = uint16_t(order[size_t(j)] * 4 + uint32_t(k));
+               benchmark::DoNotOptimize(indices.data());
+             },
+             [&] {
+               bench::Checksum sum;
+               AddVector(sum, indices);
+               return sum.Value();
+             }},
+            kParticles);
 }
 
 // 100 coronas in view, their links and queries made: each render reads the newest
@@ -468,9 +482,9 @@ void RawCoronaRender(RawCorona& c, const gh::Vec3f& eye, GLuint queryProgram, GL
   glUseProgram(coronaProgram);
   glColor4f(1, 1, 1, c.fade * f);
   const gh::Vec3f delta = eye - c.p;
-  gh::Mat4f m = gh::Mat4f::FromYawPitchRoll(
-      float(gh::ATan2(-delta.x, delta.z)), float(gh::ATan2(-delta.y, std::sqrt(delta.x * delta.x + delta.z * delta.z))),
-      0);
+  gh::Mat4f m =
+      gh::Mat4f::FromYawPitchRoll(float(gh::ATan2(-delta.x, delta.z)),
+                                  float(gh::ATan2(-delta.y, std::sqrt(delta.x * delta.x + delta.z * delta.z))), 0);
   m.tx = c.p.x, m.ty = c.p.y, m.tz = c.p.z;
   glPushMatrix();
   glMultMatrixf(m.data());
@@ -529,24 +543,23 @@ void CoronaRender(benchmark::State& state) {
     AddVector(sum, pixels);
     return sum.Value();
   };
-  Alternate(
-      state,
-      {engine,
-       [&] {
-         float fades = 0;
-         for (auto& c : coronas) fades += c->FindCameraLink(camera.get())->a;
-         return frame(fades);
-       }},
-      {rawSide,
-       [&] {
-         float fades = 0;
-         for (const RawCorona& c : raw) fades += c.fade;
-         return frame(fades);
-       }},
-      kCoronas, true, [] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-      });
+  Alternate(state,
+            {engine,
+             [&] {
+               float fades = 0;
+               for (auto& c : coronas) fades += c->FindCameraLink(camera.get())->a;
+               return frame(fades);
+             }},
+            {rawSide,
+             [&] {
+               float fades = 0;
+               for (const RawCorona& c : raw) fades += c.fade;
+               return frame(fades);
+             }},
+            kCoronas, true, [] {
+              glClearColor(0, 0, 0, 1);
+              glClear(GL_COLOR_BUFFER_BIT);
+            });
   state.counters["fade"] = benchmark::Counter(coronas[0]->FindCameraLink(camera.get())->a);
   for (RawCorona& c : raw) glDeleteQueries(2, c.query);
 }

@@ -41,8 +41,8 @@ constexpr int kLandingSteps = 150, kLateSteps = 150;
 constexpr float kSpacing = 1.1f;  // between body centres, in every direction
 constexpr float kLowest = 12;     // the lowest layer's height
 constexpr int kLayers = 10;
-constexpr float kFloor = 200;     // side of the floor, whose top is at 0
-constexpr int kIterations = 10;   // the solver's, at the engine's initial physics quality
+constexpr float kFloor = 200;    // side of the floor, whose top is at 0
+constexpr int kIterations = 10;  // the solver's, at the engine's initial physics quality
 // A share of the bodies by which the two sides' counts of sleeping bodies may differ:
 // two piles fall alike, not body for body.
 constexpr double kAsleepTolerance = 0.1;

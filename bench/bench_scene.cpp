@@ -147,9 +147,9 @@ void BM_Setter(benchmark::State& state) {
   Ref<TestEntity> e = MakeBox({1, 0, 0});
   e->SetParent(parent.get(), 0);
   const int kind = int(state.range(0));
-  static const char* const kNames[] = {"SetPosition local", "SetPosition global", "SetRotation local",
-                                       "SetRotation global", "SetScale", "Move", "Turn local", "Turn global",
-                                       "Translate global", "AlignToVector"};
+  static const char* const kNames[] = {
+      "SetPosition local", "SetPosition global", "SetRotation local", "SetRotation global", "SetScale", "Move",
+      "Turn local",        "Turn global",        "Translate global",  "AlignToVector"};
   state.SetLabel(kNames[kind]);
   float t = 0;
   AllocationCount allocations(state);
@@ -258,7 +258,8 @@ void BM_OctreeUpkeep(benchmark::State& state) {
     upkeepSeconds += upkeep;
     state.SetIterationTime(upkeep);
     if (queued != moved) {
-      state.SkipWithError(("the moves queued " + std::to_string(queued) + " roots, not " + std::to_string(moved)).c_str());
+      state.SkipWithError(
+          ("the moves queued " + std::to_string(queued) + " roots, not " + std::to_string(moved)).c_str());
       break;
     }
     if (!AllPlaced(*w.world, roots)) {
@@ -343,8 +344,10 @@ void BM_VisibilityWalk(benchmark::State& state) {
       });
   bench::ReportPair(state, t, "octree", "every", 1, bench::kMicroseconds);
   state.counters["offered"] = walked.count;
-  state.counters["octree ns/entity"] = t.engine * 1e9 / std::max(1.0, double(state.iterations()) * double(roots.size()));
-  state.counters["every ns/entity"] = t.baseline * 1e9 / std::max(1.0, double(state.iterations()) * double(roots.size()));
+  state.counters["octree ns/entity"] = t.engine * 1e9 /
+                                       std::max(1.0, double(state.iterations()) * double(roots.size()));
+  state.counters["every ns/entity"] = t.baseline * 1e9 /
+                                      std::max(1.0, double(state.iterations()) * double(roots.size()));
   int inRoot = 0;
   for (int c = 0; c < kViewRangeClasses; ++c)
     if (w.world->octree->entities[size_t(c)]) inRoot += w.world->octree->entities[size_t(c)]->Count();

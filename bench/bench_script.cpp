@@ -42,8 +42,8 @@ int bareVecMetatable = LUA_NOREF;
 
 int Work0() { return 1; }
 int Work3(int a, float b, int c) { return a + static_cast<int>(b) + c; }
-float Work14(float a, float b, float c, float d, float e, float f, float g, float h, float i, float j,
-             int k, int l, int m, int n) {
+float Work14(float a, float b, float c, float d, float e, float f, float g, float h, float i, float j, int k, int l,
+             int m, int n) {
   return a + b + c + d + e + f + g + h + i + j + static_cast<float>(k + l + m + n);
 }
 
@@ -65,12 +65,13 @@ int Gen3Body(lua_State* L) {
   return CallAndPush<Result::Int>(L, [&] { return Work3(p1, p2, p3); });
 }
 int Gen14Body(lua_State* L) {
-  const float p1 = ArgFloat(L, 1), p2 = ArgFloat(L, 2), p3 = ArgFloat(L, 3), p4 = ArgFloat(L, 4),
-              p5 = ArgFloat(L, 5), p6 = ArgFloat(L, 6), p7 = ArgFloat(L, 7), p8 = ArgFloat(L, 8),
-              p9 = ArgFloat(L, 9), p10 = ArgFloat(L, 10);
+  const float p1 = ArgFloat(L, 1), p2 = ArgFloat(L, 2), p3 = ArgFloat(L, 3), p4 = ArgFloat(L, 4), p5 = ArgFloat(L, 5),
+              p6 = ArgFloat(L, 6), p7 = ArgFloat(L, 7), p8 = ArgFloat(L, 8), p9 = ArgFloat(L, 9),
+              p10 = ArgFloat(L, 10);
   const int p11 = ArgInt(L, 11), p12 = ArgInt(L, 12), p13 = ArgInt(L, 13), p14 = ArgInt(L, 14);
-  return CallAndPush<Result::Float>(
-      L, [&] { return Work14(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14); });
+  return CallAndPush<Result::Float>(L, [&] {
+    return Work14(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14);
+  });
 }
 int GenScaleBody(lua_State* L) {
   Probe* const self = ArgSelf<Probe>(L, "Probe:Scale");
@@ -129,7 +130,8 @@ int BareVecFieldIndex(lua_State* L) {
   lua_rawget(L, lua_upvalueindex(1));
   if (lua_type(L, -1) == LUA_TNUMBER) {
     const auto offset = static_cast<size_t>(lua_tointeger(L, -1));
-    lua_pushnumber(L, *reinterpret_cast<const float*>(reinterpret_cast<const char*>(BareObject<TVec3>(L, 1)) + offset));
+    lua_pushnumber(L,
+                   *reinterpret_cast<const float*>(reinterpret_cast<const char*>(BareObject<TVec3>(L, 1)) + offset));
   }
   return 1;
 }
@@ -326,8 +328,8 @@ struct Fixture {
   }
   // A Lua function running body kCalls times and giving the sum of its values.
   int Loop(const std::string& body) {
-    std::string chunk = "return function() local s = 0 for i = 1, " + std::to_string(kCalls) + " do s = s + " +
-                        body + " end return s end";
+    std::string chunk = "return function() local s = 0 for i = 1, " + std::to_string(kCalls) + " do s = s + " + body +
+                        " end return s end";
     if (luaL_dostring(state->L, chunk.c_str()) != 0) {
       std::fprintf(stderr, "%s\n", lua_tostring(state->L, -1));
       std::abort();

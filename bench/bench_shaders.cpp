@@ -68,9 +68,7 @@ uint64_t ProgramState(GLint location = -1) {
   return sum.Value();
 }
 
-gh::Ref<gh::TShader> MeshShader() {
-  return gh::LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120);
-}
+gh::Ref<gh::TShader> MeshShader() { return gh::LoadShader("abstract::mesh.vert", "abstract::mesh.frag", "", 120); }
 
 // A uniform set through the cached TUniform against glUniform1f on the bound program.
 void UniformSet(benchmark::State& state) {
@@ -95,8 +93,8 @@ void UniformSetByName(benchmark::State& state) {
   const GLint location = s->reference->GetUniform("rotationoffset", 0)->index;
   Alternate(
       state, [&](int i) { gh::SetShaderFloat(s.get(), "rotationoffset", float(i)); },
-      [&](int i) { glUniform1fARB(location, float(i)); },
-      [&] { gh::SetShaderFloat(s.get(), "rotationoffset", -1); }, [&] { return ProgramState(location); });
+      [&](int i) { glUniform1fARB(location, float(i)); }, [&] { gh::SetShaderFloat(s.get(), "rotationoffset", -1); },
+      [&] { return ProgramState(location); });
   gh::SetShader(nullptr);
 }
 
@@ -128,8 +126,10 @@ void MaterialSwitch(benchmark::State& state) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
-      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
+      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
+      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
     }
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
@@ -139,7 +139,8 @@ void MaterialSwitch(benchmark::State& state) {
     glDisable(GL_BLEND);
     for (int i = 0; i < 2; ++i) {
       glActiveTexture(GL_TEXTURE0 + i);
-      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
+      for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_2D, axis, GL_REPEAT);
     }
     glActiveTexture(GL_TEXTURE0);
     glColor4f(1, 1, 1, 1);
@@ -176,11 +177,12 @@ void MaterialSwitch(benchmark::State& state) {
 
 // Compile and link of each shipped program (the cache emptied between loads).
 void CompileShipped(benchmark::State& state) {
-  static const char* const kPrograms[][2] = {{"abstract::query.vert", ""},
-                                             {"abstract::mesh.vert", "abstract::mesh.frag"},
-                                             {"abstract::mesh_shadow.vert", ""},
-                                             {"abstract::mesh_diffuse.vert", "abstract::mesh_diffuse.frag"},
-                                             {"abstract::mesh_diffuse_bumpmap.vert", "abstract::mesh_diffuse_bumpmap.frag"}};
+  static const char* const kPrograms[][2] = {
+      {"abstract::query.vert", ""},
+      {"abstract::mesh.vert", "abstract::mesh.frag"},
+      {"abstract::mesh_shadow.vert", ""},
+      {"abstract::mesh_diffuse.vert", "abstract::mesh_diffuse.frag"},
+      {"abstract::mesh_diffuse_bumpmap.vert", "abstract::mesh_diffuse_bumpmap.frag"}};
   const auto& p = kPrograms[state.range(0)];
   state.SetLabel(p[0]);
   for (auto _ : state) {

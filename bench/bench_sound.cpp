@@ -67,7 +67,8 @@ void BM_SourcesOnMovingEntities(benchmark::State& state) {
   const std::string file = (std::filesystem::temp_directory_path() / "gearhaven_bench_tone.wav").string();
   tools::WaveLayout layout;
   layout.rate = test::kLoopbackRate;
-  tools::WriteBinaryFile(file, tools::WaveBytes(layout, tools::Tone(1, test::kLoopbackRate, test::kLoopbackRate, 440)));
+  tools::WriteBinaryFile(file,
+                         tools::WaveBytes(layout, tools::Tone(1, test::kLoopbackRate, test::kLoopbackRate, 440)));
 
   Side engine = MakeSide();
   Side raw = MakeSide();
@@ -134,7 +135,8 @@ void BM_SourcesOnMovingEntities(benchmark::State& state) {
   int wrong = 0;
   auto check = [&](int, int) {
     for (int i = 0; i < kSources; ++i) {
-      for (const auto& [side, id] : {std::pair{&engine, engineSources[size_t(i)]}, std::pair{&raw, sources[size_t(i)]}}) {
+      for (const auto& [side, id] :
+           {std::pair{&engine, engineSources[size_t(i)]}, std::pair{&raw, sources[size_t(i)]}}) {
         const TMat4* m = side->pivots[size_t(i)]->mat.get();
         ALfloat x = 0, y = 0, z = 0;
         ALint playing = 0;

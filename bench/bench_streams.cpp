@@ -70,8 +70,7 @@ void RunPair(benchmark::State& state, StreamSide streamSide, RawSide rawSide) {
 // 4-byte reads, as the loaders read their fields: ReadInt against fread_unlocked.
 void ReadInts(benchmark::State& state) {
   RunPair(
-      state,
-      [] { return bench::SumIntsThroughStream(TestFile()); },
+      state, [] { return bench::SumIntsThroughStream(TestFile()); },
       [] {
         ReadAnswer r;
         std::FILE* f = std::fopen(TestFile().c_str(), "rb");

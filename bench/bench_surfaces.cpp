@@ -124,8 +124,8 @@ void BM_AddVertexAndTriangle(benchmark::State& state) {
           !same(s->normalarray.get(), normals.data(), normals.size() * 4) ||
           !same(s->texcoordarray[0].get(), uvs.data(), uvs.size() * 4) || s->IndiceSize() != 2 ||
           s->indicearray->data->Size() != int64_t(indices.size() * 2) ||
-          std::memcmp(s->indicearray->data->Buf(), indices.data(), indices.size() * 2) != 0 ||
-          box.x0 != lo[0] || box.y0 != lo[1] || box.z0 != lo[2] || box.x1 != hi[0] || box.y1 != hi[1] || box.z1 != hi[2])
+          std::memcmp(s->indicearray->data->Buf(), indices.data(), indices.size() * 2) != 0 || box.x0 != lo[0] ||
+          box.y0 != lo[1] || box.z0 != lo[2] || box.x1 != hi[0] || box.y1 != hi[1] || box.z1 != hi[2])
         wrong = "the surface differs from the plain arrays";
     }
     s = nullptr;
@@ -219,7 +219,8 @@ void RawTangents(RawMesh& m) {
     const float d = ds1 * dt2 - ds2 * dt1, r = 1.0f / d;
     if (r == 0.0f || std::isnan(r)) continue;
     const float g = (d == 0.0f || r > 0.0f) ? 1.0f : -1.0f;
-    const Vec3f tangent = ((e1 * dt2 - e2 * dt1) * g).Normalized(), binormal = ((e2 * ds1 - e1 * ds2) * g).Normalized();
+    const Vec3f tangent = ((e1 * dt2 - e2 * dt1) * g).Normalized(),
+                binormal = ((e2 * ds1 - e1 * ds2) * g).Normalized();
     if (tangent == Vec3f{} || binormal == Vec3f{}) continue;
     for (uint32_t v : {a, b, c}) {
       if (done[v]) continue;
@@ -240,14 +241,18 @@ void BM_NormalsAndTangents(benchmark::State& state) {
   std::string wrong;
   auto engine = [&] {
     const auto start = Clock::now();
-    if (mode == 2) s->UpdateTangentsAndBinormals();
-    else s->UpdateNormals(mode == 0 ? 1 : 0);
+    if (mode == 2)
+      s->UpdateTangentsAndBinormals();
+    else
+      s->UpdateNormals(mode == 0 ? 1 : 0);
     return Seconds(start);
   };
   auto plain = [&] {
     const auto start = Clock::now();
-    if (mode == 2) RawTangents(raw);
-    else RawNormals(raw, mode == 0);
+    if (mode == 2)
+      RawTangents(raw);
+    else
+      RawNormals(raw, mode == 0);
     benchmark::DoNotOptimize(raw.normals.data());
     return Seconds(start);
   };
@@ -318,9 +323,12 @@ void BM_SurfaceUpdateParts(benchmark::State& state) {
   Pair t;
   auto engine = [&] {
     const auto start = Clock::now();
-    if (part == 0) s->UpdateAABB();
-    else if (part == 1) s->UpdateCollision();
-    else s->Lock();
+    if (part == 0)
+      s->UpdateAABB();
+    else if (part == 1)
+      s->UpdateCollision();
+    else
+      s->Lock();
     if (part == 2) glFinish();
     return Seconds(start);
   };
@@ -349,9 +357,9 @@ void BM_SurfaceUpdateParts(benchmark::State& state) {
       if (names[0] != 0) glDeleteBuffers(6, names);
       glGenBuffers(6, names);
       const std::pair<const void*, size_t> arrays[6] = {
-          {shortIndices.data(), shortIndices.size() * 2},   {raw.positions.data(), raw.positions.size() * 4},
-          {raw.normals.data(), raw.normals.size() * 4},     {raw.uvs.data(), raw.uvs.size() * 4},
-          {raw.tangents.data(), raw.tangents.size() * 4},   {raw.binormals.data(), raw.binormals.size() * 4}};
+          {shortIndices.data(), shortIndices.size() * 2}, {raw.positions.data(), raw.positions.size() * 4},
+          {raw.normals.data(), raw.normals.size() * 4},   {raw.uvs.data(), raw.uvs.size() * 4},
+          {raw.tangents.data(), raw.tangents.size() * 4}, {raw.binormals.data(), raw.binormals.size() * 4}};
       for (int k = 0; k < 6; ++k) {
         const GLenum target = k == 0 ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
         glBindBuffer(target, names[k]);
@@ -370,10 +378,11 @@ void BM_SurfaceUpdateParts(benchmark::State& state) {
   // The answers of the last round.
   if (part == 0) {
     const AABBf box = s->aabb->Value();
-    if (box.x0 != lo[0] || box.y0 != lo[1] || box.z0 != lo[2] || box.x1 != hi[0] || box.y1 != hi[1] || box.z1 != hi[2])
+    if (box.x0 != lo[0] || box.y0 != lo[1] || box.z0 != lo[2] || box.x1 != hi[0] || box.y1 != hi[1] ||
+        box.z1 != hi[2])
       wrong = "the bounds differ";
   } else if (part == 2 && wrong.empty()) {
-    const int engineNames[6] = {s->indicearray->buffer, s->vertexarray->buffer,  s->normalarray->buffer,
+    const int engineNames[6] = {s->indicearray->buffer,      s->vertexarray->buffer,  s->normalarray->buffer,
                                 s->texcoordarray[0]->buffer, s->tangentarray->buffer, s->binormalarray->buffer};
     for (int k = 0; k < 6; ++k)
       if (!bench::SameBuffer(k == 0 ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, GLuint(engineNames[k]), names[k]))
@@ -456,7 +465,8 @@ void BM_MeshDraw(benchmark::State& state) {
     });
   }
   // The answer: the same instances queued.
-  if (engineQueued != rawQueued) return state.SkipWithError("the engine and the plain loop queue different instances");
+  if (engineQueued != rawQueued)
+    return state.SkipWithError("the engine and the plain loop queue different instances");
   t.Report(state, double(meshes.size()), "ns/mesh");
 }
 BENCHMARK(BM_MeshDraw)->UseManualTime()->Unit(benchmark::kMillisecond);

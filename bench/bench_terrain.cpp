@@ -66,7 +66,8 @@ double Seconds(const std::function<void()>& work) {
 // benchmark's, the baseline's and the ratio are counters.
 void Alternate(benchmark::State& state, const std::function<void()>& engine, const std::function<void()>& baseline,
                double operationsPerIteration) {
-  const auto [e, b] = bench::AlternatingRounds(state, [&] { return Seconds(engine); }, [&] { return Seconds(baseline); });
+  const auto [e, b] = bench::AlternatingRounds(
+      state, [&] { return Seconds(engine); }, [&] { return Seconds(baseline); });
   const double n = double(state.iterations()) * operationsPerIteration;
   state.counters["ns/op"] = e * 1e9 / n;
   state.counters["baseline_ns/op"] = b * 1e9 / n;
@@ -120,7 +121,8 @@ struct ElevationCase {
 void Elevation(benchmark::State& state) {
   const ElevationCase c;
   float engineSum = 0, plainSum = 0;
-  Alternate(state, [&] { engineSum = c.Engine(); }, [&] { plainSum = c.Plain(); }, double(c.points.size() / 2));
+  Alternate(
+      state, [&] { engineSum = c.Engine(); }, [&] { plainSum = c.Plain(); }, double(c.points.size() / 2));
   if (engineSum != plainSum) state.SkipWithError("the engine and the plain loop disagree");
 }
 BENCHMARK(Elevation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
@@ -129,7 +131,8 @@ BENCHMARK(Elevation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations
 void ElevationControl(benchmark::State& state) {
   const ElevationCase c;
   float a = 0, b = 0;
-  Alternate(state, [&] { a = c.Plain(); }, [&] { b = c.Plain(); }, double(c.points.size() / 2));
+  Alternate(
+      state, [&] { a = c.Plain(); }, [&] { b = c.Plain(); }, double(c.points.size() / 2));
   benchmark::DoNotOptimize(a + b);
 }
 BENCHMARK(ElevationControl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
@@ -195,8 +198,7 @@ void LoadHeightmapParts(benchmark::State& state) {
     return r;
   };
   const bench::RoundSeconds t = bench::AgreeingRounds(
-      state,
-      [&] { return read(terrain->Samples(), [&] { TTerrain::LoadRaw(path, terrain->Samples(), bytes); }); },
+      state, [&] { return read(terrain->Samples(), [&] { TTerrain::LoadRaw(path, terrain->Samples(), bytes); }); },
       [&] {
         return read(plain.data(), [&] {
           std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -250,7 +252,8 @@ struct TerrainDrawScene {
     std::vector<unsigned char> alpha(heights.size() * 4, 0);
     for (int y = 0; y < kResolution; ++y) {
       for (int x = 0; x < kResolution; ++x) {
-        const double h = 0.08 + 0.05 * std::sin(x * 0.031) * std::cos(y * 0.027) + 0.03 * std::sin((x + 2 * y) * 0.013);
+        const double h = 0.08 + 0.05 * std::sin(x * 0.031) * std::cos(y * 0.027) +
+                         0.03 * std::sin((x + 2 * y) * 0.013);
         heights[size_t(y) * kResolution + x] = static_cast<unsigned short>(h * 65535);
         // Red weighs layer 1; texel (column c, row r) weighs sample (r, c).
         const double paint = 0.5 + 0.5 * std::sin(x * 0.05) * std::cos(y * 0.04);
@@ -289,7 +292,8 @@ class RawTerrainDraw {
 public:
   using Queues = std::array<std::vector<TSector*>, TTerrainBatch::kContainers>;
 
-  explicit RawTerrainDraw(TTerrain& t) : terrain_(t), program_(GLuint(GetTerrainShader(TerrainFlags(t, 0))->reference->program)) {
+  explicit RawTerrainDraw(TTerrain& t)
+      : terrain_(t), program_(GLuint(GetTerrainShader(TerrainFlags(t, 0))->reference->program)) {
     auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
     uScale_ = at("terrainscale"), uSize_ = at("terrainsize"), uAltitude_ = at("terrainaltitude");
     uLayerScale_ = at("layerscale"), uRotation_ = at("layerrotation"), uConstraints_ = at("layerconstraints");
@@ -345,7 +349,8 @@ public:
       for (int first = 0; first < n; first += MaxBatchSize) {
         const int count = std::min(MaxBatchSize, n - first);
         glUniformMatrix4fv(uMatrices_, count, GL_FALSE, matrices_.data() + size_t(first) * 16);
-        glDrawElementsInstancedARB(GL_TRIANGLES, GLsizei(patch.indicearray->Count()), GL_UNSIGNED_SHORT, nullptr, count);
+        glDrawElementsInstancedARB(GL_TRIANGLES, GLsizei(patch.indicearray->Count()), GL_UNSIGNED_SHORT, nullptr,
+                                   count);
       }
       glDisableClientState(GL_VERTEX_ARRAY);
       glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -50,8 +50,7 @@ std::string WriteFixture(const char* name, gh::tools::DDSKind kind) {
 
 // The same levels uploaded straight from memory; the texture is left bound.
 GLuint RawUpload(const std::string& bytes) {
-  const gh::DDSLayout layout =
-      gh::ParseDDS(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 16384, 1);
+  const gh::DDSLayout layout = gh::ParseDDS(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 16384, 1);
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -84,8 +83,10 @@ std::string ReadBack(bool compressed) {
     }
     std::string level_bytes(size_t(size), '\0');
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (compressed) glGetCompressedTexImage(GL_TEXTURE_2D, level, level_bytes.data());
-    else glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, level_bytes.data());
+    if (compressed)
+      glGetCompressedTexImage(GL_TEXTURE_2D, level, level_bytes.data());
+    else
+      glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, level_bytes.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     out += std::to_string(level) + ":" + level_bytes;
   }

@@ -149,7 +149,8 @@ void MemoryCounters(benchmark::State& state, TQuadTree& tree) {
           if (const LeafLayerInstances* i = leaf->Instances(L)) {
             total.overhead += sizeof(LeafLayerInstances);
             total.arrays += double(i->instancematrix.capacity() + i->instancecenter.capacity() +
-                                   i->instanceradius.capacity()) * sizeof(float) +
+                                   i->instanceradius.capacity()) *
+                                sizeof(float) +
                             double(i->instanceproxy.capacity()) * sizeof(void*);
           }
         return 1;
@@ -214,7 +215,8 @@ void Cull(benchmark::State& state, test::BoxCamera& camera, const Vec3f& eye) {
       const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
       if (d > kViewRange[L]) continue;
       bool culled = false;
-      for (int k = 0; k < shape.planeCount && !culled; ++k) culled = shape.planes[k].Distance({p[0], p[1], p[2]}) > p[3];
+      for (int k = 0; k < shape.planeCount && !culled; ++k)
+        culled = shape.planes[k].Distance({p[0], p[1], p[2]}) > p[3];
       if (culled) continue;
       std::vector<float>& level = out[L][d >= kLodDistance[L] ? 1 : 0];
       const float* m = f.matrices.data() + 16 * size_t(i);
@@ -288,7 +290,8 @@ std::string WriteScene(bool vegetation, int collisiontype) {
   tools::SceneFileWriter w;
   w.Open("terrain").Key("resolution", "1024");
   if (vegetation)
-    w.Key("vegetationmodel0", "benchtree.gmf").Key("vegetationviewrange0", "200")
+    w.Key("vegetationmodel0", "benchtree.gmf")
+        .Key("vegetationviewrange0", "200")
         .Key("vegetationcollisiontype0", std::to_string(collisiontype));
   w.Close();
   const std::string name = vegetation ? "grove" + std::to_string(collisiontype) : "bare";
@@ -351,7 +354,8 @@ void LoadInstances(benchmark::State& state) {
   // The block's terrain without vegetation, taken off the load above.
   const double bare = Seconds([&] {
                         for (int i = 0; i < 3; ++i) load(without);
-                      }) / 3;
+                      }) /
+                      3;
   const double vegetation = double(state.counters["ns/op"]) - bare * 1e9 / kLoaded;
   state.counters["bare_terrain_ms"] = bare * 1e3;
   state.counters["vegetation_ns/instance"] = vegetation;
@@ -364,7 +368,8 @@ BENCHMARK(LoadInstances)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 void AtlasPerModel(benchmark::State& state) {
   bench::BenchWorld w;
   std::filesystem::create_directories(kFolder);
-  std::ofstream(kFolder / "atlastree.gmf", std::ios::binary) << tools::GMFBoxModel(1, 4, 4, {0, 160, 40, 255}).Write();
+  std::ofstream(kFolder / "atlastree.gmf", std::ios::binary)
+      << tools::GMFBoxModel(1, 4, 4, {0, 160, 40, 255}).Write();
   RegisterAbstractPath(kFolder.string());
   Ref<TTerrain> terrain = CreateTerrain(128);
   TQuadTree& tree = *terrain->quadtree;

@@ -70,7 +70,8 @@ float FloorSize(int n) {
 class EngineScene {
 public:
   // Boxes stay awake unless sleeping is asked for (the engine's default).
-  explicit EngineScene(int n, int collisionCallbackEvery = 0, bool sleeping = false) : world(bench::CreateWorldWithPhysics()) {
+  explicit EngineScene(int n, int collisionCallbackEvery = 0, bool sleeping = false)
+      : world(bench::CreateWorldWithPhysics()) {
     if (!world) return;
     Collisions(1, 1, 1);
     const float floor = FloorSize(n);
@@ -112,7 +113,8 @@ public:
 
 class BulletScene {
 public:
-  explicit BulletScene(int n, bool sleeping = false) : scene_(10) {  // the layer's solver model 1 (the default quality)
+  explicit BulletScene(int n, bool sleeping = false)
+      : scene_(10) {  // the layer's solver model 1 (the default quality)
     const float floor = FloorSize(n);
     scene_.Add(scene_.Keep(new btBoxShape(btVector3(floor / 2, 0.5f, floor / 2))), btVector3(0, -0.5f, 0), 0);
     btCollisionShape* box = scene_.Keep(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
@@ -230,8 +232,8 @@ BENCHMARK(BM_UpdateWorldAgainstBullet)->Arg(1000)->Arg(5000)->Iterations(2)->Uni
 // around the step, the manifold order); whatever runs outside the step is the update's
 // own (body synchronisation, hooks) or the baseline's pose copy.
 enum Phase { kPairs, kBounds, kBodyPasses, kSolver, kStepOutsideZones, kOutsideStep, kPhaseCount };
-const char* const kPhaseNames[kPhaseCount] = {"pairs", "bounds", "body passes", "solver", "step callbacks",
-                                              "outside step"};
+const char* const kPhaseNames[kPhaseCount] = {"pairs",  "bounds",         "body passes",
+                                              "solver", "step callbacks", "outside step"};
 
 struct PhaseClock {
   using Clock = std::chrono::steady_clock;
@@ -284,7 +286,8 @@ void BM_UpdateWorldPhases(benchmark::State& state) {
     double* s = PhaseClock::seconds[side];
     s[kOutsideStep] = total[side] - s[kPhaseCount];
     const std::string who = side == 0 ? "engine " : "bullet ";
-    for (int phase = 0; phase < kPhaseCount; ++phase) state.counters[who + kPhaseNames[phase]] = s[phase] / steps * 1e3;
+    for (int phase = 0; phase < kPhaseCount; ++phase)
+      state.counters[who + kPhaseNames[phase]] = s[phase] / steps * 1e3;
     state.counters[who + "ms/step"] = total[side] / steps * 1e3;
   }
 }
@@ -319,8 +322,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     }
     state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
     state.counters["active"] = scene.world->LastUpdateActiveBodiesCount;
-    state.counters["collisions/frame"] =
-        double(EngineScene::collisions) / double(state.iterations() + 120);
+    state.counters["collisions/frame"] = double(EngineScene::collisions) / double(state.iterations() + 120);
   }
   GlobalLuaState = nullptr;
   GCCollect();

@@ -109,8 +109,11 @@ void AgainstMinizip(benchmark::State& state, bool sumsAsItReads, EngineRead engi
       },
       [&] {
         int64_t bytes = 0;
-        bench::Timed<ReadAnswer> r = timed([&] { return ReadAnswer{bytes = MinizipUnzipToMemory(minizipBuffer), 0}; },
-                                     minizipAllocations);
+        bench::Timed<ReadAnswer> r = timed(
+            [&] {
+              return ReadAnswer{bytes = MinizipUnzipToMemory(minizipBuffer), 0};
+            },
+            minizipAllocations);
         r.answer = SumOf(minizipBuffer, bytes);  // untimed
         return r;
       },
@@ -158,7 +161,9 @@ void BackwardSeeks(benchmark::State& state, const std::string& url) {
   state.counters["seeks"] = benchmark::Counter(20.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void DeflatedBackwardSeeks(benchmark::State& state) { BackwardSeeks(state, "zip::" + Get().archive + "//data/big.bin"); }
+void DeflatedBackwardSeeks(benchmark::State& state) {
+  BackwardSeeks(state, "zip::" + Get().archive + "//data/big.bin");
+}
 void StoredBackwardSeeks(benchmark::State& state) { BackwardSeeks(state, "zip::" + Get().archive + "//stored.bin"); }
 
 BENCHMARK(ZipStreamWholeEntry)->UseManualTime()->Unit(benchmark::kMillisecond);

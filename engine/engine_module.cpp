@@ -84,8 +84,7 @@ namespace gh {
 namespace {
 
 void RegisterEmbeddedFiles(const EmbeddedFileList& list) {
-  for (size_t i = 0; i < list.count; ++i)
-    RegisterIncbin(list.files[i].name, list.files[i].data, list.files[i].size);
+  for (size_t i = 0; i < list.count; ++i) RegisterIncbin(list.files[i].name, list.files[i].data, list.files[i].size);
 }
 
 void StartENet() {
@@ -136,7 +135,7 @@ constexpr StartupStep kAudioModuleSteps[] = {
     {"WAV loader", NothingToStart},  // the readers are built into LoadAudioSample,
     {"Ogg loader", NothingToStart},  // which picks one by the file's leading bytes
     {"lists", NothingToStart},
-    {"console stream", NothingToStart},  // the standard stream is made on first use
+    {"console stream", NothingToStart},                                // the standard stream is made on first use
     {"abstract file system", [] { InitAbstractFileSystemModule(); }},  // starts the zip engine and zip streams first
     {"application timer", [] { InitAppTimeModule(); }},
     {"reverb presets", BuildReverbPresets},
@@ -148,18 +147,18 @@ constexpr StartupStep kAudioModuleSteps[] = {
 constexpr StartupStep kSupportModuleSteps[] = {
     {"platform core", NothingToStart},
     {"noise texture", RegisterNoiseTexture},
-    {"GL utility functions", NothingToStart},  // capabilities are read once a context exists
+    {"GL utility functions", NothingToStart},                   // capabilities are read once a context exists
     {"solid primitives", [] { InitSolidPrimitivesModule(); }},  // the math classes register here
-    {"collision shapes", NothingToStart},  // the shape world is made by the first shape
-    {"occlusion queries", NothingToStart},  // the pool of query names starts empty
-    {"TGA writer", NothingToStart},  // the image writers keep no state
+    {"collision shapes", NothingToStart},                       // the shape world is made by the first shape
+    {"occlusion queries", NothingToStart},                      // the pool of query names starts empty
+    {"TGA writer", NothingToStart},                             // the image writers keep no state
     {"DDS writer", NothingToStart},
     {"BMP writer", NothingToStart},
     {"physics library support", NothingToStart},  // binds nothing until CreateWorld loads the library
-    {"element arrays", NothingToStart},  // vertex and element arrays keep no class state
+    {"element arrays", NothingToStart},           // vertex and element arrays keep no class state
     {"byte comparison", NothingToStart},
     {"global variables", [] { InitGlobalVariablesModule(); }},
-    {"joint library binding", NothingToStart},  // loads nothing; the library is loaded on first use
+    {"joint library binding", NothingToStart},    // loads nothing; the library is loaded on first use
     {"physics library records", NothingToStart},  // record classes need no start-up
 };
 
@@ -177,7 +176,7 @@ constexpr StartupStep kImportedModules[] = {
     {"audio samples", RegisterAudioSamples},
     {"process launching", NothingToStart},
     {"GL extension loading", NothingToStart},  // bound by the renderer start-up once a context is current
-    {"binding kit", NothingToStart},  // its hand-over lists are made by the first hand-over
+    {"binding kit", NothingToStart},           // its hand-over lists are made by the first hand-over
     {"log stream", [] { InitLogModule(); }},
     {"audio module", [] { InitAudioModule(); }},
     {"engine support module", [] { InitEngineSupportModule(); }},
@@ -279,10 +278,10 @@ constexpr ClassStep kEngineClasses[] = {
 };
 
 constexpr StartupStep kAfterClassSteps[] = {
-    {"command holders", nullptr},                  // TListEnumClassless and TLuaMethods instances
+    {"command holders", nullptr},                                      // TListEnumClassless and TLuaMethods instances
     {"binding registrations, pre-init", RegisterEngineGluePreInit},    // the engine's methods and fields
     {"binding registrations, post-init", RegisterEngineGluePostInit},  // the engine's constructor globals
-    {"2D drawing colour and scale", CreateDrawingState},  // (1, 1, 1, 1) and (1, 1)
+    {"2D drawing colour and scale", CreateDrawingState},               // (1, 1, 1, 1) and (1, 1)
     {"texture and mesh loaders", RegisterFormatLoaders},
     {"collision-response table", [] { ClearCollisions(); }},  // nothing collides until a script says so
     {"back buffer", CreateBackBuffer},  // the TBuffer of the window's frame buffer; it becomes current

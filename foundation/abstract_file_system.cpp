@@ -77,11 +77,8 @@ void RegisterFolder(std::string root, std::set<FileId>& walked) {
         abstractpaths()[ToLower(name)] = AbsoluteLower(full);
         if (ToLower(ExtractExt(name)) == "pak") RegisterPakEntries(full);
         break;
-      case kFileDirectory:
-        RegisterFolder(full, walked);
-        break;
-      default:
-        break;
+      case kFileDirectory: RegisterFolder(full, walked); break;
+      default: break;
     }
   }
 }

@@ -59,8 +59,7 @@ bool AABBf::IsOnEdge(const AABBf& b) const {
 }
 
 bool AABBf::IntersectsPoint(const Vec3f& p, float r) const {
-  return x0 - r <= p.x && p.x <= x1 + r && y0 - r <= p.y && p.y <= y1 + r && z0 - r <= p.z &&
-         p.z <= z1 + r;
+  return x0 - r <= p.x && p.x <= x1 + r && y0 - r <= p.y && p.y <= y1 + r && z0 - r <= p.z && p.z <= z1 + r;
 }
 
 bool AABBf::Contains(const AABBf& b) const {
@@ -68,13 +67,11 @@ bool AABBf::Contains(const AABBf& b) const {
 }
 
 bool AABBf::IntersectsAABB(const AABBf& b, float t) const {
-  return !(b.x0 > x1 + t || b.y0 > y1 + t || b.z0 > z1 + t || b.x1 < x0 - t || b.y1 < y0 - t ||
-           b.z1 < z0 - t);
+  return !(b.x0 > x1 + t || b.y0 > y1 + t || b.z0 > z1 + t || b.x1 < x0 - t || b.y1 < y0 - t || b.z1 < z0 - t);
 }
 
 bool AABBf::Intersects(const AABBf& b, float t) const {
-  return !(x0 > b.x1 - t || y0 > b.y1 - t || z0 > b.z1 - t || b.x0 > x1 - t || b.y0 > y1 - t ||
-           b.z0 > z1 - t);
+  return !(x0 > b.x1 - t || y0 > b.y1 - t || z0 > b.z1 - t || b.x0 > x1 - t || b.y0 > y1 - t || b.z0 > z1 - t);
 }
 
 float AABBf::DistanceToPoint(const Vec3f& p, float r) const {
@@ -117,8 +114,8 @@ void Slab(float p0, float p1, float lo, float hi, float& t0, float& t1) {
 
 bool AABBf::IntersectsRay(const Vec3f& p0, const Vec3f& p1) const {
   // Both ends beyond the same face: the segment misses even where its line would not.
-  if ((p0.x > x1 && p1.x > x1) || (p0.y > y1 && p1.y > y1) || (p0.z > z1 && p1.z > z1) ||
-      (p0.x < x0 && p1.x < x0) || (p0.y < y0 && p1.y < y0) || (p0.z < z0 && p1.z < z0))
+  if ((p0.x > x1 && p1.x > x1) || (p0.y > y1 && p1.y > y1) || (p0.z > z1 && p1.z > z1) || (p0.x < x0 && p1.x < x0) ||
+      (p0.y < y0 && p1.y < y0) || (p0.z < z0 && p1.z < z0))
     return false;
   float tx0, tx1, ty0, ty1, tz0, tz1;
   Slab(p0.x, p1.x, x0, x1, tx0, tx1);

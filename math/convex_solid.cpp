@@ -88,9 +88,13 @@ void ConvexSolid::SetVertex(int index, float x, float y, float z, bool updateFac
     if (face[f].ContainsVertex(index)) UpdateFace(f);
 }
 
-bool ConvexSolid::IntersectsPoint(const Vec3f& p, float radius) const { return solid::IntersectsPoint(*this, p, radius); }
+bool ConvexSolid::IntersectsPoint(const Vec3f& p, float radius) const {
+  return solid::IntersectsPoint(*this, p, radius);
+}
 bool ConvexSolid::ContainsAABB(const AABBf& box) const { return solid::ContainsAABB(*this, box); }
-bool ConvexSolid::IntersectsRay(const Vec3f& p0, const Vec3f& p1) const { return solid::IntersectsRay(*this, p0, p1); }
+bool ConvexSolid::IntersectsRay(const Vec3f& p0, const Vec3f& p1) const {
+  return solid::IntersectsRay(*this, p0, p1);
+}
 bool ConvexSolid::IntersectsSolid(const ConvexSolid& other) const { return solid::IntersectsSolid(*this, other); }
 bool ConvexSolid::IntersectsAABB(const AABBf& box) const { return solid::IntersectsAABB(*this, box); }
 void ConvexSolid::Check() const { solid::Check(*this); }

@@ -8,9 +8,7 @@ namespace gh {
 
 float PointDistance(TVec3* a, TVec3* b) { return Required(a).Value().DistanceTo(Required(b).Value()); }
 
-float PointDistanceSquared(TVec3* a, TVec3* b) {
-  return (Required(a).Value() - Required(b).Value()).LengthSquared();
-}
+float PointDistanceSquared(TVec3* a, TVec3* b) { return (Required(a).Value() - Required(b).Value()).LengthSquared(); }
 
 float Dot(TVec3* a, TVec3* b) { return Required(a).Value().Dot(Required(b).Value()); }
 Ref<TVec3> Normalize(TVec3* v) { return Required(v).Normalize(nullptr); }

@@ -18,9 +18,9 @@ void InitMathModule() {
   if (started) return;
   started = true;
   InitMathUtilModule();
-  for (const ClassInfo* c : {TVec2::StaticClass(), TVec3::StaticClass(), TVec4::StaticClass(), TLine::StaticClass(),
-                             TQuat::StaticClass(), TPlane::StaticClass(), TMat3::StaticClass(), TMat4::StaticClass(),
-                             TAABB::StaticClass()})
+  for (const ClassInfo* c :
+       {TVec2::StaticClass(), TVec3::StaticClass(), TVec4::StaticClass(), TLine::StaticClass(), TQuat::StaticClass(),
+        TPlane::StaticClass(), TMat3::StaticClass(), TMat4::StaticClass(), TAABB::StaticClass()})
     RegisterClass(c);
 }
 
@@ -29,7 +29,8 @@ void InitSolidModule() {
   if (started) return;
   started = true;
   InitMathModule();
-  for (const ClassInfo* c : {TSolid::StaticClass(), TFace::StaticClass(), TSolidEdge::StaticClass()}) RegisterClass(c);
+  for (const ClassInfo* c : {TSolid::StaticClass(), TFace::StaticClass(), TSolidEdge::StaticClass()})
+    RegisterClass(c);
 }
 
 void InitSolidPrimitivesModule() { InitSolidModule(); }

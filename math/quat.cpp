@@ -29,15 +29,11 @@ Quatf Quatf::Slerp(const Quatf& a, float t) const {
   return {x * k0 + a.x * k1, y * k0 + a.y * k1, z * k0 + a.z * k1, w * k0 + a.w * k1};
 }
 
-float Quatf::Yaw() const {
-  return static_cast<float>(ATan2(2 * (y * w - z * x), 1 - 2 * y * y - 2 * x * x));
-}
+float Quatf::Yaw() const { return static_cast<float>(ATan2(2 * (y * w - z * x), 1 - 2 * y * y - 2 * x * x)); }
 
 float Quatf::Pitch() const { return static_cast<float>(-ASin(2 * (z * y + x * w))); }
 
-float Quatf::Roll() const {
-  return static_cast<float>(-ATan2(2 * (z * w - y * x), 1 - 2 * z * z - 2 * x * x));
-}
+float Quatf::Roll() const { return static_cast<float>(-ATan2(2 * (z * w - y * x), 1 - 2 * z * z - 2 * x * x)); }
 
 Vec3f Quatf::ToEuler() const {
   float s = 2 * (z * y + x * w);

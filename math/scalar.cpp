@@ -81,8 +81,7 @@ int PackRGB(int r, int g, int b) {
 }
 
 int PackARGB(int r, int g, int b, int a) {
-  std::uint32_t v = (std::uint32_t(a) << 24) + (std::uint32_t(r) << 16) +
-                    (std::uint32_t(g) << 8) + std::uint32_t(b);
+  std::uint32_t v = (std::uint32_t(a) << 24) + (std::uint32_t(r) << 16) + (std::uint32_t(g) << 8) + std::uint32_t(b);
   return static_cast<int>(v);
 }
 

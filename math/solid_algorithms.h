@@ -179,7 +179,8 @@ void BuildBox(S& s, float w, float h, float d) {
   float a = w / 2, b = h / 2, c = d / 2;
   s.AddVertex(-a, -b, -c), s.AddVertex(a, -b, -c), s.AddVertex(a, -b, c), s.AddVertex(-a, -b, c);
   s.AddVertex(-a, b, -c), s.AddVertex(a, b, -c), s.AddVertex(a, b, c), s.AddVertex(-a, b, c);
-  for (std::vector<int> f : {std::vector<int>{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}})
+  for (std::vector<int> f :
+       {std::vector<int>{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}})
     s.AddFace(std::move(f));
 }
 

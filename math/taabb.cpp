@@ -22,7 +22,9 @@ void TAABB::Set(const AABBf& b) {
 }
 
 std::string TAABB::ToString() {
-  auto three = [](float a, float b, float c) { return FormatFloat(a) + ", " + FormatFloat(b) + ", " + FormatFloat(c); };
+  auto three = [](float a, float b, float c) {
+    return FormatFloat(a) + ", " + FormatFloat(b) + ", " + FormatFloat(c);
+  };
   return "Min: " + three(x0, y0, z0) + "\r\nMax: " + three(x1, y1, z1) + "\r\nCenter: " + three(cx, cy, cz) +
          "\r\nSize: " + three(w, h, d) + "\nRadius: " + FormatFloat(radius);
 }

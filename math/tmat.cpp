@@ -15,7 +15,9 @@ TMat3::TMat3(const Mat3f& m)
     : ix(m.ix), iy(m.iy), iz(m.iz), jx(m.jx), jy(m.jy), jz(m.jz), kx(m.kx), ky(m.ky), kz(m.kz) {}
 
 std::string TMat3::ToString() {
-  auto row = [](float a, float b, float c) { return FormatFloat(a) + "," + FormatFloat(b) + "," + FormatFloat(c) + ",\n"; };
+  auto row = [](float a, float b, float c) {
+    return FormatFloat(a) + "," + FormatFloat(b) + "," + FormatFloat(c) + ",\n";
+  };
   return "Mat4{\n" + row(ix, iy, iz) + row(jx, jy, jz) + row(kx, ky, kz) + "}\n";
 }
 

@@ -34,9 +34,7 @@ float TQuat::Yaw() { return Value().Yaw(); }
 float TQuat::Pitch() { return Value().Pitch(); }
 float TQuat::Roll() { return Value().Roll(); }
 
-Ref<TVec3> TQuat::ToEuler(TVec3* result) {
-  return WriteResult(result, Value().ToEuler());
-}
+Ref<TVec3> TQuat::ToEuler(TVec3* result) { return WriteResult(result, Value().ToEuler()); }
 
 Ref<TQuat> TQuat::Times(TQuat* a) { return New<TQuat>(Value().Times(Required(a).Value())); }
 

@@ -22,17 +22,20 @@ auto WithMatrices(TMat4* from, TMat4* to, F f) {
 
 Ref<TVec3> TransformPoint(TVec3* p, TMat4* from, TMat4* to, TVec3* result) {
   Vec3f v = Required(p).Value();
-  return WriteResult(result, WithMatrices(from, to, [&v](const Mat4f* f, const Mat4f* t) { return TransformPoint(v, f, t); }));
+  return WriteResult(result, WithMatrices(from, to,
+                                          [&v](const Mat4f* f, const Mat4f* t) { return TransformPoint(v, f, t); }));
 }
 
 Ref<TVec3> TransformVector(TVec3* v, TMat4* from, TMat4* to, TVec3* result) {
   Vec3f d = Required(v).Value();
-  return WriteResult(result, WithMatrices(from, to, [&d](const Mat4f* f, const Mat4f* t) { return TransformVector(d, f, t); }));
+  return WriteResult(result, WithMatrices(from, to,
+                                          [&d](const Mat4f* f, const Mat4f* t) { return TransformVector(d, f, t); }));
 }
 
 Ref<TVec3> TransformNormal(TVec3* n, TMat4* from, TMat4* to, TVec3* result) {
   Vec3f d = Required(n).Value();
-  return WriteResult(result, WithMatrices(from, to, [&d](const Mat4f* f, const Mat4f* t) { return TransformNormal(d, f, t); }));
+  return WriteResult(result, WithMatrices(from, to,
+                                          [&d](const Mat4f* f, const Mat4f* t) { return TransformNormal(d, f, t); }));
 }
 
 Ref<TQuat> TransformQuat(TQuat* q, TMat4* from, TMat4* to) {

@@ -259,9 +259,7 @@ int TClient::EvaluateEvent(int id, TPacket* packet, ENetPeer* peer) {
       Send(kMsgJoin, request.get(), 0, 0);
       return CallHook(id, request.get());
     }
-    case kMsgDisconnected:
-      ForgetServer();
-      return CallHook(id, nullptr);
+    case kMsgDisconnected: ForgetServer(); return CallHook(id, nullptr);
     case kMsgJoinAnswer:
       joined = Body(packet).ReadByte();
       // Leaving waits for the server's answer: not from inside the receive loop.

@@ -27,13 +27,13 @@ public:
   TClient();
   ~TClient() override;
 
-  std::string name;  // at most 16 characters
+  std::string name;     // at most 16 characters
   Ref<TServer> server;  // the record of the server; Null when not connected
   int connected = 0;
   int joined = 0;
   Callback callback;
   Ref<Object> userdata;
-  int latency = 0;  // ms from the last ping to its pong
+  int latency = 0;               // ms from the last ping to its pong
   ENetPeer* pingpeer = nullptr;  // the extra connection of a ping to another host
 
   int Broadcast(int id, TPacket* packet, int flags, int channel) override;

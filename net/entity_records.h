@@ -19,7 +19,7 @@ inline constexpr int kMaxNetworkId = 65535;
 struct EntityRecord {
   int id = 0;
   int classcode = 0;
-  std::string model;  // models: the file name
+  std::string model;             // models: the file name
   float height = 0, radius = 0;  // controllers
   Vec3f position, rotation;
 };

@@ -121,9 +121,7 @@ TClient* TServer::FindClientByName(const std::string& name) {
   return static_cast<TClient*>(clientmap->ValueForKey(name));
 }
 
-TClient* TServer::FindClientByPeer(ENetPeer* peer) {
-  return peer ? static_cast<TClient*>(peer->data) : nullptr;
-}
+TClient* TServer::FindClientByPeer(ENetPeer* peer) { return peer ? static_cast<TClient*>(peer->data) : nullptr; }
 
 TClient* TServer::FindClient(int ip, int port) {
   for (Object* o : *clients) {
@@ -148,8 +146,10 @@ int TServer::Disconnect(TClient* record, int force) {
   ENetPeer* peer = record->enetpeer;
   DropRecord(record);
   if (peer && enethost) {
-    if (force) enet_peer_reset(peer);
-    else enet_peer_disconnect(peer, 0);
+    if (force)
+      enet_peer_reset(peer);
+    else
+      enet_peer_disconnect(peer, 0);
   }
   record->enetpeer = nullptr;
   FreeRemoteEntities(record);
@@ -206,9 +206,7 @@ int TServer::EvaluateEvent(int id, TPacket* packet, ENetPeer* peer) {
       return 0;
     }
     case kMsgJoin: Join(peer, Body(packet)); return 0;
-    case kMsgLeave:
-      Leave(peer, record.get());
-      return CallHook(record.get(), id, packet);
+    case kMsgLeave: Leave(peer, record.get()); return CallHook(record.get(), id, packet);
     default: break;
   }
   if (!record) {

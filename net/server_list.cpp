@@ -72,8 +72,7 @@ std::vector<std::string> TServer::Query(const std::string& gameName, const std::
   const std::string address = listAddress.empty() ? settings.defaultlistaddress : listAddress;
   std::vector<std::string> servers;
   if (address.empty()) return servers;
-  Ref<TStream> reply =
-      ReadStream(ListStreamPath(address + "?action=listservers&gamename=" + EncodeURL(gameName)));
+  Ref<TStream> reply = ReadStream(ListStreamPath(address + "?action=listservers&gamename=" + EncodeURL(gameName)));
   if (!reply) return servers;
   std::vector<ServerListLine> lines = ReadServerListReply(reply.get(), settings.maxlistlines);
   reply->Close();

@@ -27,13 +27,17 @@ Vec3f GlobalRotation(TEntity* entity) {
 }
 
 void SetVec(Ref<TVec3>& slot, const Vec3f& v) {
-  if (slot) slot->Set(v);
-  else slot = New<TVec3>(v);
+  if (slot)
+    slot->Set(v);
+  else
+    slot = New<TVec3>(v);
 }
 
 void SetQuat(Ref<TQuat>& slot, const Quatf& q) {
-  if (slot) slot->Set(q);
-  else slot = New<TQuat>(q);
+  if (slot)
+    slot->Set(q);
+  else
+    slot = New<TQuat>(q);
 }
 
 // Sequence numbers and counters wrap instead of overflowing.
@@ -59,8 +63,10 @@ TEntity* TTerminal::GetSyncedEntity(int index) { return GetRemoteNetworkEntity(i
 int TTerminal::InsertEntity(TEntity* entity) {
   auto empty = std::find(networkentities.begin(), networkentities.end(), nullptr);
   const int id = int(empty - networkentities.begin());
-  if (empty == networkentities.end()) networkentities.emplace_back(entity);
-  else *empty = entity;
+  if (empty == networkentities.end())
+    networkentities.emplace_back(entity);
+  else
+    *empty = entity;
   entity->localnetworkid = id;
   return id;
 }
@@ -138,8 +144,10 @@ int TTerminal::SendToPeer(ENetPeer* peer, int id, TPacket* packet, int flags, in
 // ---- Sending physics -------------------------------------------------------------------
 
 Ref<TPacket> TTerminal::Reuse(Ref<TPacket>& slot) {
-  if (slot && slot->RefCount() == 1) slot->Reset();
-  else slot = TPacket::Create();
+  if (slot && slot->RefCount() == 1)
+    slot->Reset();
+  else
+    slot = TPacket::Create();
   return slot;
 }
 
@@ -293,7 +301,8 @@ void TTerminal::ReceiveDatagram(ENetPeer* peer, const unsigned char* data, size_
     }
   } catch (const StreamReadError&) {
     // Raised by the reads of this message's handler: the message ends too early.
-    LimiterFor(SenderRecord(peer)).Warn("Dropped a short message " + std::to_string(id) + " from " + AddressText(peer));
+    LimiterFor(SenderRecord(peer))
+        .Warn("Dropped a short message " + std::to_string(id) + " from " + AddressText(peer));
   }
 }
 
@@ -336,7 +345,8 @@ void TTerminal::ApplyEntityRecord(TTerminal* sender, const EntityRecord& record,
   std::vector<Ref<TEntity>>& table = sender->networkentities;
   if (size_t(record.id) < table.size() && table[size_t(record.id)])
     return lines.Warn("Dropped an entity record for id " + std::to_string(record.id) + ", which is in use");
-  if (owned < 0) owned = int(std::count_if(table.begin(), table.end(), [](const Ref<TEntity>& e) { return bool(e); }));
+  if (owned < 0)
+    owned = int(std::count_if(table.begin(), table.end(), [](const Ref<TEntity>& e) { return bool(e); }));
   if (owned >= NetworkSettings().maxentitiesperpeer)
     return lines.Warn("Dropped an entity record: " + std::to_string(owned) + " entities from that end already");
   std::string why;

@@ -58,12 +58,12 @@ public:
   TTerminal();
   ~TTerminal() override;  // destroys a host that Free has not
 
-  int port = 0;  // the bound port, or in a record the remote end's port
-  int ip = 0;    // IPv4 in host order; 0 for any
-  ENetHost* enethost = nullptr;  // a local terminal's host; none in a record
-  ENetPeer* enetpeer = nullptr;  // in a record: the peer through which that end is reached
-  int64_t incomgingbandwidth = 0;  // bytes received, id bytes included
-  int64_t outgoingbandwidth = 0;   // bytes sent, id bytes included; a broadcast counts once
+  int port = 0;                               // the bound port, or in a record the remote end's port
+  int ip = 0;                                 // IPv4 in host order; 0 for any
+  ENetHost* enethost = nullptr;               // a local terminal's host; none in a record
+  ENetPeer* enetpeer = nullptr;               // in a record: the peer through which that end is reached
+  int64_t incomgingbandwidth = 0;             // bytes received, id bytes included
+  int64_t outgoingbandwidth = 0;              // bytes sent, id bytes included; a broadcast counts once
   std::vector<Ref<TEntity>> networkentities;  // slots may be Null
   int physicssenditerator = 1;
   int physicsreceiveiterator = 0;

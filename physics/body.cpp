@@ -449,9 +449,7 @@ int TBody::SetSweptCollisionMode(int mode) {
   return 0;
 }
 
-int TBody::GetSweptCollisionMode() {
-  return newtonBody ? NewtonBodyGetContinuousCollisionMode(LibraryBody()) : 0;
-}
+int TBody::GetSweptCollisionMode() { return newtonBody ? NewtonBodyGetContinuousCollisionMode(LibraryBody()) : 0; }
 
 // ---- Motion -------------------------------------------------------------------------------
 

@@ -185,8 +185,8 @@ public:
   // The same two for all bodies of a step at once (the world's bulk callbacks).
   static void NewtonApplyForcesInBulk(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
                                       float timestep, int threadIndex);
-  static void NewtonSetTransformsInBulk(const TNewtonWorld* world, const NewtonBodyMotionRecord* records,
-                                        int count, int threadIndex);
+  static void NewtonSetTransformsInBulk(const TNewtonWorld* world, const NewtonBodyMotionRecord* records, int count,
+                                        int threadIndex);
   static int NewtonGetBuoyancyPlane2(int collisionID, void* context, const float* globalSpaceMatrix,
                                      float* globalSpacePlane);
   static int NewtonGetBuoyancyPlane(int collisionID, void* context, const float* globalSpaceMatrix,

@@ -107,12 +107,18 @@ int ResetBody(TBody* body) { return Required(body, "ResetBody").Reset(); }
 int SetBodyVelocity(TBody* body, const float* v, int global) {
   return Required(body, "SetBodyVelocity").SetVelocity(v, global);
 }
-int SetBodyOmega(TBody* body, const float* v, int global) { return Required(body, "SetBodyOmega").SetOmega(v, global); }
-int SetBodyForce(TBody* body, const float* v, int global) { return Required(body, "SetBodyForce").SetForce(v, global); }
+int SetBodyOmega(TBody* body, const float* v, int global) {
+  return Required(body, "SetBodyOmega").SetOmega(v, global);
+}
+int SetBodyForce(TBody* body, const float* v, int global) {
+  return Required(body, "SetBodyForce").SetForce(v, global);
+}
 int SetBodyTorque(TBody* body, const float* v, int global) {
   return Required(body, "SetBodyTorque").SetTorque(v, global);
 }
-int AddBodyForce(TBody* body, const float* v, int global) { return Required(body, "AddBodyForce").AddForce(v, global); }
+int AddBodyForce(TBody* body, const float* v, int global) {
+  return Required(body, "AddBodyForce").AddForce(v, global);
+}
 int AddBodyTorque(TBody* body, const float* v, int global) {
   return Required(body, "AddBodyTorque").AddTorque(v, global);
 }

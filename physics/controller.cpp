@@ -76,7 +76,8 @@ struct Current {
 
 // ---- Construction and lifetime ------------------------------------------------------------
 
-TController::TController() : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
+TController::TController()
+    : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
   controllerlink = world->controllers->AddFirst(this);
   SetKey("class", "Controller");
 }
@@ -121,8 +122,7 @@ int TController::RebuildShape(float r, float h) {
   return 1;
 }
 
-Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
-                                   float crouchheight) {
+Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope, float crouchheight) {
   // A cylinder of no size, or one turned inside out, stands on nothing; a step height
   // below 0 would start the ground probe under the feet.
   RequireNumber("CreateController", "height", height, NumberSign::kPositive, kLargestLength);
@@ -409,7 +409,7 @@ int TController::UpdateCollision(TEntity* entity) {
     if (TerrainTileHidden(entity, q.x, q.z)) continue;
     AddCollisionEvent(this, entity, &q.x, &normal.x, nullptr, 0);
     if (response == 2) continue;
-      if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);
+    if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);
     if (normal.y >= 0) {
       const float slope = static_cast<float>(90 - ASin(std::min(normal.y, 1.0f)));
       if (slope < maxslope) {

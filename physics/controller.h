@@ -30,23 +30,23 @@ public:
   TController();
   ~TController() override;
 
-  Ref<TLink> controllerlink;  // in world.controllers
-  Vec3f velocity_;            // world units per second
-  int airborne = 0;           // 1 while no walkable ground holds it
+  Ref<TLink> controllerlink;         // in world.controllers
+  Vec3f velocity_;                   // world units per second
+  int airborne = 0;                  // 1 while no walkable ground holds it
   std::array<Vec3f, 2> direction{};  // one push-out pass: the most negative and most positive push per axis
-  float maxslope = 45;        // steepest walkable slope, degrees from horizontal
-  float hardness = 1;         // factor of each pass's push-out
-  int iterations = 1;         // push-out passes on the last physics step of an update
-  float stepheight = 0.501f;  // how far above the feet the ground probe starts
-  Vec3f prevposition;         // the translation before this step's move
+  float maxslope = 45;               // steepest walkable slope, degrees from horizontal
+  float hardness = 1;                // factor of each pass's push-out
+  int iterations = 1;                // push-out passes on the last physics step of an update
+  float stepheight = 0.501f;         // how far above the feet the ground probe starts
+  Vec3f prevposition;                // the translation before this step's move
   float height = 2, radius = 0.5f;
-  float stepextra = 0.05f;    // how far below the feet the ground probe reaches
-  Ref<TBody> groundbody;      // the body stood on in this step
+  float stepextra = 0.05f;  // how far below the feet the ground probe reaches
+  Ref<TBody> groundbody;    // the body stood on in this step
   Vec3f collidedWithGroundPosition, groundvelocity;
-  Vec3f moveinput;            // x strafe, y pending jump, z move
-  float maxacceleration = 0.5f;  // velocity change per second, per horizontal axis
-  float angle = 0;               // yaw in degrees of the current step
-  int _isactive = 0;             // 1 when the last step moved or turned it
+  Vec3f moveinput;                  // x strafe, y pending jump, z move
+  float maxacceleration = 0.5f;     // velocity change per second, per horizontal axis
+  float angle = 0;                  // yaw in degrees of the current step
+  int _isactive = 0;                // 1 when the last step moved or turned it
   Ref<TVec3> precollisionposition;  // the translation after the move, before the push-out
   Ref<TVec3> groundnormal;          // of the ground the snap found; Null for none
   int crouchcollisionoccured = 0;   // result of the last stand-up test
@@ -109,7 +109,7 @@ private:
   // Whether the iterators' filter lets the entity touch the controller.
   bool Touches(TEntity* entity);
 
-  Ref<TPick> groundpick_;  // PickGround's result, made once
+  Ref<TPick> groundpick_;    // PickGround's result, made once
   Ref<TVec3> groundnormal_;  // what groundnormal shows when ground was found
 };
 
@@ -121,7 +121,7 @@ extern TController* currentcontroller;
 // when 0). Sizes must be finite, not below 0 (height and radius above 0) and at most
 // kLargestLength; the slope any finite number.
 Ref<TController> CreateController(float height, float radius, float stepheight, float maxslope,
-                                   float crouchheight = 0);
+                                  float crouchheight = 0);
 int ControllerAirborne(TController* controller);
 int ControllerCrouched(TController* controller);
 int UpdateController(TController* controller, float angle, float move, float strafe, float jump, float maxaccel,

@@ -222,7 +222,7 @@ int TJointCustom6DOF::CalculateLocalMatrix(TMat4* out0, TMat4* out1, TVec3* pin,
 }
 
 Ref<TJointCustom6DOFHinge> TJointCustom6DOFHinge::Create(TBody* parent, TBody* child, const float* pivot,
-                                                          const float* pin) {
+                                                         const float* pin) {
   return CreateOnFrame<TJointCustom6DOFHinge>(parent, child, Vec3f{pivot[0], pivot[1], pivot[2]},
                                               Vec3f{pin[0], pin[1], pin[2]}, "CreateJointHinge", CreateCustomHinge);
 }
@@ -235,7 +235,8 @@ int TJointCustom6DOFHinge::SetLimits(float min, float max) {
     HingeEnableLimits(NewtonJoint, 0);
   } else {
     HingeEnableLimits(NewtonJoint, 1);
-    HingeSetLimis(NewtonJoint, static_cast<float>(min * kRadiansPerDegree), static_cast<float>(max * kRadiansPerDegree));
+    HingeSetLimis(NewtonJoint, static_cast<float>(min * kRadiansPerDegree),
+                  static_cast<float>(max * kRadiansPerDegree));
   }
   return 0;
 }

@@ -40,8 +40,8 @@ public:
 
   TNewtonJoint* NewtonJoint = nullptr;  // the library joint; null when there is none
   Ref<TBody> parent;
-  Ref<TBody> child;  // Null for a joint to the world
-  Ref<TWorld> world;  // whose physics world holds the library joint
+  Ref<TBody> child;                // Null for a joint to the world
+  Ref<TWorld> world;               // whose physics world holds the library joint
   std::array<Ref<TLink>, 3> link;  // [0] in the parent's joints, [1] in the child's
   Ref<Object> userdata;
   float stiffness = 1.0f;  // row stiffness of the fixed joint
@@ -123,9 +123,9 @@ class TJointFixed : public TJoint {
   GH_OBJECT(TJointFixed, TJoint)
 
 public:
-  Vec3f childrelativeposition;  // the child's origin in the parent's space
+  Vec3f childrelativeposition;                                     // the child's origin in the parent's space
   std::array<Vec3f, 3> childrelativeaxes{}, parentrelativeaxes{};  // world axes in each body's space
-  Mat4f oparentmat, ochildmat;  // the two matrices at creation
+  Mat4f oparentmat, ochildmat;                                     // the two matrices at creation
 
   // The six rows of one step.
   virtual int SubmitConstraint(float timestep, int thread);

@@ -7,7 +7,7 @@
 namespace gh {
 
 class PhysicsAnswers : public PhysicsBoundary {
- public:
+public:
   void CreateWorld(TWorld* world) override;
   void DestroyWorld(TWorld* world) override;
   void ResizeWorld(TWorld* world, const Vec3f& size) override;

@@ -33,8 +33,7 @@ public:
       return nullptr;
     }
     for (const std::string& name : BindEntryPoints(library_, entries_))
-      AppLog(std::string(what_) + " \"" + Path() + "\" has no entry point " + name +
-                 "; calling it raises an error.",
+      AppLog(std::string(what_) + " \"" + Path() + "\" has no entry point " + name + "; calling it raises an error.",
              kLogWarning);
     return library_;
   }
@@ -54,7 +53,8 @@ public:
 private:
   bool VersionMatches() const {
     auto version = reinterpret_cast<GhPhysicsInterfaceVersionFn>(DynamicSymbol(library_, GH_PHYSICS_VERSION_SYMBOL));
-    const std::string needed = "; this engine needs interface version " + std::to_string(kPhysicsInterfaceVersion) + ".";
+    const std::string needed = "; this engine needs interface version " + std::to_string(kPhysicsInterfaceVersion) +
+                               ".";
     if (!version) {
       AppLog(std::string(what_) + " \"" + Path() + "\" gives no interface version" + needed, kLogWarning);
       return false;

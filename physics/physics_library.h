@@ -26,7 +26,7 @@
 namespace gh {
 
 #define GH_PHYSICS_POINTER(result, name, parameters) \
-  using name##Fn = result(*) parameters;             \
+  using name##Fn = result(*) parameters; \
   extern name##Fn name;
 GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_POINTER)
 GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_POINTER)

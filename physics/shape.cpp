@@ -208,8 +208,9 @@ Ref<TShape> CreateShapeCylinder(float radius, float height, const float* offset)
 
 Ref<TShape> CreateShapeChamferCylinder(float radius, float height, const float* offset) {
   float m[16];
-  return MakeShape(
-      [&](TNewtonWorld* w) { return NewtonCreateChamferCylinder(w, radius, height, 0, Upright(offset, m)); });
+  return MakeShape([&](TNewtonWorld* w) {
+    return NewtonCreateChamferCylinder(w, radius, height, 0, Upright(offset, m));
+  });
 }
 
 Ref<TShape> CreateShapeCapsule(float radius, float height, const float* offset) {

@@ -321,11 +321,14 @@ int AddTireTorque(TVehicle* vehicle, float value, int index) {
   return Required(vehicle, "AddTireTorque").AddTireTorque(value, index);
 }
 
-Ref<TMat4> GetTireMatrix(TVehicle* vehicle, int index) { return Required(vehicle, "GetTireMatrix").GetTireMatrix(index); }
+Ref<TMat4> GetTireMatrix(TVehicle* vehicle, int index) {
+  return Required(vehicle, "GetTireMatrix").GetTireMatrix(index);
+}
 
 int AddVehicleTire(TVehicle* vehicle, TVec3* position, float radius, float suspensionlength, float springconstant,
                    float springdamping) {
-  return Required(vehicle, "AddVehicleTire").AddTire(position, radius, suspensionlength, springconstant, springdamping);
+  return Required(vehicle, "AddVehicleTire")
+      .AddTire(position, radius, suspensionlength, springconstant, springdamping);
 }
 
 int VehicleTireAirborne(TVehicle* vehicle, int index) {

@@ -66,21 +66,21 @@ public:
   Ref<TVec3> position;  // the mount in chassis space
   float angle = 0;      // steering, degrees about the chassis' up axis
   float radius = 0;
-  int airborne = 0;     // 1 without walkable ground
+  int airborne = 0;  // 1 without walkable ground
   float compression = 0;
   float L_comp_prev = 0;  // suspension state: -suspensionlength (compressed) to 0 (extended)
   float speed = 0;        // the drive force
   Ref<TVehicle> vehicle;
-  float rotation = 0;     // spin, degrees
-  Vec3f lastposition;     // the mount in world space at the last step on the ground
+  float rotation = 0;  // spin, degrees
+  Vec3f lastposition;  // the mount in world space at the last step on the ground
   bool haslastposition = false;
-  float turnspeed = 0;    // spin per step, degrees
+  float turnspeed = 0;  // spin per step, degrees
   float maxlateralforce = 0;
   float suspensionlength = 0, springconstant = 0, springdamping = 0;
-  Vec3f contactposition;  // where the drive and side forces act
+  Vec3f contactposition;                                // where the drive and side forces act
   float laterialslippage = 0, longtudinalslippage = 0;  // a non-zero longitudinal one spins the wheel freely
-  Ref<TPick> pick;  // the last ground hit; Null for none
-  TNewtonCollision* shape = nullptr;  // the cast box, made at the first cast
+  Ref<TPick> pick;                                      // the last ground hit; Null for none
+  TNewtonCollision* shape = nullptr;                    // the cast box, made at the first cast
   float brakes = 0, brakeforce = 0, maxlongitudinalforce = 0, rotationfromtorque = 0, rotationfromtorquespeed = 0;
   int ispowered = 0;
 

@@ -181,8 +181,8 @@ void DescribeBodyPairs(const TNewtonBody* body, NewtonBodyPairRecord* record, in
   record->kineticFriction = b->kineticfriction;
 }
 
-int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0,
-                                const TNewtonBody* body1, int threadIndex) {
+int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,
+                                int threadIndex) {
   TWorld* w = CallbackWorld();
   WorldLock lock(w);
   if (threadIndex >= 0 && threadIndex < kPhysicsThreadSlots) {
@@ -228,8 +228,8 @@ int TWorld::NewtonContactsProcess(const TNewtonJoint* contactJoint, float, int t
   return 1;
 }
 
-int TWorld::NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0,
-                                 const TNewtonBody* body1, float, int threadIndex) {
+int TWorld::NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,
+                                 float, int threadIndex) {
   TWorld* w = CallbackWorld();
   const int t0 = CallbackClock();
   Pair pair;

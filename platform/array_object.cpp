@@ -5,8 +5,12 @@ namespace gh {
 ArrayObject::ArrayObject(char t, size_t count) : tag(t) {
   dimensions.push_back(static_cast<int>(count));
   switch (t) {
-    case 'b': case 's': case 'i': case 'l': ints.resize(count); break;
-    case 'f': case 'd': reals.resize(count); break;
+    case 'b':
+    case 's':
+    case 'i':
+    case 'l': ints.resize(count); break;
+    case 'f':
+    case 'd': reals.resize(count); break;
     case '$': strings.resize(count); break;
     default: objects.resize(count); break;
   }
@@ -23,8 +27,12 @@ ArrayObject* ArrayObject::Empty() {
 
 size_t ArrayObject::Length() const {
   switch (tag) {
-    case 'b': case 's': case 'i': case 'l': return ints.size();
-    case 'f': case 'd': return reals.size();
+    case 'b':
+    case 's':
+    case 'i':
+    case 'l': return ints.size();
+    case 'f':
+    case 'd': return reals.size();
     case '$': return strings.size();
     default: return objects.size();
   }

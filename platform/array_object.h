@@ -23,9 +23,9 @@ public:
   static ArrayObject* Empty();
 
   char tag = ':';
-  std::vector<int> dimensions;  // one entry per dimension; empty for the empty array
-  std::vector<int64_t> ints;    // 'b', 's', 'i', 'l'
-  std::vector<double> reals;    // 'f', 'd'
+  std::vector<int> dimensions;       // one entry per dimension; empty for the empty array
+  std::vector<int64_t> ints;         // 'b', 's', 'i', 'l'
+  std::vector<double> reals;         // 'f', 'd'
   std::vector<std::string> strings;  // '$'
   std::vector<Ref<Object>> objects;  // ':', '['
 

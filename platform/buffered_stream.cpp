@@ -99,8 +99,8 @@ class TBufferedStreamFactory : public TStreamFactory {
   GH_OBJECT(TBufferedStreamFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path,
-                            bool, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool,
+                            bool writeable) override {
     if (protocol != "buf" || writeable) return nullptr;
     return WrapInBufferedStream(ReadStream(path), 4096);
   }

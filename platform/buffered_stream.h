@@ -36,9 +36,9 @@ private:
   // Moves the inner stream to position unless it is there; false when it cannot.
   bool InnerAt(int64_t position);
 
-  int64_t pos_ = 0;    // the reader's position
-  int64_t start_ = 0;  // inner position of the first buffered byte
-  int64_t end_ = 0;    // inner position just after the last buffered byte
+  int64_t pos_ = 0;       // the reader's position
+  int64_t start_ = 0;     // inner position of the first buffered byte
+  int64_t end_ = 0;       // inner position just after the last buffered byte
   int64_t innerPos_ = 0;  // where the inner stream is
   std::vector<unsigned char> buf_;
   int64_t bias1_ = 0;  // two thirds of the buffer

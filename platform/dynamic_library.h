@@ -40,10 +40,10 @@ struct EntryPoint {
 };
 
 // The entry for a pointer variable: GH_ENTRY_POINT(alSourcePlay).
-#define GH_ENTRY_POINT(pointer)                                   \
-  ::gh::EntryPoint {                                               \
-    #pointer, reinterpret_cast<void**>(&(pointer)),                  \
-        reinterpret_cast<void*>(&::gh::UninitializedFunction<decltype(pointer)>::Call) \
+#define GH_ENTRY_POINT(pointer) \
+  ::gh::EntryPoint { \
+#pointer, reinterpret_cast < void**>(&(pointer)), \
+        reinterpret_cast < void*>(&::gh::UninitializedFunction <decltype(pointer)>::Call) \
   }
 
 // Points every entry at the library's symbol of its name, or at its stand-in where the

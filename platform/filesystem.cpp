@@ -38,9 +38,7 @@ PathCache& pathCache() {
   return *cache;
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -50,8 +48,7 @@ bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
     names.emplace_back(e->d_name);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return ListingLess(a, b); });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return ListingLess(a, b); });
   return true;
 }
 
@@ -63,8 +60,8 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& name)
   PathCache& cache = pathCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   FolderIndex& index = cache.folders[dir];
-  if (index.inode != st.st_ino || !SameTime(index.mtime, st.st_mtim) ||
-      !SameTime(index.ctime, st.st_ctim) || index.byLowerName.empty()) {
+  if (index.inode != st.st_ino || !SameTime(index.mtime, st.st_mtim) || !SameTime(index.ctime, st.st_ctim) ||
+      index.byLowerName.empty()) {
     std::vector<std::string> names;
     index.byLowerName.clear();
     if (!ReadNames(dir, names)) return std::string();

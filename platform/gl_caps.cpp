@@ -48,18 +48,12 @@ int GLGetInteger(int pname) {
   return v;
 }
 
-int GLMaxRenderbufferSize() {
-  return CachedLimit(caches().renderbufferSize, IsMinusOne, GL_MAX_RENDERBUFFER_SIZE);
-}
+int GLMaxRenderbufferSize() { return CachedLimit(caches().renderbufferSize, IsMinusOne, GL_MAX_RENDERBUFFER_SIZE); }
 int GLMaxTextureSize() { return CachedLimit(caches().textureSize, IsMinusOne, GL_MAX_TEXTURE_SIZE); }
 int GLMaxLights() { return CachedLimit(caches().lights, IsNegative, GL_MAX_LIGHTS); }
-int GLMaxColorAttachments() {
-  return CachedLimit(caches().colorAttachments, IsNegative, GL_MAX_COLOR_ATTACHMENTS);
-}
+int GLMaxColorAttachments() { return CachedLimit(caches().colorAttachments, IsNegative, GL_MAX_COLOR_ATTACHMENTS); }
 int GLMaxClipPlanes() { return CachedLimit(caches().clipPlanes, IsNegative, GL_MAX_CLIP_PLANES); }
-int GLMaxTextureImageUnits() {
-  return CachedLimit(caches().textureUnits, IsZero, GL_MAX_TEXTURE_IMAGE_UNITS);
-}
+int GLMaxTextureImageUnits() { return CachedLimit(caches().textureUnits, IsZero, GL_MAX_TEXTURE_IMAGE_UNITS); }
 int GLMaxCubeMapTextureSize() { return GLGetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE); }
 
 int GLTextureRectangleSupported() {

@@ -64,8 +64,8 @@ class HttpFactory : public TStreamFactory {
   GH_OBJECT(HttpFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path,
-                            bool, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool,
+                            bool writeable) override {
     if ((protocol != "http" && protocol != "https") || writeable || path.empty()) return nullptr;
     return Get(protocol + "://" + path);
   }

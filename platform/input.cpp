@@ -32,9 +32,12 @@ InputState& state() {
 // The keys that also have a side-less code (Shift 16, Control 17, Alt 18).
 int SidelessCode(int code) {
   switch (code) {
-    case 160: case 161: return 16;
-    case 162: case 163: return 17;
-    case 164: case 165: return 18;
+    case 160:
+    case 161: return 16;
+    case 162:
+    case 163: return 17;
+    case 164:
+    case 165: return 18;
     default: return 0;
   }
 }
@@ -42,7 +45,8 @@ int SidelessCode(int code) {
 // Characters that typing gives without a text event.
 int ControlCharForScancode(int scancode) {
   switch (scancode) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
     case SDL_SCANCODE_BACKSPACE: return 8;
     case SDL_SCANCODE_TAB: return 9;
     case SDL_SCANCODE_ESCAPE: return 27;
@@ -96,7 +100,8 @@ int KeyCodeForScancode(int sc) {
     case SDL_SCANCODE_KP_0: return 96;
     case SDL_SCANCODE_BACKSPACE: return 8;
     case SDL_SCANCODE_TAB: return 9;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
     case SDL_SCANCODE_PAUSE: return 19;
     case SDL_SCANCODE_CAPSLOCK: return 20;
     case SDL_SCANCODE_ESCAPE: return 27;
@@ -155,9 +160,7 @@ void InputHandleEvent(const SDL_Event& e) {
       }
       break;
     }
-    case SDL_TEXTINPUT:
-      QueueText(e.text.text);
-      break;
+    case SDL_TEXTINPUT: QueueText(e.text.text); break;
     case SDL_MOUSEMOTION:
       s.mouseX = e.motion.x;
       s.mouseY = e.motion.y;
@@ -173,11 +176,8 @@ void InputHandleEvent(const SDL_Event& e) {
       s.mouseY = e.button.y;
       break;
     }
-    case SDL_MOUSEWHEEL:
-      s.mouseZ += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      break;
-    default:
-      break;
+    case SDL_MOUSEWHEEL: s.mouseZ += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y; break;
+    default: break;
   }
 }
 

@@ -176,9 +176,8 @@ void TList::Sort(const std::function<bool(Object*, Object*)>& less) {
   std::vector<Ref<TLink>> links;
   links.reserve(size_t(count_));
   for (TLink* l = FirstLink(); l; l = l->NextLink()) links.emplace_back(l);
-  std::stable_sort(links.begin(), links.end(), [&](const Ref<TLink>& a, const Ref<TLink>& b) {
-    return less(a->Value(), b->Value());
-  });
+  std::stable_sort(links.begin(), links.end(),
+                   [&](const Ref<TLink>& a, const Ref<TLink>& b) { return less(a->Value(), b->Value()); });
   TLink* pred = head_.get();
   for (Ref<TLink>& l : links) {
     pred->succ_ = l;

@@ -38,9 +38,7 @@ bool TMap::Contains(Object* key) const { return key && entries_.count(ObjectKey(
 bool TMap::Remove(const std::string& key) { return entries_.erase(TextKey(key)) > 0; }
 bool TMap::Remove(Object* key) { return key && entries_.erase(ObjectKey(key)) > 0; }
 
-void TMap::InsertText(const std::string& key, const std::string& value) {
-  Insert(key, TString::Make(value).get());
-}
+void TMap::InsertText(const std::string& key, const std::string& value) { Insert(key, TString::Make(value).get()); }
 
 std::string TMap::TextForKey(const std::string& key) const {
   Object* v = ValueForKey(key);

@@ -60,8 +60,10 @@ int64_t TBankStream::Read(void* buffer, int64_t count) {
 int64_t TBankStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (pos_ + count > bank_->Size()) {
-    if (bank_->IsStatic()) count = bank_->Size() - pos_;
-    else bank_->Resize(pos_ + count);
+    if (bank_->IsStatic())
+      count = bank_->Size() - pos_;
+    else
+      bank_->Resize(pos_ + count);
   }
   if (count <= 0) return 0;
   std::memcpy(bank_->Buf() + pos_, buffer, size_t(count));

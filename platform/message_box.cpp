@@ -34,8 +34,7 @@ bool DialogsEnabled() {
 int Notify(const std::string& text, int serious) {
   if (DialogsEnabled()) {
     Uint32 flags = serious ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, AppTitle().c_str(), text.c_str(),
-                                 SDL_GL_GetCurrentWindow()) == 0) {
+    if (SDL_ShowSimpleMessageBox(flags, AppTitle().c_str(), text.c_str(), SDL_GL_GetCurrentWindow()) == 0) {
       return 0;
     }
   }

@@ -30,8 +30,8 @@ constexpr int kAutomaticThreshold = 4096;
 void RuntimeError(const std::string& message) { throw EngineError(message); }
 
 void ThrowBadArgument(const char* function, int position, const char* expectedClass) {
-  ScriptInputError(std::string(function) + ": argument " + std::to_string(position) +
-                   " is not a " + expectedClass + ".");
+  ScriptInputError(std::string(function) + ": argument " + std::to_string(position) + " is not a " + expectedClass +
+                   ".");
 }
 
 void ScriptInputError(const std::string& message) { throw ScriptError(message); }

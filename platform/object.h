@@ -37,12 +37,12 @@ class Object;
 
 // One record per engine class. Identity of the record is identity of the class.
 struct ClassInfo {
-  const char* name;          // engine name, e.g. "TEntity"
-  const ClassInfo* super;    // nullptr only for Object
-  int depth;                 // 0 for Object
-  Object* (*construct)();    // default construction, or nullptr when abstract/not default-constructible
+  const char* name;        // engine name, e.g. "TEntity"
+  const ClassInfo* super;  // nullptr only for Object
+  int depth;               // 0 for Object
+  Object* (*construct)();  // default construction, or nullptr when abstract/not default-constructible
   // Filled by the script binding when the class is exposed; the platform never reads them.
-  mutable std::string scriptName;    // the name scripts know the class by ("Vec3" for TVec3)
+  mutable std::string scriptName;  // the name scripts know the class by ("Vec3" for TVec3)
   mutable void* bindingData = nullptr;
 
   bool IsA(const ClassInfo* other) const {
@@ -62,22 +62,22 @@ struct ClassInfo {
 };
 
 // Declares the class record of T inside its body: GH_OBJECT(TEntity, Object).
-#define GH_OBJECT(T, Base)                                                        \
-public:                                                                           \
-  using Super = Base;                                                             \
-  static const ::gh::ClassInfo* StaticClass() {                                   \
+#define GH_OBJECT(T, Base) \
+public: \
+  using Super = Base; \
+  static const ::gh::ClassInfo* StaticClass() { \
     static const ::gh::ClassInfo info = ::gh::ClassInfo::Make<T>(#T, Base::StaticClass()); \
-    return &info;                                                                 \
-  }                                                                               \
-  const ::gh::ClassInfo* Class() const override { return StaticClass(); }         \
-                                                                                  \
+    return &info; \
+  } \
+  const ::gh::ClassInfo* Class() const override { return StaticClass(); } \
+\
 private:
 
 class Object {
 public:
   Object() = default;
   Object(const Object&) : refs_(0), queued_(false), slot_(0) {}  // a copy is a new object
-  Object& operator=(const Object&) { return *this; }   // the count stays with the object
+  Object& operator=(const Object&) { return *this; }             // the count stays with the object
   virtual ~Object();
 
   static const ClassInfo* StaticClass();
@@ -136,19 +136,38 @@ class Ref {
 public:
   Ref() noexcept = default;
   Ref(std::nullptr_t) noexcept {}
-  Ref(T* p) noexcept : p_(p) { if (p_) p_->Retain(); }
-  Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->Retain(); }
+  Ref(T* p) noexcept : p_(p) {
+    if (p_) p_->Retain();
+  }
+  Ref(const Ref& o) noexcept : p_(o.p_) {
+    if (p_) p_->Retain();
+  }
   Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->Retain(); }
-  ~Ref() { if (p_) p_->Release(); }
+  Ref(const Ref<U>& o) noexcept : p_(o.get()) {
+    if (p_) p_->Retain();
+  }
+  ~Ref() {
+    if (p_) p_->Release();
+  }
 
-  Ref& operator=(const Ref& o) noexcept { reset(o.p_); return *this; }
-  Ref& operator=(Ref&& o) noexcept {
-    if (this != &o) { T* old = p_; p_ = o.p_; o.p_ = nullptr; if (old) old->Release(); }
+  Ref& operator=(const Ref& o) noexcept {
+    reset(o.p_);
     return *this;
   }
-  Ref& operator=(T* p) noexcept { reset(p); return *this; }
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) {
+      T* old = p_;
+      p_ = o.p_;
+      o.p_ = nullptr;
+      if (old) old->Release();
+    }
+    return *this;
+  }
+  Ref& operator=(T* p) noexcept {
+    reset(p);
+    return *this;
+  }
 
   void reset(T* p = nullptr) noexcept {
     if (p) p->Retain();
@@ -158,8 +177,14 @@ public:
   }
 
   T* get() const noexcept { return p_; }
-  T* operator->() const { if (!p_) ThrowNullAccess(); return p_; }
-  T& operator*() const { if (!p_) ThrowNullAccess(); return *p_; }
+  T* operator->() const {
+    if (!p_) ThrowNullAccess();
+    return p_;
+  }
+  T& operator*() const {
+    if (!p_) ThrowNullAccess();
+    return *p_;
+  }
   explicit operator bool() const noexcept { return p_ != nullptr; }
   bool IsNull() const noexcept { return p_ == nullptr; }
 

@@ -9,43 +9,28 @@ namespace gh {
 int BytesPerPixel(int format) {
   switch (format) {
     case PF_I8:
-    case PF_A8:
-      return 1;
+    case PF_A8: return 1;
     case PF_BGR888:
-    case PF_RGB888:
-      return 3;
+    case PF_RGB888: return 3;
     case PF_BGRA8888:
-    case PF_RGBA8888:
-      return 4;
-    default:
-      return 0;
+    case PF_RGBA8888: return 4;
+    default: return 0;
   }
 }
 
 int PixelToARGB(const unsigned char* p, int format) {
   uint32_t a = 255, r, g, b;
   switch (format) {
-    case PF_I8:
-      r = g = b = p[0];
-      break;
+    case PF_I8: r = g = b = p[0]; break;
     case PF_A8:
       a = p[0];
       r = g = b = 255;
       break;
-    case PF_BGR888:
-      b = p[0], g = p[1], r = p[2];
-      break;
-    case PF_RGB888:
-      r = p[0], g = p[1], b = p[2];
-      break;
-    case PF_BGRA8888:
-      b = p[0], g = p[1], r = p[2], a = p[3];
-      break;
-    case PF_RGBA8888:
-      r = p[0], g = p[1], b = p[2], a = p[3];
-      break;
-    default:
-      return 0;
+    case PF_BGR888: b = p[0], g = p[1], r = p[2]; break;
+    case PF_RGB888: r = p[0], g = p[1], b = p[2]; break;
+    case PF_BGRA8888: b = p[0], g = p[1], r = p[2], a = p[3]; break;
+    case PF_RGBA8888: r = p[0], g = p[1], b = p[2], a = p[3]; break;
+    default: return 0;
   }
   return static_cast<int>((a << 24) | (r << 16) | (g << 8) | b);
 }
@@ -54,26 +39,13 @@ void ARGBToPixel(int argb, unsigned char* p, int format) {
   auto v = static_cast<uint32_t>(argb);
   unsigned char a = v >> 24, r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
   switch (format) {
-    case PF_I8:
-      p[0] = static_cast<unsigned char>((r + g + b) / 3);
-      break;
-    case PF_A8:
-      p[0] = a;
-      break;
-    case PF_BGR888:
-      p[0] = b, p[1] = g, p[2] = r;
-      break;
-    case PF_RGB888:
-      p[0] = r, p[1] = g, p[2] = b;
-      break;
-    case PF_BGRA8888:
-      p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-      break;
-    case PF_RGBA8888:
-      p[0] = r, p[1] = g, p[2] = b, p[3] = a;
-      break;
-    default:
-      break;
+    case PF_I8: p[0] = static_cast<unsigned char>((r + g + b) / 3); break;
+    case PF_A8: p[0] = a; break;
+    case PF_BGR888: p[0] = b, p[1] = g, p[2] = r; break;
+    case PF_RGB888: p[0] = r, p[1] = g, p[2] = b; break;
+    case PF_BGRA8888: p[0] = b, p[1] = g, p[2] = r, p[3] = a; break;
+    case PF_RGBA8888: p[0] = r, p[1] = g, p[2] = b, p[3] = a; break;
+    default: break;
   }
 }
 
@@ -145,9 +117,7 @@ Ref<TPixmap> CreatePixmap(int width, int height, int format, int align) {
   return TPixmap::Create(width, height, format, align);
 }
 
-Ref<TPixmap> ConvertPixmap(TPixmap* pixmap, int format) {
-  return pixmap ? pixmap->Convert(format) : nullptr;
-}
+Ref<TPixmap> ConvertPixmap(TPixmap* pixmap, int format) { return pixmap ? pixmap->Convert(format) : nullptr; }
 
 Ref<TPixmap> YFlipPixmap(TPixmap* pixmap) { return pixmap ? pixmap->YFlip() : nullptr; }
 

@@ -174,13 +174,13 @@ bool EncodePng(TPixmap* source, int compression, std::vector<unsigned char>& out
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  int colourType = source->format == PF_I8      ? PNG_COLOR_TYPE_GRAY
+  int colourType = source->format == PF_I8       ? PNG_COLOR_TYPE_GRAY
                    : source->format == PF_RGB888 ? PNG_COLOR_TYPE_RGB
                                                  : PNG_COLOR_TYPE_RGB_ALPHA;
   png_set_write_fn(png, &out, PngWrite, PngFlush);
   png_set_compression_level(png, compression < 0 ? 0 : (compression > 9 ? 9 : compression));
-  png_set_IHDR(png, info, png_uint_32(source->width), png_uint_32(source->height), 8, colourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(source->width), png_uint_32(source->height), 8, colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < source->height; ++y) png_write_row(png, source->PixelPtr(0, y));
   png_write_end(png, nullptr);
@@ -354,13 +354,11 @@ int SaveToUrl(TPixmap* pixmap, const std::string& url, int setting, Writer write
 }  // namespace
 
 int SavePixmapPNG(TPixmap* pixmap, const std::string& url, int compression) {
-  return SaveToUrl(pixmap, url, compression,
-                   [](TPixmap* p, TStream* s, int c) { return SavePixmapPNG(p, s, c); });
+  return SaveToUrl(pixmap, url, compression, [](TPixmap* p, TStream* s, int c) { return SavePixmapPNG(p, s, c); });
 }
 
 int SavePixmapJPG(TPixmap* pixmap, const std::string& url, int quality) {
-  return SaveToUrl(pixmap, url, quality,
-                   [](TPixmap* p, TStream* s, int q) { return SavePixmapJPG(p, s, q); });
+  return SaveToUrl(pixmap, url, quality, [](TPixmap* p, TStream* s, int q) { return SavePixmapJPG(p, s, q); });
 }
 
 }  // namespace gh

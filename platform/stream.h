@@ -18,15 +18,13 @@ namespace gh {
 // A read that cannot get all the bytes it asks for.
 class StreamReadError : public EngineError {
 public:
-  explicit StreamReadError(std::string message = "Error reading from stream")
-      : EngineError(std::move(message)) {}
+  explicit StreamReadError(std::string message = "Error reading from stream") : EngineError(std::move(message)) {}
 };
 
 // A write that cannot put all its bytes.
 class StreamWriteError : public EngineError {
 public:
-  explicit StreamWriteError(std::string message = "Error writing to stream")
-      : EngineError(std::move(message)) {}
+  explicit StreamWriteError(std::string message = "Error writing to stream") : EngineError(std::move(message)) {}
 };
 
 class TStream : public Object {

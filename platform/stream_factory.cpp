@@ -41,8 +41,8 @@ class IncbinFactory : public TStreamFactory {
   GH_OBJECT(IncbinFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol,
-                            const std::string& path, bool, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool,
+                            bool writeable) override {
     if (protocol != "incbin" || writeable) return nullptr;
     const Incbin* file = FindIncbin(path);
     if (!file) return nullptr;
@@ -54,8 +54,8 @@ class EndianFactory : public TStreamFactory {
   GH_OBJECT(EndianFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol,
-                            const std::string& path, bool readable, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool readable,
+                            bool writeable) override {
     if (protocol != "bigendian" && protocol != "littleendian") return nullptr;
     Ref<TStream> inner = OpenStream(path, readable, writeable);
     if (!inner) return nullptr;
@@ -68,14 +68,19 @@ class TextFactory : public TStreamFactory {
   GH_OBJECT(TextFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol,
-                            const std::string& path, bool readable, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool readable,
+                            bool writeable) override {
     TextEncoding encoding;
-    if (protocol == "latin1") encoding = TextEncoding::kLatin1;
-    else if (protocol == "utf8") encoding = TextEncoding::kUtf8;
-    else if (protocol == "utf16le") encoding = TextEncoding::kUtf16LE;
-    else if (protocol == "utf16be") encoding = TextEncoding::kUtf16BE;
-    else return nullptr;
+    if (protocol == "latin1")
+      encoding = TextEncoding::kLatin1;
+    else if (protocol == "utf8")
+      encoding = TextEncoding::kUtf8;
+    else if (protocol == "utf16le")
+      encoding = TextEncoding::kUtf16LE;
+    else if (protocol == "utf16be")
+      encoding = TextEncoding::kUtf16BE;
+    else
+      return nullptr;
     Ref<TStream> inner = OpenStream(path, readable, writeable);
     if (!inner) return nullptr;
     return New<TTextStream>(inner, encoding);
@@ -99,9 +104,7 @@ FactoryChain& chain() {
 
 }  // namespace
 
-void RegisterIncbin(const std::string& name, const void* data, size_t size) {
-  incbins()[name] = Incbin{data, size};
-}
+void RegisterIncbin(const std::string& name, const void* data, size_t size) { incbins()[name] = Incbin{data, size}; }
 
 const void* IncbinPtr(const std::string& name) {
   const Incbin* file = FindIncbin(name);

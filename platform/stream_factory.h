@@ -22,8 +22,8 @@ class TStreamFactory : public Object {
 public:
   // url is the whole path as given; protocol the lower-cased text before the first
   // "::"; path the text after it. Returns Null when this factory does not serve it.
-  virtual Ref<TStream> CreateStream(const std::string& url, const std::string& protocol,
-                                    const std::string& path, bool readable, bool writeable) = 0;
+  virtual Ref<TStream> CreateStream(const std::string& url, const std::string& protocol, const std::string& path,
+                                    bool readable, bool writeable) = 0;
 };
 
 // Puts a factory at the head of the chain; it is asked before every older one.

@@ -80,9 +80,7 @@ void TTextStream::WriteChar(int c) {
   unsigned char b[4];
   int n = 0;
   switch (encoding_) {
-    case TextEncoding::kLatin1:
-      b[n++] = static_cast<unsigned char>(c);
-      break;
+    case TextEncoding::kLatin1: b[n++] = static_cast<unsigned char>(c); break;
     case TextEncoding::kUtf8:
       if (c < 0x80) {
         b[n++] = static_cast<unsigned char>(c);

@@ -17,12 +17,8 @@ public:
   int64_t Pos() override { return inner_ ? inner_->Pos() : -1; }
   int64_t Size() override { return inner_ ? inner_->Size() : 0; }
   int64_t Seek(int64_t position) override { return inner_ ? inner_->Seek(position) : -1; }
-  int64_t Read(void* buffer, int64_t count) override {
-    return inner_ ? inner_->Read(buffer, count) : 0;
-  }
-  int64_t Write(const void* buffer, int64_t count) override {
-    return inner_ ? inner_->Write(buffer, count) : 0;
-  }
+  int64_t Read(void* buffer, int64_t count) override { return inner_ ? inner_->Read(buffer, count) : 0; }
+  int64_t Write(const void* buffer, int64_t count) override { return inner_ ? inner_->Write(buffer, count) : 0; }
   int Flush() override { return inner_ ? inner_->Flush() : 0; }
   int Close() override { return inner_ ? inner_->Close() : 0; }
 
@@ -61,8 +57,7 @@ class TTextStream : public TStreamWrapper {
 
 public:
   TTextStream() = default;
-  TTextStream(Ref<TStream> inner, TextEncoding encoding)
-      : TStreamWrapper(std::move(inner)), encoding_(encoding) {}
+  TTextStream(Ref<TStream> inner, TextEncoding encoding) : TStreamWrapper(std::move(inner)), encoding_(encoding) {}
 
   std::string ReadLine() override;
   int WriteLine(const std::string& text) override;

@@ -27,8 +27,6 @@ int64_t HighResCounter() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - programStart()).count();
 }
 
-void SetClockForTesting(std::function<int64_t()> nanoseconds) {
-  injectedClock() = std::move(nanoseconds);
-}
+void SetClockForTesting(std::function<int64_t()> nanoseconds) { injectedClock() = std::move(nanoseconds); }
 
 }  // namespace gh

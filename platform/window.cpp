@@ -136,8 +136,8 @@ bool TryCreateWindow(int width, int height, SDL_Window** window, SDL_GLContext* 
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   const int refusals = xrefusals().count;
-  SDL_Window* w = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL);
+  SDL_Window* w = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_OPENGL);
   if (!w) return Failed("no window");
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
@@ -155,9 +155,8 @@ bool TryCreateWindow(int width, int height, SDL_Window** window, SDL_GLContext* 
     // GLEW reads the GL entry points first and the GLX extensions last. Under load the
     // X server's GLX display is now and then not reported yet; the window layer needs
     // no GLX extension of GLEW's (SDL sets the swap interval), so only GL counts.
-    state().error = std::string("no GL entry points: ") +
-                    reinterpret_cast<const char*>(glewGetErrorString(glew)) + " (" +
-                    std::to_string(static_cast<int>(glew)) + ")";
+    state().error = std::string("no GL entry points: ") + reinterpret_cast<const char*>(glewGetErrorString(glew)) +
+                    " (" + std::to_string(static_cast<int>(glew)) + ")";
     ok = false;
   }
   if (!ok) {
@@ -198,8 +197,8 @@ void SetSwapInterval(int interval) {
 void PaceFrame() {
   WindowState& s = state();
   using clock = std::chrono::steady_clock;
-  auto period = std::chrono::duration_cast<clock::duration>(
-      std::chrono::duration<double>(1.0 / std::max(1, s.hertz)));
+  auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 /
+                                                                                          std::max(1, s.hertz)));
   auto now = clock::now();
   if (s.nextPacedFlip > now) {
     std::this_thread::sleep_until(s.nextPacedFlip);
@@ -267,9 +266,7 @@ void SetWindowTitle(const std::string& title) {
   if (state().window) SDL_SetWindowTitle(state().window, title.c_str());
 }
 
-std::string WindowTitle() {
-  return state().window ? std::string(SDL_GetWindowTitle(state().window)) : std::string();
-}
+std::string WindowTitle() { return state().window ? std::string(SDL_GetWindowTitle(state().window)) : std::string(); }
 
 int Flip(int sync) {
   WindowState& s = state();
@@ -288,8 +285,7 @@ int Flip(int sync) {
 
 void AddFlipHook(FlipHookFn hook, void* context, int priority) {
   auto& hooks = state().hooks;
-  auto at = std::find_if(hooks.begin(), hooks.end(),
-                         [&](const HookEntry& h) { return h.priority < priority; });
+  auto at = std::find_if(hooks.begin(), hooks.end(), [&](const HookEntry& h) { return h.priority < priority; });
   hooks.insert(at, HookEntry{hook, context, priority});
 }
 
@@ -299,9 +295,7 @@ void PollSystem() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        s.terminate = true;
-        break;
+      case SDL_QUIT: s.terminate = true; break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: s.terminate = true; break;
@@ -312,9 +306,7 @@ void PollSystem() {
           default: break;
         }
         break;
-      default:
-        InputHandleEvent(e);
-        break;
+      default: InputHandleEvent(e); break;
     }
   }
 }

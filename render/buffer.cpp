@@ -172,7 +172,8 @@ int TBuffer::Clear(int flags) {
 int TBuffer::OffsetX() { return 0; }
 
 int TBuffer::OffsetY() {
-  const auto first = std::find_if(colorbuffer.begin(), colorbuffer.end(), [](const Ref<TTexture>& t) { return bool(t); });
+  const auto first = std::find_if(colorbuffer.begin(), colorbuffer.end(),
+                                  [](const Ref<TTexture>& t) { return bool(t); });
   TTexture* texture = first != colorbuffer.end() ? first->get() : depthbuffer.get();
   return texture ? drawheight - texture->Height(0) : 0;
 }

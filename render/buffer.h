@@ -34,7 +34,7 @@ public:
   Ref<TTexture> depthbuffer;
   int drawwidth = 0;  // the drawing area in pixels
   int drawheight = 0;
-  int colorattachments = 0;  // draw buffers enabled by SetColorAttachments
+  int colorattachments = 0;                                    // draw buffers enabled by SetColorAttachments
   std::array<int, MAX_COLOR_BUFFERS> colorattachmentsarray{};  // attachment point per index
 
   // The first buffer ever made becomes the current one.

@@ -161,7 +161,8 @@ int CopyBuffer(TBuffer* source, TBuffer* destination, int flags) {
 
   if (!intoBackBuffer && !fromBackBuffer)
     for (int i = 1; i < TBuffer::MAX_COLOR_BUFFERS; ++i) {
-      if (!(flags & (2 << i)) || !Differ(source->colorbuffer[size_t(i)], destination->colorbuffer[size_t(i)])) continue;
+      if (!(flags & (2 << i)) || !Differ(source->colorbuffer[size_t(i)], destination->colorbuffer[size_t(i)]))
+        continue;
       const GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0_EXT + i);
       blit.Run(GL_COLOR_BUFFER_BIT, attachment, attachment, blit.filter);
     }

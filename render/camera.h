@@ -65,7 +65,7 @@ public:
   std::vector<Ref<TEdge>> edge;
   std::array<float, 4> cullrange{};  // per view-distance class, filled by Render
   Ref<TVec4> clscolor;
-  int clsmode = 3;  // bit value 1 clears depth, 2 colour
+  int clsmode = 3;                                     // bit value 1 clears depth, 2 colour
   std::vector<int> viewport = std::vector<int>(4, 0);  // x, y from the top, width, height
   float localfrustumpoints[8][3] = {};
   float frustumpoints[8][3] = {};
@@ -240,7 +240,7 @@ protected:
   ConvexSolid frustumValue_;  // the frustum solid as the tests read it
   Vec3f cullPositionValue_;
   Planef clipPlaneValue_;
-  bool sorting_ = false;  // zsortobjects exists for the pass
+  bool sorting_ = false;   // zsortobjects exists for the pass
   bool passOpen_ = false;  // DrawBegin pushed the view that DrawEnd pops
   // Set by passes that walk before their view is loaded: emitters, which draw when the
   // walk reaches them, wait in emitterQueue_ for the pass to draw them.

@@ -33,7 +33,6 @@ struct CameraPassHooks {
   // Draws a terrain's vegetation for the camera (the quad tree and its layers), with
   // the time spent counted by the pass; nothing for a terrain without vegetation.
   int (*drawVegetation)(TEntity* terrain, TCamera* camera) = nullptr;
-
 };
 
 CameraPassHooks& TheCameraPassHooks();

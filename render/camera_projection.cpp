@@ -118,8 +118,9 @@ int TCamera::UpdateFrustum() {
       w = float(bw) / s.zoom;
       h = float(bh) / s.zoom;
     }
-    const float local[8][3] = {{-w / 2, h / 2, s.n}, {w / 2, h / 2, s.n}, {w / 2, -h / 2, s.n}, {-w / 2, -h / 2, s.n},
-                               {-w / 2, h / 2, s.f}, {w / 2, h / 2, s.f}, {w / 2, -h / 2, s.f}, {-w / 2, -h / 2, s.f}};
+    const float local[8][3] = {{-w / 2, h / 2, s.n},  {w / 2, h / 2, s.n},  {w / 2, -h / 2, s.n},
+                               {-w / 2, -h / 2, s.n}, {-w / 2, h / 2, s.f}, {w / 2, h / 2, s.f},
+                               {w / 2, -h / 2, s.f},  {-w / 2, -h / 2, s.f}};
     for (int i = 0; i < 8; ++i) {
       const Vec3f p = m.TimesPoint(Vec3f{local[i][0], local[i][1], local[i][2]});
       frustumpoints[i][0] = p.x, frustumpoints[i][1] = p.y, frustumpoints[i][2] = p.z;
@@ -153,10 +154,10 @@ int TCamera::UpdateFrustum() {
 
   if (projMode == 1) {
     enum { kNear, kFar, kTop, kBottom, kRight, kLeft };
-    static const int kEdges[12][4] = {{1, 5, kRight, kTop},   {4, 0, kLeft, kTop},     {7, 3, kBottom, kLeft},
-                                      {2, 6, kRight, kBottom}, {4, 5, kTop, kFar},      {6, 7, kBottom, kFar},
-                                      {5, 6, kRight, kFar},    {4, 7, kLeft, kFar},     {0, 1, kTop, kNear},
-                                      {2, 3, kBottom, kNear},  {2, 1, kRight, kNear},   {0, 3, kLeft, kNear}};
+    static const int kEdges[12][4] = {{1, 5, kRight, kTop},    {4, 0, kLeft, kTop},   {7, 3, kBottom, kLeft},
+                                      {2, 6, kRight, kBottom}, {4, 5, kTop, kFar},    {6, 7, kBottom, kFar},
+                                      {5, 6, kRight, kFar},    {4, 7, kLeft, kFar},   {0, 1, kTop, kNear},
+                                      {2, 3, kBottom, kNear},  {2, 1, kRight, kNear}, {0, 3, kLeft, kNear}};
     if (edge.size() < 12) edge.resize(12);
     for (int e = 0; e < 12; ++e) {
       Ref<TEdge>& ed = edge[size_t(e)];
@@ -198,7 +199,8 @@ Mat4f TCamera::ProjectionMatrix(float vw, float vh) const {
     const float x = s.n * s.t, y = s.n / s.a * s.t;
     return GLFrustumMatrix(-x, x, -y, y, s.n, s.f);
   }
-  if (projMode == 2) return GLOrthoMatrix(-vw / (2 * s.zoom), vw / (2 * s.zoom), -vh / (2 * s.zoom), vh / (2 * s.zoom), s.n, s.f);
+  if (projMode == 2)
+    return GLOrthoMatrix(-vw / (2 * s.zoom), vw / (2 * s.zoom), -vh / (2 * s.zoom), vh / (2 * s.zoom), s.n, s.f);
   return Mat4f::Identity();
 }
 

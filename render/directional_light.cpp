@@ -151,7 +151,8 @@ int TDirectionalLight::CreateShadowmap() {
   shadowmap = shadowbuffer->depthbuffer;
   if (castshadows & 8) {
     shadowbuffer2[0] = CreateBuffer(2 * r, 2 * r, 259);
-    if (shadowbuffer2[0] && shadowbuffer2[0]->colorbuffer[0]) TextureFilter(shadowbuffer2[0]->colorbuffer[0].get(), 2);
+    if (shadowbuffer2[0] && shadowbuffer2[0]->colorbuffer[0])
+      TextureFilter(shadowbuffer2[0]->colorbuffer[0].get(), 2);
   }
   return 1;
 }

@@ -32,12 +32,12 @@ public:
 
   // ---- Fields, in the order the class declares them ------------------------------------
   std::vector<float> area = std::vector<float>(4, 0.0f);  // half-extent of each stage's view
-  std::vector<float> viewrange{6, 20, 100, 120};           // far distance of each stage
+  std::vector<float> viewrange{6, 20, 100, 120};          // far distance of each stage
   int currentCascadeLevel = 0;
-  std::vector<float> center = std::vector<float>(4, 0.0f);  // each stage's centre distance
-  int cycle = 0;                                             // shadow renders so far
-  Ref<TSolid> oldfrustum;                                   // plain data
-  int drawstep = 0, drawstep2 = 0;                          // plain data
+  std::vector<float> center = std::vector<float>(4, 0.0f);       // each stage's centre distance
+  int cycle = 0;                                                 // shadow renders so far
+  Ref<TSolid> oldfrustum;                                        // plain data
+  int drawstep = 0, drawstep2 = 0;                               // plain data
   std::vector<Ref<TSolid>> solid = std::vector<Ref<TSolid>>(3);  // plain data
 
   virtual int SetShadowDistance(float distance, int stage);

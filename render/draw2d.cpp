@@ -60,7 +60,9 @@ int DrawLine64(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     DrawSpan(x1, y1, x2, y2, width, height);
   } else {
     glBegin(GL_POINTS);
-    LinePixels(x1, y1, x2, y2, width, height).ForEach([](int x, int y) { glVertex2f(float(x) + 0.5f, float(y) + 0.5f); });
+    LinePixels(x1, y1, x2, y2, width, height).ForEach([](int x, int y) {
+      glVertex2f(float(x) + 0.5f, float(y) + 0.5f);
+    });
     glEnd();
   }
   EndPrimitive();
@@ -94,11 +96,8 @@ void ApplyBlendMode() {
       glEnable(GL_BLEND);
       glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
       break;
-    case 5:
-      glEnable(GL_ALPHA_TEST);
-      break;
-    default:
-      break;
+    case 5: glEnable(GL_ALPHA_TEST); break;
+    default: break;
   }
 }
 

@@ -22,9 +22,7 @@ UniformWriter::~UniformWriter() {
   if (rebind_) SetShader(previous_.get());
 }
 
-int UniformWriter::Location(const char* name) const {
-  return program_ ? glGetUniformLocation(program_, name) : -1;
-}
+int UniformWriter::Location(const char* name) const { return program_ ? glGetUniformLocation(program_, name) : -1; }
 
 void UniformWriter::Float(const char* name, float value) {
   if (const int at = Location(name); at >= 0) glUniform1f(at, value);

@@ -73,10 +73,10 @@ public:
   std::vector<uint8_t> particleActive;
   std::vector<float> particleVelocity;
   std::vector<float> particleinterpolatedposition;  // the drawn positions
-  Vec3f area{0, 0, 0};          // full axes of the spawn ellipsoid
-  Vec3f velocity{0, 0, 0};      // start velocity, units per second
-  Vec3f acceleration{0, 0, 0};  // units per second squared
-  Vec3f rndvelocity{0, 0, 0};   // random spread of the start velocity per axis
+  Vec3f area{0, 0, 0};                              // full axes of the spawn ellipsoid
+  Vec3f velocity{0, 0, 0};                          // start velocity, units per second
+  Vec3f acceleration{0, 0, 0};                      // units per second squared
+  Vec3f rndvelocity{0, 0, 0};                       // random spread of the start velocity per axis
   float omega = 0;
   float rotationspeed = 1;
   float waver = 0.0001f;  // random velocity jitter per step
@@ -93,7 +93,7 @@ public:
   int clingToGround = 0;  // particles follow the first terrain's height
   int cyclemode = 0;      // 0 continuous, 1 one-shot
   int needsReset = 1;
-  float rotationoffset = 0;         // random in [0, 360)
+  float rotationoffset = 0;          // random in [0, 360)
   std::vector<float> particlealpha;  // the entity alpha each particle took at birth
 
   // ---- TEntity overrides ---------------------------------------------------------------

@@ -194,8 +194,8 @@ int TEmitter::Draw(CullCamera* camera, int drawkids) {
     if (r->uniform_particlecount) r->uniform_particlecount->SetFloat(float(n));
     if (r->uniform_rotationspeed) r->uniform_rotationspeed->SetFloat(rotationspeed);
     if (r->uniform_particlecycle)
-      r->uniform_particlecycle->SetFloat(
-          timed ? (particleLife[0] + world->accumulatedPhysicsSteps) / float(lifetime) : 0.0f);
+      r->uniform_particlecycle->SetFloat(timed ? (particleLife[0] + world->accumulatedPhysicsSteps) / float(lifetime)
+                                               : 0.0f);
     if (r->uniform_particletick) r->uniform_particletick->SetFloat(timed ? float(lifetime) / float(n) : 0.0f);
     if (r->uniform_particleradius) {
       const float radii[2] = {radius1, radius2};

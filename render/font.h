@@ -42,7 +42,7 @@ public:
   static constexpr int kMaxGlyphs = 255;
 
   std::array<Ref<TGLFontInfo>, kMaxGlyphs> F;  // glyphs in file order; Null beyond the count
-  std::array<int, kMaxGlyphs> CharLookup{};     // glyph per character code 0 to 254
+  std::array<int, kMaxGlyphs> CharLookup{};    // glyph per character code 0 to 254
   int NUMFONTS = 0;
   Ref<TTexture> TexInd;
   int SpaceWidth = 0;

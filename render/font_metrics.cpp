@@ -11,9 +11,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int DigitValue(char c, int base) {
   int v = 99;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v < base ? v : -1;
 }
 
@@ -38,8 +41,10 @@ int StringToInt(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int base = 10;
-  if (i < text.size() && text[i] == '$') base = 16, ++i;
-  else if (i < text.size() && text[i] == '%') base = 2, ++i;
+  if (i < text.size() && text[i] == '$')
+    base = 16, ++i;
+  else if (i < text.size() && text[i] == '%')
+    base = 2, ++i;
   uint32_t value = 0;
   for (int digit; i < text.size() && (digit = DigitValue(text[i], base)) >= 0; ++i)
     value = value * uint32_t(base) + uint32_t(digit);
@@ -55,7 +60,8 @@ void FontMetricsIndex::Build(const std::vector<std::string>& lines) {
     for (size_t equals = line.find('='); equals != std::string::npos; equals = line.find('=', equals + 1)) {
       for (size_t k = 0; k < size_t(GlyphKey::kCount); ++k) {
         const std::string_view name = kGlyphKeyNames[k];
-        if (equals < name.size() || std::string_view(line).substr(equals - name.size(), name.size()) != name) continue;
+        if (equals < name.size() || std::string_view(line).substr(equals - name.size(), name.size()) != name)
+          continue;
         // Every number the digits in front of the name end with makes a key this
         // line contains: "12A=" holds "12A=" and "2A=".
         const size_t digitsEnd = equals - name.size();

@@ -101,11 +101,11 @@ int TFramework::Reset() {
     if (*layer) keep.push_back((*layer)->camera.get());
   keep.push_back(listener.get());
   if (TRenderer* r = renderer.get()) {
-    for (Object* o : {static_cast<Object*>(r->skybox.get()), static_cast<Object*>(r->waterpatch.get()),
-                      static_cast<Object*>(r->waterbackdrop.get()),
-                      static_cast<Object*>(r->waterreflectioncamera.get()),
-                      static_cast<Object*>(r->waterbackgroundreflectioncamera.get()),
-                      static_cast<Object*>(r->watertransparencyreflectioncamera.get())})
+    for (Object* o :
+         {static_cast<Object*>(r->skybox.get()), static_cast<Object*>(r->waterpatch.get()),
+          static_cast<Object*>(r->waterbackdrop.get()), static_cast<Object*>(r->waterreflectioncamera.get()),
+          static_cast<Object*>(r->waterbackgroundreflectioncamera.get()),
+          static_cast<Object*>(r->watertransparencyreflectioncamera.get())})
       keep.push_back(o);
   }
   for (const Ref<TLayer>* layer : {&main, &transparency, &background}) {
@@ -138,8 +138,8 @@ int TFramework::SetStats(int mode) {
 int TFramework::Update() {
   Ref<TFramework> keep(this);  // a world update runs scripts, which may collect
   UpdateAppTime();
-  for (const auto& [layer, name] : {std::pair{background, "background"}, std::pair{transparency, "transparency"},
-                                    std::pair{main, "main"}}) {
+  for (const auto& [layer, name] :
+       {std::pair{background, "background"}, std::pair{transparency, "transparency"}, std::pair{main, "main"}}) {
     if (!UsableLayer(layer, name)) continue;
     layer->SetWorld();
     UpdateWorld(AppSpeed());

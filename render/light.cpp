@@ -107,7 +107,9 @@ int TLight::Refresh(TMesh* mesh) {
 
 int TLight::CreateShadowmap() { ScriptInputError("CreateShadowmap: abstract method called (a TLight has no kind)."); }
 
-int TLight::RenderShadow(TCamera*) { ScriptInputError("RenderShadow: abstract method called (a TLight has no kind)."); }
+int TLight::RenderShadow(TCamera*) {
+  ScriptInputError("RenderShadow: abstract method called (a TLight has no kind).");
+}
 
 int TLight::SetRange(float r) {
   if (!RangeUsable(r)) {

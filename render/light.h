@@ -53,8 +53,8 @@ public:
   TLight();
 
   // ---- Fields, in the order the class declares them ----------------------------------
-  int projectionmode = 0;  // plain data
-  Ref<TBuffer> shadowbuffer;                                  // spot and directional lights
+  int projectionmode = 0;                                                  // plain data
+  Ref<TBuffer> shadowbuffer;                                               // spot and directional lights
   std::vector<Ref<TBuffer>> shadowbuffer2 = std::vector<Ref<TBuffer>>(6);  // coloured shadows
   Ref<TBuffer> staticshadowbuffer;
   int drawShadowNeeded = 1;  // redraw flags, per kind; 0: the shadow map is up to date
@@ -62,22 +62,22 @@ public:
   float range = 10;
   std::vector<float> offset = std::vector<float>(4, 0.0f);     // shadow depth offsets
   std::vector<float> muloffset = std::vector<float>(4, 0.0f);  // factors of the far distance
-  int slot = -1;                  // plain data
-  Ref<TTexture> shadowmap;        // the depth texture the light pass samples
+  int slot = -1;                                               // plain data
+  Ref<TTexture> shadowmap;                                     // the depth texture the light pass samples
   int shadowMapResolution = 0;
   std::vector<Ref<TMat4>> projectionMatrix;  // per stage or face, for the light pass
   int castTerrainShadows = 1;
-  int castMeshLayerShadows = 1;   // plain data
-  Ref<TVec4> specular;            // plain data
+  int castMeshLayerShadows = 1;  // plain data
+  Ref<TVec4> specular;           // plain data
   float outerconeangle = 45;
   float innerconeangle = 35;
-  float shadowsoftness = 2;       // in shadow-map texels
-  int style = 0;                  // 1 point, 2 directional, 3 spot
-  Ref<TMap> affectedMeshes;       // mesh -> itself
+  float shadowsoftness = 2;  // in shadow-map texels
+  int style = 0;             // 1 point, 2 directional, 3 spot
+  Ref<TMap> affectedMeshes;  // mesh -> itself
   int inversesquarefalloff = 0;
   int completeUpdateNeeded = 1;
-  float intensity = 1.0f;         // rewritten by the light pass every frame
-  int static_ = 0;                // plain data (the script name is "static")
+  float intensity = 1.0f;  // rewritten by the light pass every frame
+  int static_ = 0;         // plain data (the script name is "static")
   int updatevolumesneeded = 1;
   LightIntensityCallback intensityCallback = nullptr;
 

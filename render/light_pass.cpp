@@ -163,9 +163,7 @@ private:
     glow_ = gbuffer_.colorbuffer[3] ? 1 : 0;
   }
 
-  int Specular(TLight* light) const {
-    return hasSpecular_ && light->color && light->color->w > 0 ? 1 : 0;
-  }
+  int Specular(TLight* light) const { return hasSpecular_ && light->color && light->color->w > 0 ? 1 : 0; }
 
   // The shadow quality of a light: the frame's, for a light that casts shadows and has
   // a map to read.

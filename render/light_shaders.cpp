@@ -53,8 +53,8 @@ Ref<TShader> Load(const std::string& vertex, const std::string& fragment, const 
 int LightShaderSlot(const LightShaderVariant& v) {
   if (v.kind < 1 || v.kind > 3 || v.quality < 0 || v.quality > 3) return -1;
   int slot = (v.kind - 1) * 4 + v.quality;
-  for (int s : {v.specular, v.lightTexture, v.writeDepth, v.cubeShadowMap, v.inverseSquareFalloff,
-                v.writeBackground, v.glow})
+  for (int s :
+       {v.specular, v.lightTexture, v.writeDepth, v.cubeShadowMap, v.inverseSquareFalloff, v.writeBackground, v.glow})
     slot = slot * 2 + On(s);
   return slot;
 }

@@ -26,9 +26,9 @@ public:
   TPointLight();
 
   // ---- Fields, in the order the class declares them ------------------------------------
-  int updateflags = 31;                  // plain data
-  std::vector<Ref<TPlane>> cullingplane;  // plain data
-  std::vector<Ref<TSolid>> volume = std::vector<Ref<TSolid>>(6);  // the face culling volumes
+  int updateflags = 31;                                                         // plain data
+  std::vector<Ref<TPlane>> cullingplane;                                        // plain data
+  std::vector<Ref<TSolid>> volume = std::vector<Ref<TSolid>>(6);                // the face culling volumes
   std::vector<Ref<TBuffer>> shadowbuffer = std::vector<Ref<TBuffer>>(6);        // per face
   std::vector<Ref<TBuffer>> staticshadowbuffer = std::vector<Ref<TBuffer>>(6);  // static caches
   int currentvolume = 0;  // the culling volume of the face being rendered

@@ -44,9 +44,7 @@ const PointLightPass kPointLightPasses[6] = {
     {3, UPDATE_POSITIVEY, UPDATE_POSITIVEY_STATIC, {0, 1, 0}, {0, 0, 1}},
 };
 
-int PromoteStaticFlags(int flags) {
-  return flags | ((flags >> 6) & kPointLightDynamicFlags);
-}
+int PromoteStaticFlags(int flags) { return flags | ((flags >> 6) & kPointLightDynamicFlags); }
 
 Mat4f PointLightPassMatrix(int pass, const Vec3f& position, float offset) {
   const PointLightPass& p = kPointLightPasses[pass];

@@ -67,10 +67,10 @@ public:
   Ref<TBuffer> gbuffer;      // geometry buffer of the main layer
   Ref<TBuffer> lightbuffer;  // target of the deferred light pass
   std::array<Ref<TBuffer>, 2> postbuffer;
-  std::array<Ref<TBuffer>, 2> blurbuffer;  // half and quarter size (made when needed)
-  Ref<TBuffer> transparencybuffer;         // the G-buffer's colour 0 and depth
+  std::array<Ref<TBuffer>, 2> blurbuffer;                // half and quarter size (made when needed)
+  Ref<TBuffer> transparencybuffer;                       // the G-buffer's colour 0 and depth
   Ref<TBuffer> reflectionbuffer, reflectionlightbuffer;  // half size, while water is on
-  std::vector<Ref<TBuffer>> hdrbuffer;     // the HDR chain down to 64 x 64
+  std::vector<Ref<TBuffer>> hdrbuffer;                   // the HDR chain down to 64 x 64
   // [fog][bloom][ssao][caustics][hdr]
   Ref<TShader> filter_post[2][2][2][2][2];
   Ref<TShader> filter_bloomblurx, filter_bloomblury;
@@ -85,8 +85,8 @@ public:
   Ref<TShader> filter_clearcolor;
   float contrast = 1.0f, brightness = 1.0f, saturation = 1.0f;
   int hdrenabled = 0;
-  int hdrformat = 0;  // the texture format of HDR targets: 6 once HDR was switched on
-  int rendertime = 0;  // milliseconds of the main world's render in the last frame
+  int hdrformat = 0;            // the texture format of HDR targets: 6 once HDR was switched on
+  int rendertime = 0;           // milliseconds of the main world's render in the last frame
   Ref<TTexture> texture_noise;  // "abstract::noise.dds"
   Ref<TMesh> skybox;
   Ref<TMaterial> skymaterial;  // Null: no sky box
@@ -113,7 +113,7 @@ public:
   Ref<TVec4> watercolor;
   float watersoftness = 1.0f;
   float waterheight = 0.0f;
-  std::array<Ref<TMaterial>, 2> watermaterial;  // above water, under water
+  std::array<Ref<TMaterial>, 2> watermaterial;   // above water, under water
   Ref<TCamera> waterreflectioncamera;            // in the main world
   Ref<TCamera> waterbackgroundreflectioncamera;  // in the background world
   Ref<TMesh> waterbackdrop;                      // in the main world, while submerged

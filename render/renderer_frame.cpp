@@ -54,7 +54,8 @@ TEntity* FindSun(TWorld* world) {
   if (!world || !world->lights) return nullptr;
   for (Object* o : *world->lights) {
     auto* light = DownCast<TEntity>(o);
-    if (light && !light->IsFreed() && light->GetClass() == kClassDirectionalLight && light->Hidden() == 0) return light;
+    if (light && !light->IsFreed() && light->GetClass() == kClassDirectionalLight && light->Hidden() == 0)
+      return light;
   }
   return nullptr;
 }
@@ -74,7 +75,10 @@ void CarryPlane(const Vec3f& normal, float d, TEntity* from, TEntity* to, float*
 class SavedSwitches {
 public:
   explicit SavedSwitches(TRenderer& r)
-      : r_(r), fardof_(r.fardofenabled), farrange_(r.doffarrange->Value()), godrays_(r.godraysenabled),
+      : r_(r),
+        fardof_(r.fardofenabled),
+        farrange_(r.doffarrange->Value()),
+        godrays_(r.godraysenabled),
         bloom_(r.bloomEnabled) {}
   ~SavedSwitches() {
     r_.fardofenabled = fardof_;
@@ -115,8 +119,10 @@ bool TRenderer::PostFilterPassesThrough() const {
 
 void TRenderer::DrawBloom() {
   if (!blurbuffer[0] || !blurbuffer[1]) return;
-  if (!filter_bloomblurx) filter_bloomblurx = LoadShader("abstract::postfilter.vert", "abstract::bloomblurx.frag", "", 120);
-  if (!filter_bloomblury) filter_bloomblury = LoadShader("abstract::postfilter.vert", "abstract::bloomblury.frag", "", 120);
+  if (!filter_bloomblurx)
+    filter_bloomblurx = LoadShader("abstract::postfilter.vert", "abstract::bloomblurx.frag", "", 120);
+  if (!filter_bloomblury)
+    filter_bloomblury = LoadShader("abstract::postfilter.vert", "abstract::bloomblury.frag", "", 120);
   Ref<TTexture> lit = Colour(lightbuffer, 0);
   if (lit) {
     lit->Clamp(1, 1, 1);
@@ -213,12 +219,14 @@ void TRenderer::AdaptIris(bool rebuilt) {
   if (hdrbuffer.empty()) return;
   // Each copy scales down to the next level; the last level keeps the exposure.
   const size_t last = hdrbuffer.size() - 1;
-  for (size_t i = 0; i < last; ++i) CopyBuffer(i == 0 ? lightbuffer.get() : hdrbuffer[i - 1].get(), hdrbuffer[i].get(), kCopyColour0);
+  for (size_t i = 0; i < last; ++i)
+    CopyBuffer(i == 0 ? lightbuffer.get() : hdrbuffer[i - 1].get(), hdrbuffer[i].get(), kCopyColour0);
   TBuffer* source = last == 0 ? lightbuffer.get() : hdrbuffer[last - 1].get();
   Ref<TBuffer> output = currentbuffer;
   SetBuffer(hdrbuffer[last].get());
   if (!filter_irisadjustmentblend)
-    filter_irisadjustmentblend = LoadShader("abstract::postfilter.vert", "abstract::irisadjustmentblend.frag", "", 120);
+    filter_irisadjustmentblend = LoadShader("abstract::postfilter.vert", "abstract::irisadjustmentblend.frag", "",
+                                            120);
   SetShader(filter_irisadjustmentblend.get());
   if (rebuilt) {
     SetBlend(0);
@@ -332,8 +340,8 @@ int TRenderer::Draw(TLayer* main, TLayer* background, TLayer* transparency) {
   if (waterenabled) PrepareWater(main, background, transparency, camera.get(), sun.get(), submerged);
 
   // 19 - 21. The transparency layer over the scene, against its depth.
-  const bool needsPost =
-      submerged || antialiasenabled || saved.GodRays() || FarDOFVisible(camera.get()) || NearDOFVisible();
+  const bool needsPost = submerged || antialiasenabled || saved.GodRays() || FarDOFVisible(camera.get()) ||
+                         NearDOFVisible();
   if (needsPost) {
     CopyBuffer(scene_.get(), transparencybuffer.get(), kCopyColour0);
     SetBuffer(transparencybuffer.get());

@@ -104,8 +104,7 @@ int StartRenderer(const GLDriverInfo& info, const std::string& startFolder) {
   AppLog("Vendor: " + info.vendor);
   // A driver that reports exactly 1.20 passes.
   if (LeadingVersionNumber(info.glslVersion) < 1.2 - 1e-9) {
-    AppLog("GLSL 1.20 is not supported.  Please update your graphics drivers or replace your hardware.",
-           kLogError);
+    AppLog("GLSL 1.20 is not supported.  Please update your graphics drivers or replace your hardware.", kLogError);
   }
   SetBaseGLState();
   ShaderModel4Supported = info.shaderModel4;

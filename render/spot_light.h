@@ -21,8 +21,8 @@ public:
   TSpotLight();
 
   // ---- Fields, in the order the class declares them ------------------------------------
-  Ref<TSolid> volume;   // the culling volume: a pyramid around the cone
-  int staticmode = 0;   // the casters of the pass: 1 dynamic, 2 static, 3 both
+  Ref<TSolid> volume;  // the culling volume: a pyramid around the cone
+  int staticmode = 0;  // the casters of the pass: 1 dynamic, 2 static, 3 both
 
   virtual int UpdateVolumes();
 

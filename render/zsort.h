@@ -18,11 +18,11 @@ class TZSortObject : public Object {
   GH_OBJECT(TZSortObject, Object)
 
 public:
-  Ref<TEntity> o;           // the mesh or other entity
-  Ref<TSurface> surface;    // a mesh's surface to draw; Null for other entities
-  float distsqrd = 0;       // squared distance to the camera (less 0.01 for overlays)
-  int order = 0;            // the entity's order
-  int inserted = 0;         // the insertion number within the pass
+  Ref<TEntity> o;         // the mesh or other entity
+  Ref<TSurface> surface;  // a mesh's surface to draw; Null for other entities
+  float distsqrd = 0;     // squared distance to the camera (less 0.01 for overlays)
+  int order = 0;          // the entity's order
+  int inserted = 0;       // the insertion number within the pass
 
   // 1 when other goes after this one (it has the lower order, or the same order and
   // is not farther), else -1.

@@ -17,7 +17,9 @@ int Animate(TEntity* entity, float frame, float blend, int index, int recursive)
   return Use(entity, "Animate").Animate(frame, blend, index, recursive);
 }
 
-int LoadAnimation(TEntity* entity, const std::string& path) { return Use(entity, "LoadAnimation").LoadAnimation(path); }
+int LoadAnimation(TEntity* entity, const std::string& path) {
+  return Use(entity, "LoadAnimation").LoadAnimation(path);
+}
 
 int CountAnimations(TEntity* entity) { return Use(entity, "CountAnimations").CountAnimations(); }
 

@@ -21,10 +21,10 @@ public:
   // reference keeps per-camera query entries from outliving it.
   virtual TEntity* CameraEntity() = 0;
 
-  virtual int IsLight() = 0;             // islight
-  virtual int ProjectionMode() = 0;      // projMode: 1 perspective, 2 orthographic
-  virtual float NearRange() = 0;         // nearRange
-  virtual float FarRange() = 0;          // farRange
+  virtual int IsLight() = 0;         // islight
+  virtual int ProjectionMode() = 0;  // projMode: 1 perspective, 2 orthographic
+  virtual float NearRange() = 0;     // nearRange
+  virtual float FarRange() = 0;      // farRange
   // cullrange[viewClass] for classes 0 to 3, filled at the start of each render.
   virtual float CullRange(int viewClass) = 0;
   // cullposition when set: distance culling measures from it instead of the camera.

@@ -172,9 +172,7 @@ int TEntity::UpdateRecursiveAABB(int force) {
 
 // ---- Getters ------------------------------------------------------------------------
 
-Ref<TVec3> TEntity::GetPosition(int global) {
-  return NewVec3(global ? WorldPosition() : position->Value());
-}
+Ref<TVec3> TEntity::GetPosition(int global) { return NewVec3(global ? WorldPosition() : position->Value()); }
 
 Ref<TVec3> TEntity::GetRotation(int global) {
   RefreshLocalOrientation();
@@ -376,8 +374,7 @@ int TEntity::SetGroup(TGroup* newGroup, int recursive) {
   if (newGroup == group.get()) return 0;
   RemoveFromGroup();
   TGroup* old = group.get();
-  if (old && !(world && world->root.get() == old) && aabb->Value().IsOnEdge(old->aabb->Value()))
-    old->altered = 1;
+  if (old && !(world && world->root.get() == old) && aabb->Value().IsOnEdge(old->aabb->Value())) old->altered = 1;
   group = newGroup;
   if (newGroup && !Hidden()) {
     grouplink = AddToGroup(newGroup);

@@ -172,7 +172,7 @@ public:
   Ref<Object> material;
 
   // ---- Keys and user data ---------------------------------------------------------------
-  std::map<std::string, std::string> keys;  // lower-cased keys, non-empty values
+  std::map<std::string, std::string> keys;                      // lower-cased keys, non-empty values
   std::unique_ptr<std::map<std::string, Ref<Object>>> objects;  // made by the first SetObject
   Ref<Object> userdata, userdata1, userdata2, userdata3;
 
@@ -204,7 +204,7 @@ public:
   Ref<TVec3> networkprevposition, networknextposition;
   Ref<TQuat> networkprevquat, networknextquat;
   int networkprevtime = 0, networknexttime = 0;
-  int networkmatrixreset = 0;  // set to 1 by every UpdateMatrix
+  int networkmatrixreset = 0;                // set to 1 by every UpdateMatrix
   int syncpriority = 0, sleepframesent = 0;  // networked is with the moving body's fields
   Ref<Object> client, owner, terminal;
   int localnetworkid = 0, remotenetworkid = 0;

@@ -50,8 +50,9 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
   if (!std::isfinite(blend)) blend = 1;
   RefreshLocalOrientation();  // a blend reads the quaternion; the pose overwrites it
   const std::vector<Ref<TSequence>>& sequences = animation->sequences;
-  const TSequence* sequence =
-      index >= 0 && index < static_cast<int>(sequences.size()) ? sequences[size_t(index)].get() : nullptr;
+  const TSequence* sequence = index >= 0 && index < static_cast<int>(sequences.size())
+                                  ? sequences[size_t(index)].get()
+                                  : nullptr;
   if (sequence && sequence->CountKeys() > 0) {
     const int64_t c = sequence->CountKeys();
     int64_t k0 = 0, k1 = 0;

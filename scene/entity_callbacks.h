@@ -13,8 +13,8 @@ class TVec3;
 // Free (id 1), UpdateMatrix (2), Update (8), UpdatePhysics (10), Hide and Show (no id).
 using EntityCallback = int (*)(TEntity* entity);
 // Collision (3): the other entity, the contact position, normal and force, and the speed.
-using EntityCollisionCallback = int (*)(TEntity* entity, TEntity* other, TVec3* position, TVec3* normal,
-                                        TVec3* force, float speed);
+using EntityCollisionCallback = int (*)(TEntity* entity, TEntity* other, TVec3* position, TVec3* normal, TVec3* force,
+                                        float speed);
 // MessageReceive (9).
 using EntityMessageCallback = int (*)(TEntity* entity, const std::string& message, Object* extra);
 // Draw (11) and DrawEach (12), with the camera being drawn for.

@@ -94,9 +94,7 @@ int EntityParent(TEntity* entity, TEntity* parent, int keepglobal) {
   return Use(entity, "EntityParent").SetParent(parent, keepglobal);
 }
 
-int SetEntityParentField(TEntity* entity, TEntity* parent) {
-  return Use(entity, "parent").SetParent(parent, 0);
-}
+int SetEntityParentField(TEntity* entity, TEntity* parent) { return Use(entity, "parent").SetParent(parent, 0); }
 
 TEntity* GetParent(TEntity* entity) { return Use(entity, "GetParent").parent.get(); }
 
@@ -144,7 +142,9 @@ Ref<TVec4> GetEntityColor(TEntity* entity) {
   return New<TVec4>(c.Value());
 }
 
-int EntityOrder(TEntity* entity, int order, int recursive) { return Use(entity, "EntityOrder").SetOrder(order, recursive); }
+int EntityOrder(TEntity* entity, int order, int recursive) {
+  return Use(entity, "EntityOrder").SetOrder(order, recursive);
+}
 
 int EntityViewRange(TEntity* entity, int viewClass, int recursive) {
   return Use(entity, "EntityViewRange").SetViewDistance(viewClass, recursive);

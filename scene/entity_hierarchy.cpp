@@ -65,7 +65,7 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
       if (a == this) ScriptInputError("SetParent: an entity cannot become a child of itself or of its descendants");
     }
   }
-  Ref<TEntity> keep(this);  // leaving the old parent's kids may release the last reference
+  Ref<TEntity> keep(this);    // leaving the old parent's kids may release the last reference
   RefreshLocalOrientation();  // derived against the parent it had
 
   if (parent) {

@@ -6,8 +6,7 @@
 
 namespace gh {
 
-Ref<TEntityMessage> TEntityMessage::Create(TEntity* entity, const std::string& name, Object* extra,
-                                           int64_t time) {
+Ref<TEntityMessage> TEntityMessage::Create(TEntity* entity, const std::string& name, Object* extra, int64_t time) {
   Ref<TEntityMessage> m = New<TEntityMessage>();
   m->entity = entity;
   m->name = name;

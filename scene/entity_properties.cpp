@@ -165,15 +165,9 @@ int TEntity::RemoveTarget(TEntity* entity) {
 
 int TEntity::SetCallback(AnyEntityCallback function, int id) {
   switch (id) {
-    case kFreeCallback:
-      FreeCallback = reinterpret_cast<EntityCallback>(function);
-      break;
-    case kUpdateMatrixCallback:
-      UpdateMatrixCallback = reinterpret_cast<EntityCallback>(function);
-      break;
-    case kCollisionCallback:
-      CollisionCallback = reinterpret_cast<EntityCollisionCallback>(function);
-      break;
+    case kFreeCallback: FreeCallback = reinterpret_cast<EntityCallback>(function); break;
+    case kUpdateMatrixCallback: UpdateMatrixCallback = reinterpret_cast<EntityCallback>(function); break;
+    case kCollisionCallback: CollisionCallback = reinterpret_cast<EntityCollisionCallback>(function); break;
     case kUpdateCallback:
     case kUpdatePhysicsCallback: {
       if (function) RequireWorld("SetCallback");
@@ -189,17 +183,10 @@ int TEntity::SetCallback(AnyEntityCallback function, int id) {
       }
       break;
     }
-    case kMessageReceiveCallback:
-      MessageReceiveCallback = reinterpret_cast<EntityMessageCallback>(function);
-      break;
-    case kDrawCallback:
-      DrawCallback = reinterpret_cast<EntityDrawCallback>(function);
-      break;
-    case kDrawEachCallback:
-      DrawEachCallback = reinterpret_cast<EntityDrawCallback>(function);
-      break;
-    default:
-      break;
+    case kMessageReceiveCallback: MessageReceiveCallback = reinterpret_cast<EntityMessageCallback>(function); break;
+    case kDrawCallback: DrawCallback = reinterpret_cast<EntityDrawCallback>(function); break;
+    case kDrawEachCallback: DrawEachCallback = reinterpret_cast<EntityDrawCallback>(function); break;
+    default: break;
   }
   return 0;
 }

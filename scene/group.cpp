@@ -191,7 +191,8 @@ int TGroup::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback,
       // flight makes it wait.
       OcclusionQuery* q = sub->GetQuery(camera, 0);
       if (q && q->Available()) q = nullptr;
-      if (!q && camera->OcclusionGroupCount() < camera->OcclusionGroupCapacity() - 1) camera->AppendOcclusionGroup(sub);
+      if (!q && camera->OcclusionGroupCount() < camera->OcclusionGroupCapacity() - 1)
+        camera->AppendOcclusionGroup(sub);
       if (sub->OcclusionCulled(camera)) continue;
     }
     sub->ForEachVisibleEntityDo(camera, callback, extra, flags);
@@ -271,9 +272,9 @@ int TGroup::Free() {
     grouplink = nullptr;
   }
   for (Object* o : *subgroups) static_cast<TGroup*>(o)->Free();
-  for (TList* list : {meshes.get(), emitters.get(), models.get(), bodies.get(), terrains.get(), cameras.get(),
-                      coronas.get(), spotlights.get(), pointlights.get(), directionallights.get(), listeners.get(),
-                      pivots.get()}) {
+  for (TList* list :
+       {meshes.get(), emitters.get(), models.get(), bodies.get(), terrains.get(), cameras.get(), coronas.get(),
+        spotlights.get(), pointlights.get(), directionallights.get(), listeners.get(), pivots.get()}) {
     for (Object* o : *list) {
       TEntity* e = AsEntity(o);
       TGroup* root = e->world ? e->world->root.get() : nullptr;

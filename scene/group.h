@@ -35,8 +35,8 @@ public:
   TGroup();
   ~TGroup() override;
 
-  Ref<TAABB> aabb;    // bounds in world space; all zero when made
-  Ref<TGroup> group;  // the parent group; Null for a root
+  Ref<TAABB> aabb;       // bounds in world space; all zero when made
+  Ref<TGroup> group;     // the parent group; Null for a root
   Ref<TLink> grouplink;  // in the parent's subgroups
   Ref<TList> subgroups;
   int _hidden = 0;
@@ -45,9 +45,9 @@ public:
   // One list per entity class, each filled by that class's AddToGroup.
   Ref<TList> meshes, emitters, models, bodies, terrains, bones, cameras, coronas, spotlights, pointlights,
       directionallights, listeners, pivots;
-  Ref<TList> meshlayers;  // only emptied by Free
+  Ref<TList> meshlayers;                       // only emptied by Free
   std::vector<Ref<TEntity>> meshes_, models_;  // declared; Free empties meshes_
-  CameraQueries queries;  // the query and activequery maps
+  CameraQueries queries;                       // the query and activequery maps
   int isRoot = 0;
   int AABBAltered = 0, entitycount = 0, renderableentitycount = 0, lightcount = 0, meshcount = 0, modelcount = 0;
   int valid = 1;

@@ -163,7 +163,8 @@ int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
   return InReach(p, !light && camera->ProjectionMode() == 2, cullRange);
 }
 
-int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest) {
+int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra,
+                                        int frustumTest) {
   if (!camera) ScriptInputError("ForEachVisibleEntityDo: the camera is Null");
   OctreeWalk walk(camera, callback, extra);
   return WalkVisible(walk, frustumTest);

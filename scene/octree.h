@@ -47,8 +47,8 @@ public:
   TOctreeNode();
   ~TOctreeNode() override;
 
-  Ref<TOctreeNode> child[2][2][2];  // [i][j][k]: x, y, z half (0 lower, 1 upper); Null until made
-  Ref<TAABB> aabb;                  // the node's cube
+  Ref<TOctreeNode> child[2][2][2];   // [i][j][k]: x, y, z half (0 lower, 1 upper); Null until made
+  Ref<TAABB> aabb;                   // the node's cube
   std::vector<Ref<TList>> entities;  // one list per view-range class, Null while empty
   int isleaf = 0;
   std::vector<int> countentities;  // per class, this node and below

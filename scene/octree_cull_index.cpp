@@ -111,7 +111,8 @@ CullView::CullView(CullCamera* camera) {
   }
 }
 
-inline CullView::Answer CullView::Classify(float cx, float cy, float cz, float r, int viewClass, const Tests& tests) const {
+inline CullView::Answer CullView::Classify(float cx, float cy, float cz, float r, int viewClass,
+                                           const Tests& tests) const {
   bool clear = true;  // every test keeps the sphere with room to spare
   if (tests.distances) {
     const float dx = cx - position_.x, dy = cy - position_.y, dz = cz - position_.z;
@@ -157,13 +158,15 @@ bool CullView::CullsBox(const float* lo, const float* hi, unsigned classes, Test
       keepReach = std::min(keepReach, reach_[c] >= 0 ? reach_[c] : -kInfinity);
     }
     if (!classes) cullReach = kInfinity;
-    const float reach = std::min({far_ >= 0 ? far_ : kInfinity, cullReach, pointReach_ >= 0 ? pointReach_ : kInfinity});
+    const float reach = std::min({far_ >= 0 ? far_ : kInfinity, cullReach,
+                                  pointReach_ >= 0 ? pointReach_ : kInfinity});
     if (reach < kInfinity && Beyond(BoxDistance2(lo, hi, position_), reach)) return true;
     const float fx = std::max(std::fabs(lo[0] - position_.x), std::fabs(hi[0] - position_.x));
     const float fy = std::max(std::fabs(lo[1] - position_.y), std::fabs(hi[1] - position_.y));
     const float fz = std::max(std::fabs(lo[2] - position_.z), std::fabs(hi[2] - position_.z));
     const float farthest2 = fx * fx + fy * fy + fz * fz;
-    const float keep = std::min({far_ >= 0 ? far_ : -kInfinity, keepReach, pointReach_ >= 0 ? pointReach_ : -kInfinity});
+    const float keep = std::min({far_ >= 0 ? far_ : -kInfinity, keepReach,
+                                 pointReach_ >= 0 ? pointReach_ : -kInfinity});
     if (Within(farthest2, keep)) tests.distances = false;
   }
   unsigned shapes = tests.shapes & shapes_;

@@ -70,7 +70,7 @@ private:
   float far_;         // the camera's far range, the same kind of limit for every class
   float pointReach_;  // a directional light's range, for the centre itself
   bool light_ = false;
-  bool frustum_ = false;   // the frustum tests apply (the scene graph's switch)
+  bool frustum_ = false;    // the frustum tests apply (the scene graph's switch)
   bool describes_ = false;  // the camera described its sphere test
   bool exact_ = false;      // ... exactly
   unsigned shapes_ = 0;     // the planes (and sphere) the camera described, by bit
@@ -104,9 +104,9 @@ struct OctreeWalk {
   VisibleEntityFn callback;
   Object* extra;
   CullView view;
-  bool rejecting;  // false: every entity is tested itself
+  bool rejecting;     // false: every entity is tested itself
   bool prefetchDraw;  // the callback draws: prefetch what it will read, ahead
-  int tick;        // the pass the walk began in
+  int tick;           // the pass the walk began in
   int frustumTest;
   // What the node's reach test (DetermineVisibleRanges) reads of the camera.
   bool light;       // IsLight() != 0
@@ -208,9 +208,9 @@ private:
   float gridOrigin_[3] = {0, 0, 0}, gridScale_[3] = {0, 0, 0};  // cell = (centre - origin) * scale
   std::vector<Bounds> cells_, blocks_;
   std::vector<std::vector<Member>> members_;  // per cell
-  size_t deadEntries_ = 0;                     // member entries of records that left
-  std::vector<uint32_t> exactSlots_;             // records tested against the entity
-  std::vector<uint32_t> candidates_;             // scratch of the grid walk (bit 31: visible)
+  size_t deadEntries_ = 0;                    // member entries of records that left
+  std::vector<uint32_t> exactSlots_;          // records tested against the entity
+  std::vector<uint32_t> candidates_;          // scratch of the grid walk (bit 31: visible)
 };
 
 // The pass in which a cull test outside the octree walks last found an entity of the

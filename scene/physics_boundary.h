@@ -13,7 +13,7 @@ class TEntity;
 class TWorld;
 
 class PhysicsBoundary {
- public:
+public:
   // The answers connected now; the defaults while none are.
   static PhysicsBoundary& Get();
   // Connects answers (nullptr: the defaults again). They must outlive their use.

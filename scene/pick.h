@@ -16,7 +16,7 @@ public:
   TPick();
 
   Ref<TEntity> entity;
-  Ref<Object> surface;  // the TSurface of a mesh or vegetation hit; Null otherwise
+  Ref<Object> surface;           // the TSurface of a mesh or vegetation hit; Null otherwise
   float x = 0, y = 0, z = 0;     // the hit position in world space
   float nx = 0, ny = 0, nz = 0;  // the surface normal there
   int triangle = 0;              // within surface; -1 when there is no surface

@@ -20,7 +20,8 @@ int PickEntityInWalk(TEntity* entity, const Vec3f&, const Vec3f&, float, int, TO
 int PickTerrain(TEntity* terrain) {
   PickState& s = ThePickState();
   PickHooks& hooks = ThePickHooks();
-  if (s.picktype != 0 && PhysicsBoundary::Get().CollisionResponse(s.picktype, TruncToInt(terrain->collisiontype)) == 0)
+  if (s.picktype != 0 &&
+      PhysicsBoundary::Get().CollisionResponse(s.picktype, TruncToInt(terrain->collisiontype)) == 0)
     return 1;
   // The terrain works on copies: its ray cast must not move the pick's own segment.
   static const Ref<TVec3> start = New<TVec3>(), end = New<TVec3>(), position = New<TVec3>(), normal = New<TVec3>();

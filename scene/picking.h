@@ -34,11 +34,11 @@ struct PickState {
   Vec3f pickstart, pickend;  // the segment in world space; pickend moves to each hit
   int picktype = 0;          // collision type of the pick; 0 means any
   PickFilter pickfilter = nullptr;
-  float pickradius = 0;      // handed to the ray casts
-  Ref<TPick> pickresult;     // the nearest hit so far, or Null
+  float pickradius = 0;               // handed to the ray casts
+  Ref<TPick> pickresult;              // the nearest hit so far, or Null
   float pickparam = kPickParamStart;  // the nearest hit parameter of a physics ray cast
-  int pickfirsthit = 0;      // 1: stop at the first hit
-  int pickclosest = 1;       // handed to the ray casts: 1 closest hit, 0 any hit
+  int pickfirsthit = 0;               // 1: stop at the first hit
+  int pickclosest = 1;                // handed to the ray casts: 1 closest hit, 0 any hit
 };
 PickState& ThePickState();
 

@@ -154,7 +154,8 @@ void ApplySceneTransform(TEntity* entity, const SceneBlock& keys) {
   for (const char* key : {"position", "rotation", "scale"}) {
     const std::vector<std::string_view> parts = SplitText(keys.Value(key), ',');
     if (parts.size() < 3) continue;
-    const float v[3] = {ToFloat(ParseNumber(parts[0])), ToFloat(ParseNumber(parts[1])), ToFloat(ParseNumber(parts[2]))};
+    const float v[3] = {ToFloat(ParseNumber(parts[0])), ToFloat(ParseNumber(parts[1])),
+                        ToFloat(ParseNumber(parts[2]))};
     if (!Finite(Vec3f{v[0], v[1], v[2]})) continue;
     if (key[0] == 'p') {
       entity->SetPosition(v, 0);

@@ -53,7 +53,7 @@ struct TEntityInfo {
 // The state of one LoadScene call.
 struct SceneLoad {
   std::string scenepath;
-  std::vector<TEntityInfo> sceneentityinfos;         // in block order
+  std::vector<TEntityInfo> sceneentityinfos;           // in block order
   std::map<std::string, Ref<TEntity>> sceneentityids;  // a later id replaces an earlier one
 };
 

@@ -64,7 +64,8 @@ void LoadLayers(SceneTerrain& terrain, const SceneBlock& block) {
     const std::string n = std::to_string(i);
     const std::string& texture = block.Value("texture" + n);
     if (!texture.empty()) {
-      if (!terrain.SetLayerTexture(i, 0, "abstract::" + StripDir(texture))) SceneWarning("Failed to load texture ", texture);
+      if (!terrain.SetLayerTexture(i, 0, "abstract::" + StripDir(texture)))
+        SceneWarning("Failed to load texture ", texture);
       const std::string& bumpmap = block.Value("bumpmap" + n);
       if (!bumpmap.empty() && !terrain.SetLayerTexture(i, 1, "abstract::" + StripDir(bumpmap)))
         SceneWarning("Failed to load texture ", bumpmap);

@@ -47,8 +47,7 @@ public:
   virtual void UpdateVisibilityTexture() = 0;
   // SetVegetationModel(terrain, path, layer): 0 when it fails.
   virtual int SetVegetationModel(const std::string& path, int layer) = 0;
-  virtual void SetVegetationLayer(int layer, int castShadows, float viewRange, float lodDistance,
-                                  int billboards) = 0;
+  virtual void SetVegetationLayer(int layer, int castShadows, float viewRange, float lodDistance, int billboards) = 0;
   // The vegetation module's bulk-add switch.
   virtual void SetVegetationBulkAdd(int on) = 0;
   virtual void AddVegetationInstance(int layer, const Mat4f& matrix) = 0;

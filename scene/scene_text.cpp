@@ -107,7 +107,8 @@ private:
         std::string_view rest = t.substr(eq + 1);
         rest = rest.substr(0, rest.find('='));
         std::string value(rest);
-        if (rest.find('"') != std::string_view::npos) value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+        if (rest.find('"') != std::string_view::npos)
+          value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
         if (block.keys.empty()) block.keys.reserve(8);
         block.keys.emplace_back(Lowered(t.substr(0, eq)), std::move(value));
       } else if (EqualsIgnoreCase(t, "userdata:")) {

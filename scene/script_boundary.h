@@ -48,7 +48,7 @@ struct ScriptFunction {
 enum class ScriptState { kNone, kReady, kCorrupt };
 
 class ScriptBoundary {
- public:
+public:
   // The answers connected now; the defaults while none are.
   static ScriptBoundary& Get();
   // Connects answers (nullptr: the defaults again). They must outlive their use.

@@ -29,17 +29,13 @@ Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
 
 }  // namespace
 
-Vec3f TFormPoint(const Vec3f& p, TEntity* from, TEntity* to) {
-  return TransformPoint(p, Frame(from).p, Frame(to).p);
-}
+Vec3f TFormPoint(const Vec3f& p, TEntity* from, TEntity* to) { return TransformPoint(p, Frame(from).p, Frame(to).p); }
 
 Vec3f TFormVector(const Vec3f& v, TEntity* from, TEntity* to) {
   return TransformVector(v, Frame(from).p, Frame(to).p);
 }
 
-Quatf TFormQuat(const Quatf& q, TEntity* from, TEntity* to) {
-  return TransformQuat(q, Frame(from).p, Frame(to).p);
-}
+Quatf TFormQuat(const Quatf& q, TEntity* from, TEntity* to) { return TransformQuat(q, Frame(from).p, Frame(to).p); }
 
 Ref<TVec3> TFormPoint(TVec3* point, TEntity* from, TEntity* to) {
   return NewVec3(TFormPoint(Require(point, "TFormPoint").Value(), from, to));

@@ -67,14 +67,13 @@ public:
   Ref<TList> updateentitygrouplist;
   Ref<TList> updatephysicsentities;  // entities with an update-physics callback (id 10)
   Ref<TList> ungroupedentities, ungroupedlights, ungroupedmeshes;
-  Ref<TGroup> root;  // the root of the group hierarchy
+  Ref<TGroup> root;          // the root of the group hierarchy
   Ref<TList> emitsoundlist;  // entities with sound sources attached
   Ref<TVec3> size;           // a copy of the vector given to SetSize
   float nearcullrange = 50, mediumcullrange = 125, farcullrange = 500;
   // The entities by kind; `entities` holds every entity of the world.
-  Ref<TList> entities, cameras, batches, emitters, bodies, terrains, meshes, meshlayers, lights,
-      vehicles, activelights, listeners, coronas, models, animatedEntities, controllers, sprites,
-      queriedentities;
+  Ref<TList> entities, cameras, batches, emitters, bodies, terrains, meshes, meshlayers, lights, vehicles,
+      activelights, listeners, coronas, models, animatedEntities, controllers, sprites, queriedentities;
   Ref<TList> updateentities;  // entities with an update callback (id 8)
   Ref<TList> islands, grounds;
   Ref<TList> queuedmessages;  // timed entity messages
@@ -119,9 +118,8 @@ public:
 
   // ---- Render pass (scene/world_render.cpp) -----------------------------------------------
   int renderTime = 0, renderelements = 0;
-  float stats_entitydrawtime = 0, stats_entityculltime = 0, stats_vegetationdrawtime = 0,
-        stats_terraindrawtime = 0, stats_rendertime = 0, stats_octreeupdatetime = 0, stats_meshdrawtime = 0,
-        stats_batchdrawtime = 0;
+  float stats_entitydrawtime = 0, stats_entityculltime = 0, stats_vegetationdrawtime = 0, stats_terraindrawtime = 0,
+        stats_rendertime = 0, stats_octreeupdatetime = 0, stats_meshdrawtime = 0, stats_batchdrawtime = 0;
   int stats_batchesdrawn = 0, stats_lightsdrawn = 0;
   int BatchesDrawn = 0, MeshesDrawn = 0, BatchPassesDrawn = 0, TerrainSectorsDrawn = 0, LightsDrawn = 0,
       ShadowsDrawn = 0;
@@ -147,13 +145,13 @@ public:
   virtual int RenderLights(Object* buffer);
 
   // The library's contact callbacks for every pair of bodies (physics/world_contacts.cpp).
-  static int NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0,
-                                 const TNewtonBody* body1, int threadIndex);
+  static int NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,
+                                 int threadIndex);
   static int NewtonContactsProcess(const TNewtonJoint* contactJoint, float timestep, int threadIndex);
-  static int NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0,
-                                  const TNewtonBody* body1, float timestep, int threadIndex);
-  static int NewtonContactEnd(const TNewtonMaterial* material, const TNewtonBody* body0,
-                              const TNewtonBody* body1, int threadIndex);
+  static int NewtonContactProcess(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,
+                                  float timestep, int threadIndex);
+  static int NewtonContactEnd(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,
+                              int threadIndex);
   // The world whose physics step runs, for the callbacks; null between steps.
   static TWorld* steppingworld;
 

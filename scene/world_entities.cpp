@@ -14,13 +14,43 @@
 namespace gh {
 
 void TWorld::CreateSceneLists() {
-  for (Ref<TList>* l :
-       {&octreeupdatelist, &entitiesthatdonthavemodels, &modelaabbupdatelist, &updatemodels, &updatephysicsmodels,
-        &updateentitygrouplist, &updatephysicsentities, &ungroupedentities, &ungroupedlights, &ungroupedmeshes,
-        &emitsoundlist, &entities, &cameras, &batches, &emitters, &bodies, &terrains, &meshes, &meshlayers, &lights,
-        &vehicles, &activelights, &listeners, &coronas, &models, &animatedEntities, &controllers, &sprites,
-        &queriedentities, &updateentities, &islands, &grounds, &queuedmessages, &lightupdatemap, &cuedchannels,
-        &visibleentities, &nodeupdatelist}) {
+  for (Ref<TList>* l : {&octreeupdatelist,
+                        &entitiesthatdonthavemodels,
+                        &modelaabbupdatelist,
+                        &updatemodels,
+                        &updatephysicsmodels,
+                        &updateentitygrouplist,
+                        &updatephysicsentities,
+                        &ungroupedentities,
+                        &ungroupedlights,
+                        &ungroupedmeshes,
+                        &emitsoundlist,
+                        &entities,
+                        &cameras,
+                        &batches,
+                        &emitters,
+                        &bodies,
+                        &terrains,
+                        &meshes,
+                        &meshlayers,
+                        &lights,
+                        &vehicles,
+                        &activelights,
+                        &listeners,
+                        &coronas,
+                        &models,
+                        &animatedEntities,
+                        &controllers,
+                        &sprites,
+                        &queriedentities,
+                        &updateentities,
+                        &islands,
+                        &grounds,
+                        &queuedmessages,
+                        &lightupdatemap,
+                        &cuedchannels,
+                        &visibleentities,
+                        &nodeupdatelist}) {
     *l = New<TList>();
   }
 }
@@ -50,10 +80,12 @@ int TWorld::Clear() {
   for (Object* o : *entities) {
     if (TEntity* e = DownCast<TEntity>(o)) e->Free();
   }
-  for (TList* l : {entities.get(), cameras.get(), batches.get(), emitters.get(), bodies.get(), terrains.get(),
-                   activelights.get(), lights.get(), meshes.get(), islands.get(), listeners.get(), coronas.get(),
-                   models.get(), queuedmessages.get(), controllers.get(), sprites.get(), animatedEntities.get(),
-                   cuedchannels.get(), emitsoundlist.get(), vehicles.get(), grounds.get(), updateentities.get()}) {
+  for (TList* l :
+       {entities.get(),  cameras.get(),          batches.get(),      emitters.get(),       bodies.get(),
+        terrains.get(),  activelights.get(),     lights.get(),       meshes.get(),         islands.get(),
+        listeners.get(), coronas.get(),          models.get(),       queuedmessages.get(), controllers.get(),
+        sprites.get(),   animatedEntities.get(), cuedchannels.get(), emitsoundlist.get(),  vehicles.get(),
+        grounds.get(),   updateentities.get()}) {
     l->Clear();
   }
   if (root) {

@@ -11,8 +11,7 @@ void NameClass(const ClassInfo* cls, const char* scriptName, bool real) {
   if (real && !ClassForName(cls->name)) RegisterClass(cls);
 }
 
-int RegisterRows(lua_State*, RegisterFieldFn field, RegisterMethodFn method, const GlueRow* rows,
-                 size_t count) {
+int RegisterRows(lua_State*, RegisterFieldFn field, RegisterMethodFn method, const GlueRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const GlueRow& r = rows[i];
     if (r.kind == GlueRow::kField) {

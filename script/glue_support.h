@@ -21,8 +21,8 @@ struct GlueRow {
 
 struct CtorRow {
   const ClassInfo* (*cls)();
-  const char* global;      // "New" + script name
-  lua_CFunction stub;      // raises "not implemented" while the class is not built
+  const char* global;  // "New" + script name
+  lua_CFunction stub;  // raises "not implemented" while the class is not built
 };
 
 // A class record standing in for a class whose C++ type does not exist yet.
@@ -30,8 +30,7 @@ ClassInfo StubClass(const char* name, const ClassInfo* super);
 // Gives the class its script name; a real (not stub) class becomes known by name.
 void NameClass(const ClassInfo* cls, const char* scriptName, bool real);
 
-int RegisterRows(lua_State* L, RegisterFieldFn field, RegisterMethodFn method, const GlueRow* rows,
-                 size_t count);
+int RegisterRows(lua_State* L, RegisterFieldFn field, RegisterMethodFn method, const GlueRow* rows, size_t count);
 int DefineConstructors(lua_State* L, lua_CFunction constructor, const CtorRow* rows, size_t count);
 
 }  // namespace gh::glue

@@ -46,8 +46,8 @@ struct FieldEntry {
 struct GlueInfo {
   std::string name;
   const ClassInfo* cls;
-  lua_CFunction fn;           // a method or global
-  const FieldEntry* field;    // else a field
+  lua_CFunction fn;         // a method or global
+  const FieldEntry* field;  // else a field
 };
 
 struct Glue {
@@ -115,8 +115,7 @@ struct Origin {
 };
 
 [[noreturn]] void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin);
-Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn,
-                        const Origin& origin);
+Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn, const Origin& origin);
 Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn) {
   return ToObjectOrRaise(L, index, box, depth, fn, Origin{index});
 }
@@ -125,11 +124,13 @@ void PushObject(lua_State* L, Object* o, int depth);
 
 void PushArray(lua_State* L, ArrayObject* a, int depth) {
   if (!a || a->Length() == 0) {
-    if (a && a->dimensions.size() > 1) KIT_ERROR(L, "lua_pushquorarray", "UNSUPPORTED: Attempt to push multidimension array");
+    if (a && a->dimensions.size() > 1)
+      KIT_ERROR(L, "lua_pushquorarray", "UNSUPPORTED: Attempt to push multidimension array");
     lua_newtable(L);
     return;
   }
-  if (a->dimensions.size() > 1) KIT_ERROR(L, "lua_pushquorarray", "UNSUPPORTED: Attempt to push multidimension array");
+  if (a->dimensions.size() > 1)
+    KIT_ERROR(L, "lua_pushquorarray", "UNSUPPORTED: Attempt to push multidimension array");
   if (depth >= kMaxNesting || !lua_checkstack(L, 4)) KIT_ERROR(L, "lua_pushquorarray", "Array is nested too deeply.");
   int n = static_cast<int>(a->Length());
   lua_createtable(L, n, 0);
@@ -137,8 +138,10 @@ void PushArray(lua_State* L, ArrayObject* a, int depth) {
     switch (a->tag) {
       case 'b': lua_pushinteger(L, static_cast<lua_Integer>(static_cast<uint8_t>(a->ints[i]))); break;
       case 's': lua_pushinteger(L, static_cast<lua_Integer>(static_cast<uint16_t>(a->ints[i]))); break;
-      case 'i': case 'l': lua_pushinteger(L, static_cast<lua_Integer>(static_cast<int32_t>(a->ints[i]))); break;
-      case 'f': case 'd': lua_pushnumber(L, a->reals[i]); break;
+      case 'i':
+      case 'l': lua_pushinteger(L, static_cast<lua_Integer>(static_cast<int32_t>(a->ints[i]))); break;
+      case 'f':
+      case 'd': lua_pushnumber(L, a->reals[i]); break;
       case '$': lua_pushlstring(L, a->strings[i].data(), a->strings[i].size()); break;
       case ':': PushObject(L, a->objects[i].get(), depth + 1); break;
       case '[': PushArray(L, DownCast<ArrayObject>(a->objects[i].get()), depth + 1); break;
@@ -207,18 +210,18 @@ void PushFlatTable(lua_State* L, const ClassInfo* cls, int flats) {
   lua_setfield(L, mt, "__metatable");
   PushFlats(L);
   const int flats = lua_gettop(L);
-  PushRegistry(L, &classIndexKey);            // factory
-  lua_newtable(L);                            // factory, methods
-  PushFlatTable(L, cls, flats);               // factory, methods, flat
+  PushRegistry(L, &classIndexKey);  // factory
+  lua_newtable(L);                  // factory, methods
+  PushFlatTable(L, cls, flats);     // factory, methods, flat
   for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) {
     if (lua_type(L, -1) != LUA_TFUNCTION) continue;
     lua_pushvalue(L, -2);
     lua_pushvalue(L, -2);
-    lua_rawset(L, -6);                        // methods[name] = method
+    lua_rawset(L, -6);  // methods[name] = method
   }
-  lua_pop(L, 1);                              // factory, methods
-  lua_getfield(L, shared, "__index");         // factory, methods, index
-  lua_call(L, 2, 1);                          // the class's __index
+  lua_pop(L, 1);                       // factory, methods
+  lua_getfield(L, shared, "__index");  // factory, methods, index
+  lua_call(L, 2, 1);                   // the class's __index
   lua_setfield(L, mt, "__index");
   lua_pushvalue(L, mt);
   lua_rawseti(L, metatables, ClassNumber(cls));
@@ -253,11 +256,11 @@ void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache, int met
   box->object = o;
   box->cls = cls;
   if (metatable) {
-    lua_pushvalue(L, metatable);              // ud, mt
+    lua_pushvalue(L, metatable);  // ud, mt
   } else {
-    PushClassMetatable(L, cls);               // ud, mt
+    PushClassMetatable(L, cls);  // ud, mt
   }
-  lua_setmetatable(L, -2);                    // ud
+  lua_setmetatable(L, -2);  // ud
   const uint32_t slot = slots().Add(o);
   o->Retain();
   lua_pushvalue(L, -1);
@@ -279,8 +282,8 @@ void PushObject(lua_State* L, Object* o, int depth) {
     PushArray(L, static_cast<ArrayObject*>(o), depth);
     return;
   }
-  PushRegistry(L, &cacheKey);                 // cache
-  PushBoxed(L, o, cls, lua_gettop(L));        // cache, ud
+  PushRegistry(L, &cacheKey);           // cache
+  PushBoxed(L, o, cls, lua_gettop(L));  // cache, ud
   lua_remove(L, -2);
 }
 
@@ -293,8 +296,7 @@ void RaiseTooDeep(lua_State* L, const char* fn, const Origin& origin) {
   KIT_ERROR(L, fn, "Value at index (%d) is nested too deeply.", origin.index);
 }
 
-Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn,
-                        const Origin& origin) {
+Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, const char* fn, const Origin& origin) {
   if (KitBox* kit = KitBoxAt(L, index)) return kit->object;
   switch (lua_type(L, index)) {
     case LUA_TNONE: KIT_ERROR(L, fn, "Invalid index (%d)", index);
@@ -539,9 +541,18 @@ int CompareOperands(lua_State* L) {
   return a->Compare(b);
 }
 
-int EqObject(lua_State* L) { lua_pushboolean(L, CompareOperands(L) == 0); return 1; }
-int LtObject(lua_State* L) { lua_pushboolean(L, CompareOperands(L) < 0); return 1; }
-int LeObject(lua_State* L) { lua_pushboolean(L, CompareOperands(L) <= 0); return 1; }
+int EqObject(lua_State* L) {
+  lua_pushboolean(L, CompareOperands(L) == 0);
+  return 1;
+}
+int LtObject(lua_State* L) {
+  lua_pushboolean(L, CompareOperands(L) < 0);
+  return 1;
+}
+int LeObject(lua_State* L) {
+  lua_pushboolean(L, CompareOperands(L) <= 0);
+  return 1;
+}
 
 int ToStringObject(lua_State* L) {
   int n = lua_gettop(L);
@@ -585,7 +596,8 @@ int SendMessageObject(lua_State* L) {
 
 int NewObject(lua_State* L) {
   auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (!cls || !cls->construct) KIT_ERROR(L, "p_lugi_new_object", "Class %s cannot be created.", cls ? cls->name : "?");
+  if (!cls || !cls->construct)
+    KIT_ERROR(L, "p_lugi_new_object", "Class %s cannot be created.", cls ? cls->name : "?");
   Ref<Object> o = cls->construct();
   PushObject(L, o.get(), 0);
   return 1;
@@ -679,8 +691,15 @@ void AddGlueEntries(lua_State* L) {
 
 bool KnownFieldType(int typeCode) {
   switch (typeCode & ~kFieldBoolFlag) {
-    case kFieldByte: case kFieldShort: case kFieldInt: case kFieldFloat: case kFieldLong:
-    case kFieldDouble: case kFieldString: case kFieldObject: case kFieldArray: return true;
+    case kFieldByte:
+    case kFieldShort:
+    case kFieldInt:
+    case kFieldFloat:
+    case kFieldLong:
+    case kFieldDouble:
+    case kFieldString:
+    case kFieldObject:
+    case kFieldArray: return true;
     default: return false;
   }
 }
@@ -705,8 +724,7 @@ void lugi_register_method(lua_CFunction fn, const std::string& name, const Class
   g.entries.push_back({name, cls, fn, nullptr});
 }
 
-void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name,
-                         const ClassInfo* cls) {
+void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name, const ClassInfo* cls) {
   if (!cls) RuntimeError("Cannot pass Null QRClass for field.");
   if (!KnownFieldType(typeCode))
     RuntimeError("Unknown type code " + std::to_string(typeCode) + " for field " + cls->name + "." + name + ".");

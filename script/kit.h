@@ -22,8 +22,15 @@ namespace gh {
 
 // Field type codes; kBoolFlag marks an integer field read as a boolean.
 enum FieldType : int {
-  kFieldByte = 1, kFieldShort = 2, kFieldInt = 4, kFieldFloat = 8, kFieldLong = 16,
-  kFieldDouble = 32, kFieldString = 64, kFieldObject = 128, kFieldArray = 256,
+  kFieldByte = 1,
+  kFieldShort = 2,
+  kFieldInt = 4,
+  kFieldFloat = 8,
+  kFieldLong = 16,
+  kFieldDouble = 32,
+  kFieldString = 64,
+  kFieldObject = 128,
+  kFieldArray = 256,
   kFieldBoolFlag = 0x8000,
 };
 
@@ -38,8 +45,7 @@ struct FieldAccess {
 // Registration (process-wide, before states are made). Identical entries are not added
 // twice, so running the registrations again for a later state adds nothing.
 void lugi_register_method(lua_CFunction fn, const std::string& name, const ClassInfo* cls);
-void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name,
-                         const ClassInfo* cls);
+void lugi_register_field(const FieldAccess* field, int typeCode, const std::string& name, const ClassInfo* cls);
 size_t GlueInfoCount();
 
 // Builds the registry tables and global functions in a state.
@@ -105,8 +111,7 @@ template <class T>
 // a string or table is boxed into *box, which keeps it alive for the call. A table
 // nested too deeply is named by function and argument (a field: its name and 0) when
 // given, else by its stack index.
-Object* ReadObject(lua_State* L, int index, Ref<Object>* box, const char* function = nullptr,
-                   int argument = 0);
+Object* ReadObject(lua_State* L, int index, Ref<Object>* box, const char* function = nullptr, int argument = 0);
 Ref<ArrayObject> ReadArray(lua_State* L, int index, const char* function, int argument);
 // The object of a kit userdata, or nullptr for any other value (no error).
 Object* ObjectAt(lua_State* L, int index);

@@ -339,8 +339,7 @@ int TLuaState::DoFile(const std::string& path, int results) {
 
 int TLuaState::Invoke(int args, int results) {
   // The function must stand below the arguments, and room for the results must exist.
-  if (args < 0 || args >= lua_gettop(L) || results < LUA_MULTRET ||
-      (results > 0 && !lua_checkstack(L, results))) {
+  if (args < 0 || args >= lua_gettop(L) || results < LUA_MULTRET || (results > 0 && !lua_checkstack(L, results))) {
     RecordError("Invoke: no function below the arguments", true);
     return 0;
   }

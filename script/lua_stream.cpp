@@ -24,10 +24,18 @@ void TLuaStream::WriteBytes(const void* buffer, int64_t count) {
   if (stream) stream->WriteBytes(buffer, count);
 }
 
-int TLuaStream::ReadByte() { return stream ? Reading([&] { return stream->ReadByte(); }) : 0; }
-int TLuaStream::ReadShort() { return stream ? Reading([&] { return stream->ReadShort(); }) : 0; }
-int TLuaStream::ReadInt() { return stream ? Reading([&] { return stream->ReadInt(); }) : 0; }
-float TLuaStream::ReadFloat() { return stream ? Reading([&] { return stream->ReadFloat(); }) : 0.0f; }
+int TLuaStream::ReadByte() {
+  return stream ? Reading([&] { return stream->ReadByte(); }) : 0;
+}
+int TLuaStream::ReadShort() {
+  return stream ? Reading([&] { return stream->ReadShort(); }) : 0;
+}
+int TLuaStream::ReadInt() {
+  return stream ? Reading([&] { return stream->ReadInt(); }) : 0;
+}
+float TLuaStream::ReadFloat() {
+  return stream ? Reading([&] { return stream->ReadFloat(); }) : 0.0f;
+}
 
 int TLuaStream::WriteByte(int n) { return stream ? stream->WriteByte(n) : 0; }
 int TLuaStream::WriteShort(int n) { return stream ? stream->WriteShort(n) : 0; }

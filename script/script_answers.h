@@ -7,7 +7,7 @@
 namespace gh {
 
 class ScriptAnswers : public ScriptBoundary {
- public:
+public:
   void Start() override;
   void RunFolder(const std::string& folder) override;
   bool LoadChunkAsGlobal(const std::string& file, const std::string& name) override;

@@ -59,7 +59,8 @@ void RaiseReadOnlyField(lua_State* L, const char* field) {
 }
 
 void RaiseFieldLength(lua_State* L, const char* field, size_t length) {
-  KitError(L, __LINE__, "lugi_newindex_object", "Value for %s must have %d elements.", field, static_cast<int>(length));
+  KitError(L, __LINE__, "lugi_newindex_object", "Value for %s must have %d elements.", field,
+           static_cast<int>(length));
 }
 
 void RaiseMultidimensional(lua_State* L) {

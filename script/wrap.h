@@ -286,7 +286,7 @@ struct FieldOf {
     // A class that must know of script writes (a box someone watches) says so.
     if constexpr (requires(C& c) { c.FieldsWritten(); }) static_cast<C*>(o)->FieldsWritten();
   }
-// clang-format on
+  // clang-format on
 
   // An object field the engine cannot do without: nil is refused too.
   template <const char* Name, class Declared = void>

@@ -59,31 +59,31 @@ public:
   TVegetationLayer();
   ~TVegetationLayer() override;
 
-  Ref<TBody> body;         // static body over `scene` (RebuildBody)
-  Ref<TShape> shape;       // the model's collision shape, one proxy of it per instance
-  int collisiontype = 0;   // 0: no collision at all
-  AABBf aabb;              // local box of the model's last level of detail (updated)
-  std::array<Ref<TBatch>, kMaxLevels> batch;  // per level, made when first needed
-  float lodDistance = 50;  // length of one level-of-detail step
+  Ref<TBody> body;                                       // static body over `scene` (RebuildBody)
+  Ref<TShape> shape;                                     // the model's collision shape, one proxy of it per instance
+  int collisiontype = 0;                                 // 0: no collision at all
+  AABBf aabb;                                            // local box of the model's last level of detail (updated)
+  std::array<Ref<TBatch>, kMaxLevels> batch;             // per level, made when first needed
+  float lodDistance = 50;                                // length of one level-of-detail step
   std::vector<Ref<TVegetationObject>> vegetationobject;  // levels with surfaces, nearest first
-  int lodcount = 0;        // 0: the layer has no model
-  float radius = 0;        // radius of `aabb`
-  std::array<Ref<TTexture>, 2> billboardtexture;  // colour atlas, normal ("dot3") atlas
-  std::vector<TBillboard*> billboarddrawqueue;     // queued by the leaves for this pass
+  int lodcount = 0;                                      // 0: the layer has no model
+  float radius = 0;                                      // radius of `aabb`
+  std::array<Ref<TTexture>, 2> billboardtexture;         // colour atlas, normal ("dot3") atlas
+  std::vector<TBillboard*> billboarddrawqueue;           // queued by the leaves for this pass
   int billboarddrawqueuecount = 0;
-  int castshadows = 1;     // 2: drawn into shadow maps; 0 and 1: not
-  float density = 8;       // spacing of the generation grid
+  int castshadows = 1;  // 2: drawn into shadow maps; 0 and 1: not
+  float density = 8;    // spacing of the generation grid
   float viewrange = 100;
-  float randomscale = 0;   // generation: scale from 1 - randomscale to 1 + randomscale
-  float randomtilt = 0;    // generation: pitch and roll within +-randomtilt degrees
-  int aligntoterrain = 0;  // stored only
-  int index = 0;           // 0..31
-  int randomrotation = 1;  // generation: non-zero gives a random yaw
-  float minslope = 0, maxslope = 90;     // generation: accepted slopes in degrees
+  float randomscale = 0;                  // generation: scale from 1 - randomscale to 1 + randomscale
+  float randomtilt = 0;                   // generation: pitch and roll within +-randomtilt degrees
+  int aligntoterrain = 0;                 // stored only
+  int index = 0;                          // 0..31
+  int randomrotation = 1;                 // generation: non-zero gives a random yaw
+  float minslope = 0, maxslope = 90;      // generation: accepted slopes in degrees
   float minheight = 0, maxheight = 1000;  // generation: accepted terrain heights
-  int usebillboards = 0;   // non-zero: instances past the mesh levels are billboards
-  Ref<TShape> scene;       // the scene collision holding the proxies
-  std::string path;        // the model's resolved path; names the billboard files
+  int usebillboards = 0;                  // non-zero: instances past the mesh levels are billboards
+  Ref<TShape> scene;                      // the scene collision holding the proxies
+  std::string path;                       // the model's resolved path; names the billboard files
 
   // Frees the body (the scene collision, shape and textures stay).
   virtual int Free();
@@ -105,9 +105,9 @@ public:
   ~TQuadTree() override;
 
   std::vector<Ref<TVegetationLayer>> layer;
-  Ref<TQuadTreeNode> root;  // Null until Create
-  TWorld* world = nullptr;  // the world current when the tree was made
-  int levels = 0;           // inner nodes made so far
+  Ref<TQuadTreeNode> root;      // Null until Create
+  TWorld* world = nullptr;      // the world current when the tree was made
+  int levels = 0;               // inner nodes made so far
   TTerrain* terrain = nullptr;  // the owner; cleared by Free
 
   // A tree whose root square is size x size around the origin, split until the leaves

@@ -343,7 +343,8 @@ int TQuadTreeLeaf::Pick(const Vec3f&, const Vec3f&, int filter, float radius) {
         const int t = surface->RayCast(start.get(), end.get(), hit.get(), normal.get(), radius, s.pickclosest);
         if (t <= 0) continue;
         const Vec3f position = m.TimesPoint(hit->Value());
-        SetPickResult(tree->terrain, surface.get(), position, TransformNormal(normal->Value(), &m, nullptr), t - 1, L);
+        SetPickResult(tree->terrain, surface.get(), position, TransformNormal(normal->Value(), &m, nullptr), t - 1,
+                      L);
         if (s.pickfirsthit) return 1;
         s.pickend = position;
         end->Set(hit->Value());

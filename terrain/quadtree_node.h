@@ -36,8 +36,8 @@ class TQuadTreeLeaf;
 // What one camera's walk of the tree reads, computed once per walk.
 struct VegetationView {
   CullCamera* camera = nullptr;
-  int light = 0;      // the camera is a light (its shadow pass)
-  Vec3f position;     // LODPosition for a light, else the camera's world position
+  int light = 0;   // the camera is a light (its shadow pass)
+  Vec3f position;  // LODPosition for a light, else the camera's world position
   // The camera's sphere test as planes when it can say so exactly (CullCamera's
   // DescribeSphereCull); otherwise every sphere is asked of the camera.
   int planeCount = 0;
@@ -66,7 +66,7 @@ public:
   TQuadTree* tree = nullptr;
   float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
   float cx = 0, cz = 0;
-  AABBf aabb;  // of every instance below (valid when aabbinvalid is 0 and there are any)
+  AABBf aabb;                               // of every instance below (valid when aabbinvalid is 0 and there are any)
   std::array<Ref<TQuadTreeNode>, 4> child;  // all four below an inner node; none below a leaf
   TQuadTreeNode* parent = nullptr;
   int aabbinvalid = 0;
@@ -112,9 +112,7 @@ public:
   // The leaf whose square holds (x, z) by the routing rule.
   TQuadTreeLeaf* FindLeafAt(float x, float z);
   // The child an instance at (x, z) goes to.
-  int ChildIndexFor(float x, float z) const {
-    return (x > cx ? 1 : 0) + (z > cz ? 2 : 0);
-  }
+  int ChildIndexFor(float x, float z) const { return (x > cx ? 1 : 0) + (z > cz ? 2 : 0); }
 };
 
 class TBillboard;

@@ -36,7 +36,8 @@ int TSector::UpdateAABB() {
     lo = 65535;
     // 65 x 65 samples; columns and rows past the grid read its last ones.
     const int x0 = px * TTerrain::kSectorResolution, y0 = py * TTerrain::kSectorResolution;
-    const int x1 = std::min(x0 + TTerrain::kSectorResolution, last), y1 = std::min(y0 + TTerrain::kSectorResolution, last);
+    const int x1 = std::min(x0 + TTerrain::kSectorResolution, last),
+              y1 = std::min(y0 + TTerrain::kSectorResolution, last);
     for (int y = std::min(y0, last); y <= y1; ++y) {
       const unsigned short* row = s + size_t(y) * R;
       for (int x = std::min(x0, last); x <= x1; ++x) {

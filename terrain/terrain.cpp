@@ -240,7 +240,8 @@ void TTerrain::MakeSectors() {
       Ref<TSector> s = New<TSector>();
       s->terrain = this;
       s->px = i, s->py = j;
-      s->offset = Vec3f{(float(i) / float(sectors) - 0.5f) * gridSize, 0, (float(j) / float(sectors) - 0.5f) * gridSize};
+      s->offset = Vec3f{(float(i) / float(sectors) - 0.5f) * gridSize, 0,
+                        (float(j) / float(sectors) - 0.5f) * gridSize};
       s->center = s->offset + Vec3f{gridSectorSize / 2, 0, gridSectorSize / 2};
       AABBf& b = s->aabb;
       b.x0 = s->center.x * scale->x - sectorsize / 2, b.x1 = s->center.x * scale->x + sectorsize / 2;

@@ -32,9 +32,7 @@ int RequireLayerChannel(int layer) {
   return c;
 }
 
-void MaskChannel(int channel) {
-  glColorMask(channel == 0, channel == 1, channel == 2, channel == 3);
-}
+void MaskChannel(int channel) { glColorMask(channel == 0, channel == 1, channel == 2, channel == 3); }
 
 unsigned char WeightByte(float alpha) {
   // Clamped first: the byte must not wrap (1.5 would give 126); NaN weighs nothing.

@@ -20,7 +20,8 @@ namespace gh {
 
 int TTerrainBatch::Draw(TCamera* camera, int shadow) {
   TTerrain* t = terrain;
-  if (!t || !camera || !batch || !t->material || !t->material->reference || !t->heightmap || !GraphicsOpen()) return 0;
+  if (!t || !camera || !batch || !t->material || !t->material->reference || !t->heightmap || !GraphicsOpen())
+    return 0;
   TMaterial& material = *t->material;
   material.reference->cullface = camera->flippedaxes == 1 || camera->flippedaxes == 3 ? 0 : 1;
   // The scale and size uniforms of every program enabled below are this terrain's.

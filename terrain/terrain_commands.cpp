@@ -93,7 +93,9 @@ int BlendTerrainTexture(TTerrain* t, int x, int y, float alpha, int layer) {
   return Live(t, "BlendTerrainTexture").SetAlpha(x, y, alpha, layer);
 }
 
-int LoadTerrainHeightmap(TTerrain* t, const std::string& path) { return Live(t, "LoadTerrainHeightmap").LoadHeightmap(path); }
+int LoadTerrainHeightmap(TTerrain* t, const std::string& path) {
+  return Live(t, "LoadTerrainHeightmap").LoadHeightmap(path);
+}
 
 int SaveTerrainHeightmap(TTerrain* t, const std::string& path) {
   return Live(t, "SaveTerrainHeightmap").SaveHeightmap(path, 75);
@@ -103,7 +105,9 @@ int LoadTerrainAlphaMap(TTerrain* t, const std::string& path) {
   return Live(t, "LoadTerrainAlphaMap").LoadAlphaMap(path, 0) == 1 ? 1 : 0;
 }
 
-int SaveTerrainAlphamap(TTerrain* t, const std::string& path) { return Live(t, "SaveTerrainAlphamap").SaveAlphaMap(path); }
+int SaveTerrainAlphamap(TTerrain* t, const std::string& path) {
+  return Live(t, "SaveTerrainAlphamap").SaveAlphaMap(path);
+}
 
 int SetTerrainResolution(TTerrain* t, int resolution) {
   TTerrain& terrain = Live(t, "resolution");

@@ -14,7 +14,8 @@ namespace gh {
 int TTerrain::InitPhysics() {
   RequireWorld("InitPhysics");
   const int R = resolution;
-  if (!ResolutionAllowed(R)) ScriptInputError("InitPhysics: the resolution " + std::to_string(R) + " is out of range");
+  if (!ResolutionAllowed(R))
+    ScriptInputError("InitPhysics: the resolution " + std::to_string(R) + " is out of range");
   // Tile attributes survive a rebuild of the same grid (a rescale), so hidden tiles
   // stay hidden for the physics as they do for drawing and the counts.
   std::vector<unsigned char> attributes;
@@ -29,8 +30,9 @@ int TTerrain::InitPhysics() {
   // bounds hold every height edited in place later.
   samples[0] = 65535;
   if (attributes.empty()) attributes.assign(size_t(R) * R, 255);
-  TNewtonCollision* collision = NewtonCreateHeightFieldCollision(shapeworld, R, R, 0, samples.data(), attributes.data(),
-                                                                 meterspertile, scale->y / 65535.0f, 0);
+  TNewtonCollision* collision = NewtonCreateHeightFieldCollision(shapeworld, R, R, 0, samples.data(),
+                                                                 attributes.data(), meterspertile,
+                                                                 scale->y / 65535.0f, 0);
   if (!collision) return 0;
   Ref<TShape> s = New<TShape>();
   s->newtonCollision = collision;

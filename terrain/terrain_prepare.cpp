@@ -55,7 +55,8 @@ int TTerrainBatch::PrepareTerrainShader(TTerrain* terrain, int mode) {
     TShaderReference& r = *shader->reference;
     if (r.uniform_terrainsize) r.uniform_terrainsize->SetFloat(t.size);
     if (r.uniform_terrainaltitude) r.uniform_terrainaltitude->SetFloat(altitude);
-    if (r.uniform_terrainaspect) r.uniform_terrainaspect->SetFloat(altitude / (float(t.resolution) * t.meterspertile));
+    if (r.uniform_terrainaspect)
+      r.uniform_terrainaspect->SetFloat(altitude / (float(t.resolution) * t.meterspertile));
     if (r.uniform_layerscale) r.uniform_layerscale->SetFloatArray(scales, 5);
     if (r.uniform_layerrotation) r.uniform_layerrotation->SetVec2(rotations, 5);
     if (r.uniform_layerconstraints) r.uniform_layerconstraints->SetVec4(constraints, 5);

@@ -69,7 +69,9 @@ public:
   void SetVegetationCollisionType(int layer, int type) override { t_->quadtree->SetCollisionType(layer, type); }
 
 private:
-  TTerrainLayer& Layer(int n) { return *t_->layer[size_t(n < 0 ? 0 : (n >= TTerrain::MaxLayers ? TTerrain::MaxLayers - 1 : n))]; }
+  TTerrainLayer& Layer(int n) {
+    return *t_->layer[size_t(n < 0 ? 0 : (n >= TTerrain::MaxLayers ? TTerrain::MaxLayers - 1 : n))];
+  }
   Ref<TTerrain> t_;
 };
 

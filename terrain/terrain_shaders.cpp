@@ -99,7 +99,8 @@ TShader* GetTerrainShader(const TerrainShaderFlags& flags) {
   auto& variants = Variants();
   if (auto it = variants.find(key); it != variants.end()) return it->second.get();
   const char* vert = flags.mode == 1 ? "abstract::terrain_flat.vert" : "abstract::terrain.vert";
-  Ref<TShader> shader = Load(vert, "abstract::terrain.frag", TerrainShaderDefines(flags, ShadowQualitySetting()), 120);
+  Ref<TShader> shader = Load(vert, "abstract::terrain.frag", TerrainShaderDefines(flags, ShadowQualitySetting()),
+                             120);
   if (!shader) {
     Notify("Failed to load shader.", 1);
     RuntimeError("Failed to load shader.");

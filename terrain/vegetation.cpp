@@ -117,7 +117,9 @@ int SetVegetationRandomTilt(TTerrain* t, float value, int layer) {
   LayerOf(t, layer, "SetVegetationRandomTilt").randomtilt = value;
   return 0;
 }
-float GetVegetationRandomTilt(TTerrain* t, int layer) { return LayerOf(t, layer, "GetVegetationRandomTilt").randomtilt; }
+float GetVegetationRandomTilt(TTerrain* t, int layer) {
+  return LayerOf(t, layer, "GetVegetationRandomTilt").randomtilt;
+}
 
 int SetVegetationRandomRotation(TTerrain* t, float value, int layer) {
   // Truncated toward zero; values that are no int's become 0 and the limits.

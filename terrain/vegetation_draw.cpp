@@ -26,7 +26,8 @@ namespace {
 // The billboard shader, loaded at its first use and kept; tried again while missing.
 TShader* BillboardShader() {
   static Ref<TShader> shader;
-  if (!shader) shader = LoadShader("abstract::billboard.vert", "abstract::mesh_diffuse_bumpmap_specular.frag", "", 120);
+  if (!shader)
+    shader = LoadShader("abstract::billboard.vert", "abstract::mesh_diffuse_bumpmap_specular.frag", "", 120);
   return shader.get();
 }
 

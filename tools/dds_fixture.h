@@ -113,8 +113,7 @@ inline std::string MakeDDSFixture(const DDSFixtureSpec& s) {
   PutFixture32(out, 32);
   PutFixture32(out, (compressed ? 0x4u : 0x40u) | (alphaFlag ? 0x1u : 0u));
   std::string code = s.fourCC;
-  if (code.empty() && compressed)
-    code = s.kind == DDSKind::DXT3 ? "DXT3" : s.kind == DDSKind::DXT5 ? "DXT5" : "DXT1";
+  if (code.empty() && compressed) code = s.kind == DDSKind::DXT3 ? "DXT3" : s.kind == DDSKind::DXT5 ? "DXT5" : "DXT1";
   uint32_t fourcc = 0;
   for (size_t i = 0; i < 4 && i < code.size(); ++i) fourcc |= uint32_t(uint8_t(code[i])) << (8 * i);
   PutFixture32(out, fourcc);

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
   out << "}  // namespace\n\n";
   listNumber = 0;
   for (const List& list : lists) {
-    out << "const EmbeddedFileList " << list.variable << " = {kFiles" << listNumber << ", "
-        << list.entries.size() << "};\n";
+    out << "const EmbeddedFileList " << list.variable << " = {kFiles" << listNumber << ", " << list.entries.size()
+        << "};\n";
     ++listNumber;
   }
   out << "\n}  // namespace gh\n";

@@ -103,7 +103,8 @@ void Generate(const std::string& fontPath, const std::string& folder) {
       // are faint edges), so that text stays inside the width it measures.
       firstColumn = std::max(0, -slot->bitmap_left);
       const int lastColumn = std::min(int(bm.width), advance - slot->bitmap_left);  // exclusive
-      if (lastColumn <= firstColumn) throw std::runtime_error("glyph " + std::to_string(code) + " outside its advance");
+      if (lastColumn <= firstColumn)
+        throw std::runtime_error("glyph " + std::to_string(code) + " outside its advance");
       g.a = slot->bitmap_left + firstColumn;
       g.wid = lastColumn - firstColumn;
     }

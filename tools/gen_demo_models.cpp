@@ -115,9 +115,7 @@ GMFChunk Pine(bool coarse) {
   const Triangles::P trunk{0, h / 2, 0};
   for (int axis = 0; axis < 3; axis += 2)
     for (float side : {-w, w}) {
-      auto at = [&](float a, float y) {
-        return axis == 0 ? Triangles::P{side, y, a} : Triangles::P{a, y, side};
-      };
+      auto at = [&](float a, float y) { return axis == 0 ? Triangles::P{side, y, a} : Triangles::P{a, y, side}; };
       t.Add(at(-w, 0), at(w, 0), at(w, h), trunk, bark);
       t.Add(at(-w, 0), at(w, h), at(-w, h), trunk, bark);
     }
@@ -143,8 +141,8 @@ std::string Pines() {
     const float radius = 16 + float((i * 7) % 9);
     const float yaw = float((i * 53) % 360) * 3.14159265f / 180, scale = 0.8f + 0.05f * float((i * 5) % 8);
     const float c = std::cos(yaw) * scale, s = std::sin(yaw) * scale;
-    records += VegetationRecord(
-        {c, 0, s, 0, 0, scale, 0, 0, -s, 0, c, 0, radius * std::cos(angle), 0, radius * std::sin(angle), 1});
+    records += VegetationRecord({c, 0, s, 0, 0, scale, 0, 0, -s, 0, c, 0, radius * std::cos(angle), 0,
+                                 radius * std::sin(angle), 1});
   }
   return records;
 }

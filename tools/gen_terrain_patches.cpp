@@ -70,7 +70,11 @@ public:
       bool moved = false;
       for (auto t = triangles_.rbegin(); t != triangles_.rend() && !moved; ++t)
         for (int& i : *t)
-          if (i == original) { i = copy; moved = true; break; }
+          if (i == original) {
+            i = copy;
+            moved = true;
+            break;
+          }
     }
   }
 
@@ -112,7 +116,7 @@ Point SidePoint(int side, int t, int d) {
 }
 
 struct Level {
-  int vertices, triangles;  // the sizes the terrain expects
+  int vertices, triangles;    // the sizes the terrain expects
   int count, spacing, first;  // interior grid: count x count points
 };
 
@@ -150,8 +154,7 @@ PatchBuilder BuildPatch(int levelNumber) {
       // Each row point fans over the border segments within half a spacing of it; each
       // row segment meets the border point between its ends.
       for (int k = 0; k < n; ++k) {
-        for (int t = a(k) - s / 2; t < a(k) + s / 2; ++t)
-          b.AddTriangle(P(a(k), f), P(t, 0), P(t + 1, 0));
+        for (int t = a(k) - s / 2; t < a(k) + s / 2; ++t) b.AddTriangle(P(a(k), f), P(t, 0), P(t + 1, 0));
         if (k + 1 < n) b.AddTriangle(P(a(k), f), P(a(k + 1), f), P(a(k) + s / 2, 0));
       }
     }
@@ -170,9 +173,8 @@ void WritePatch(const std::string& folder, int levelNumber) {
   const PatchBuilder b = BuildPatch(levelNumber);
   const Level& lv = kLevels[levelNumber - 1];
   if (b.vertices().size() != size_t(lv.vertices) || b.triangles().size() != size_t(lv.triangles))
-    throw std::logic_error("patch " + std::to_string(levelNumber) + " has " +
-                           std::to_string(b.vertices().size()) + " vertices and " +
-                           std::to_string(b.triangles().size()) + " triangles");
+    throw std::logic_error("patch " + std::to_string(levelNumber) + " has " + std::to_string(b.vertices().size()) +
+                           " vertices and " + std::to_string(b.triangles().size()) + " triangles");
   std::string vertexBytes, indexBytes;
   for (const Point& p : b.vertices()) {
     PutFloat(vertexBytes, float(p.x));

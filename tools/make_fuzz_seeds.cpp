@@ -84,13 +84,15 @@ void ArchiveSeeds() {
   };
   std::string deflated = DeflateRaw(text, 6);
   archives.push_back({"lying-4gib", tools::HandArchive({{"a.txt", small, 0, Crc(small), 0xFFFFFFFFull}})});
-  archives.push_back({"lying-2pow62", tools::HandArchive({{"a.txt", small, 0, Crc(small), uint64_t(1) << 62, true}})});
+  archives.push_back({"lying-2pow62",
+                      tools::HandArchive({{"a.txt", small, 0, Crc(small), uint64_t(1) << 62, true}})});
   archives.push_back({"bad-crc", tools::HandArchive({{"a.txt", small, 0, Crc(small) ^ 1, small.size()}})});
   std::string damaged = deflated;
   damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
-  archives.push_back({"damaged-deflate", tools::HandArchive({{"a.txt", damaged, Z_DEFLATED, Crc(text), text.size()}})});
-  archives.push_back({"short-deflate", tools::HandArchive({{"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED,
-                                                     Crc(text), text.size()}})});
+  archives.push_back({"damaged-deflate",
+                      tools::HandArchive({{"a.txt", damaged, Z_DEFLATED, Crc(text), text.size()}})});
+  archives.push_back({"short-deflate", tools::HandArchive({{"a.txt", deflated.substr(0, deflated.size() / 2),
+                                                            Z_DEFLATED, Crc(text), text.size()}})});
   for (const char* reader : {"zip", "zipe", "archive_scan"}) {
     for (const auto& [name, bytes] : archives) Seed(reader, name + ".zip", bytes);
   }
@@ -100,14 +102,16 @@ void ArchiveSeeds() {
 
 std::string Saved(TPixmap* p, bool png) {
   Ref<TBankStream> s = TBankStream::Create(nullptr);
-  if (!(png ? SavePixmapPNG(p, s.get(), 6) : SavePixmapJPG(p, s.get(), 80))) throw std::runtime_error("cannot encode");
+  if (!(png ? SavePixmapPNG(p, s.get(), 6) : SavePixmapJPG(p, s.get(), 80)))
+    throw std::runtime_error("cannot encode");
   return std::string(reinterpret_cast<const char*>(s->Bank()->Buf()), size_t(s->Bank()->Size()));
 }
 
 Ref<TPixmap> Gradient(int w, int h, int format) {
   Ref<TPixmap> p = CreatePixmap(w, h, format);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p->WritePixel(x, y, int(0x80000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40));
+    for (int x = 0; x < w; ++x)
+      p->WritePixel(x, y, int(0x80000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8 | 0x40));
   return p;
 }
 
@@ -219,9 +223,10 @@ void ShapeSeeds(const std::string& library) {
   std::vector<unsigned short> samples(16);
   std::vector<unsigned char> attributes(16, 1);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<unsigned short>(i * 100);
-  Seed("shape", "heightfield.phy", ShapeBytes(Wrap(NewtonCreateHeightFieldCollision(
-                                                    world, 4, 4, 0, samples.data(), attributes.data(), 1, 0.01f, 0))
-                                                   .get()));
+  Seed("shape", "heightfield.phy",
+       ShapeBytes(Wrap(NewtonCreateHeightFieldCollision(world, 4, 4, 0, samples.data(), attributes.data(), 1, 0.01f,
+                                                        0))
+                      .get()));
   Seed("shape", "version-only.phy", std::string("\xDC\0\0\0", 4));
 }
 
@@ -231,7 +236,8 @@ void StreamSeeds() {
   // stream_wrappers: [protocol][read order] then the content.
   const std::string lines = "first line\r\nsecond\n\nlast without end";
   Seed("stream_wrappers", "latin1.txt", std::string{0, 0} + lines);
-  Seed("stream_wrappers", "utf8-bom.txt", std::string{1, 0} + "\xEF\xBB\xBF" + "caf\xC3\xA9\n\xE2\x82\xAC 5\n\xF0\x9F\x98\x80");
+  Seed("stream_wrappers", "utf8-bom.txt",
+       std::string{1, 0} + "\xEF\xBB\xBF" + "caf\xC3\xA9\n\xE2\x82\xAC 5\n\xF0\x9F\x98\x80");
   std::string le = {2, 0}, be = {3, 0};
   for (char c : std::string("\xFF\xFEli\nne")) le += std::string{c, 0};
   for (char c : std::string("li\r\nne")) be += std::string{0, c};
@@ -264,7 +270,8 @@ void StreamSeeds() {
 void NetSeeds() {
   // net_messages: [receiving end] then one datagram (see the harness).
   int end = 0;
-  for (const auto& [name, bytes] : tools::NetMessageSeeds()) Seed("net_messages", name, std::string(1, char(end++ % 3)) + bytes);
+  for (const auto& [name, bytes] : tools::NetMessageSeeds())
+    Seed("net_messages", name, std::string(1, char(end++ % 3)) + bytes);
   for (const auto& [name, bytes] : tools::ServerListReplySeeds()) Seed("server_list_reply", name, bytes);
 }
 
@@ -388,9 +395,10 @@ void SoundSeeds() {
     int channels, bits;
     bool big, extensible, oddChunk;
   };
-  for (const Wave& w : {Wave{"mono8.wav", 1, 8, false, false, false}, Wave{"mono16.wav", 1, 16, false, false, true},
-                        Wave{"mono16be.wav", 1, 16, true, false, false}, Wave{"stereo8.wav", 2, 8, false, false, false},
-                        Wave{"stereo16.wav", 2, 16, false, true, false}, Wave{"stereo16be.wav", 2, 16, true, false, true}}) {
+  for (const Wave& w :
+       {Wave{"mono8.wav", 1, 8, false, false, false}, Wave{"mono16.wav", 1, 16, false, false, true},
+        Wave{"mono16be.wav", 1, 16, true, false, false}, Wave{"stereo8.wav", 2, 8, false, false, false},
+        Wave{"stereo16.wav", 2, 16, false, true, false}, Wave{"stereo16be.wav", 2, 16, true, false, true}}) {
     tools::WaveLayout l;
     l.channels = w.channels;
     l.bits = w.bits;
@@ -426,7 +434,8 @@ void SceneSeeds() {
   Seed("scene", "level.vxs", whole);
   Seed("scene", "level-crlf.vxs", level(true));
   Seed("scene", "cut-in-user-data.vxs", whole.substr(0, whole.find("userdata:") + 14));
-  Seed("scene", "negative-user-data.vxs", tools::SceneFileWriter().Open("model").UserData(-4, "abcd").Close().Bytes());
+  Seed("scene", "negative-user-data.vxs",
+       tools::SceneFileWriter().Open("model").UserData(-4, "abcd").Close().Bytes());
   Seed("scene", "user-data-past-the-end.vxs",
        tools::SceneFileWriter().Open("model").UserData(0x7FFFFFFF, "abcd").Close().Bytes());
   std::string deep = "VXS_1_0\n";

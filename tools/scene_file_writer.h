@@ -53,8 +53,8 @@ public:
     return *this;
   }
   // A model block with a path and, unless empty, its placement values.
-  SceneFileWriter& Model(const std::string& path, const std::string& position = "",
-                         const std::string& rotation = "", const std::string& scale = "") {
+  SceneFileWriter& Model(const std::string& path, const std::string& position = "", const std::string& rotation = "",
+                         const std::string& scale = "") {
     Open("model").Key("path", path);
     if (!position.empty()) Key("position", position);
     if (!rotation.empty()) Key("rotation", rotation);

@@ -20,7 +20,8 @@ inline std::vector<float> Tone(int channels, int rate, int frames, double freque
   const double pi = 3.14159265358979323846;
   for (int f = 0; f < frames; ++f)
     for (int c = 0; c < channels; ++c)
-      out[size_t(f) * channels + c] = float(amplitude * std::sin(2 * pi * frequency * (c == 1 ? 1.5 : 1.0) * f / rate));
+      out[size_t(f) * channels + c] = float(amplitude *
+                                            std::sin(2 * pi * frequency * (c == 1 ? 1.5 : 1.0) * f / rate));
   return out;
 }
 
@@ -28,9 +29,9 @@ struct WaveLayout {
   int channels = 1;
   int bits = 16;
   int rate = 22050;
-  bool bigEndian = false;   // "RIFX"
-  bool extensible = false;  // format tag 0xFFFE with the PCM sub-format
-  int formatTag = 1;        // written when not extensible
+  bool bigEndian = false;      // "RIFX"
+  bool extensible = false;     // format tag 0xFFFE with the PCM sub-format
+  int formatTag = 1;           // written when not extensible
   bool oddChunkFirst = false;  // an unknown chunk of odd size (and its pad byte) before "fmt "
   // Overrides of what the fmt chunk says (0: the true value).
   int statedBlockAlign = 0;
@@ -70,10 +71,10 @@ inline std::string WaveBytes(const WaveLayout& l, const std::vector<float>& samp
   PutLE(fmt, uint16_t(align), 2, big);
   PutLE(fmt, uint16_t(l.bits), 2, big);
   if (l.extensible) {
-    PutLE(fmt, 22, 2, big);                  // extra bytes
-    PutLE(fmt, uint16_t(l.bits), 2, big);    // valid bits
+    PutLE(fmt, 22, 2, big);                       // extra bytes
+    PutLE(fmt, uint16_t(l.bits), 2, big);         // valid bits
     PutLE(fmt, l.channels == 1 ? 4 : 3, 4, big);  // channel mask
-    PutLE(fmt, 1, 4, big);                   // PCM
+    PutLE(fmt, 1, 4, big);                        // PCM
     const unsigned char tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     fmt.append(reinterpret_cast<const char*>(tail), 12);
   }
@@ -119,7 +120,8 @@ inline std::string OggBytes(int channels, int rate, const std::vector<float>& sa
     out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
   };
   auto pageOut = [&](ogg_page& page) {
-    return (pageBytes > 0 ? ogg_stream_pageout_fill(&stream, &page, pageBytes) : ogg_stream_pageout(&stream, &page)) != 0;
+    return (pageBytes > 0 ? ogg_stream_pageout_fill(&stream, &page, pageBytes)
+                          : ogg_stream_pageout(&stream, &page)) != 0;
   };
   ogg_packet header, commentPacket, codebooks;
   vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
@@ -131,7 +133,7 @@ inline std::string OggBytes(int channels, int rate, const std::vector<float>& sa
 
   const int frames = int(samples.size() / size_t(channels));
   constexpr int kChunk = 1024;
-  for (int start = 0;; ) {
+  for (int start = 0;;) {
     const int n = frames - start < kChunk ? frames - start : kChunk;
     if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&dsp, n);

@@ -55,9 +55,9 @@ struct SurfaceRecord {
   // The bytes of each flagged array, by its flag; an array missing here but flagged is
   // written as zeros of the right length.
   std::vector<std::pair<int, std::string>> arrays;
-  std::vector<uint32_t> indices;       // written as 16 bits each
-  int64_t indexCountOverride = -1;     // the count written, when not the real one
-  std::string shape;                   // the bytes after the indices (flag 0x200)
+  std::vector<uint32_t> indices;    // written as 16 bits each
+  int64_t indexCountOverride = -1;  // the count written, when not the real one
+  std::string shape;                // the bytes after the indices (flag 0x200)
 
   SurfaceRecord& Array(int flag, std::string bytes) {
     flags |= flag;

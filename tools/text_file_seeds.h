@@ -23,7 +23,8 @@ std::string LiteralBytes(const char (&text)[N]) {
 // byte and carriage returns are dropped anywhere.
 inline TextSeeds ModelKeySeeds() {
   return {
-      {"keys.ini", "\"Name\" = \"Big Crate\"\r\n  Mass=5=ignored\nno equals sign\nclass=Barrel\nhealth=10\nHEALTH=20\nempty=\n"},
+      {"keys.ini",
+       "\"Name\" = \"Big Crate\"\r\n  Mass=5=ignored\nno equals sign\nclass=Barrel\nhealth=10\nHEALTH=20\nempty=\n"},
       {"no-end-of-line.ini", LiteralBytes("a=b\0c=d")},
       {"barrel.ini",
        "name=Oil Barrel\r\nclass=Prop\r\nmass=15\r\ncollisiontype=1\r\nsound_impact=abstract::barrel_hit.wav\r\n"
@@ -62,8 +63,9 @@ inline TextSeeds MaterialSeeds() {
       {"colors-and-masks.mat",
        "color=1,0.5\ncolor=0.1,0.2,0.3\ncolor=0.1,0.2,0.3,0.4,0.5\ncolormask=1\ncolormask=0,1,0,1,1\n"
        "clamp0=1\nclamp9=0,1,1,1\nclamp2=\ncolor=,,\n"},
-      {"blend-modes.mat", "blend=Alpha\nblend=LIGHT\nblend=shade\nblend=mod2x\nblend=1\nblend=2\nblend=3\nblend=4\n"
-                          "blend=0\nblend=multiply\nblend=\n"},
+      {"blend-modes.mat",
+       "blend=Alpha\nblend=LIGHT\nblend=shade\nblend=mod2x\nblend=1\nblend=2\nblend=3\nblend=4\n"
+       "blend=0\nblend=multiply\nblend=\n"},
       {"keys-set-and-erased.mat",
        "Surface=Metal\nsurface=\nFootstep=\"metal\"=clang\ntexture10=not a slot\ntexture-1=nor this\n"
        "texturex=no\nTEXTURE3=tag::DEPTH\nclampx=1\n//texture0=commented out\n = no key\n"},
@@ -93,8 +95,8 @@ inline TextSeeds FontMetricsSeeds() {
   // coordinates as fractions of it.
   std::string tool = "[Header]\r\nMajorVer=4\r\nMinorVer=0\r\nNumFont=8\r\nSpaceWidth=3\r\n[FontData]\r\n";
   const char* const lefts[] = {"0", "0.0625", "0.125", "0.1875", "0.25", "0.3125", "0.375", "0.4375"};
-  const char* const rights[] = {"0.015625", "0.0820313", "0.1445313", "0.203125", "0.2695313", "0.3320313",
-                                "0.390625", "0.4570313"};
+  const char* const rights[] = {"0.015625",  "0.0820313", "0.1445313", "0.203125",
+                                "0.2695313", "0.3320313", "0.390625",  "0.4570313"};
   for (int i = 0; i < 8; ++i) {
     const std::string n = std::to_string(i);
     tool += n + "Char=" + std::to_string(33 + i) + "\r\n" + n + "A=0\r\n" + n + "C=" + std::to_string(5 + i % 3) +

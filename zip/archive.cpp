@@ -138,7 +138,9 @@ void TZipFileList::AddEntry(const std::string& name) {
   entry->zipFileName = name;
   extractFilename(entry.get());
   auto at = std::upper_bound(FileList.begin(), FileList.end(), entry,
-                             [](const Ref<SZipFileEntry>& a, const Ref<SZipFileEntry>& b) { return a->Compare(b.get()) < 0; });
+                             [](const Ref<SZipFileEntry>& a, const Ref<SZipFileEntry>& b) {
+                               return a->Compare(b.get()) < 0;
+                             });
   FileList.insert(at, entry);
 }
 

@@ -113,8 +113,8 @@ class TZipStreamFactory : public TStreamFactory {
   GH_OBJECT(TZipStreamFactory, TStreamFactory)
 
 public:
-  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path,
-                            bool, bool writeable) override {
+  Ref<TStream> CreateStream(const std::string&, const std::string& protocol, const std::string& path, bool,
+                            bool writeable) override {
     if ((protocol != "zip" && protocol != "zip?") || writeable) return nullptr;
     size_t sep = path.find("//");
     if (sep == std::string::npos) return nullptr;

@@ -141,13 +141,9 @@ void Body::AddTorque(btRigidBody& rigid, const float* torque) {
   if (FiniteArray(torque, 3)) rigid.applyTorque(ToVector(torque));
 }
 
-void Body::SetLinearDamping(btScalar d) {
-  rigid_->setDamping(DampingFactor(d), rigid_->getAngularDamping());
-}
+void Body::SetLinearDamping(btScalar d) { rigid_->setDamping(DampingFactor(d), rigid_->getAngularDamping()); }
 
-void Body::SetAngularDamping(btScalar d) {
-  rigid_->setDamping(rigid_->getLinearDamping(), DampingFactor(d));
-}
+void Body::SetAngularDamping(btScalar d) { rigid_->setDamping(rigid_->getLinearDamping(), DampingFactor(d)); }
 
 void Body::SetAutoSleep(bool on) {
   autoSleep_ = on;

@@ -25,14 +25,10 @@ public:
   Body(const Body&) = delete;
   Body& operator=(const Body&) = delete;
 
-  static Body* FromHandle(const TNewtonBody* handle) {
-    return static_cast<Body*>(const_cast<TNewtonBody*>(handle));
-  }
+  static Body* FromHandle(const TNewtonBody* handle) { return static_cast<Body*>(const_cast<TNewtonBody*>(handle)); }
   // Whether a handle from the engine is a body that has not been destroyed.
   static Body* LiveFromHandle(const TNewtonBody* handle);
-  static Body* FromObject(const btCollisionObject* object) {
-    return static_cast<Body*>(object->getUserPointer());
-  }
+  static Body* FromObject(const btCollisionObject* object) { return static_cast<Body*>(object->getUserPointer()); }
 
   World* GetWorld() const { return world_; }
   Collision* GetCollision() const { return collision_; }
@@ -103,12 +99,12 @@ public:
   // The world's bookkeeping.
   Body* prev = nullptr;
   Body* next = nullptr;
-  int dynamicIndex = -1;   // index in the world's dynamic bodies, -1 for static
-  bool inBullet = false;   // added to the Bullet world
-  bool dead = false;       // destroyed, waiting to be freed
-  bool queued = false;     // waits for the world to be idle (added, re-added or reshaped)
+  int dynamicIndex = -1;  // index in the world's dynamic bodies, -1 for static
+  bool inBullet = false;  // added to the Bullet world
+  bool dead = false;      // destroyed, waiting to be freed
+  bool queued = false;    // waits for the world to be idle (added, re-added or reshaped)
   bool shapeStale = false;
-  btScalar reach = 0;      // how far its points may move in the step under way; 0 when they stay
+  btScalar reach = 0;  // how far its points may move in the step under way; 0 when they stay
   std::vector<Joint*> joints;
 
 private:
@@ -117,7 +113,7 @@ private:
 
   World* world_;
   Collision* collision_;
-  RigidBodyPool::Ptr rigid_;  // in the world's pool
+  RigidBodyPool::Ptr rigid_;                 // in the world's pool
   std::unique_ptr<btCompoundShape> placed_;  // when com or offset is not zero
   const TriangleSurface* surface_ = nullptr;
   btVector3 com_ = btVector3(0, 0, 0);

@@ -133,7 +133,8 @@ GH_PHYSICS_EXPORT void NewtonBodySetLinearDamping(const TNewtonBody* body, float
 
 GH_PHYSICS_EXPORT void NewtonBodySetAngularDamping(const TNewtonBody* body, const float* damping) {
   // Bullet damps all axes alike: their mean.
-  if (Body* b = B(body); b && FiniteArray(damping, 3)) b->SetAngularDamping((damping[0] + damping[1] + damping[2]) / 3);
+  if (Body* b = B(body); b && FiniteArray(damping, 3))
+    b->SetAngularDamping((damping[0] + damping[1] + damping[2]) / 3);
 }
 
 GH_PHYSICS_EXPORT void NewtonBodySetAutoSleep(const TNewtonBody* body, int state) {

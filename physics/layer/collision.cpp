@@ -24,8 +24,7 @@ LiveSet& LiveCollisions() {
 
 }  // namespace
 
-Collision::Collision(NewtonCollisionKind kind, int shapeId, const float* offset)
-    : kind_(kind), shapeId_(shapeId) {
+Collision::Collision(NewtonCollisionKind kind, int shapeId, const float* offset) : kind_(kind), shapeId_(shapeId) {
   offset_.setIdentity();
   if (offset && FiniteArray(offset, 16)) {
     offset_ = ToTransform(offset);
@@ -80,8 +79,7 @@ void Collision::ShapeChanged() {
   for (Body* body : users_) body->CollisionShapeChanged();
 }
 
-void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, int faceId,
-                    PolygonVisitor& visitor) {
+void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, int faceId, PolygonVisitor& visitor) {
   btVector3 points[64];
   std::vector<btVector3> many;
   for (const std::vector<int>& face : poly.faces) {

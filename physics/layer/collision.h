@@ -109,8 +109,7 @@ private:
 };
 
 // Sends every face of a polyhedron, placed, to the visitor.
-void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, int faceId,
-                    PolygonVisitor& visitor);
+void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, int faceId, PolygonVisitor& visitor);
 
 // Bullet's default collision margin, kept inside primitive shapes.
 constexpr btScalar kDefaultMargin = btScalar(0.04);

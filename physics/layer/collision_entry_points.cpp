@@ -42,13 +42,13 @@ GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateCone(const TNewtonWorld*, float 
   return Primitive(kNewtonCone, radius, height, 0, shapeID, offsetMatrix);
 }
 
-GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateCapsule(const TNewtonWorld*, float radius, float height,
-                                                        int shapeID, const float* offsetMatrix) {
+GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateCapsule(const TNewtonWorld*, float radius, float height, int shapeID,
+                                                        const float* offsetMatrix) {
   return Primitive(kNewtonCapsule, radius, height, 0, shapeID, offsetMatrix);
 }
 
-GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateCylinder(const TNewtonWorld*, float radius, float height,
-                                                         int shapeID, const float* offsetMatrix) {
+GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateCylinder(const TNewtonWorld*, float radius, float height, int shapeID,
+                                                         const float* offsetMatrix) {
   return Primitive(kNewtonCylinder, radius, height, 0, shapeID, offsetMatrix);
 }
 
@@ -89,12 +89,9 @@ GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateTreeCollision(const TNewtonWorld
   return new TreeCollision(shapeID);
 }
 
-GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateHeightFieldCollision(const TNewtonWorld*, int width, int height,
-                                                                     int gridsDiagonals,
-                                                                     const unsigned short* elevationMap,
-                                                                     const unsigned char* attributeMap,
-                                                                     float horizontalScale, float verticalScale,
-                                                                     int shapeID) {
+GH_PHYSICS_EXPORT TNewtonCollision* NewtonCreateHeightFieldCollision(
+    const TNewtonWorld*, int width, int height, int gridsDiagonals, const unsigned short* elevationMap,
+    const unsigned char* attributeMap, float horizontalScale, float verticalScale, int shapeID) {
   return HeightFieldCollision::Create(width, height, gridsDiagonals, elevationMap, attributeMap, horizontalScale,
                                       verticalScale, shapeID);
 }

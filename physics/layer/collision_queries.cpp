@@ -153,9 +153,8 @@ GH_PHYSICS_EXPORT int NewtonCollisionCollideContinue(const TNewtonWorld*, int ma
                                                      const TNewtonCollision* collisionA, const float* matrixA,
                                                      const float* velocityA, const float* omegaA,
                                                      const TNewtonCollision* collisionB, const float* matrixB,
-                                                     const float* velocityB, const float* omegaB,
-                                                     float* timeOfImpact, float* contacts, float* normals,
-                                                     float* penetration, int) {
+                                                     const float* velocityB, const float* omegaB, float* timeOfImpact,
+                                                     float* contacts, float* normals, float* penetration, int) {
   Collision* a = Collision::FromHandle(collisionA);
   Collision* b = Collision::FromHandle(collisionB);
   if (!a || !b || !FiniteArray(matrixA, 16) || !FiniteArray(matrixB, 16) || !FiniteArray(velocityA, 3) ||
@@ -201,8 +200,8 @@ GH_PHYSICS_EXPORT void NewtonCollisionForEachPolygonDo(const TNewtonCollision* c
   c->ForEachPolygon(ToAffine(matrix) * c->Offset(), polygons);
 }
 
-GH_PHYSICS_EXPORT void NewtonConvexCollisionCalculateInertialMatrix(const TNewtonCollision* collision,
-                                                                    float* inertia, float* origin) {
+GH_PHYSICS_EXPORT void NewtonConvexCollisionCalculateInertialMatrix(const TNewtonCollision* collision, float* inertia,
+                                                                    float* origin) {
   Collision* c = Collision::FromHandle(collision);
   MassProperties m;
   if (c && !c->IsStaticOnly()) m = c->Mass();

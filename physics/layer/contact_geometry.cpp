@@ -60,8 +60,8 @@ void SideFacing(const btConvexShape& part, const btTransform& place, const btVec
     // The core's support, pushed out by the margin along the facing direction: a flat
     // face's corners then lie on its plane (a margin pushed along the tilted direction
     // lifts them off it, and a rounded body would stand on one arbitrary point).
-    const btVector3 core =
-        part.localGetSupportingVertexWithoutMargin(local * along + (u * btCos(angle) + v * btSin(angle)) * across);
+    const btVector3 core = part.localGetSupportingVertexWithoutMargin(local * along +
+                                                                      (u * btCos(angle) + v * btSin(angle)) * across);
     const btVector3 p = place(core + local * part.getMargin());
     if (side.count > 0 && p.distance2(side.points[side.count - 1]) < btScalar(1e-10)) continue;
     side.points[side.count++] = p;

@@ -34,8 +34,10 @@ inline void KeepCandidate(ContactCandidate* buffer, int& count, int capacity, co
     buffer[count++] = c;
     return;
   }
-  ContactCandidate* farthest = std::max_element(
-      buffer, buffer + count, [](const ContactCandidate& x, const ContactCandidate& y) { return x.gap < y.gap; });
+  ContactCandidate* farthest = std::max_element(buffer, buffer + count,
+                                                [](const ContactCandidate& x, const ContactCandidate& y) {
+                                                  return x.gap < y.gap;
+                                                });
   if (c.gap < farthest->gap) *farthest = c;
 }
 

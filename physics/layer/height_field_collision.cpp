@@ -42,10 +42,9 @@ HeightFieldShape::HeightFieldShape(const HeightFieldData& data) : data_(data) {
 void HeightFieldShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
   const btScalar hs = data_.horizontalScale;
   const btVector3 lo = btVector3(0, btScalar(data_.minSample) * data_.verticalScale, 0) * scaling_;
-  const btVector3 hi =
-      btVector3(btScalar(data_.width - 1) * hs, btScalar(data_.maxSample) * data_.verticalScale,
-                btScalar(data_.height - 1) * hs) *
-      scaling_;
+  const btVector3 hi = btVector3(btScalar(data_.width - 1) * hs, btScalar(data_.maxSample) * data_.verticalScale,
+                                 btScalar(data_.height - 1) * hs) *
+                       scaling_;
   btTransformAabb(lo, hi, getMargin(), t, aabbMin, aabbMax);
 }
 
@@ -79,7 +78,8 @@ void HeightFieldShape::processAllTriangles(btTriangleCallback* callback, const b
 
 bool HeightFieldCollision::ValidScales(const HeightFieldData& data) {
   const float hs = data.horizontalScale, vs = data.verticalScale;
-  return std::isnormal(hs) && hs >= kMinSize && hs <= kMaxExtent && (vs == 0 || (std::isnormal(vs) && vs > 0 && vs <= kMaxExtent));
+  return std::isnormal(hs) && hs >= kMinSize && hs <= kMaxExtent &&
+         (vs == 0 || (std::isnormal(vs) && vs > 0 && vs <= kMaxExtent));
 }
 
 HeightFieldCollision* HeightFieldCollision::Create(int width, int height, int gridsDiagonals,
@@ -137,9 +137,9 @@ int HeightFieldCollision::Across(int index, int edge) const {
   auto half = [&](int cx, int cz, int h) {
     return cx < 0 || cz < 0 || cx >= columns || cz >= rows ? -1 : (cz * columns + cx) * 2 + h;
   };
-  if (edge == (index & 1 ? 2 : 0)) return index ^ 1;  // the cell's diagonal
+  if (edge == (index & 1 ? 2 : 0)) return index ^ 1;                        // the cell's diagonal
   if (index & 1) return edge == 0 ? half(x - 1, z, 0) : half(x, z + 1, 0);  // corners (x, z) (x, z+1) (x+1, z+1)
-  return edge == 1 ? half(x + 1, z, 1) : half(x, z - 1, 1);                   // corners (x, z) (x+1, z+1) (x+1, z)
+  return edge == 1 ? half(x + 1, z, 1) : half(x, z - 1, 1);                 // corners (x, z) (x+1, z+1) (x+1, z)
 }
 
 int HeightFieldCollision::CellAttribute(int cell) const {

@@ -184,7 +184,8 @@ void HingeJoint::ApplyLimits(bool limited, btScalar low, btScalar high) {
 
 SliderJoint::SliderJoint(World* world, const btTransform& frame, Body* child, Body* parent)
     : LimitedJoint(Kind::Slider, world, child, parent) {
-  auto slider = std::make_unique<btSliderConstraint>(RigidA(), RigidB(), Local(child, frame), Local(parent, frame), true);
+  auto slider = std::make_unique<btSliderConstraint>(RigidA(), RigidB(), Local(child, frame), Local(parent, frame),
+                                                     true);
   slider->setLowerAngLimit(0);
   slider->setUpperAngLimit(0);
   constraint_ = std::move(slider);
@@ -235,8 +236,8 @@ Joint* CreateUniversal(World* world, const btVector3& pivot, const btVector3& pi
   btVector3 axis1 = pin1 - axis0 * axis0.dot(pin1);
   if (!(axis1.length2() > SIMD_EPSILON)) axis1 = frame.getBasis().getColumn(1);
   axis1.normalize();
-  auto universal =
-      std::make_unique<btUniversalConstraint>(FrameJoint::Rigid(child), FrameJoint::Rigid(parent), pivot, axis0, axis1);
+  auto universal = std::make_unique<btUniversalConstraint>(FrameJoint::Rigid(child), FrameJoint::Rigid(parent), pivot,
+                                                           axis0, axis1);
   return new FrameJoint(JointBase::Kind::Universal, world, child, parent, std::move(universal));
 }
 

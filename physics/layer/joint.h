@@ -75,7 +75,7 @@ public:
 
 private:
   static constexpr btScalar kLimitCorrection = btScalar(0.9);  // share of a limit's error corrected per step
-  static constexpr int kLimitIterations = 80;                   // solver iterations of a limited ball
+  static constexpr int kLimitIterations = 80;                  // solver iterations of a limited ball
   btTransform frameA_, frameB_;
   bool limited_ = false;
   btScalar cone_ = SIMD_PI, twistMin_ = -SIMD_PI, twistMax_ = SIMD_PI;

@@ -191,7 +191,8 @@ GH_PHYSICS_EXPORT void BallAndSocketSetConeAngle(TNewtonJoint* joint, float angl
 }
 
 GH_PHYSICS_EXPORT void BallAndSocketSetTwistAngle(TNewtonJoint* joint, float minAngle, float maxAngle) {
-  if (auto* j = As<BallJoint>(joint, JointBase::Kind::Ball); j && std::isfinite(minAngle) && std::isfinite(maxAngle)) {
+  if (auto* j = As<BallJoint>(joint, JointBase::Kind::Ball);
+      j && std::isfinite(minAngle) && std::isfinite(maxAngle)) {
     j->SetTwist(minAngle, maxAngle);
     j->GetWorld()->RefreshJoint(j);
   }

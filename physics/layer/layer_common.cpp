@@ -45,9 +45,7 @@ void Decompose(const btTransform& affine, btTransform& rigid, btVector3& scale) 
   rigid = btTransform(Orthonormalized(b), affine.getOrigin());
 }
 
-void FromTransform(const btTransform& t, float* out) {
-  t.getOpenGLMatrix(out);
-}
+void FromTransform(const btTransform& t, float* out) { t.getOpenGLMatrix(out); }
 
 float SanitizeSize(float v) {
   if (!std::isfinite(v)) return kMinSize;

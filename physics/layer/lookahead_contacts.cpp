@@ -32,9 +32,9 @@ StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   return m;
 }
 
-void LookaheadContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
-                               const TriangleSurface* triangles, btScalar timestep, btScalar reach,
-                               btScalar minApproach, btPersistentManifold& manifold) {
+void LookaheadContacts::Find(const btCollisionObject& a, const btCollisionObject& b, const TriangleSurface* triangles,
+                             btScalar timestep, btScalar reach, btScalar minApproach,
+                             btPersistentManifold& manifold) {
   triangles_ = triangles;
   a_ = &a;
   motionA_ = StepMotion::Of(a, timestep);
@@ -57,8 +57,8 @@ void LookaheadContacts::Find(const btCollisionObject& a, const btCollisionObject
                       lo -= btVector3(around, around, around);
                       hi += btVector3(around, around, around);
                       partIndex_ = index;
-                      const TriangleMeeting meeting{&part,  place,  triangles_, b.getWorldTransform(),
-                                                    reach_, way_,   &simplex_,  &penetration_};
+                      const TriangleMeeting meeting{&part,  place, triangles_, b.getWorldTransform(),
+                                                    reach_, way_,  &simplex_,  &penetration_};
                       auto meet = [&](const ContactLeaf& leaf) {
                         if (leaf.convex) {
                           Meet(part, place, leaf);
@@ -134,7 +134,7 @@ void LookaheadContacts::Meet(const btConvexShape& part, const btTransform& place
 }
 
 void LookaheadContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
-                              const ContactLeaf& leaf) {
+                            const ContactLeaf& leaf) {
   if (gap > reach_) return;
   const ContactCandidate c{onA, onB, normal, gap, -1, partIndex_, leaf.part, leaf.index, false};
   KeepCandidate(candidates_, count_, kMaxCandidates, c);
@@ -148,7 +148,8 @@ void LookaheadContacts::Select() {
   // the other were fixed, and the rest are asked again with the speed that leaves it.
   const btRigidBody* rigid = btRigidBody::upcast(a_);
   const btScalar inverseMass = rigid ? rigid->getInvMass() : 0;
-  const btMatrix3x3 inverseInertia = rigid ? rigid->getInvInertiaTensorWorld() : btMatrix3x3(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const btMatrix3x3 inverseInertia = rigid ? rigid->getInvInertiaTensorWorld()
+                                           : btMatrix3x3(0, 0, 0, 0, 0, 0, 0, 0, 0);
   StepMotion m = motionA_;
   auto approach = [&](const ContactCandidate& c) {
     return -c.normal.dot(m.VelocityAt(c.onA) - motionB_.VelocityAt(c.onB)) * timestep_;
@@ -182,7 +183,8 @@ void LookaheadContacts::Select() {
 
 void LookaheadContacts::Write(btPersistentManifold& manifold) {
   int chosen[4];
-  const int n = ChooseFour(candidates_, count_, [](const ContactCandidate& c) { return c.needed; }, chosen);
+  const int n = ChooseFour(
+      candidates_, count_, [](const ContactCandidate& c) { return c.needed; }, chosen);
   const bool aFirst = manifold.getBody0() == a_;
   const btTransform& t0 = manifold.getBody0()->getWorldTransform();
   const btTransform& t1 = manifold.getBody1()->getWorldTransform();

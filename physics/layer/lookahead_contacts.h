@@ -64,7 +64,7 @@ private:
   const btCollisionObject* a_ = nullptr;
   StepMotion motionA_, motionB_;
   const TriangleSurface* triangles_ = nullptr;
-  btVector3 way_;  // the way a moves relative to b, unit, or zero
+  btVector3 way_;       // the way a moves relative to b, unit, or zero
   int partIndex_ = -1;  // of the part being met
   btScalar timestep_ = 0, reach_ = 0, minApproach_ = 0;
   static constexpr int kMaxCandidates = 256;

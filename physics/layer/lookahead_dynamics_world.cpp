@@ -45,8 +45,7 @@ btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSw
 }  // namespace
 
 LookaheadDynamicsWorld::LookaheadDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                                                   btConstraintSolver* solver,
-                                                   btCollisionConfiguration* configuration)
+                                               btConstraintSolver* solver, btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
   // Bullet's own island manager gives way to the one joined by contacts.
   if (m_ownsIslandManager) {
@@ -99,8 +98,8 @@ void LookaheadDynamicsWorld::updateAabbs() {
     if (!proxy || m.reach <= rigid.getCcdMotionThreshold()) continue;
     btVector3 lo, hi;
     rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
-    const btVector3 travel =
-        (rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * timestep_)) * timestep_;
+    const btVector3 travel = (rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * timestep_)) *
+                             timestep_;
     const btVector3 toLo = lo + travel, toHi = hi + travel;
     lo.setMin(toLo);
     hi.setMax(toHi);
@@ -118,8 +117,8 @@ btPersistentManifold* LookaheadDynamicsWorld::ContactsAhead(btCollisionObject& a
   if (reachA <= 0 && reachB <= 0) return nullptr;
   // The thinner body sets the pair's threshold; one without convex parts has none.
   const btScalar thresholdA = a.getCcdMotionThreshold(), thresholdB = b.getCcdMotionThreshold();
-  const btScalar threshold =
-      thresholdA > 0 && thresholdB > 0 ? std::min(thresholdA, thresholdB) : std::max(thresholdA, thresholdB);
+  const btScalar threshold = thresholdA > 0 && thresholdB > 0 ? std::min(thresholdA, thresholdB)
+                                                              : std::max(thresholdA, thresholdB);
   if (threshold <= 0) return nullptr;
   // How far the two may close in the step: bodies falling side by side do not.
   const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
@@ -141,7 +140,8 @@ btPersistentManifold* LookaheadDynamicsWorld::ContactsAhead(btCollisionObject& a
 
 void LookaheadDynamicsWorld::Accepted(btPersistentManifold& manifold) {
   // The manifold was made last in this step's list.
-  auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(), [&](const Made& m) { return m.manifold == &manifold; });
+  auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(),
+                           [&](const Made& m) { return m.manifold == &manifold; });
   if (made == manifolds_.rend()) return;
   const bool moverFirst = manifold.getBody0() == made->mover;
   const btCollisionObject& mover = *made->mover;

@@ -31,7 +31,7 @@ namespace gh::phys {
 class LookaheadDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
   LookaheadDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                           btCollisionConfiguration* configuration);
+                         btCollisionConfiguration* configuration);
   ~LookaheadDynamicsWorld() override;
 
   // The look-ahead contacts of a pair for this step, or null when it needs none (no
@@ -55,14 +55,14 @@ private:
   struct Point {
     btPersistentManifold* manifold;
     int index;
-    bool moverFirst;      // the body that moves is the manifold's first
-    bool round;           // the mover's part there is round
-    btVector3 normal;     // from the other body toward the mover, in the other's frame
-    btVector3 onOther;    // in the other's frame
-    btVector3 onMover;    // in the mover's frame
-    btVector3 offset;     // from the mover's centre, in the world, when found
-    btScalar elasticity;  // taken from the solver
-    btScalar approach;    // normal speed when found, negative when closing
+    bool moverFirst;       // the body that moves is the manifold's first
+    bool round;            // the mover's part there is round
+    btVector3 normal;      // from the other body toward the mover, in the other's frame
+    btVector3 onOther;     // in the other's frame
+    btVector3 onMover;     // in the mover's frame
+    btVector3 offset;      // from the mover's centre, in the world, when found
+    btScalar elasticity;   // taken from the solver
+    btScalar approach;     // normal speed when found, negative when closing
     btScalar impulse = 0;  // handed out by Settle
     bool arrived = false;
   };

@@ -13,9 +13,7 @@ btMatrix3x3 Outer(const btVector3& a, const btVector3& b) {
                      a.z() * b.x(), a.z() * b.y(), a.z() * b.z());
 }
 
-btMatrix3x3 Scaled(const btMatrix3x3& m, btScalar s) {
-  return btMatrix3x3(m[0] * s, m[1] * s, m[2] * s);
-}
+btMatrix3x3 Scaled(const btMatrix3x3& m, btScalar s) { return btMatrix3x3(m[0] * s, m[1] * s, m[2] * s); }
 
 btMatrix3x3 Sum(const btMatrix3x3& a, const btMatrix3x3& b) {
   return btMatrix3x3(a[0] + b[0], a[1] + b[1], a[2] + b[2]);
@@ -141,8 +139,8 @@ ConvexPolyhedron ConvexPolyhedron::Sampled(const btConvexShape& shape, int direc
     points.push_back(shape.localGetSupportingVertex(dir));
   }
   // The six axis directions catch flat caps exactly.
-  const btVector3 axes[6] = {btVector3(1, 0, 0), btVector3(-1, 0, 0), btVector3(0, 1, 0),
-                             btVector3(0, -1, 0), btVector3(0, 0, 1), btVector3(0, 0, -1)};
+  const btVector3 axes[6] = {btVector3(1, 0, 0),  btVector3(-1, 0, 0), btVector3(0, 1, 0),
+                             btVector3(0, -1, 0), btVector3(0, 0, 1),  btVector3(0, 0, -1)};
   for (const btVector3& a : axes) points.push_back(shape.localGetSupportingVertex(a));
   return Hull(points.data(), static_cast<int>(points.size()));
 }

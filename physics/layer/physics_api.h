@@ -169,10 +169,10 @@ struct NewtonBodyForceRecord {
 struct NewtonBodyMotionRecord {
   void* userData;
   const TNewtonBody* body;
-  float matrix[16];           // NewtonBodyGetMatrix
-  float boxMin[3], boxMax[3]; // NewtonBodyGetAABB
-  float velocity[3];          // NewtonBodyGetVelocity
-  float omega[3];             // NewtonBodyGetOmega
+  float matrix[16];            // NewtonBodyGetMatrix
+  float boxMin[3], boxMax[3];  // NewtonBodyGetAABB
+  float velocity[3];           // NewtonBodyGetVelocity
+  float omega[3];              // NewtonBodyGetOmega
 };
 
 // What a body brings to its pairs in a step (pair records).

@@ -44,8 +44,7 @@ std::unique_ptr<btConvexShape> PrimitiveCollision::Build() const {
       box->setMargin(std::min(kDefaultMargin, half[half.minAxis()] * btScalar(0.2)));
       return box;
     }
-    case kNewtonSphere:
-      return Ellipsoid(size_);
+    case kNewtonSphere: return Ellipsoid(size_);
     case kNewtonCone: {
       // Bullet rounds a cone by its margin outside: shrink it by as much.
       const btScalar m = std::min(btScalar(0.02), btScalar(0.1) * std::min(r, h));
@@ -53,8 +52,7 @@ std::unique_ptr<btConvexShape> PrimitiveCollision::Build() const {
       cone->setMargin(m);
       return cone;
     }
-    case kNewtonCapsule:
-      return std::make_unique<btCapsuleShapeX>(r, std::max(h - 2 * r, btScalar(0)));
+    case kNewtonCapsule: return std::make_unique<btCapsuleShapeX>(r, std::max(h - 2 * r, btScalar(0)));
     case kNewtonCylinder: {
       auto cylinder = std::make_unique<btCylinderShapeX>(btVector3(h / 2, r, r));
       cylinder->setMargin(std::min(kDefaultMargin, btScalar(0.2) * std::min(r, h / 2)));
@@ -66,8 +64,7 @@ std::unique_ptr<btConvexShape> PrimitiveCollision::Build() const {
       disc->setMargin(btScalar(0.999) * std::min(h / 2, r));
       return disc;
     }
-    default:
-      return std::make_unique<btSphereShape>(kMinSize);
+    default: return std::make_unique<btSphereShape>(kMinSize);
   }
 }
 
@@ -128,8 +125,7 @@ MassProperties PrimitiveCollision::LocalMass() const {
       ix = r2 / 2;
       iy = iz = (3 * r2 + h2) / 12;
       break;
-    default:
-      break;
+    default: break;
   }
   m.inertia = btMatrix3x3(ix, 0, 0, 0, iy, 0, 0, 0, iz);
   return m;
@@ -155,9 +151,7 @@ void PrimitiveCollision::ForEachPolygon(const btTransform& placement, PolygonVis
   EmitPolyhedron(Polyhedron(), placement, ShapeId(), visitor);
 }
 
-void PrimitiveCollision::WritePayload(ByteWriter& out) const {
-  out.Vector(size_);
-}
+void PrimitiveCollision::WritePayload(ByteWriter& out) const { out.Vector(size_); }
 
 void PrimitiveCollision::FillInfo(NewtonCollisionInfo& info) const {
   Collision::FillInfo(info);

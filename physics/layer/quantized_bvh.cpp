@@ -93,8 +93,8 @@ void QuantizedBvh::Build(const float* vertices, const int* indices, int triangle
 
   // The nodes in memory of this tree's own, not filled before the build writes them
   // (Bullet's resize and its allocator would write every node twice more).
-  nodes_.reset(static_cast<btQuantizedBvhNode*>(
-      ::operator new(size_t(2 * triangles) * sizeof(btQuantizedBvhNode), std::align_val_t(alignof(btQuantizedBvhNode)))));
+  nodes_.reset(static_cast<btQuantizedBvhNode*>(::operator new(size_t(2 * triangles) * sizeof(btQuantizedBvhNode),
+                                                               std::align_val_t(alignof(btQuantizedBvhNode)))));
   m_quantizedContiguousNodes.initializeFromBuffer(nodes_.get(), 2 * triangles, 2 * triangles);
   m_SubtreeHeaders.clear();
   m_curNodeIndex = 0;

@@ -59,8 +59,8 @@ public:
   // The leaf of triangle number `triangle` with box b.
   void Leaf(const Bounds& b, int triangle, btQuantizedBvhNode& leaf) const {
     const __m128i low = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(b.min, bvhMin_), quantization_));
-    const __m128i high =
-        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b.max, bvhMin_), quantization_), _mm_set1_ps(1.0f)));
+    const __m128i high = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b.max, bvhMin_), quantization_),
+                                                     _mm_set1_ps(1.0f)));
     const __m128i min = _mm_and_si128(low, _mm_set1_epi32(0xfffe)), max = _mm_or_si128(high, _mm_set1_epi32(1));
     // Sixteen-bit lanes min x, y, z, -, max x, y, z, -: packed with signed saturation
     // after a shift by half their range, shifted back.
@@ -68,10 +68,10 @@ public:
     const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(min, half), _mm_sub_epi32(max, half)),
                                          _mm_set1_epi16(int16_t(0x8000)));
     // The node: min x, y, z, max x, y, z, the triangle's number.
-    const __m128i node = _mm_or_si128(
-        _mm_or_si128(_mm_and_si128(packed, _mm_set_epi32(0, 0, 0x0000ffff, -1)),
-                     _mm_and_si128(_mm_srli_si128(packed, 2), _mm_set_epi32(0, -1, int(0xffff0000), 0))),
-        _mm_slli_si128(_mm_cvtsi32_si128(triangle), 12));
+    const __m128i node = _mm_or_si128(_mm_or_si128(_mm_and_si128(packed, _mm_set_epi32(0, 0, 0x0000ffff, -1)),
+                                                   _mm_and_si128(_mm_srli_si128(packed, 2),
+                                                                 _mm_set_epi32(0, -1, int(0xffff0000), 0))),
+                                      _mm_slli_si128(_mm_cvtsi32_si128(triangle), 12));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&leaf), node);
   }
 

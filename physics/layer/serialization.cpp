@@ -138,8 +138,7 @@ Collision* ReadNode(ByteReader& in, int depth) {
     return new PrimitiveCollision(static_cast<NewtonCollisionKind>(kind), size, shapeId, offsetOrNull);
   }
   switch (kind) {
-    case kNewtonNull:
-      return new NullCollision(shapeId);
+    case kNewtonNull: return new NullCollision(shapeId);
     case kNewtonConvexHull: {
       const uint32_t n = in.U32();
       const float tolerance = in.F32();
@@ -149,16 +148,11 @@ Collision* ReadNode(ByteReader& in, int depth) {
       if (!in.Ok()) return nullptr;
       return HullCollision::Create(points, tolerance, shapeId, offsetOrNull);
     }
-    case kNewtonCompound:
-      return ReadCompound(in, shapeId, depth);
-    case kNewtonTree:
-      return ReadTree(in, shapeId);
-    case kNewtonHeightField:
-      return ReadHeightField(in, shapeId);
-    case kNewtonScene:
-      return ReadScene(in, shapeId, depth);
-    default:
-      return nullptr;
+    case kNewtonCompound: return ReadCompound(in, shapeId, depth);
+    case kNewtonTree: return ReadTree(in, shapeId);
+    case kNewtonHeightField: return ReadHeightField(in, shapeId);
+    case kNewtonScene: return ReadScene(in, shapeId, depth);
+    default: return nullptr;
   }
 }
 

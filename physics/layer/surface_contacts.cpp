@@ -33,8 +33,9 @@ public:
     // The seams and sides of a body's own mesh or height field; not of one inside a
     // compound (a scene), whose triangles are numbered by their own mesh.
     const Body* body = Body::FromObject(surface->getCollisionObject());
-    const TriangleSurface* triangles =
-        body && surface->getCollisionShape() == body->Rigid().getCollisionShape() ? body->Surface() : nullptr;
+    const TriangleSurface* triangles = body && surface->getCollisionShape() == body->Rigid().getCollisionShape()
+                                           ? body->Surface()
+                                           : nullptr;
     contacts_.Find(*part, *surface, triangles, manifold_->getContactBreakingThreshold(), *result);
   }
 
@@ -99,8 +100,9 @@ void SurfaceContacts::Find(const btCollisionObjectWrapper& part, const btCollisi
   const bool partFirst = manifold.getBody0() == part.getCollisionObject();
   int chosen[4];
   const btScalar tie = std::max(btScalar(0.25) * threshold, btScalar(0.001));
-  const int n = ChooseFour(candidates_, count_, [](const ContactCandidate&) { return true; }, chosen, tie,
-                           meeting.place.getBasis() * btVector3(btScalar(0.58), btScalar(0.21), btScalar(0.79)));
+  const int n = ChooseFour(
+      candidates_, count_, [](const ContactCandidate&) { return true; }, chosen, tie,
+      meeting.place.getBasis() * btVector3(btScalar(0.58), btScalar(0.21), btScalar(0.79)));
   // Points not chosen again go: the four chosen take their places.
   for (int i = manifold.getNumContacts(); i-- > 0;) {
     const btManifoldPoint& p = manifold.getContactPoint(i);
@@ -197,7 +199,8 @@ SurfaceContacts::SurfaceContacts()
 SurfaceContacts::~SurfaceContacts() = default;
 
 void SurfaceContacts::Register(btCollisionDispatcher& dispatcher) {
-  for (int surface : {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE, FAST_CONCAVE_MESH_PROXYTYPE}) {
+  for (int surface :
+       {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE, FAST_CONCAVE_MESH_PROXYTYPE}) {
     for (int convex = 0; convex < CONCAVE_SHAPES_START_HERE; ++convex) {
       if (convex == TRIANGLE_SHAPE_PROXYTYPE) continue;
       dispatcher.registerCollisionCreateFunc(convex, surface, partFirst_.get());

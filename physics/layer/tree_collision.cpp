@@ -66,7 +66,8 @@ void TreeCollision::Mesh::BuildShape() {
   shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), quantized, true);
 }
 
-TreeCollision::TreeCollision(int shapeId) : Collision(kNewtonTree, shapeId, nullptr), mesh_(std::make_unique<Mesh>()) {
+TreeCollision::TreeCollision(int shapeId)
+    : Collision(kNewtonTree, shapeId, nullptr), mesh_(std::make_unique<Mesh>()) {
   mesh_->BuildShape();
 }
 
@@ -112,9 +113,12 @@ void TreeCollision::AddTriangles(const float* vertices, int vertexCount, int str
     return;
   const auto* base = reinterpret_cast<const unsigned char*>(vertices);
   const auto* bytes = static_cast<const unsigned char*>(indices);
-  if (indexBytes == 1) AddIndexed<uint8_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
-  if (indexBytes == 2) AddIndexed<uint16_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
-  if (indexBytes == 4) AddIndexed<uint32_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+  if (indexBytes == 1)
+    AddIndexed<uint8_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+  if (indexBytes == 2)
+    AddIndexed<uint16_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
+  if (indexBytes == 4)
+    AddIndexed<uint32_t>(base, vertexCount, size_t(strideInBytes), bytes, triangleCount, firstAttribute);
 }
 
 template <class Index>

@@ -54,7 +54,7 @@ World::World() {
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics_ = std::make_unique<LookaheadDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                         configuration_.get());
+                                                       configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
   // Static bodies that move update their own bounds (BodyBoundsChanged).
@@ -142,8 +142,8 @@ void World::SetDynamic(Body* body, bool dynamic) {
 }
 
 World::DynamicBody World::StepDataOf(Body* body) {
-  return {body->FrameCentre(), body,          &body->Rigid(),          body->userData,
-          body->forceCallback, body->transformCallback, body->dead};
+  return {body->FrameCentre(),     body,      &body->Rigid(), body->userData, body->forceCallback,
+          body->transformCallback, body->dead};
 }
 
 void World::BodyStepDataChanged(Body* body) {

@@ -126,7 +126,7 @@ private:
   // Puts the contact manifolds in island order before Bullet sorts them by island.
   void OrderManifolds();
 
-  RigidBodyPool rigidBodies_;  // outlives every body: they are destroyed in ~World
+  RigidBodyPool rigidBodies_;        // outlives every body: they are destroyed in ~World
   SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -166,7 +166,7 @@ private:
   std::vector<Joint*> deadJoints_;
   std::vector<std::unique_ptr<btTypedConstraint>> deadConstraints_;
 
-  btManifoldArray manifolds_;  // scratch of the near callback
+  btManifoldArray manifolds_;                                         // scratch of the near callback
   std::vector<std::pair<int, btPersistentManifold*>> manifoldOrder_;  // scratch of OrderManifolds
 
   ContactJoint contacts_;

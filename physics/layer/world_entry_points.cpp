@@ -78,7 +78,8 @@ GH_PHYSICS_EXPORT void NewtonMaterialSetCollisionCallback(const TNewtonWorld* wo
   w->contactsProcess = contactsProcess;
 }
 
-GH_PHYSICS_EXPORT void NewtonWorldSetBulkCallbacks(const TNewtonWorld* world, NewtonForceAndTorqueCallback forceCallback,
+GH_PHYSICS_EXPORT void NewtonWorldSetBulkCallbacks(const TNewtonWorld* world,
+                                                   NewtonForceAndTorqueCallback forceCallback,
                                                    NewtonWorldForcesCallback forces,
                                                    NewtonTransformCallback transformCallback,
                                                    NewtonWorldMotionsCallback motions) {

@@ -265,8 +265,8 @@ GH_PHYSICS_EXPORT int NewtonWorldConvexCast(const TNewtonWorld* world, const flo
     FromVector(found[i].point, h.point);
     FromVector(found[i].normal, h.normal);
     // A hit at the very start was met by no movement: it has no face the sweep runs into.
-    const btVector3 face =
-        found[i].fraction > 0 ? FaceNormal(*found[i].body, found[i].point, found[i].normal, sweep) : found[i].normal;
+    const btVector3 face = found[i].fraction > 0 ? FaceNormal(*found[i].body, found[i].point, found[i].normal, sweep)
+                                                 : found[i].normal;
     FromVector(face, h.normalOnHitPoint);
     h.contactID = found[i].id;
     h.hitBody = found[i].body;

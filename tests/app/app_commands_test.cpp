@@ -161,10 +161,10 @@ TEST_F(AppCommandsTest, LightViewRangeReachesEveryDescendant) {
 
 TEST(PaintVertices, TheTruncatedDistanceMustBeBelowTheRadius) {
   const Vec3f centre{1, 1, 1};
-  EXPECT_TRUE(WithinPaintRadius({1, 1, 3.9f}, centre, 3));    // 2.9 truncates to 2
-  EXPECT_FALSE(WithinPaintRadius({1, 1, 4.0f}, centre, 3));   // 3.0 is not below 3
+  EXPECT_TRUE(WithinPaintRadius({1, 1, 3.9f}, centre, 3));   // 2.9 truncates to 2
+  EXPECT_FALSE(WithinPaintRadius({1, 1, 4.0f}, centre, 3));  // 3.0 is not below 3
   EXPECT_TRUE(WithinPaintRadius({1, 1, 1}, centre, 1));
-  EXPECT_FALSE(WithinPaintRadius({1, 1, 1}, centre, 0));      // radius 0 paints nothing
+  EXPECT_FALSE(WithinPaintRadius({1, 1, 1}, centre, 0));  // radius 0 paints nothing
   EXPECT_FALSE(WithinPaintRadius({1, 1, 1}, centre, -5));
   EXPECT_FALSE(WithinPaintRadius({3e38f, 0, 0}, {-3e38f, 0, 0}, 2147483647));
 }
@@ -172,8 +172,9 @@ TEST(PaintVertices, TheTruncatedDistanceMustBeBelowTheRadius) {
 TEST_F(AppCommandsTest, PaintVerticesNeedsItsNumbers) {
   Run("p = CreatePivot() PaintVertices(p, 0, 0, 0, 1, 1, 1, 1, 5)");
   // The error names the function and the argument.
-  EXPECT_NE(Run("PaintVertices(p, 0, 0, 0, 1, 1, 1)", 0).find("Lua error: [string \"PaintVertices(p, 0, 0, 0, 1, 1, 1)\"]:1: "
-                                                          "PaintVertices: argument 8 is not a number."),
+  EXPECT_NE(Run("PaintVertices(p, 0, 0, 0, 1, 1, 1)", 0)
+                .find("Lua error: [string \"PaintVertices(p, 0, 0, 0, 1, 1, 1)\"]:1: "
+                      "PaintVertices: argument 8 is not a number."),
             std::string::npos);
   EXPECT_NE(Run("PaintVertices(p, 0, 0, 'x', 1, 1, 1, 1, 5)", 0).find("PaintVertices: argument 4 is not a number."),
             std::string::npos);

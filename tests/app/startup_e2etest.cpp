@@ -42,11 +42,10 @@ TEST(Startup, StartFolderScriptsRunFirstInListingOrder) {
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   std::string folder = app.path().string() + "/Scripts/start/";
-  EXPECT_TRUE(r.LogHasInOrder({"Conditional render supported: 0",
-                               "Invoking script \"" + folder + "A.LUA\"...", "A ran",
-                               "Invoking script \"" + folder + "b.lua\"...", "b ran",
-                               "Invoking script \"" + folder + "c.lua\"...", "c ran",
-                               "ExitApp seen: false", "start.lua after Abc"}))
+  EXPECT_TRUE(r.LogHasInOrder({"Conditional render supported: 0", "Invoking script \"" + folder + "A.LUA\"...",
+                               "A ran", "Invoking script \"" + folder + "b.lua\"...", "b ran",
+                               "Invoking script \"" + folder + "c.lua\"...", "c ran", "ExitApp seen: false",
+                               "start.lua after Abc"}))
       << r;
   EXPECT_EQ(r.log.find("d must not run"), std::string::npos) << r;
 }
@@ -99,7 +98,10 @@ TEST(Startup, StartScriptFailuresShowTheirMessageAndEndWithOne) {
   for (const FailingStart& c : cases) {
     SCOPED_TRACE(c.name);
     AppFolder app;
-    if (c.script) app.WriteStart(c.script); else app.Remove("start.lua");
+    if (c.script)
+      app.WriteStart(c.script);
+    else
+      app.Remove("start.lua");
     AppResult r = app.Run();
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r;
@@ -144,8 +146,7 @@ TEST(Startup, FlipCallsTheScriptsFlipHookFirst) {
       "Print('still running')\n");
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"hook 1", "flipped 1", "hook 2", "flipped 2", "hook 3", "flipped 3"}))
-      << r;
+  EXPECT_TRUE(r.LogHasInOrder({"hook 1", "flipped 1", "hook 2", "flipped 2", "hook 3", "flipped 3"})) << r;
   // A failing hook is reported and the flip goes on.
   EXPECT_TRUE(r.LogHasInOrder({"Lua error: start.lua:4: hook failed", "still running"})) << r;
 }

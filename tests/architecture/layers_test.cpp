@@ -93,8 +93,8 @@ TEST(Layers, NoIncludeReachesAHigherLayer) {
   }
   std::string list;
   for (const std::string& u : upward) list += "\n  " + u;
-  EXPECT_TRUE(upward.empty()) << upward.size() << " includes reach a higher layer (order, bottom first: "
-                              << GH_LAYERS << "):" << list;
+  EXPECT_TRUE(upward.empty()) << upward.size() << " includes reach a higher layer (order, bottom first: " << GH_LAYERS
+                              << "):" << list;
 }
 
 TEST(Layers, TheMapNamesTheOrderAndEveryFolder) {

@@ -72,7 +72,8 @@ protected:
 inline Ref<TSurface> MakeSurface(const std::vector<float>& positions, const std::vector<int>& triangles) {
   Ref<TSurface> s = New<TSurface>();
   for (size_t i = 0; i + 2 < positions.size(); i += 3) s->AddVertex(&positions[i], nullptr, nullptr, nullptr);
-  for (size_t t = 0; t + 2 < triangles.size(); t += 3) s->AddTriangle(triangles[t], triangles[t + 1], triangles[t + 2]);
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    s->AddTriangle(triangles[t], triangles[t + 1], triangles[t + 2]);
   return s;
 }
 // A square from (-1, 0, -1) to (1, 0, 1) of two triangles, four vertices.

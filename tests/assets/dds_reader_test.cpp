@@ -177,9 +177,7 @@ TEST(DDSReader, SurvivesSeededMutations) {
   for (int round = 0; round < 4000; ++round) {
     std::string bytes = seeds[random() % seeds.size()];
     switch (random() % 3) {
-      case 0:
-        bytes.resize(random() % (bytes.size() + 1));
-        break;
+      case 0: bytes.resize(random() % (bytes.size() + 1)); break;
       case 1: {
         const size_t field = 4 + 4 * (random() % 31);
         const uint32_t values[] = {0, 1, 2, 3, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, uint32_t(random()), 64, 65};

@@ -15,8 +15,8 @@ namespace gh::test {
 namespace {
 
 TEST(GMFNodeTest, TagNames) {
-  const char* names[] = {"FILE", "NODE", "MESH", "BONE", "VERTEXARRAY", "INDICEARRAY", "PROPERTIES", "ANIMATIONKEYS",
-                         "AABB", "SURFACE"};
+  const char* names[] = {"FILE",        "NODE",       "MESH",          "BONE", "VERTEXARRAY",
+                         "INDICEARRAY", "PROPERTIES", "ANIMATIONKEYS", "AABB", "SURFACE"};
   for (int id = 1; id <= 10; ++id) EXPECT_EQ(TGMFNode::TagName(id), names[id - 1]);
   EXPECT_EQ(TGMFNode::TagName(11), "UNKNOWN 11");
   EXPECT_EQ(TGMFNode::TagName(0), "UNKNOWN 0");
@@ -341,7 +341,8 @@ TEST_F(GMFBuildTest, TheHighestBoneIndexGivesTheBoneCount) {
   const int before = Entities();
   for (int index : {2048, 0x7fffffff}) {
     EXPECT_FALSE(Load(BonedModel({0, index})));
-    EXPECT_EQ(log.Count("a BONE chunk has the bone index " + std::to_string(index) + ", above the highest of 2047."), 1);
+    EXPECT_EQ(log.Count("a BONE chunk has the bone index " + std::to_string(index) + ", above the highest of 2047."),
+              1);
   }
   EXPECT_EQ(Entities(), before) << "the refused trees are freed";
 }
@@ -433,14 +434,16 @@ TEST_F(GMFBuildTest, DamagedContentGivesNullOrCheckedGeometry) {
   GMFChunk hugePairs = GMFPropertiesChunk({{"a", "b"}});
   hugePairs.data.replace(0, 4, GMFBytes::Ints({0x7fffffff}));
   Damage cases[] = {
-      {"positions sized by a byte type", SurfaceWith({GMFVertexArrayChunk(3, kGMFPositions, kGMFByte, 3, std::string(9, '\1')),
-                                                      GMFIndexArrayChunk({0, 1, 2})}),
+      {"positions sized by a byte type",
+       SurfaceWith({GMFVertexArrayChunk(3, kGMFPositions, kGMFByte, 3, std::string(9, '\1')),
+                    GMFIndexArrayChunk({0, 1, 2})}),
        true, 0, "Vertex array of kind 1 dropped"},
       {"normals short of the vertices", SurfaceWith({GMFPositionsChunk(tri), std::move(shortNormals)}), true, 1,
        "Vertex array of kind 2 dropped"},
       {"a vertex count past the chunk", SurfaceWith({std::move(hugeCount)}), true, 1, "within its chunk"},
       {"a block size past 32 bits", SurfaceWith({std::move(overflow)}), true, 1, "Vertex array of kind 1 dropped"},
-      {"a negative vertex count", SurfaceWith({std::move(negativeVertices)}), true, 1, "Vertex array of kind 1 dropped"},
+      {"a negative vertex count", SurfaceWith({std::move(negativeVertices)}), true, 1,
+       "Vertex array of kind 1 dropped"},
       {"indices naming no vertex", SurfaceWith({GMFPositionsChunk(tri), GMFIndexArrayChunk({0, 1, 3})}), true, 0,
        "Surface dropped"},
       {"an index count past the chunk", SurfaceWith({GMFPositionsChunk(tri), std::move(hugeIndices)}), false, 0,
@@ -499,7 +502,7 @@ TEST_F(GMFBuildTest, TreesBuiltOnWorkerThreadsAreTheTreesBuiltAlone) {
   inner.Add(QuadSoupSurface(52, 3));
   GMFChunk mesh = GMFMeshChunk();
   for (int i = 0; i < 3; ++i) mesh.Add(QuadSoupSurface(46 + 2 * i, float(i)));  // 4,232 triangles and more
-  mesh.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));        // too small for a thread
+  mesh.Add(GMFTriangleSurface({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}));         // too small for a thread
   mesh.Add(std::move(inner));
   GMFChunk file = GMFFileChunk();
   file.Add(std::move(mesh));

@@ -15,10 +15,11 @@ TEST(MaterialApp, ShaderAndMaterialCommandsFromAScript) {
   app.Write("materials/stone.dds", tools::MakeDDSFixture(tools::DDSFixtureSpec{}));
   app.Write("materials/stone.mat", "texture0=stone.dds\nMyKey=\"Some Value\"\nblend=alpha\n");
   app.Write("shaders2/broken.vert", "include \"missing.glsl\"\nvoid main() {}\n");
-  app.Write("shaders2/plain.frag", "uniform float level;\nuniform vec2 v2;\nuniform vec3 v3;\nuniform vec4 v4;\n"
-                                   "uniform mat3 m3;\nuniform mat4 m4;\nuniform int n;\n"
-                                   "void main() { gl_FragColor = vec4(level + float(n) + v2.x + v3.x + v4.x + m3[0][0]"
-                                   " + m4[0][0]); }\n");
+  app.Write("shaders2/plain.frag",
+            "uniform float level;\nuniform vec2 v2;\nuniform vec3 v3;\nuniform vec4 v4;\n"
+            "uniform mat3 m3;\nuniform mat4 m4;\nuniform int n;\n"
+            "void main() { gl_FragColor = vec4(level + float(n) + v2.x + v3.x + v4.x + m3[0][0]"
+            " + m4[0][0]); }\n");
   app.WriteStart(R"(
     local m = CreateMaterial()
     assert(MaterialName(m) == "" and m:GetName() == "")

@@ -40,9 +40,9 @@ TEST(MaterialFile, LinesAndNumbers) {
     EXPECT_EQ(key, c.key) << c.line;
     EXPECT_EQ(value, c.value) << c.line;
   }
-  const std::pair<const char*, int> ints[] = {{"  42abc", 42}, {"-7", -7},   {"$0A", 10},      {"$ff", 255}, {"%101", 5},
-                                              {"", 0},         {"x1", 0},   {"+3", 3},        {"%2", 0},    {"$", 0},
-                                              {"4294967297", 1}, {"- 5", 0}};
+  const std::pair<const char*, int> ints[] = {{"  42abc", 42}, {"-7", -7}, {"$0A", 10},       {"$ff", 255},
+                                              {"%101", 5},     {"", 0},    {"x1", 0},         {"+3", 3},
+                                              {"%2", 0},       {"$", 0},   {"4294967297", 1}, {"- 5", 0}};
   for (const auto& [text, value] : ints) EXPECT_EQ(MaterialInt(text), value) << text;
   EXPECT_EQ(MaterialFloat("0.25x"), 0.25f);
   EXPECT_EQ(MaterialFloat("nonsense"), 0.0f);
@@ -86,9 +86,12 @@ TEST(MaterialFile, KeysSetTheirFields) {
   EXPECT_EQ(r->castshadows, 0);
   EXPECT_EQ(r->cullface, 0);
   EXPECT_EQ(r->invisible, 1);
-  EXPECT_EQ((std::vector<int>{r->clampMode[0][0], r->clampMode[0][1], r->clampMode[0][2]}), (std::vector<int>{1, 1, 0}));
-  EXPECT_EQ((std::vector<int>{r->clampMode[1][0], r->clampMode[1][1], r->clampMode[1][2]}), (std::vector<int>{1, 0, 1}));
-  EXPECT_EQ((std::vector<int>{r->clampMode[2][0], r->clampMode[2][1], r->clampMode[2][2]}), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ((std::vector<int>{r->clampMode[0][0], r->clampMode[0][1], r->clampMode[0][2]}),
+            (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ((std::vector<int>{r->clampMode[1][0], r->clampMode[1][1], r->clampMode[1][2]}),
+            (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ((std::vector<int>{r->clampMode[2][0], r->clampMode[2][1], r->clampMode[2][2]}),
+            (std::vector<int>{0, 1, 0}));
   EXPECT_EQ((std::vector<int>{r->colormask[0], r->colormask[1], r->colormask[2], r->colormask[3]}),
             (std::vector<int>{1, 1, 1, 0}));
   ASSERT_TRUE(r->color);

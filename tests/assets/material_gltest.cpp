@@ -123,9 +123,12 @@ TEST_F(MaterialTest, StatesAreSetAndRestored) {
   const float colour[4] = {0.5f, 0.25f, 1, 0.75f};
   SetMaterialColor(m.get(), colour);
   static int enables = 0, disables = 0;
-  SetMaterialCallback(m.get(), [](TMaterial*, Object*) { return ++enables; }, 1);
-  SetMaterialCallback(m.get(), [](TMaterial*, Object*) { return ++disables; }, 3);
-  SetMaterialCallback(m.get(), [](TMaterial*, Object*) { return 0; }, 9);
+  SetMaterialCallback(
+      m.get(), [](TMaterial*, Object*) { return ++enables; }, 1);
+  SetMaterialCallback(
+      m.get(), [](TMaterial*, Object*) { return ++disables; }, 3);
+  SetMaterialCallback(
+      m.get(), [](TMaterial*, Object*) { return 0; }, 9);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
   m->Enable();
@@ -185,8 +188,11 @@ TEST_F(MaterialTest, BlendModes) {
   struct Case {
     int mode;
     GLenum src, dst;
-  } cases[] = {{1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {2, GL_ONE, GL_ONE}, {3, GL_ZERO, GL_SRC_COLOR},
-               {4, GL_DST_COLOR, GL_SRC_COLOR},           {5, GL_ONE, GL_ZERO}};
+  } cases[] = {{1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+               {2, GL_ONE, GL_ONE},
+               {3, GL_ZERO, GL_SRC_COLOR},
+               {4, GL_DST_COLOR, GL_SRC_COLOR},
+               {5, GL_ONE, GL_ZERO}};
   for (const Case& c : cases) {
     glBlendFunc(GL_ONE, GL_ZERO);
     Ref<TMaterial> m = CreateMaterial();
@@ -262,9 +268,11 @@ TEST_F(MaterialTest, MatFilesLoadTexturesAndDefaultShaders) {
   dir.Write("elsewhere/only.dds", dds);
   RegisterAbstractPath(dir.path().string());
   const std::string diffuse = AbstractPath(dir.Write("mats/diffuse.mat", "texture0=abstract::local.dds\n"));
-  const std::string bump = AbstractPath(dir.Write("mats/bump.mat", "texture0=local.dds\ntexture1=abstract::only.dds\n"));
+  const std::string bump = AbstractPath(dir.Write("mats/bump.mat",
+                                                  "texture0=local.dds\ntexture1=abstract::only.dds\n"));
   const std::string plain = AbstractPath(dir.Write("mats/plain.mat", "color=1,0,0\n"));
-  const std::string missing = AbstractPath(dir.Write("mats/missing.mat", "texture0=gone.dds\nshader=abstract::nothing.vert,\n"));
+  const std::string missing = AbstractPath(dir.Write("mats/missing.mat",
+                                                     "texture0=gone.dds\nshader=abstract::nothing.vert,\n"));
 
   Ref<TMaterial> d;
   std::string out = Printed([&] { d = LoadMaterial(diffuse, 0); });

@@ -75,11 +75,11 @@ TEST_F(MeshLoadingTest, Messages) {
     std::string message;
   };
   const std::string missing = dir / "missing.gmf";
-  for (const Case& c : {Case{missing, 0, "Warning: Failed to load mesh \"" + missing + "\": Path not found."},
-                        Case{other, 1, "Warning: Failed to load mesh \"" + AbstractPath(other) +
-                                           "\": No loader available for extension."},
-                        Case{damaged, 1, "Warning: Failed to load mesh \"" + AbstractPath(damaged) +
-                                             "\": Mesh loader failed."}}) {
+  for (const Case& c :
+       {Case{missing, 0, "Warning: Failed to load mesh \"" + missing + "\": Path not found."},
+        Case{other, 1,
+             "Warning: Failed to load mesh \"" + AbstractPath(other) + "\": No loader available for extension."},
+        Case{damaged, 1, "Warning: Failed to load mesh \"" + AbstractPath(damaged) + "\": Mesh loader failed."}}) {
     EXPECT_FALSE(LoadMesh(c.path, nullptr, c.flags)) << c.path;
     EXPECT_EQ(log.Count(c.message), 1) << c.message;
   }

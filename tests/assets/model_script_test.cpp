@@ -161,7 +161,9 @@ TEST_F(ModelScriptTest, ACompiledClassScriptIsLoadedByResetLuaWhenThereIsNoSourc
   const std::string path = dir / "barrel.luac";
   lua->SetString("source", kClassScript);
   lua->SetString("target", path);
-  ASSERT_EQ(lua->DoString("local f = assert(io.open(target, 'wb')) f:write(string.dump(assert(loadstring(source)))) f:close()"), 1);
+  ASSERT_EQ(lua->DoString(
+                "local f = assert(io.open(target, 'wb')) f:write(string.dump(assert(loadstring(source)))) f:close()"),
+            1);
   Ref<TModel> m = Load("barrel", nullptr);
   ASSERT_TRUE(m);
   EXPECT_EQ(log.Count("Loading script"), 0) << "LoadModel looks for the source file only";

@@ -44,7 +44,9 @@ protected:
     }
     return base;
   }
-  static std::string LevelName(TModel* m) { return m->currentLODEntity ? m->currentLODEntity->GetKey("name", "") : ""; }
+  static std::string LevelName(TModel* m) {
+    return m->currentLODEntity ? m->currentLODEntity->GetKey("name", "") : "";
+  }
 };
 
 namespace {

@@ -60,7 +60,7 @@ TEST_F(Primitives, CubeVertexNormalAndTextureTables) {
     EXPECT_EQ(s->GetVertexNormal(v)->Value(), normal[v]);
     EXPECT_EQ(s->GetVertexTexCoords(v, 0)->Value(), uv[v]);
   }
-  const int triangles[12][3] = {{0, 1, 2},  {0, 2, 3},   {6, 5, 4},   {7, 6, 4},   {14, 13, 9},  {10, 14, 9},
+  const int triangles[12][3] = {{0, 1, 2},   {0, 2, 3},   {6, 5, 4},    {7, 6, 4},    {14, 13, 9},  {10, 14, 9},
                                 {8, 12, 15}, {8, 15, 11}, {22, 18, 19}, {23, 22, 19}, {16, 17, 21}, {16, 21, 20}};
   for (int t = 0; t < 12; ++t)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(s->TriangleVertex(t, c), triangles[t][c]);

@@ -120,7 +120,8 @@ TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
   EXPECT_EQ(GetShader(), good.get());
   EXPECT_EQ(GetInt(GL_CURRENT_PROGRAM), good->reference->program);
   // Varyings that do not match fail the link.
-  const std::string v = Write("link.vert", "varying vec3 a;\nvoid main() { a = vec3(1.0); gl_Position = ftransform(); }\n");
+  const std::string v = Write("link.vert",
+                              "varying vec3 a;\nvoid main() { a = vec3(1.0); gl_Position = ftransform(); }\n");
   const std::string f = Write("link.frag", "varying vec4 b;\nvoid main() { gl_FragColor = b; }\n");
   try {
     Printed([&] { LoadShader(v, f, "", 120); });

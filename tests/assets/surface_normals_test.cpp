@@ -36,8 +36,7 @@ TEST_F(SurfaceNormals, SmoothNormalsJoinEveryVertexAtAPositionFlatOnesKeepTheFac
 
 TEST_F(SurfaceNormals, NormalsKeyOnExactPositionsWithMinusZeroEqualToZero) {
   // Two triangles sharing an edge through vertices at 0 and -0: smoothing joins them.
-  Ref<TSurface> s = MakeSurface({0, 0, 0, 1, 0, 0, 0, 0, 1, -0.0f, 0, -0.0f, 0, 1, 0, 7, 7, 7},
-                                {0, 1, 2, 3, 4, 1});
+  Ref<TSurface> s = MakeSurface({0, 0, 0, 1, 0, 0, 0, 0, 1, -0.0f, 0, -0.0f, 0, 1, 0, 7, 7, 7}, {0, 1, 2, 3, 4, 1});
   s->UpdateNormals(1);
   EXPECT_EQ(s->GetVertexNormal(0)->Value(), s->GetVertexNormal(3)->Value());
   EXPECT_NEAR(s->GetVertexNormal(0)->Value().Length(), 1, 1e-6f);

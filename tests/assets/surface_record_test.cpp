@@ -103,9 +103,9 @@ TEST_F(SurfaceRecordTest, AnEmbeddedShapeLeavesTheCollisionReadyAndTheStreamAfte
 TEST_F(SurfaceRecordTest, DamagedRecordsAreRefusedWholeWithAWarning) {
   Ref<TMesh> mesh = New<TMesh>();
   std::vector<std::pair<std::string, std::string>> cases;
-  for (const std::string& sound :
-       {tools::FullTriangleRecord().Write(), tools::SquareWithCollisionRecord().Write()}) {
-    for (size_t cut = 0; cut < sound.size(); ++cut) cases.emplace_back("cut at " + std::to_string(cut), sound.substr(0, cut));
+  for (const std::string& sound : {tools::FullTriangleRecord().Write(), tools::SquareWithCollisionRecord().Write()}) {
+    for (size_t cut = 0; cut < sound.size(); ++cut)
+      cases.emplace_back("cut at " + std::to_string(cut), sound.substr(0, cut));
   }
   SurfaceRecord version = tools::ThreePositionsRecord();
   version.version = 2;

@@ -60,8 +60,7 @@ TEST_F(SurfaceSlicing, TrianglesOnOneSideOrWithinTheToleranceGoWhole) {
     EXPECT_EQ(front->CountTriangles(), c.front);
     EXPECT_EQ(back->CountTriangles(), c.back);
     // Pieces carry positions only and share no vertices.
-    EXPECT_EQ(front->CountVertices() + back->CountVertices(),
-              c.front + c.back == 3 ? 7 : 3 * (c.front + c.back));
+    EXPECT_EQ(front->CountVertices() + back->CountVertices(), c.front + c.back == 3 ? 7 : 3 * (c.front + c.back));
     EXPECT_FALSE(front->normalarray || back->normalarray || front->texcoordarray[0]);
   }
 }
@@ -89,7 +88,7 @@ TEST_F(SurfaceSlicing, SplitsFollowTheirTables) {
 }
 
 TEST_F(SurfaceSlicing, SliceCutsEveryTriangleAndReportsACrossing) {
-  Ref<TSurface> s = MakeSquare();  // y = 0
+  Ref<TSurface> s = MakeSquare();                          // y = 0
   Ref<TPlane> vertical = New<TPlane>(Planef{1, 0, 0, 0});  // x = 0 cuts both triangles
   Ref<TSurface> front = New<TSurface>(), back = New<TSurface>();
   EXPECT_EQ(s->Slice(vertical.get(), front.get(), back.get(), 0), 1);

@@ -43,16 +43,26 @@ protected:
     SetGPUVendorForTesting(0);
     GCCollect();
   }
-  std::string Write(const std::string& name, const std::string& bytes) { return AbstractPath(dir.Write(name, bytes)); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    return AbstractPath(dir.Write(name, bytes));
+  }
   test::TempDir dir{"ghtex"};
 };
 
 TEST_F(TextureTest, CreateTextureFormatTable) {
   struct Case {
     int code, internal;
-  } cases[] = {{1, GL_LUMINANCE8}, {2, GL_ALPHA8}, {3, GL_RGB8}, {4, GL_RGBA8}, {5, GL_DEPTH_COMPONENT24},
-               {6, GL_RGBA16F_ARB}, {7, GL_LUMINANCE32F_ARB}, {8, GL_RGBA32F_ARB}, {9, GL_R11F_G11F_B10F_EXT},
-               {10, GL_DEPTH_COMPONENT32}, {11, GL_LUMINANCE32F_ARB}};
+  } cases[] = {{1, GL_LUMINANCE8},
+               {2, GL_ALPHA8},
+               {3, GL_RGB8},
+               {4, GL_RGBA8},
+               {5, GL_DEPTH_COMPONENT24},
+               {6, GL_RGBA16F_ARB},
+               {7, GL_LUMINANCE32F_ARB},
+               {8, GL_RGBA32F_ARB},
+               {9, GL_R11F_G11F_B10F_EXT},
+               {10, GL_DEPTH_COMPONENT32},
+               {11, GL_LUMINANCE32F_ARB}};
   ASSERT_EQ(GLExtensionSupported("GL_EXT_packed_float"), 1);
   for (const Case& c : cases) {
     Ref<TTexture> t = CreateTexture(6, 5, c.code);
@@ -83,7 +93,7 @@ TEST_F(TextureTest, VendorDependentFormats) {
   const int saved = ShaderModel4Supported;
   struct Case {
     int vendor, sm4, code, internal;
-  } cases[] = {{1, 1, 7, GL_LUMINANCE16F_ARB}, {1, 0, 7, GL_RGBA32F_ARB},    {2, 1, 7, GL_LUMINANCE32F_ARB},
+  } cases[] = {{1, 1, 7, GL_LUMINANCE16F_ARB},  {1, 0, 7, GL_RGBA32F_ARB},  {2, 1, 7, GL_LUMINANCE32F_ARB},
                {1, 1, 11, GL_LUMINANCE32F_ARB}, {1, 0, 11, GL_RGBA32F_ARB}, {2, 0, 11, GL_LUMINANCE32F_ARB}};
   for (const Case& c : cases) {
     SetGPUVendorForTesting(c.vendor);
@@ -196,8 +206,12 @@ TEST_F(TextureTest, PixelsRoundTripAnyWidthAndRestoreThePixelStore) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
   const struct {
     int in, out;
-  } formats[] = {{PF_I8, PF_I8},         {PF_A8, PF_A8},           {PF_BGR888, PF_RGB888},
-                 {PF_RGB888, PF_RGB888}, {PF_BGRA8888, PF_RGBA8888}, {PF_RGBA8888, PF_RGBA8888}};
+  } formats[] = {{PF_I8, PF_I8},
+                 {PF_A8, PF_A8},
+                 {PF_BGR888, PF_RGB888},
+                 {PF_RGB888, PF_RGB888},
+                 {PF_BGRA8888, PF_RGBA8888},
+                 {PF_RGBA8888, PF_RGBA8888}};
   for (const auto& f : formats) {
     for (int width : {1, 3, 5, 7}) {
       Ref<TPixmap> p = CreatePixmap(width, 3, f.in);
@@ -364,8 +378,8 @@ TEST_F(TextureTest, DDSCubeMapsLoadFaceByFaceAndStayClamped) {
     for (int face = 0; face < 6; ++face)
       for (int level = 0; level < 2; ++level) {
         const int side = 8 >> level;
-        const std::vector<uint32_t> texels =
-            TexelsOf(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, side, side);
+        const std::vector<uint32_t> texels = TexelsOf(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, side,
+                                                      side);
         EXPECT_EQ(texels[0], Expected(kind, LevelColour(face, level))) << face << " " << level;
         EXPECT_EQ(texels.back(), Expected(kind, LevelColour(face, level))) << face << " " << level;
       }
@@ -450,8 +464,9 @@ TEST_F(TextureTest, RefusedAndDamagedFilesGiveNullAndTheirWarnings) {
     EXPECT_NE(out.find("Warning: Failed to load texture \"" + path + "\"."), std::string::npos) << out;
     EXPECT_EQ(Printed([&] { LoadTexture(path, 1); }), "Loading texture \"" + path + "\"...\n") << name;
   }
-  EXPECT_NE(Printed([&] { LoadTexture(Write("cut2.dds", good.substr(0, good.size() - 3)), 0); })
-                .find(": " + std::to_string(good.size() - 8) + ", 8, " + std::to_string(good.size() - 3) + "\n"),
+  EXPECT_NE(Printed([&] {
+              LoadTexture(Write("cut2.dds", good.substr(0, good.size() - 3)), 0);
+            }).find(": " + std::to_string(good.size() - 8) + ", 8, " + std::to_string(good.size() - 3) + "\n"),
             std::string::npos);
   // Missing paths report the caller's path; an extension without a loader warns even
   // when quiet.
@@ -488,9 +503,8 @@ TEST_F(TextureTest, CacheSharesReferencesUntilTheLastHandleGoes) {
 }
 
 TEST_F(TextureTest, RawHeightFieldsLoadAsOneFloatChannel) {
-  const std::string r16 = Write("height.r16", tools::MakeRawFixture(256, false, [](int x, int y) {
-                                  return x + 256 * y;
-                                }));
+  const std::string r16 = Write("height.r16",
+                                tools::MakeRawFixture(256, false, [](int x, int y) { return x + 256 * y; }));
   ASSERT_EQ(std::filesystem::file_size(dir.path() / "height.r16"), 131072u);
   Ref<TTexture> t = LoadTexture(r16, 0);
   ASSERT_TRUE(t);
@@ -503,9 +517,8 @@ TEST_F(TextureTest, RawHeightFieldsLoadAsOneFloatChannel) {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_FLOAT, values.data());
   EXPECT_FLOAT_EQ(values[3 + 256 * 2] * 65535.0f, 3 + 256 * 2);
   EXPECT_FLOAT_EQ(values[255 + 256 * 255] * 65535.0f, 65535);
-  const std::string r32 = Write("height.r32", tools::MakeRawFixture(64, true, [](int x, int y) {
-                                  return x * 0.5 - y;
-                                }));
+  const std::string r32 = Write("height.r32",
+                                tools::MakeRawFixture(64, true, [](int x, int y) { return x * 0.5 - y; }));
   Ref<TTexture> f = LoadTexture(r32, 0);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Width(), 64);

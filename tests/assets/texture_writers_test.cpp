@@ -17,9 +17,7 @@ uint32_t U32(const std::string& s, size_t at) {
   std::memcpy(&v, s.data() + at, 4);
   return v;
 }
-uint16_t U16(const std::string& s, size_t at) {
-  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
-}
+uint16_t U16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
 
 Ref<TPixmap> Filled(int w, int h, uint32_t argb, int format = PF_RGBA8888) {
   Ref<TPixmap> p = CreatePixmap(w, h, format);
@@ -43,9 +41,10 @@ TEST(DDSWriter, FourByFourDXT1WithMipmaps) {
   const std::string f = EncodeDDS(Filled(4, 4, 0xFFFF0000).get(), 1, kDDSMipmaps);
   ASSERT_EQ(f.size(), 152u);  // header, then 8 bytes for each of 4x4, 2x2 and 1x1
   EXPECT_EQ(f.substr(0, 4), "DDS ");
-  const uint32_t expect[][2] = {{4, 124}, {8, 0x81007}, {12, 4}, {16, 4}, {20, 8}, {24, 0}, {28, 3},
-                                {76, 32}, {80, 4}, {84, 0x31545844}, {88, 0}, {92, 0xFF0000}, {96, 0xFF00},
-                                {100, 0xFF}, {104, 0xFF000000}, {108, 0x1000}, {112, 0}, {124, 0}};
+  const uint32_t expect[][2] = {{4, 124},      {8, 0x81007},   {12, 4},      {16, 4},     {20, 8},
+                                {24, 0},       {28, 3},        {76, 32},     {80, 4},     {84, 0x31545844},
+                                {88, 0},       {92, 0xFF0000}, {96, 0xFF00}, {100, 0xFF}, {104, 0xFF000000},
+                                {108, 0x1000}, {112, 0},       {124, 0}};
   for (const auto& e : expect) EXPECT_EQ(U32(f, e[0]), e[1]) << "offset " << e[0];
   for (size_t at = 32; at < 76; at += 4) EXPECT_EQ(U32(f, at), 0u) << at;
   // Every level is one uniform red block: equal endpoints, index 0 inside the image
@@ -170,11 +169,11 @@ TEST(DDSWriter, LevelsFollowTheRoundedChain) {
   EXPECT_EQ(U32(u, 88), 32u);
   ASSERT_EQ(U32(u, 28), 3u);  // trunc(log2(5) + 1.5)
   ASSERT_EQ(u.size(), 128u + (8 * 4 + 4 * 2 + 2 * 1) * 4u);
-  EXPECT_EQ(U32(u, 128 + 4 * 4), 0x11223344u);      // pixel 4 of row 0 (B, G, R, A)
-  EXPECT_EQ(U32(u, 128 + 5 * 4), 0u);               // beyond the image
+  EXPECT_EQ(U32(u, 128 + 4 * 4), 0x11223344u);          // pixel 4 of row 0 (B, G, R, A)
+  EXPECT_EQ(U32(u, 128 + 5 * 4), 0u);                   // beyond the image
   EXPECT_EQ(U32(u, 128 + 8 * 4 + 4 * 4), 0x11223344u);  // row 1 is inside the 2-row image
   EXPECT_EQ(U32(u, 128 + 2 * 8 * 4), 0u);               // rows 2 and 3 are padding
-  EXPECT_EQ(U32(u, 128 + 8 * 4 * 4), 0x11223344u);  // level 1 starts after 8 x 4 pixels
+  EXPECT_EQ(U32(u, 128 + 8 * 4 * 4), 0x11223344u);      // level 1 starts after 8 x 4 pixels
 }
 
 TEST(DDSWriter, OpaquePixmapsWithoutAlphaAreTwentyFourBits) {
@@ -229,8 +228,8 @@ TEST(ImageWriters, BMPOfWidthOneHasFourByteRows) {
   const std::string b = EncodeBMP(p.get());
   ASSERT_EQ(b.size(), 4u * 3u + 54u);
   EXPECT_EQ(b.substr(0, 2), "BM");
-  const uint32_t expect[][2] = {{2, 66}, {6, 0}, {10, 54}, {14, 40}, {18, 1}, {22, 3}, {30, 0}, {34, 12},
-                                {38, 2834}, {42, 2834}, {46, 0}, {50, 0}};
+  const uint32_t expect[][2] = {{2, 66}, {6, 0},   {10, 54},   {14, 40},   {18, 1}, {22, 3},
+                                {30, 0}, {34, 12}, {38, 2834}, {42, 2834}, {46, 0}, {50, 0}};
   for (const auto& e : expect) EXPECT_EQ(U32(b, e[0]), e[1]) << "offset " << e[0];
   EXPECT_EQ(U16(b, 26), 1);
   EXPECT_EQ(U16(b, 28), 24);
@@ -249,8 +248,8 @@ TEST(ImageWriters, TGAIsBottomUpWithOpaqueAlpha) {
   EXPECT_EQ(U16(t, 14), 2);
   EXPECT_EQ(uint8_t(t[16]), 32);
   EXPECT_EQ(uint8_t(t[17]), 8);
-  EXPECT_EQ(U32(t, 18 + 4), 0xFF445566u);       // bottom row, pixel 1
-  EXPECT_EQ(U32(t, 18 + 8), 0xFF112233u);       // top row, pixel 0
+  EXPECT_EQ(U32(t, 18 + 4), 0xFF445566u);  // bottom row, pixel 1
+  EXPECT_EQ(U32(t, 18 + 8), 0xFF112233u);  // top row, pixel 0
   for (size_t at = 18; at < t.size(); at += 4) EXPECT_EQ(uint8_t(t[at + 3]), 255) << at;
 }
 

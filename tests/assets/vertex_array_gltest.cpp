@@ -47,7 +47,8 @@ TEST_F(VertexArrayGL, LockMirrorsTheBankAndUnlockDeletesTheBuffer) {
   ASSERT_NE(a->buffer, 0);
   EXPECT_EQ(a->buffersize, 24);
   EXPECT_TRUE(glIsBuffer(GLuint(a->buffer)));
-  EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER, a->buffer, 24), std::vector<unsigned char>(a->data->Buf(), a->data->Buf() + 24));
+  EXPECT_EQ(BufferBytes(GL_ARRAY_BUFFER, a->buffer, 24),
+            std::vector<unsigned char>(a->data->Buf(), a->data->Buf() + 24));
   EXPECT_EQ(BufferParameter(GL_ARRAY_BUFFER, a->buffer, GL_BUFFER_USAGE), GL_STATIC_DRAW);
   GLint bound = -1;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);

@@ -42,7 +42,8 @@ protected:
     layout.channels = channels;
     layout.rate = kLoopbackRate;
     const int frames = int(seconds * kLoopbackRate);
-    return dir.Write(name, tools::WaveBytes(layout, tools::Tone(channels, kLoopbackRate, frames, frequency, amplitude)));
+    return dir.Write(name,
+                     tools::WaveBytes(layout, tools::Tone(channels, kLoopbackRate, frames, frequency, amplitude)));
   }
   Ref<TSound> Tone(double frequency, double seconds = 0.5) {
     return LoadSound(ToneFile("tone" + std::to_string(int(frequency)) + "_" + std::to_string(int(seconds * 1000)) +

@@ -137,7 +137,11 @@ TEST(AudioSample, DamagedAndUnsupportedFilesGiveNullWithAReason) {
       {"chunk size past the end", hugeChunk, "past the end"},
       {"data size past the end", withLayout([](WaveLayout& l) { l.statedDataSize = 0xFFFFFFF0; }), "past the end"},
       {"data cut short", wave.substr(0, wave.size() - 1), "past the end"},
-      {"zero channels", withLayout([](WaveLayout& l) { l.channels = 0; l.statedBlockAlign = 2; }), "zero channels"},
+      {"zero channels", withLayout([](WaveLayout& l) {
+         l.channels = 0;
+         l.statedBlockAlign = 2;
+       }),
+       "zero channels"},
       {"zero rate", withLayout([](WaveLayout& l) { l.rate = 0; }), "rate of zero"},
       {"wrong block align", withLayout([](WaveLayout& l) { l.statedBlockAlign = 3; }), "block align"},
       {"24 bit", withLayout([](WaveLayout& l) { l.bits = 24; }), "24 bits"},

@@ -36,7 +36,8 @@ struct Loopback {
   static ALCdevice* Open() {
     ++Opens();
     Attributes();  // the source limit as it is now
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr,
+                                                                                "alcLoopbackOpenDeviceSOFT"));
     return open ? open(nullptr) : nullptr;
   }
   static bool HasExtension(ALCdevice* device, const char* name) {
@@ -45,9 +46,19 @@ struct Loopback {
   }
   static const ALCint* Attributes() {
     static ALCint attributes[13];
-    const ALCint values[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                             ALC_FREQUENCY, kLoopbackRate, ALC_HRTF_SOFT, ALC_FALSE,
-                             ALC_MONO_SOURCES, SourceLimit(), ALC_STEREO_SOURCES, 0, 0};
+    const ALCint values[] = {ALC_FORMAT_CHANNELS_SOFT,
+                             ALC_STEREO_SOFT,
+                             ALC_FORMAT_TYPE_SOFT,
+                             ALC_SHORT_SOFT,
+                             ALC_FREQUENCY,
+                             kLoopbackRate,
+                             ALC_HRTF_SOFT,
+                             ALC_FALSE,
+                             ALC_MONO_SOURCES,
+                             SourceLimit(),
+                             ALC_STEREO_SOURCES,
+                             0,
+                             0};
     std::copy(std::begin(values), std::end(values), attributes);
     return attributes;
   }

@@ -26,8 +26,8 @@ TEST(ReverbPresets, ClassicEnvironmentsFirstThenTheRest) {
   EXPECT_TRUE(ClassForName("EAXREVERBPROPERTIES"));
   EXPECT_TRUE(ClassForName("EFXLOWPASSFILTER"));
   // Create takes the 28 values in field order.
-  Ref<EAXREVERBPROPERTIES> r = EAXREVERBPROPERTIES::Create(3, 1.5f, 0.5f, -100, -200, -300, 2, 0.5f, 1, -400, 0.1f,
-                                                           1, 2, 3, -500, 0.2f, 4, 5, 6, 0.25f, 0.1f, 0.3f, 0.2f, -5,
+  Ref<EAXREVERBPROPERTIES> r = EAXREVERBPROPERTIES::Create(3, 1.5f, 0.5f, -100, -200, -300, 2, 0.5f, 1, -400, 0.1f, 1,
+                                                           2, 3, -500, 0.2f, 4, 5, 6, 0.25f, 0.1f, 0.3f, 0.2f, -5,
                                                            5000, 250, 0.5f, 7);
   EXPECT_EQ(r->lRoomLF, -300);
   EXPECT_EQ(r->vReflectionsPan[2], 3);

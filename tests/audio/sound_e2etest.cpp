@@ -140,8 +140,10 @@ struct Recording {
 // Runs the script with the wave writer as the output device, and reads the recording.
 Recording Record(const AppFolder& app, AppResult& r) {
   const std::string out = (app.path() / "heard.wav").string();
-  app.Write("alsoft.conf", "[general]\ndrivers = wave\nhrtf = false\nfrequency = 44100\nchannels = stereo\n"
-                           "sample-type = int16\n[wave]\nfile = " + out + "\n");
+  app.Write("alsoft.conf",
+            "[general]\ndrivers = wave\nhrtf = false\nfrequency = 44100\nchannels = stereo\n"
+            "sample-type = int16\n[wave]\nfile = " +
+                out + "\n");
   r = app.Run(std::chrono::seconds(60),
               {"ALSOFT_CONF=" + (app.path() / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave", "ALSOFT_LOGLEVEL=0"});
   Recording rec;

@@ -74,7 +74,8 @@ TEST_F(AudioTest, EverySampleFormatBecomesTheMatchingBuffer) {
     int channels, bits;
     bool big;
     ALint bufferBits;
-  } cases[] = {{1, 8, false, 8}, {1, 16, false, 16}, {1, 16, true, 16}, {2, 8, false, 8}, {2, 16, false, 16}, {2, 16, true, 16}};
+  } cases[] = {{1, 8, false, 8}, {1, 16, false, 16}, {1, 16, true, 16},
+               {2, 8, false, 8}, {2, 16, false, 16}, {2, 16, true, 16}};
   int n = 0;
   for (const Case& c : cases) {
     tools::WaveLayout layout;

@@ -14,7 +14,7 @@ struct DocExample {
   int line = 0;         // the line of the ```lua fence
   std::string heading;  // the nearest heading above it
   std::string code;
-  std::string output;   // what the page says it prints
+  std::string output;  // what the page says it prints
 };
 
 // The examples of a page. A ```lua block without an ```output block after it is not an
@@ -26,8 +26,8 @@ std::vector<DocExample> ExamplesOf(const std::string& page, const std::string& t
 std::string ExampleRunner(const std::vector<DocExample>& examples);
 
 struct ExampleOutcome {
-  bool ran = false;     // the run reached the end of the example
-  std::string output;   // what it printed (and the engine's warnings and errors meanwhile)
+  bool ran = false;    // the run reached the end of the example
+  std::string output;  // what it printed (and the engine's warnings and errors meanwhile)
 };
 
 // What each example printed, read from the log of a run of ExampleRunner; the examples

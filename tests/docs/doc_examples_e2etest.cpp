@@ -46,7 +46,8 @@ std::vector<DocExample> ExamplesOfPage(const std::string& page, std::vector<std:
 std::string WithoutFolder(std::string log, const fs::path& folder) {
   for (std::string path : {folder.string(), fs::weakly_canonical(folder).string()}) {
     for (int lower = 0; lower < 2; ++lower) {
-      if (lower) std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      if (lower)
+        std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::tolower(c)); });
       for (size_t at = log.find(path); !path.empty() && at != std::string::npos; at = log.find(path, at + 3))
         log.replace(at, path.size(), "...");
     }
@@ -69,7 +70,8 @@ std::vector<Batch> Batches() {
     for (size_t first = 0; first < n; first += kPerRun) {
       std::string name;
       for (char c : page) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      batches.push_back({page, first, std::min(kPerRun, n - first), name + "_" + std::to_string(first / kPerRun + 1)});
+      batches.push_back({page, first, std::min(kPerRun, n - first),
+                         name + "_" + std::to_string(first / kPerRun + 1)});
     }
   }
   return batches;
@@ -102,20 +104,22 @@ TEST_P(DocExampleRun, PrintsWhatThePageSays) {
   while (!left.empty()) {
     app.WriteStart(test::ExampleRunner(left));
     const test::AppResult r = app.Run(std::chrono::seconds(180), {}, std::chrono::seconds(30));
-    const std::vector<test::ExampleOutcome> outcomes =
-        test::ExampleOutcomes(WithoutFolder(r.log, app.path()), left.size());
+    const std::vector<test::ExampleOutcome> outcomes = test::ExampleOutcomes(WithoutFolder(r.log, app.path()),
+                                                                             left.size());
     size_t done = left.size();
     for (size_t k = 0; k < left.size(); ++k) {
       const DocExample& e = left[k];
       const std::string where = e.page + ":" + std::to_string(e.line) + " (" + e.heading + ")";
       if (!outcomes[k].ran) {
         ADD_FAILURE() << where << ": the application ended during the example, after printing:\n"
-                      << outcomes[k].output << "\n" << r;
+                      << outcomes[k].output << "\n"
+                      << r;
         done = k + 1;
         break;
       }
       EXPECT_EQ(test::NormalisedOutput(outcomes[k].output), test::NormalisedOutput(e.output))
-          << where << ": the example prints something else than its page says.\n" << e.code;
+          << where << ": the example prints something else than its page says.\n"
+          << e.code;
     }
     if (done == left.size()) {
       EXPECT_FALSE(r.timedOut) << r;
@@ -165,7 +169,8 @@ TEST(DocExamples, TheRunTellsRightWrongAndEndedExamplesApart) {
 
   // Without its output block a Lua block is no example, and is reported.
   lonely.clear();
-  EXPECT_TRUE(test::ExamplesOf("p.md", "```lua\nPrint(1)\n```\n\nSome text.\n\n```output\n1\n```\n", &lonely).empty());
+  EXPECT_TRUE(
+      test::ExamplesOf("p.md", "```lua\nPrint(1)\n```\n\nSome text.\n\n```output\n1\n```\n", &lonely).empty());
   EXPECT_EQ(lonely, std::vector<std::string>{"p.md:1"});
 }
 

@@ -63,10 +63,10 @@ TEST_F(EngineModule, SecondCallLeavesEverythingAsItIs) {
 TEST_F(EngineModule, EmbeddedFilesOpenThroughIncbinBeforeAnyWorld) {
   ASSERT_EQ(currentworld, nullptr);
   const std::pair<const char*, size_t> files[] = {
-      {"Arial9.dds", 65664},           {"patch1.vertexarray", 50700}, {"patch1.indicearray", 49152},
-      {"patch2.vertexarray", 18432},   {"patch2.indicearray", 13812}, {"patch3.vertexarray", 27576},
-      {"patch3.indicearray", 4596},    {"patch4.vertexarray", 7056},  {"patch4.indicearray", 2292},
-      {"patch5.vertexarray", 3264},    {"patch5.indicearray", 1716},  {"noise.dds", 49280},
+      {"Arial9.dds", 65664},         {"patch1.vertexarray", 50700}, {"patch1.indicearray", 49152},
+      {"patch2.vertexarray", 18432}, {"patch2.indicearray", 13812}, {"patch3.vertexarray", 27576},
+      {"patch3.indicearray", 4596},  {"patch4.vertexarray", 7056},  {"patch4.indicearray", 2292},
+      {"patch5.vertexarray", 3264},  {"patch5.indicearray", 1716},  {"noise.dds", 49280},
   };
   for (const auto& [name, size] : files) {
     std::string bytes;
@@ -169,7 +169,8 @@ TEST_F(EngineModule, ClassRowsNameTheClassesTheyRegister) {
 }
 
 TEST_F(EngineModule, TheAudioModuleLeavesItsClassesPresetsAndHookInPlace) {
-  for (const char* name : {"TAudioSample", "TSource", "TSoundReference", "TSound", "TListener", "EAXREVERBPROPERTIES"})
+  for (const char* name :
+       {"TAudioSample", "TSource", "TSoundReference", "TSound", "TListener", "EAXREVERBPROPERTIES"})
     EXPECT_TRUE(ClassForName(name)) << name;
   EXPECT_EQ(ReverbPresets().size(), 113u);
   EXPECT_EQ(TheWorldHooks().collectSources, &TSource::CollectGarbage);

@@ -73,14 +73,15 @@ TEST_F(AbstractFileSystemTest, TheLaterOfTwoDuplicatesWins) {
   dir_.Write("m/b.txt", "folder b");
   dir_.Write("m/c.txt", "folder c");
   dir_.Write("z.txt", "root z");
-  test::WriteArchive(dir_, "b.pak", {PakEntry("a.txt", "pak a"), PakEntry("x/b.txt", "pak b"),
-                                     PakEntry("Y/B.TXT", "pak B later"), PakEntry("c.txt", "pak c")});
+  test::WriteArchive(dir_, "b.pak",
+                     {PakEntry("a.txt", "pak a"), PakEntry("x/b.txt", "pak b"), PakEntry("Y/B.TXT", "pak B later"),
+                      PakEntry("c.txt", "pak c")});
   test::WriteArchive(dir_, "m/n.pak", {PakEntry("z.txt", "pak z")});
   RegisterAbstractPath(Root());
-  EXPECT_EQ(Opened("abstract::a.txt"), "folder a");     // the pak replaced the root file, the folder the pak
-  EXPECT_EQ(Opened("abstract::b.txt"), "folder b");     // folder m comes after b.pak
+  EXPECT_EQ(Opened("abstract::a.txt"), "folder a");  // the pak replaced the root file, the folder the pak
+  EXPECT_EQ(Opened("abstract::b.txt"), "folder b");  // folder m comes after b.pak
   EXPECT_EQ(Opened("abstract::c.txt"), "folder c");
-  EXPECT_EQ(Opened("abstract::z.txt"), "root z");       // z.txt comes after m/n.pak
+  EXPECT_EQ(Opened("abstract::z.txt"), "root z");  // z.txt comes after m/n.pak
   std::string before = AbstractPath("abstract::b.txt");
   RegisterAbstractPath(Root() + "/");  // again: the same result
   EXPECT_EQ(AbstractPath("abstract::b.txt"), before);
@@ -152,8 +153,8 @@ TEST_F(AbstractFileSystemTest, PathsWithZeroBytesAreRefused) {
   RegisterAbstractPath(Root());
   // Cut at the zero byte, each would name another file (or, registered, the working
   // folder again and again).
-  for (const std::string& path : {std::string("\0\1\2", 3), Root() + std::string("/a.txt\0.png", 11),
-                                  std::string("abstract::a.txt\0x", 18)}) {
+  for (const std::string& path :
+       {std::string("\0\1\2", 3), Root() + std::string("/a.txt\0.png", 11), std::string("abstract::a.txt\0x", 18)}) {
     EXPECT_THROW(RegisterAbstractPath(path), ScriptError);
     EXPECT_THROW(AbstractPath(path), ScriptError);
     EXPECT_THROW(ReadStream(path), ScriptError);

@@ -84,7 +84,7 @@ TEST_F(AppTimeFixture, APauseDoesNotCountAsElapsedTime) {
   EXPECT_EQ(AppPaused(), 0);
   AdvanceMs(1000.0 / 60.0);
   UpdateAppTime();
-  EXPECT_NEAR(AppSpeed(), 1.0f, 0.01f);          // the 5 s are not elapsed time
+  EXPECT_NEAR(AppSpeed(), 1.0f, 0.01f);             // the 5 s are not elapsed time
   EXPECT_NEAR(AppTime() - before, 5016.67f, 0.5f);  // but AppTime is the timer reading
 }
 

@@ -72,9 +72,7 @@ Patch LoadPatch(int level) {
 
 using Point = std::pair<int, int>;  // (x, z)
 
-Point At(const Patch& p, int index) {
-  return {int(p.vertices[index][0]), int(p.vertices[index][2])};
-}
+Point At(const Patch& p, int index) { return {int(p.vertices[index][0]), int(p.vertices[index][2])}; }
 
 // Twice the signed area seen from +y: positive when (b - a) x (c - a) points up.
 long DoubleAreaUp(Point a, Point b, Point c) {
@@ -220,8 +218,15 @@ std::vector<GlyphCell> ReadGlyphs(const IniLines& ini) {
   std::vector<GlyphCell> glyphs;
   for (int n = 0; n < ini.Int("NumFont"); ++n) {
     const std::string k = std::to_string(n);
-    GlyphCell g{ini.Int(k + "Char="), ini.Int(k + "A="), ini.Int(k + "C="), ini.Int(k + "Wid="),
-                ini.Int(k + "Hgt="), 0, 0, 0, 0};
+    GlyphCell g{ini.Int(k + "Char="),
+                ini.Int(k + "A="),
+                ini.Int(k + "C="),
+                ini.Int(k + "Wid="),
+                ini.Int(k + "Hgt="),
+                0,
+                0,
+                0,
+                0};
     int* texel[4] = {&g.x1, &g.y1, &g.x2, &g.y2};
     const char* names[4] = {"X1=", "Y1=", "X2=", "Y2="};
     for (int i = 0; i < 4; ++i) {
@@ -307,20 +312,20 @@ TEST(EmbeddedTextures, DdsHeadersDescribeOneUncompressedLevel) {
     const std::string d = EmbeddedBytes(l.name);
     ASSERT_EQ(d.size(), l.bytes);
     EXPECT_EQ(d.substr(0, 4), "DDS ");
-    EXPECT_EQ(U32(d, 4), 124u);        // header size
-    EXPECT_EQ(U32(d, 8), 0x100Fu);     // flags
-    EXPECT_EQ(U32(d, 12), 128u);       // height
-    EXPECT_EQ(U32(d, 16), 128u);       // width
+    EXPECT_EQ(U32(d, 4), 124u);     // header size
+    EXPECT_EQ(U32(d, 8), 0x100Fu);  // flags
+    EXPECT_EQ(U32(d, 12), 128u);    // height
+    EXPECT_EQ(U32(d, 16), 128u);    // width
     EXPECT_EQ(U32(d, 20), l.pitch);
-    EXPECT_EQ(U32(d, 28), 1u);         // mip levels
-    EXPECT_EQ(U32(d, 76), 32u);        // pixel format size
+    EXPECT_EQ(U32(d, 28), 1u);   // mip levels
+    EXPECT_EQ(U32(d, 76), 32u);  // pixel format size
     EXPECT_EQ(U32(d, 80), l.formatFlags);
     EXPECT_EQ(U32(d, 88), l.bits);
     EXPECT_EQ(U32(d, 92), 0xFF0000u);
     EXPECT_EQ(U32(d, 96), 0xFF00u);
     EXPECT_EQ(U32(d, 100), 0xFFu);
     EXPECT_EQ(U32(d, 104), l.alphaMask);
-    EXPECT_EQ(U32(d, 108), 0x1000u);   // caps: texture
+    EXPECT_EQ(U32(d, 108), 0x1000u);  // caps: texture
   }
 }
 

@@ -21,7 +21,8 @@ namespace {
 // never destroyed, so the exit handler can still read it).
 const std::string& ScanFolder() {
   static const std::string* folder = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
+                                                                     : std::filesystem::temp_directory_path();
     auto* dir = new std::string((base / ("gh-archive-scan-" + std::to_string(getpid()))).string());
     std::filesystem::create_directories(*dir);
     std::atexit([] {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Choices choices(data, size);
   std::vector<uint8_t> ops(choices.Byte() % 32);
   for (uint8_t& op : ops) op = choices.Byte();
-  Ref<TStream> bytes = TRamStream::Create(const_cast<uint8_t*>(choices.Rest()), int64_t(choices.RestSize()), true, false);
+  Ref<TStream> bytes = TRamStream::Create(const_cast<uint8_t*>(choices.Rest()), int64_t(choices.RestSize()), true,
+                                          false);
   Ref<TLuaStream> s = New<TLuaStream>(bytes.get());
   unsigned char buffer[64];
   try {

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* name;
     int sampleBytes;
   };
-  for (const Kind& kind : {Kind{"heights.raw", 2}, Kind{"heights.r16", 2}, Kind{"heights.r32", 4},
-                           Kind{"heights.dds", 0}}) {
+  for (const Kind& kind :
+       {Kind{"heights.raw", 2}, Kind{"heights.r16", 2}, Kind{"heights.r32", 4}, Kind{"heights.dds", 0}}) {
     fuzz::MemoryFile file(kind.name, data, size);
     RawHeightField field;
     const bool taken = ReadRawHeightField(file.Url(), kLoadQuiet, field);
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (taken != (kind.sampleBytes != 0 && side > 0)) fuzz::Fail("taken without a side, or refused with one");
     if (field.sampleBytes != kind.sampleBytes) fuzz::Fail("sample size not the extension's");
     if (taken) {
-      if (side * side * kind.sampleBytes != int64_t(size)) fuzz::Fail("a side for bytes that are no square of samples");
+      if (side * side * kind.sampleBytes != int64_t(size))
+        fuzz::Fail("a side for bytes that are no square of samples");
       if (field.bytes.size != size || std::memcmp(field.bytes.begin(), data, size) != 0)
         fuzz::Fail("the bytes read are not the file's");
     } else if (kind.sampleBytes != 0 && RawTextureSide(int64_t(size), kind.sampleBytes) != 0) {

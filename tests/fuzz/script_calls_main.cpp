@@ -43,12 +43,18 @@ int main(int argc, char** argv) {
   std::string findings, replay;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i], value = argv[i + 1];
-    if (flag == "--seconds") seconds = std::atol(value.c_str());
-    else if (flag == "--seed") seed = std::atoll(value.c_str());
-    else if (flag == "--steps") steps = std::atol(value.c_str());
-    else if (flag == "--findings") findings = value;
-    else if (flag == "--replay") replay = value;
-    else return Usage();
+    if (flag == "--seconds")
+      seconds = std::atol(value.c_str());
+    else if (flag == "--seed")
+      seed = std::atoll(value.c_str());
+    else if (flag == "--steps")
+      steps = std::atol(value.c_str());
+    else if (flag == "--findings")
+      findings = value;
+    else if (flag == "--replay")
+      replay = value;
+    else
+      return Usage();
   }
   if (argc % 2 == 0) return Usage();
 

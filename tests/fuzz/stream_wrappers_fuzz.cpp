@@ -31,7 +31,10 @@ void ReadValues(TStream* s, uint8_t order) {
       case 0: s->ReadShort(); break;
       case 1: s->ReadInt(); break;
       case 2: s->ReadDouble(); break;
-      default: s->ReadFloat(); s->ReadLong(); break;
+      default:
+        s->ReadFloat();
+        s->ReadLong();
+        break;
     }
     if (s->Pos() <= before) fuzz::Fail("a typed read made no progress");
   }

@@ -27,7 +27,8 @@ void RawReader(const fuzz::MemoryFile& file, size_t size) {
     const size_t count = size_t(R) * R * 2;
     std::vector<uint8_t> dest(count, 0xAB);
     const int ok = TTerrain::LoadRaw(file.Url(), dest.data(), int64_t(count));
-    if (ok != (size == count ? 1 : 0)) fuzz::Fail("a raw heightmap taken at the wrong size, or refused at the right one");
+    if (ok != (size == count ? 1 : 0))
+      fuzz::Fail("a raw heightmap taken at the wrong size, or refused at the right one");
     const bool untouched = std::all_of(dest.begin(), dest.end(), [](uint8_t b) { return b == 0xAB; });
     if (!ok && !untouched) fuzz::Fail("a refused raw heightmap changed the samples");
   }
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Rejecting([&] {
       Ref<TTerrain> t = CreateTerrain(kResolution);
       const int ok = t->LoadHeightmap(raw.Url());
-      if (ok != (size == size_t(kResolution) * kResolution * 2 ? 1 : 0)) fuzz::Fail("LoadHeightmap disagrees with LoadRaw");
+      if (ok != (size == size_t(kResolution) * kResolution * 2 ? 1 : 0))
+        fuzz::Fail("LoadHeightmap disagrees with LoadRaw");
       if (ok && std::memcmp(t->Samples(), data, size) != 0) fuzz::Fail("the loaded samples are not the file's bytes");
       fuzz::MemoryFile image("heights.png", data, size);
       t->LoadHeightmap(image.Url());

@@ -33,8 +33,8 @@ constexpr int kRecord = 64;
 
 // The layer's model, written once into a folder of its own that abstract paths find.
 void WriteModel() {
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("gh-vegetation-fuzz-" + std::to_string(::getpid()));
+  static const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                              ("gh-vegetation-fuzz-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "tree.gmf", std::ios::binary) << tools::GMFBoxModel(1, 4, 1, {0, 255, 0, 255}).Write();
   RegisterAbstractPath(folder.string());

@@ -27,7 +27,8 @@ void ReadEntry(const std::string& url) {
       if (first < 0) first = buffer[0];
     }
     if (s->Seek(0) != 0) fuzz::Fail("seek back to the start");
-    if (s->Read(buffer.data(), 1) == 1 && first >= 0 && buffer[0] != first) fuzz::Fail("first byte read again differs");
+    if (s->Read(buffer.data(), 1) == 1 && first >= 0 && buffer[0] != first)
+      fuzz::Fail("first byte read again differs");
     s->Seek(s->Size() / 2);
     s->Read(buffer.data(), 100);
     s->Close();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names{"a.txt"};
   Ref<ZipReader> reader = New<ZipReader>();
   if (reader->OpenZip(archive.Url())) {
-    for (int i = 0; i < reader->getFileCount() && names.size() < 8; ++i) names.push_back(reader->getFileInfo(i)->zipFileName);
+    for (int i = 0; i < reader->getFileCount() && names.size() < 8; ++i)
+      names.push_back(reader->getFileInfo(i)->zipFileName);
   }
   reader->CloseZip();
   for (const std::string& name : names) {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names{"a.txt"};
   for (int i = 0; i < reader->getFileCount(); ++i) {
     SZipFileEntry* entry = reader->getFileInfo(i);
-    if (reader->getFileInfoByName(entry->simpleFileName) == nullptr) fuzz::Fail("a listed entry is not found by name");
+    if (reader->getFileInfoByName(entry->simpleFileName) == nullptr)
+      fuzz::Fail("a listed entry is not found by name");
     if (names.size() < 8) names.push_back(entry->zipFileName);
   }
   for (const std::string& name : names) {

@@ -70,17 +70,20 @@ TEST(AABBf, PlaneSides) {
 
 TEST(AABBf, SegmentTests) {
   AABBf unit = Box(0, 0, 0, 1, 1, 1);
-  struct { Vec3f p0, p1; bool want; } cases[] = {
+  struct {
+    Vec3f p0, p1;
+    bool want;
+  } cases[] = {
       {{-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, true},
       {{2, 0.5f, 0.5f}, {3, 0.5f, 0.5f}, false},
       {{1.5f, 2, 0.5f}, {2, 1.5f, 0.5f}, false},
-      {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, true},  // a point inside
-      {{-1, -1, -1}, {2, 2, 2}, true},                 // the diagonal
-      {{-1, 0.5f, 2}, {2, 0.5f, 2}, false},            // parallel, outside the z slab
-      {{-1, 0, 0.5f}, {2, 0, 0.5f}, true},             // lying on the y0 face
-      {{-1, 1, 1}, {2, 1, 1}, true},                   // along an edge
-      {{0.5f, 3, 0.5f}, {0.5f, 1, 0.5f}, true},        // ending on a face
-      {{-0.5f, 2, 0.5f}, {2, -0.5f, 0.5f}, true},      // clipping a corner region
+      {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, true},     // a point inside
+      {{-1, -1, -1}, {2, 2, 2}, true},                    // the diagonal
+      {{-1, 0.5f, 2}, {2, 0.5f, 2}, false},               // parallel, outside the z slab
+      {{-1, 0, 0.5f}, {2, 0, 0.5f}, true},                // lying on the y0 face
+      {{-1, 1, 1}, {2, 1, 1}, true},                      // along an edge
+      {{0.5f, 3, 0.5f}, {0.5f, 1, 0.5f}, true},           // ending on a face
+      {{-0.5f, 2, 0.5f}, {2, -0.5f, 0.5f}, true},         // clipping a corner region
       {{-0.5f, 0.4f, 0.5f}, {0.4f, -0.5f, 0.5f}, false},  // passing by a corner
   };
   for (auto& c : cases)
@@ -131,7 +134,7 @@ TEST(SpaceTransform, PointsVectorsNormalsAndRotations) {
 
 TEST(SpaceTransform, PointInsidePlanes) {
   EXPECT_TRUE(PointInsidePlanes({}, {1, 2, 3}));
-  Planef planes[] = {{0, 1, 0, -1}, {1, 0, 0, -1}};  // y <= 1 and x <= 1
+  Planef planes[] = {{0, 1, 0, -1}, {1, 0, 0, -1}};   // y <= 1 and x <= 1
   EXPECT_TRUE(PointInsidePlanes(planes, {1, 1, 0}));  // on a plane counts as inside
   EXPECT_FALSE(PointInsidePlanes(planes, {1, 1.5f, 0}));
 }

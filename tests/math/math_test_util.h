@@ -50,7 +50,7 @@ struct Vec3CompareCase {
 };
 inline const Vec3CompareCase kVec3CompareCases[] = {
     {{1, 2, 3}, {1, 2, 3}, 0}, {{1, 0, 0}, {0, 1, 0}, -1}, {{0, 1, 0}, {1, 0, 0}, -1},
-    {{2, 2, 2}, {1, 2, 2}, 1},  {{1, 2, 3}, {1, 2, 4}, -1}, {{-0.0f, 0, 0}, {0, 0, 0}, 0},
+    {{2, 2, 2}, {1, 2, 2}, 1}, {{1, 2, 3}, {1, 2, 4}, -1}, {{-0.0f, 0, 0}, {0, 0, 0}, 0},
 };
 
 // GetMainAxis (TVec3) and MainAxis (Vec3f): 1-based, y winning ties.
@@ -58,8 +58,8 @@ struct MainAxisCase {
   Vec3f v;
   int want;
 };
-inline const MainAxisCase kMainAxisCases[] = {{{1, 1, 0}, 2}, {{2, 1, 2}, 3},  {{3, 1, 2}, 1},  {{0, 0, 0}, 2},
-                                             {{0, 1, 1}, 2}, {{-5, 1, 2}, 1}, {{0, 0, -1}, 3}};
+inline const MainAxisCase kMainAxisCases[] = {{{1, 1, 0}, 2}, {{2, 1, 2}, 3},  {{3, 1, 2}, 1}, {{0, 0, 0}, 2},
+                                              {{0, 1, 1}, 2}, {{-5, 1, 2}, 1}, {{0, 0, -1}, 3}};
 
 // MajorAxis of a plane's normal (TPlane and Planef): 0-based, ties to the later axis.
 struct MajorAxisCase {

@@ -21,10 +21,12 @@ TEST(Mat4f, NewIsZeroAndIdentityIsExplicit) {
 }
 
 TEST(Mat4f, AxisRotations) {
-  struct { Mat4f m; Vec3f in, want; } cases[] = {
-      {Mat4f::FromYaw(90), {1, 0, 0}, {0, 0, 1}},    {Mat4f::FromYaw(90), {0, 0, 1}, {-1, 0, 0}},
-      {Mat4f::FromPitch(90), {0, 1, 0}, {0, 0, 1}},  {Mat4f::FromRoll(90), {1, 0, 0}, {0, 1, 0}},
-      {Mat4f::FromPitch(-90), {0, -1, 0}, {0, 0, 1}}, {Mat4f::FromRoll(90), {0, -1, 0}, {1, 0, 0}}};
+  struct {
+    Mat4f m;
+    Vec3f in, want;
+  } cases[] = {{Mat4f::FromYaw(90), {1, 0, 0}, {0, 0, 1}},     {Mat4f::FromYaw(90), {0, 0, 1}, {-1, 0, 0}},
+               {Mat4f::FromPitch(90), {0, 1, 0}, {0, 0, 1}},   {Mat4f::FromRoll(90), {1, 0, 0}, {0, 1, 0}},
+               {Mat4f::FromPitch(-90), {0, -1, 0}, {0, 0, 1}}, {Mat4f::FromRoll(90), {0, -1, 0}, {1, 0, 0}}};
   for (auto& c : cases) EXPECT_TRUE(Near(c.m.TimesVector(c.in), c.want));
 }
 

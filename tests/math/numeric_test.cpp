@@ -36,13 +36,18 @@ TEST(Numeric, Log2UsesTheSinglePrecisionDivisor) {
 }
 
 TEST(Numeric, RoundingAndPowerOfTwoSizes) {
-  struct { double x; int want; } rounds[] = {{2.5, 3}, {-2.5, -2}, {-2.6, -3}, {2.49, 2}, {0, 0}, {-0.5, 0},
-                                             {1e20, INT32_MAX}, {-1e20, INT32_MIN}};
+  struct {
+    double x;
+    int want;
+  } rounds[] = {{2.5, 3}, {-2.5, -2}, {-2.6, -3},        {2.49, 2},
+                {0, 0},   {-0.5, 0},  {1e20, INT32_MAX}, {-1e20, INT32_MIN}};
   for (auto& c : rounds) EXPECT_EQ(RoundFloat(c.x), c.want) << c.x;
   EXPECT_EQ(RoundFloat(std::numeric_limits<double>::quiet_NaN()), 0);
 
-  struct { int n, mode, want; } sizes[] = {{100, 0, 128}, {90, 0, 64}, {100, 1, 128}, {100, -1, 64},
-                                           {8, 1, 16},    {8, 0, 8},   {8, -1, 8},    {8, 2, 0}, {0, 1, 0}};
+  struct {
+    int n, mode, want;
+  } sizes[] = {{100, 0, 128}, {90, 0, 64}, {100, 1, 128}, {100, -1, 64}, {8, 1, 16},
+               {8, 0, 8},     {8, -1, 8},  {8, 2, 0},     {0, 1, 0}};
   for (auto& c : sizes) EXPECT_EQ(Pow2Size(c.n, c.mode), c.want) << c.n << "," << c.mode;
   // Degenerate sizes give a defined answer, never undefined behaviour.
   EXPECT_EQ(Pow2Size(-5, 0), 1);
@@ -66,8 +71,9 @@ TEST(Numeric, CurveAndStepToward) {
   EXPECT_EQ(Curve(10, 0, -3), 10);
   EXPECT_EQ(Curve(0, 10, 4), 7.5f);
 
-  struct { float target, current, step, snap, want; } steps[] = {
-      {10, 0, 3, 0.5f, 3}, {10, 9, 3, 0.5f, 10}, {10, 9.8f, 3, 0.5f, 10}, {0, 5, -2, 0, 3}, {0, 1, 5, 0, 0}};
+  struct {
+    float target, current, step, snap, want;
+  } steps[] = {{10, 0, 3, 0.5f, 3}, {10, 9, 3, 0.5f, 10}, {10, 9.8f, 3, 0.5f, 10}, {0, 5, -2, 0, 3}, {0, 1, 5, 0, 0}};
   for (auto& c : steps) EXPECT_EQ(StepToward(c.target, c.current, c.step, c.snap), c.want);
 }
 
@@ -117,9 +123,11 @@ TEST(Numeric, FloatArrayRoutines) {
 }
 
 TEST(NumberText, FormatIsFixedAndLocaleIndependent) {
-  struct { double x; const char* want; } cases[] = {
-      {1, "1.00000000"}, {0.5, "0.500000000"}, {100, "100.000000"}, {-2.25, "-2.25000000"},
-      {1e20, "1.00000000e+20"}, {0, "0.00000000"}};
+  struct {
+    double x;
+    const char* want;
+  } cases[] = {{1, "1.00000000"},      {0.5, "0.500000000"},     {100, "100.000000"},
+               {-2.25, "-2.25000000"}, {1e20, "1.00000000e+20"}, {0, "0.00000000"}};
   for (auto& c : cases) EXPECT_EQ(FormatFloat(c.x), c.want);
   // A process locale with a decimal comma must not leak into the text forms.
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
@@ -130,10 +138,12 @@ TEST(NumberText, FormatIsFixedAndLocaleIndependent) {
 }
 
 TEST(NumberText, ParseIsLenient) {
-  struct { const char* text; double want; } cases[] = {
-      {"2", 2}, {"  -1.5", -1.5}, {"3abc", 3}, {"x", 0}, {"", 0}, {".5", 0.5}, {"5.", 5},
-      {"1e3", 1000}, {"1e", 1}, {"1e+", 1}, {"-", 0}, {"+4", 4}, {"inf", 0}, {"nan", 0}, {"0x10", 0},
-      {"\t7", 7}, {"1,5", 1}};
+  struct {
+    const char* text;
+    double want;
+  } cases[] = {{"2", 2},   {"  -1.5", -1.5}, {"3abc", 3}, {"x", 0},   {"", 0},   {".5", 0.5},
+               {"5.", 5},  {"1e3", 1000},    {"1e", 1},   {"1e+", 1}, {"-", 0},  {"+4", 4},
+               {"inf", 0}, {"nan", 0},       {"0x10", 0}, {"\t7", 7}, {"1,5", 1}};
   for (auto& c : cases) EXPECT_EQ(ParseNumber(c.text), c.want) << '"' << c.text << '"';
 }
 

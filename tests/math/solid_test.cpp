@@ -20,7 +20,9 @@ struct Form {
   ConvexSolid value;
   bool useObject;
 
-  static Form Box(float w, float h, float d, bool obj) { return {CreateSolidBox(w, h, d), MakeSolidBox(w, h, d), obj}; }
+  static Form Box(float w, float h, float d, bool obj) {
+    return {CreateSolidBox(w, h, d), MakeSolidBox(w, h, d), obj};
+  }
   static Form Pyramid(float w, float h, float d, bool obj) {
     return {CreateSolidPyramid(w, h, d), MakeSolidPyramid(w, h, d), obj};
   }
@@ -30,15 +32,25 @@ struct Form {
   Planef FacePlane(int i) { return useObject ? object->face[i]->Value() : value.face[i].plane; }
   std::vector<int> FaceIndices(int i) { return useObject ? object->face[i]->indices : value.face[i].indices; }
   AABBf Bounds() { return useObject ? object->aabb->Value() : value.aabb; }
-  bool Point(Vec3f p, float r) { return useObject ? object->IntersectsPoint(Vec3From(p).get(), r) : value.IntersectsPoint(p, r); }
+  bool Point(Vec3f p, float r) {
+    return useObject ? object->IntersectsPoint(Vec3From(p).get(), r) : value.IntersectsPoint(p, r);
+  }
   bool Ray(Vec3f a, Vec3f b) {
     return useObject ? object->IntersectsRay(Vec3From(a).get(), Vec3From(b).get()) : value.IntersectsRay(a, b);
   }
-  bool BoxHit(const AABBf& b) { return useObject ? object->IntersectsAABB(New<TAABB>(b).get()) : value.IntersectsAABB(b); }
-  bool BoxInside(const AABBf& b) { return useObject ? object->ContainsAABB(New<TAABB>(b).get()) : value.ContainsAABB(b); }
-  bool SolidHit(Form& o) { return useObject ? object->IntersectsSolid(o.object.get()) : value.IntersectsSolid(o.value); }
+  bool BoxHit(const AABBf& b) {
+    return useObject ? object->IntersectsAABB(New<TAABB>(b).get()) : value.IntersectsAABB(b);
+  }
+  bool BoxInside(const AABBf& b) {
+    return useObject ? object->ContainsAABB(New<TAABB>(b).get()) : value.ContainsAABB(b);
+  }
+  bool SolidHit(Form& o) {
+    return useObject ? object->IntersectsSolid(o.object.get()) : value.IntersectsSolid(o.value);
+  }
   int FindEdge(int a, int b) { return useObject ? object->FindEdge(a, b) : value.FindEdge(a, b); }
-  void Translate(float x, float y, float z) { useObject ? void(object->Translate(x, y, z)) : value.Translate(x, y, z); }
+  void Translate(float x, float y, float z) {
+    useObject ? void(object->Translate(x, y, z)) : value.Translate(x, y, z);
+  }
   void Rotate(float p, float y, float r) { useObject ? void(object->Rotate(p, y, r)) : value.Rotate(p, y, r); }
   void Scale(float x, float y, float z) { useObject ? void(object->Scale(x, y, z)) : value.Scale(x, y, z); }
   void Check() { useObject ? void(object->Check()) : value.Check(); }
@@ -111,10 +123,10 @@ TEST_P(SolidForms, MovesKeepFacesOutward) {
 
 TEST_P(SolidForms, Segments) {
   Form s = Form::Box(2, 2, 2, GetParam());
-  EXPECT_TRUE(s.Ray({-3, 0, 0}, {3, 0.5f, 0.2f}));   // through, no end point inside
-  EXPECT_FALSE(s.Ray({-3, 0, 0}, {-1.01f, 0, 0}));   // just short of a face
-  EXPECT_TRUE(s.Ray({0, 0, 0}, {5, 5, 5}));          // starting inside
-  EXPECT_FALSE(s.Ray({-3, 2, 0}, {3, 2, 0}));        // passing above
+  EXPECT_TRUE(s.Ray({-3, 0, 0}, {3, 0.5f, 0.2f}));  // through, no end point inside
+  EXPECT_FALSE(s.Ray({-3, 0, 0}, {-1.01f, 0, 0}));  // just short of a face
+  EXPECT_TRUE(s.Ray({0, 0, 0}, {5, 5, 5}));         // starting inside
+  EXPECT_FALSE(s.Ray({-3, 2, 0}, {3, 2, 0}));       // passing above
 }
 
 TEST_P(SolidForms, Boxes) {

@@ -114,8 +114,8 @@ TEST(TSpaceTransform, PointInsidePlanes) {
 TEST(MathModule, RegistersTheClassesOnce) {
   InitSolidPrimitivesModule();
   InitSolidPrimitivesModule();
-  for (const char* name : {"TVec2", "tvec3", "TVec4", "TLine", "TQuat", "TPlane", "TMat3", "TMat4", "TAABB",
-                           "TSolid", "TFace", "TSolidEdge"})
+  for (const char* name : {"TVec2", "tvec3", "TVec4", "TLine", "TQuat", "TPlane", "TMat3", "TMat4", "TAABB", "TSolid",
+                           "TFace", "TSolidEdge"})
     EXPECT_NE(ClassForName(name), nullptr) << name;
   EXPECT_EQ(ClassForName("TFace")->super, TPlane::StaticClass());
   Object* made = ClassForName("TMat4")->construct();

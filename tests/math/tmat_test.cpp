@@ -171,7 +171,8 @@ TEST(TMat4, RotationScaleAndTransforms) {
   EXPECT_TRUE(test::Near(l->Origin()->Value(), {1, 2, 3}));
   Ref<TPlane> p = TMat4::FromTranslation(Vec3(0, 5, 0).get())->TimesPlane(TPlane::Ground().get());
   EXPECT_TRUE(test::Near({p->nx, p->ny, p->nz, p->d}, {0, 1, 0, -5}));
-  EXPECT_TRUE(test::Near(TMat4::FromScale(Vec3(2, 1, 1).get())->TimesNormal(Vec3(1, 0, 0).get())->Value(), {0.5f, 0, 0}));
+  EXPECT_TRUE(test::Near(TMat4::FromScale(Vec3(2, 1, 1).get())->TimesNormal(Vec3(1, 0, 0).get())->Value(),
+                         {0.5f, 0, 0}));
   EXPECT_EQ(TMat4::FromUniformScale(3)->Determinant(), 27);
   EXPECT_EQ(TMat4::FromUniformScale(3)->Cofactor()->ix, 9);
   EXPECT_EQ(TMat4::FromTranslation(Vec3(1, 2, 3).get())->Transpose()->iw, 1);

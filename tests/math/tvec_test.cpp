@@ -59,9 +59,11 @@ TEST(TVec, FromFieldNeedsExactlyThreePieces) {
 }
 
 TEST(TVec, Vec4FromString) {
-  struct { const char* text; Vec4f want; } cases[] = {
-      {"", {1, 1, 1, 1}},        {"0.5", {0.5f, 1, 1, 1}},     {"1,0,0", {1, 0, 0, 1}},
-      {"a,2", {0, 2, 1, 1}},     {"1,2,3,4,5", {1, 2, 3, 4}},  {" 7 , ,\t", {7, 1, 1, 1}}};
+  struct {
+    const char* text;
+    Vec4f want;
+  } cases[] = {{"", {1, 1, 1, 1}},    {"0.5", {0.5f, 1, 1, 1}},    {"1,0,0", {1, 0, 0, 1}},
+               {"a,2", {0, 2, 1, 1}}, {"1,2,3,4,5", {1, 2, 3, 4}}, {" 7 , ,\t", {7, 1, 1, 1}}};
   for (auto& c : cases) EXPECT_EQ(TVec4::FromString(c.text)->Value(), c.want) << '"' << c.text << '"';
 }
 
@@ -183,8 +185,8 @@ TEST(MathCommands, RayTriangleIntersect) {
   EXPECT_EQ(cast({0.25f, 1, 0.25f}, {0.25f, -1, 0.25f}, 0, out.get()), 1);
   EXPECT_TRUE(test::Near(V(out), {0.25f, 0, 0.25f}));
   EXPECT_EQ(cast({0.25f, -1, 0.25f}, {0.25f, 1, 0.25f}, 0, out.get()), 1);  // the back face counts
-  EXPECT_EQ(cast({0, 1, 0}, {1, 1, 0}, 0, out.get()), 0);                    // parallel
-  EXPECT_EQ(cast({-0.05f, 1, 0.5f}, {-0.05f, -1, 0.5f}, 0, out.get()), 0);   // just outside the edge
+  EXPECT_EQ(cast({0, 1, 0}, {1, 1, 0}, 0, out.get()), 0);                   // parallel
+  EXPECT_EQ(cast({-0.05f, 1, 0.5f}, {-0.05f, -1, 0.5f}, 0, out.get()), 0);  // just outside the edge
   EXPECT_EQ(cast({-0.05f, 1, 0.5f}, {-0.05f, -1, 0.5f}, 0.1f, out.get()), 1);
   EXPECT_EQ(cast({0.5f, 0, 0}, {0.5f, 1, 0}, 0, out.get()), 1);              // edge and end point count
   EXPECT_EQ(cast({0.25f, 3, 0.25f}, {0.25f, 1, 0.25f}, 0, out.get()), 0);    // stops short

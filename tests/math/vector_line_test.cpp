@@ -22,7 +22,8 @@ TEST(Vec3f, NormalizeAnswersZeroForDegenerateLengths) {
 }
 
 TEST(Vec3f, MainAxisFavoursY) {
-  for (const auto& c : test::kMainAxisCases) EXPECT_EQ(c.v.MainAxis(), c.want) << c.v.x << "," << c.v.y << "," << c.v.z;
+  for (const auto& c : test::kMainAxisCases)
+    EXPECT_EQ(c.v.MainAxis(), c.want) << c.v.x << "," << c.v.y << "," << c.v.z;
 }
 
 TEST(Vec3f, CompareIsNotATotalOrder) {
@@ -53,8 +54,8 @@ TEST(Linef, DistanceAndClosestPoint) {
   Vec3f hit{9, 9, 9};
   EXPECT_TRUE(a.Intersects(b, -1, hit));
   EXPECT_TRUE(test::Near(hit, {1, 0, 0}));
-  EXPECT_FALSE(a.Intersects(b, 0, hit));    // 0 never accepts
-  EXPECT_FALSE(a.Intersects(b, 2, hit));    // distance² must be below tolerance²
+  EXPECT_FALSE(a.Intersects(b, 0, hit));  // 0 never accepts
+  EXPECT_FALSE(a.Intersects(b, 2, hit));  // distance² must be below tolerance²
   EXPECT_TRUE(a.Intersects(b, 2.01f, hit));
   EXPECT_EQ(a.Evaluate(0.5f), (Vec3f{0.5f, 0, 0}));
   EXPECT_EQ(Linef::FromEndPoints({1, 1, 1}, {2, 3, 4}).delta, (Vec3f{1, 2, 3}));

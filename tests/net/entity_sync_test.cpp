@@ -69,7 +69,8 @@ TEST_F(EntitySyncTest, AControllerAndAModelReachTheOtherClientThroughTheServer) 
   // At the server, in anna's table under her ids; at bert, under the server's ids.
   TClient* annaAtServer = server->FindClientByName("anna");
   ASSERT_NE(annaAtServer->GetRemoteNetworkEntity(0), nullptr);
-  auto* copy = DownCast<TController>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(0)->localnetworkid));
+  auto* copy = DownCast<TController>(
+      b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(0)->localnetworkid));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->height, 2.5f);
   EXPECT_EQ(copy->radius, 0.5f);
@@ -77,7 +78,8 @@ TEST_F(EntitySyncTest, AControllerAndAModelReachTheOtherClientThroughTheServer) 
   EXPECT_NEAR(copy->GetRotation(1)->y, 90, 1e-3f);
   EXPECT_EQ(copy->networked, 1);
   EXPECT_EQ(copy->collisiontype, 1);
-  auto* model = DownCast<TModel>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(1)->localnetworkid));
+  auto* model =
+      DownCast<TModel>(b->server->GetRemoteNetworkEntity(annaAtServer->GetRemoteNetworkEntity(1)->localnetworkid));
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(StripDir(model->reference->path), "crate.gmf");
   test::ExpectNear(model->WorldPosition(), {-4, 0, 1});

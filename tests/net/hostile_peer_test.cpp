@@ -99,7 +99,9 @@ protected:
 TEST_F(HostilePeerTest, APeerThatHasNotJoinedIsHeardOnlyForPingJoinAndLeave) {
   testing::internal::CaptureStderr();
   SendAndCheckAlive({EntityList({nt::NetControllerRecord(0, 1, 1, 0)}), Physics(0, 5, 30, ""), Removal(0),
-                     "\x07\x00hi\r\n", "\x09newname\r\n", "\x04\x01\x02\x03\x04", "\x40" "custom"});
+                     "\x07\x00hi\r\n", "\x09newname\r\n", "\x04\x01\x02\x03\x04",
+                     "\x40"
+                     "custom"});
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("Entity does not exist"), std::string::npos);
   EXPECT_EQ(server->clients->Count(), 0);
   EXPECT_EQ(server->networkentities.size(), 0u);
@@ -110,19 +112,20 @@ TEST_F(HostilePeerTest, EmptyTruncatedAndLyingMessagesChangeNothing) {
   JoinRaw("raw");
   AddClient("bert");
   SendAndCheckAlive({
-      "",                                                                    // empty datagram
-      "\x05",                                                                // join without a body
-      "\x07\x03" "text\r\n",                                                 // chat naming 3, none follow
-      "\x09",                                                                // rename without a name
-      "\x04\x01",                                                            // pong, half an int
-      std::string("\x04\x00\x00\x00\x80", 5),                                // pong stamped INT_MIN
-      EntityList({}, 5),                                                     // 5 records announced, none there
-      EntityList({nt::NetControllerRecord(0, 1, 1, 0)}, 65535),              // 65535 announced, one there
-      EntityList({nt::NetControllerRecord(0, 1, 1, 0).substr(0, 20)}, 1),    // a record cut short
-      Physics(3, 9, 30, nt::NetMotionRecord(0, 0, 1)),                       // 3 announced, one there
-      "\x11\x01",                                                            // physics header cut short
-      "\x12\x01\x02",                                                        // removal id cut short
-      std::string(1, '\0'), "\x08", std::string(1, char(255)),               // unused ids
+      "",      // empty datagram
+      "\x05",  // join without a body
+      "\x07\x03"
+      "text\r\n",                                                          // chat naming 3, none follow
+      "\x09",                                                              // rename without a name
+      "\x04\x01",                                                          // pong, half an int
+      std::string("\x04\x00\x00\x00\x80", 5),                              // pong stamped INT_MIN
+      EntityList({}, 5),                                                   // 5 records announced, none there
+      EntityList({nt::NetControllerRecord(0, 1, 1, 0)}, 65535),            // 65535 announced, one there
+      EntityList({nt::NetControllerRecord(0, 1, 1, 0).substr(0, 20)}, 1),  // a record cut short
+      Physics(3, 9, 30, nt::NetMotionRecord(0, 0, 1)),                     // 3 announced, one there
+      "\x11\x01",                                                          // physics header cut short
+      "\x12\x01\x02",                                                      // removal id cut short
+      std::string(1, '\0'), "\x08", std::string(1, char(255)),             // unused ids
   });
   EXPECT_EQ(RawTableSize(), 0u);
   EXPECT_EQ(server->FindClientByName("raw")->name, "raw");
@@ -140,13 +143,13 @@ TEST_F(HostilePeerTest, EntityRecordsOutsideTheRulesAreDropped) {
   nt::NetPut32(unknownClass, 7);
   SendAndCheckAlive({
       EntityList({nt::NetControllerRecord(-1, 1, 1, 0), nt::NetControllerRecord(65536, 1, 1, 0),
-                  nt::NetControllerRecord(0x7FFFFFFF, 1, 1, 0)}),                        // ids outside 0..65535
+                  nt::NetControllerRecord(0x7FFFFFFF, 1, 1, 0)}),  // ids outside 0..65535
       EntityList({nt::NetControllerRecord(1, 1, 1, nan), nt::NetControllerRecord(2, nan, 1, 0),
-                  nt::NetControllerRecord(3, 0, 1, 0)}),                                 // not finite, no size
+                  nt::NetControllerRecord(3, 0, 1, 0)}),  // not finite, no size
       EntityList({nt::NetModelRecord(4, "script.lua"), nt::NetModelRecord(5, "../crate.gmf"),
-                  nt::NetModelRecord(6, "missing.gmf")}),                                // models refused
-      EntityList({unknownClass + nt::NetControllerRecord(7, 1, 1, 0)}, 2),               // unknown class first
-      Removal(4000),                                                                     // unknown id
+                  nt::NetModelRecord(6, "missing.gmf")}),                   // models refused
+      EntityList({unknownClass + nt::NetControllerRecord(7, 1, 1, 0)}, 2),  // unknown class first
+      Removal(4000),                                                        // unknown id
       Removal(-3),
   });
   const std::string out = testing::internal::GetCapturedStdout();
@@ -187,7 +190,8 @@ TEST_F(HostilePeerTest, ReceivedRatesAreClampedAndNeverTakenByTheServer) {
   // A sequence far ahead shuts the peer out until it joins again; the lines stay few.
   testing::internal::CaptureStdout();
   std::vector<std::string> stale;
-  for (int i = 0; i < 50; ++i) stale.push_back(Physics(1, i == 0 ? 0x7FFFFFFF : 10 + i, 30, nt::NetMotionRecord(0, 1, 9)));
+  for (int i = 0; i < 50; ++i)
+    stale.push_back(Physics(1, i == 0 ? 0x7FFFFFFF : 10 + i, 30, nt::NetMotionRecord(0, 1, 9)));
   SendAndCheckAlive(stale, 2);
   const std::string out = testing::internal::GetCapturedStdout();
   size_t lines = 0;
@@ -225,8 +229,12 @@ TEST_F(HostilePeerTest, AHookThatFreesTheServerEndsTheReceiveLoop) {
     if (id == 0x40) s->Free();
     return 0;
   };
-  raw.Send("\x40" "bye");
-  raw.Send("\x40" "again");
+  raw.Send(
+      "\x40"
+      "bye");
+  raw.Send(
+      "\x40"
+      "again");
   ASSERT_TRUE(Pump([&] { return !server->enethost; }, 3000, {&raw}));
   EXPECT_THROW(server->Update(), EngineError);  // "Can't update a remote server."
 }
@@ -246,10 +254,10 @@ TEST(MessageFuzzTest, SeededRunOfTheMessageHandlers) {
       for (int k = 0; k < edits && d.size() > 1; ++k) {
         const size_t at = 1 + random() % (d.size() - 1);
         switch (random() % 4) {
-          case 0: d[at] = char(random()); break;                 // a byte changed
-          case 1: d.resize(at); break;                           // cut short
+          case 0: d[at] = char(random()); break;                          // a byte changed
+          case 1: d.resize(at); break;                                    // cut short
           case 2: d.insert(at, 1 + random() % 8, char(random())); break;  // bytes added
-          case 3: d[at] ^= char(1 << (random() % 8)); break;     // one bit flipped
+          case 3: d[at] ^= char(1 << (random() % 8)); break;              // one bit flipped
         }
       }
       driver.Feed(reinterpret_cast<const uint8_t*>(d.data()), d.size());

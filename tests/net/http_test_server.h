@@ -38,9 +38,7 @@ public:
   }
 
   // The list address of a path on this server.
-  std::string Address(const std::string& path = "/list") const {
-    return "127.0.0.1:" + std::to_string(port) + path;
-  }
+  std::string Address(const std::string& path = "/list") const { return "127.0.0.1:" + std::to_string(port) + path; }
   void Reply(const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_.push_back(body);

@@ -67,7 +67,8 @@ TEST_F(ModelSyncTest, AControllerAndAModelTravelAndAreRemovedWhenFreed) {
   auto count = [&](TClient* c, auto* kind) {
     int n = 0;
     if (c->server)
-      for (auto& e : c->server->networkentities) n += DownCast<std::remove_pointer_t<decltype(kind)>>(e.get()) != nullptr;
+      for (auto& e : c->server->networkentities)
+        n += DownCast<std::remove_pointer_t<decltype(kind)>>(e.get()) != nullptr;
     return n;
   };
   auto first = [&](TClient* c, auto* kind) -> decltype(kind) {

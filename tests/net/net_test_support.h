@@ -122,7 +122,8 @@ inline bool PumpUntil(std::initializer_list<TTerminal*> terminals, const std::fu
 
 // Pumps for a while without a goal: lets everything in flight arrive.
 inline void PumpFor(std::initializer_list<TTerminal*> terminals, int ms, std::initializer_list<RawPeer*> raws = {}) {
-  PumpUntil(terminals, [] { return false; }, ms, raws);
+  PumpUntil(
+      terminals, [] { return false; }, ms, raws);
 }
 
 inline bool RawPeer::Connect(int port, std::initializer_list<TTerminal*> others) {

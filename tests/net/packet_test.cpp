@@ -22,7 +22,9 @@ TEST(PacketTest, ValuesAreLittleEndianAndLinesEndInCarriageReturnLineFeed) {
   p->WriteInt(-2);
   p->WriteFloat16(1.5f);
   p->WriteLine("ab");
-  EXPECT_EQ(Bytes(p.get()), std::string("\xC8\x11\x00\xFE\xFF\xFF\xFF\x00\x00\xC0\x3F" "ab\r\n", 15));
+  EXPECT_EQ(Bytes(p.get()), std::string("\xC8\x11\x00\xFE\xFF\xFF\xFF\x00\x00\xC0\x3F"
+                                        "ab\r\n",
+                                        15));
   p->Seek(0);
   EXPECT_EQ(p->ReadByte(), 200);
   EXPECT_EQ(p->ReadShort(), 17);
@@ -49,9 +51,9 @@ TEST(PacketTest, PackFloat16) {
     float value;
     int bits;
   } cases[] = {
-      {1.0f, 0x3C00},     {-2.0f, 0xC000},     {0.0f, 0},           {-0.0f, 0x8000},   {65504.0f, 0x7BFF},
-      {65520.0f, 0x7C00}, {-1e9f, 0xFC00},     {INFINITY, 0x7C00},  {-INFINITY, 0xFC00}, {NAN, 0xFFFF},
-      {1e-6f, 0},         {-1e-6f, 0x8000},    {0.333333f, 0x3555}, {1.0009765f, 0x3C01},
+      {1.0f, 0x3C00},     {-2.0f, 0xC000},  {0.0f, 0},           {-0.0f, 0x8000},      {65504.0f, 0x7BFF},
+      {65520.0f, 0x7C00}, {-1e9f, 0xFC00},  {INFINITY, 0x7C00},  {-INFINITY, 0xFC00},  {NAN, 0xFFFF},
+      {1e-6f, 0},         {-1e-6f, 0x8000}, {0.333333f, 0x3555}, {1.0009765f, 0x3C01},
   };
   for (const Case& c : cases) EXPECT_EQ(TPacket::PackFloat16(c.value), c.bits) << c.value;
 }

@@ -85,11 +85,14 @@ TEST_F(SessionTest, RefusedJoinsRegisterNothing) {
     std::string name;
     char reason;
   } cases[] = {
-      {17, "anna", 1},                  // taken
-      {17, "", 1},                      // empty
-      {17, "seventeen-chars-x", 1},     // too long
-      {17, std::string("a\x07" "b"), 1},  // control character
-      {16, "carl", 2},                  // wrong protocol version
+      {17, "anna", 1},               // taken
+      {17, "", 1},                   // empty
+      {17, "seventeen-chars-x", 1},  // too long
+      {17,
+       std::string("a\x07"
+                   "b"),
+       1},              // control character
+      {16, "carl", 2},  // wrong protocol version
   };
   for (const Case& c : cases) {
     RawPeer raw;
@@ -126,7 +129,9 @@ TEST_F(SessionTest, ChatGoesToEverybodyOrToTheNamedPlayersThatExist) {
   TClient* b = AddClient("bert");
   AddClient("carl");
   EXPECT_EQ(a->Say("hello", {}), 1);
-  ASSERT_TRUE(Pump([&] { return CountId(seen[0], kMsgChat) && CountId(seen[1], kMsgChat) && CountId(seen[2], kMsgChat); }));
+  ASSERT_TRUE(Pump([&] {
+    return CountId(seen[0], kMsgChat) && CountId(seen[1], kMsgChat) && CountId(seen[2], kMsgChat);
+  }));
   for (auto& log : seen) EXPECT_EQ(Last(log, kMsgChat)->bytes, Line("anna") + Line("hello"));
   EXPECT_EQ(SayMessage(b, "psst", {"carl", "nobody"}), 1);
   ASSERT_TRUE(Pump([&] { return CountId(seen[2], kMsgChat) == 2; }));

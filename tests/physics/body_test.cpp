@@ -84,7 +84,6 @@ TEST_F(BodyTest, AngularVelocityIsInDegreesPerSecond) {
   for (int i = 0; i < 15; ++i) UpdateWorld(1);  // about a quarter turn (the library damps a little)
   test::ExpectNear(V(b->omega), {0, 360, 0}, 10);
   EXPECT_NEAR(std::fabs(b->Matrix().Rotation().ToEuler().y), 90, 3);
-
 }
 
 TEST_F(BodyTest, AHiddenBodyKeepsItsForceAndGetsNoGravityUntilShown) {
@@ -138,7 +137,7 @@ TEST_F(BodyTest, BetweenStepsThePoseIsBlendedBetweenTheLastTwoTicks) {
   const float v[3] = {6, 0, 0};
   b->SetVelocity(v, 1);
   b->SetPositionf(0, 0, 0, 1);
-  UpdateWorld(1);  // tick 1 at x = 0.1
+  UpdateWorld(1);     // tick 1 at x = 0.1
   UpdateWorld(1.5f);  // tick 2 at 0.2, shown half way from 0.1
   EXPECT_NEAR(b->WorldPosition().x, 0.15f, 1e-4f);
   UpdateWorld(0);  // no step: blended again, the same place

@@ -45,11 +45,10 @@ TEST(CharactersApp, AControllerWalksAndJumpsFromAScript) {
   )");
   AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"walked to 3.0, airborne 0 0, class 65536", "ground normal 1.00, active 1",
-                               "jumped 1.2", "crouched 1 1",
-                               "no number: false, start.lua:26: Update: the angle is not a finite number.; angle asked 0.0",
-                               "no size: false", "nil controller: false",
-                               "bare: 65536"}))
+  EXPECT_TRUE(r.LogHasInOrder(
+      {"walked to 3.0, airborne 0 0, class 65536", "ground normal 1.00, active 1", "jumped 1.2", "crouched 1 1",
+       "no number: false, start.lua:26: Update: the angle is not a finite number.; angle asked 0.0", "no size: false",
+       "nil controller: false", "bare: 65536"}))
       << r;
 }
 

@@ -33,7 +33,9 @@ TEST_F(CollisionTypes, PairsAreUnorderedAndStoredOnce) {
 }
 
 TEST_F(CollisionTypes, TypesOutsideTheRangeChangeNothingAndNeverRespond) {
-  struct Case { int a, b; };
+  struct Case {
+    int a, b;
+  };
   for (Case c : {Case{0, 1}, {1, 0}, {1, 1000}, {1000, 1}, {-1, 5}, {5, -7}}) {
     Collisions(c.a, c.b, 1);
     EXPECT_EQ(CollisionResponse(c.a, c.b), 0) << c.a << "," << c.b;
@@ -44,7 +46,9 @@ TEST_F(CollisionTypes, TypesOutsideTheRangeChangeNothingAndNeverRespond) {
 }
 
 TEST_F(CollisionTypes, ResponsesKeepTheirLowByte) {
-  struct Case { int given, stored; };
+  struct Case {
+    int given, stored;
+  };
   for (Case c : {Case{1, 1}, {2, 2}, {255, 255}, {256, 0}, {257, 1}, {-1, 255}}) {
     Collisions(2, 2, c.given);
     EXPECT_EQ(CollisionResponse(2, 2), c.stored) << c.given;
@@ -60,10 +64,21 @@ TEST_F(CollisionTypes, ClearCollisionsForgetsEveryPair) {
 }
 
 TEST(CollisionTypeOf, TruncatesTowardZeroAndRefusesWhatIsNoNumber) {
-  struct Case { float given; int type; };
+  struct Case {
+    float given;
+    int type;
+  };
   const float inf = std::numeric_limits<float>::infinity();
-  for (Case c : {Case{1.0f, 1}, {1.9f, 1}, {-1.9f, -1}, {0.5f, 0}, {998.99f, 998}, {1e30f, 0}, {-1e30f, 0},
-                 {inf, 0}, {-inf, 0}, {std::nanf(""), 0}})
+  for (Case c : {Case{1.0f, 1},
+                 {1.9f, 1},
+                 {-1.9f, -1},
+                 {0.5f, 0},
+                 {998.99f, 998},
+                 {1e30f, 0},
+                 {-1e30f, 0},
+                 {inf, 0},
+                 {-inf, 0},
+                 {std::nanf(""), 0}})
     EXPECT_EQ(CollisionTypeOf(c.given), c.type) << c.given;
 }
 

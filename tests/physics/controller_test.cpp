@@ -73,7 +73,8 @@ TEST_F(ControllerTest, ClimbsLowStepsAndWalkableRampsOnly) {
     } else {
       // A slab rising along +z from z = 2: its top face passes through (0, 0, 2).
       const float a = k.rampAngle * float(M_PI) / 180;
-      obstacle = Box({6, 0.2f, 10}, {0, 5 * std::sin(a) - 0.1f * std::cos(a), 2 + 5 * std::cos(a) + 0.1f * std::sin(a)}, 0);
+      obstacle = Box({6, 0.2f, 10},
+                     {0, 5 * std::sin(a) - 0.1f * std::cos(a), 2 + 5 * std::cos(a) + 0.1f * std::sin(a)}, 0);
       obstacle->SetRotationf(-k.rampAngle, 0, 0, 1);
       ASSERT_GT(obstacle->Matrix().K().y, 0) << "the slab rises along +z";
     }
@@ -227,10 +228,9 @@ TEST_F(ControllerTest, SizesThatAreNoneAreRefusedAndNoSlopeStillStandsOnLevelGro
     float height, radius, stepheight, maxslope, crouchheight = 0;
   };
   const int before = world->controllers->Count();
-  for (const Bad& b : {Bad{0, 0.5f, 0.5f, 45}, Bad{-2, 0.5f, 0.5f, 45}, Bad{NAN, 0.5f, 0.5f, 45},
-                       Bad{2, 0, 0.5f, 45}, Bad{2, -0.5f, 0.5f, 45}, Bad{2, NAN, 0.5f, 45},
-                       Bad{2, 0.5f, INFINITY, 45}, Bad{2, 0.5f, 0.5f, NAN}, Bad{2, 0.5f, 0.5f, 45, -1},
-                       Bad{2, 0.5f, 0.5f, 45, NAN}}) {
+  for (const Bad& b : {Bad{0, 0.5f, 0.5f, 45}, Bad{-2, 0.5f, 0.5f, 45}, Bad{NAN, 0.5f, 0.5f, 45}, Bad{2, 0, 0.5f, 45},
+                       Bad{2, -0.5f, 0.5f, 45}, Bad{2, NAN, 0.5f, 45}, Bad{2, 0.5f, INFINITY, 45},
+                       Bad{2, 0.5f, 0.5f, NAN}, Bad{2, 0.5f, 0.5f, 45, -1}, Bad{2, 0.5f, 0.5f, 45, NAN}}) {
     SCOPED_TRACE(testing::Message() << b.height << " " << b.radius << " " << b.stepheight << " " << b.maxslope << " "
                                     << b.crouchheight);
     EXPECT_THROW(CreateController(b.height, b.radius, b.stepheight, b.maxslope, b.crouchheight), ScriptError);
@@ -259,7 +259,8 @@ TEST_F(ControllerTest, TwentyControllersAmongBoxesStayFinite) {
   for (int i = 0; i < 20; ++i) walkers.push_back(Walker({u(rng), 0, u(rng)}));
   for (int step = 0; step < 600; ++step) {
     for (size_t i = 0; i < walkers.size(); ++i)
-      walkers[i]->Update(float(step + 37 * i), 3, 1, step % 97 == int(i) ? 4.0f : 0.0f, 5, 4, (step / 50 + i) % 5 == 0);
+      walkers[i]->Update(float(step + 37 * i), 3, 1, step % 97 == int(i) ? 4.0f : 0.0f, 5, 4,
+                         (step / 50 + i) % 5 == 0);
     UpdateWorld(1);
   }
   for (auto& w : walkers) {

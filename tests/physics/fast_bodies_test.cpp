@@ -39,7 +39,8 @@ float Bottom(TBody* body) {
   NewtonCollisionForEachPolygonDo(
       NewtonBodyGetCollision(body->LibraryBody()), m,
       [](void* data, int count, const float* v, int) {
-        for (int i = 0; i < count; ++i) *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
+        for (int i = 0; i < count; ++i)
+          *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
       },
       &lowest);
   return lowest;
@@ -184,7 +185,7 @@ TEST_F(FastBodies, ABodyRestingOnAFloorSlidesAlongItWhenPushedFast) {
       resting.push_back({std::string(k.name) + ", " + std::to_string(int(mass)) + " kg", b});
     }
   }
-  Steps(60);  // settled on the floor
+  Steps(60);                    // settled on the floor
   constexpr float kSpeed = 20;  // 0.33 m a step: above every threshold here
   std::vector<float> start;
   for (auto& [what, b] : resting) {
@@ -274,9 +275,8 @@ TEST_F(FastBodies, APlateLaidOrThrownAnywhereOnATerrainSleepsWithin10Seconds) {
 
 TEST_F(FastBodies, APlateToppledFromItsEdgeOnAMeshSleepsWithin30Seconds) {
   // A 20 x 20 m square of two triangles.
-  Ref<TBody> floor =
-      Typed(CreateBodyTree(MakeSurface({-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10}, {0, 1, 2, 2, 3, 0}).get(),
-                           nullptr));
+  Ref<TBody> floor = Typed(CreateBodyTree(
+      MakeSurface({-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10}, {0, 1, 2, 2, 3, 0}).get(), nullptr));
   Ref<TBody> plate = Plate();
   plate->SetRotationf(88, 0, 0, 1);  // on its edge, leaning a little
   plate->SetPositionf(0, 1.01f, 0, 1);

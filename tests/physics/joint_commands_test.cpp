@@ -196,7 +196,8 @@ TEST_F(BallRopeTest, APendulumSwingsWithItsPeriodAndKeepsItsLength) {
     const char* anchor;
   };
   const Vec3f beside = kPivot + Vec3f{0.4f, 0.3f, 0.2f};
-  for (const Case& c : {Case{1, kPivot, "on"}, Case{2, kPivot, "on"}, Case{4, kPivot, "on"}, Case{2, beside, "beside"}}) {
+  for (const Case& c :
+       {Case{1, kPivot, "on"}, Case{2, kPivot, "on"}, Case{4, kPivot, "on"}, Case{2, beside, "beside"}}) {
     const float length = c.length;
     SCOPED_TRACE(testing::Message() << length << " m, the anchor's centre " << c.anchor << " the pivot");
     Rope rope = Hang(length, 5, c.anchorAt);

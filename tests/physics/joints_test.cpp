@@ -119,7 +119,7 @@ TEST_F(JointsTest, HingeTurnsOnlyAboutItsPinWithinItsLimits) {
   for (int i = 0; i < 240; ++i) {
     Step();
     const Mat m = MatrixOf(child);
-    EXPECT_NEAR(Row(m, 2).z, 1, 1e-3);                        // its z axis stays the pin
+    EXPECT_NEAR(Row(m, 2).z, 1, 1e-3);                                     // its z axis stays the pin
     EXPECT_NEAR((Place(m, {-1, 0, 0}) - V3{0, 10, 0}).Length(), 0, 0.03);  // its end stays on the pivot
     lowest = std::min(lowest, Degrees(std::atan2(Row(m, 0).y, Row(m, 0).x)));
   }
@@ -185,9 +185,9 @@ TEST_F(JointsTest, CorkscrewAndUniversalKeepTheirAxes) {
   NewtonBodySetOmega(sliding, spin);
   Step(30);
   const Mat m = MatrixOf(sliding);
-  EXPECT_LT(m.y(), 7);                      // falls along the pin
+  EXPECT_LT(m.y(), 7);                             // falls along the pin
   EXPECT_NEAR(std::hypot(m.x(), m.z()), 0, 0.01);  // stays on it
-  EXPECT_GT(std::fabs(Row(m, 0).z), 0.5f);  // and turns about it
+  EXPECT_GT(std::fabs(Row(m, 0).z), 0.5f);         // and turns about it
 
   TNewtonBody* swinging = MakeBox(0.5f, 0.5f, 0.5f, Mat::At(5, 8, 0), 1);
   TNewtonBody* anchor = MakeBox(0.5f, 0.5f, 0.5f, Mat::At(5, 10, 0), 0);

@@ -71,7 +71,8 @@ public:
     int i = 0;
     for (const BodyCase& c : kBodies) {
       Ref<TBody> b = CreateBodyBox(1, 1, 1, c.kind == BodyCase::kChildOfPivot ? pivot_.get() : nullptr);
-      b->SetPositionf(float(i % 3) * 3 - 3, 2 + float(i) * 0.7f, float(i / 3) * 3 - 3, c.kind != BodyCase::kChildOfPivot);
+      b->SetPositionf(float(i % 3) * 3 - 3, 2 + float(i) * 0.7f, float(i / 3) * 3 - 3,
+                      c.kind != BodyCase::kChildOfPivot);
       b->SetRotation(c.angles.data(), 0);
       b->SetScale(c.scale.data());
       b->collisiontype = 1;
@@ -119,7 +120,8 @@ public:
       }
       trace.Add(child_->Matrix());
       if (u % 5 == 0) {
-        GlobalLuaState->DoString("rx, ry, rz, sx, sy = b.rotation.x, b.rotation.y, b.rotation.z, b.scale.x, b.scale.y");
+        GlobalLuaState->DoString(
+            "rx, ry, rz, sx, sy = b.rotation.x, b.rotation.y, b.rotation.z, b.scale.x, b.scale.y");
         for (const char* name : {"rx", "ry", "rz", "sx", "sy"}) trace.Add(GlobalLuaState->GetFloat(name));
         GlobalLuaState->DoString("rx = nil collectgarbage()");
       }

@@ -100,9 +100,8 @@ TEST_F(PhysicsLibraryTest, ALibraryOfAnotherInterfaceVersionIsRefusedAndSaysWhy)
     std::string path, logged;
   };
   const Case cases[] = {
-      {GH_PHYSICS_WRONG_VERSION,
-       "has interface version " + std::to_string(kPhysicsInterfaceVersion + 1) +
-           "; this engine needs interface version " + version + "."},
+      {GH_PHYSICS_WRONG_VERSION, "has interface version " + std::to_string(kPhysicsInterfaceVersion + 1) +
+                                     "; this engine needs interface version " + version + "."},
       {"libz.so.1", "gives no interface version; this engine needs interface version " + version + "."},
   };
   for (const Case& c : cases) {
@@ -123,11 +122,11 @@ TEST_F(PhysicsLibraryTest, EveryEntryPointLeftOnItsStubIsLogged) {
   ASSERT_NE(LoadJointLibrary(), nullptr);
   const std::string out = ::testing::internal::GetCapturedStdout();
   int lines = 0;
-#define GH_EXPECT_LOGGED(result, name, parameters)                                                         \
-  ++lines;                                                                                                 \
-  EXPECT_NE(out.find("Warning: Joint library \"libz.so.1\" has no entry point " #name                    \
-                     "; calling it raises an error.\n"),                                                  \
-            std::string::npos)                                                                             \
+#define GH_EXPECT_LOGGED(result, name, parameters) \
+  ++lines; \
+  EXPECT_NE(out.find("Warning: Joint library \"libz.so.1\" has no entry point " #name \
+                     "; calling it raises an error.\n"), \
+            std::string::npos) \
       << #name;
   GH_JOINT_LIBRARY_ENTRY_POINTS(GH_EXPECT_LOGGED)
 #undef GH_EXPECT_LOGGED

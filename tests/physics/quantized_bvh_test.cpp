@@ -63,9 +63,12 @@ Mesh Soup(int triangles, unsigned seed, float scale) {
       continue;
     }
     const int a = pick(random);
-    if (t % 11 == 5) m.indices.insert(m.indices.end(), {a, a, pick(random)});
-    else if (t % 13 == 6) m.indices.insert(m.indices.end(), {a, a, a});
-    else m.indices.insert(m.indices.end(), {a, pick(random), pick(random)});
+    if (t % 11 == 5)
+      m.indices.insert(m.indices.end(), {a, a, pick(random)});
+    else if (t % 13 == 6)
+      m.indices.insert(m.indices.end(), {a, a, a});
+    else
+      m.indices.insert(m.indices.end(), {a, pick(random), pick(random)});
   }
   DropUnusedVertices(m);
   return m;
@@ -160,7 +163,8 @@ void ExpectSoundTree(const Mesh& m) {
         << "header " << h;
     EXPECT_EQ(std::memcmp(header.m_quantizedAabbMin, root.m_quantizedAabbMin, 6), 0) << "header " << h;
     EXPECT_EQ(std::memcmp(header.m_quantizedAabbMax, root.m_quantizedAabbMax, 6), 0) << "header " << h;
-    for (int i = header.m_rootNodeIndex; i < header.m_rootNodeIndex + header.m_subtreeSize && i < 2 * triangles - 1; ++i)
+    for (int i = header.m_rootNodeIndex; i < header.m_rootNodeIndex + header.m_subtreeSize && i < 2 * triangles - 1;
+         ++i)
       ++covered[size_t(i)];
   }
   for (int t = 0; t < triangles; ++t) EXPECT_EQ(covered[size_t(leafNode[size_t(t)])], 1) << "triangle " << t;
@@ -198,10 +202,10 @@ void ExpectSoundTree(const Mesh& m) {
 }
 
 TEST(QuantizedBvhTest, BuildsASoundTreeOfBulletsLeaves) {
-  ExpectSoundTree(Grid(1, 1));     // two triangles
-  ExpectSoundTree(Grid(40, 0));    // flat: the boxes get Bullet's least thickness
-  ExpectSoundTree(Grid(90, 3));    // subtree headers
-  ExpectSoundTree(Grid(255, 4));   // a model's surface
+  ExpectSoundTree(Grid(1, 1));    // two triangles
+  ExpectSoundTree(Grid(40, 0));   // flat: the boxes get Bullet's least thickness
+  ExpectSoundTree(Grid(90, 3));   // subtree headers
+  ExpectSoundTree(Grid(255, 4));  // a model's surface
   for (int n : {1, 2, 3, 5, 17, 64, 65, 1000}) ExpectSoundTree(Soup(n, unsigned(n), 10));
   ExpectSoundTree(Soup(20000, 7, 0.001f));  // tiny
   ExpectSoundTree(Soup(20000, 8, 1e6f));    // wide
@@ -216,7 +220,8 @@ TEST(QuantizedBvhTest, BuildsASoundTreeOfBulletsLeaves) {
   // A long thin strip along one axis.
   Mesh strip{"strip", {}, {}};
   for (int i = 0; i <= 5000; ++i) strip.vertices.insert(strip.vertices.end(), {float(i), 0, 0, float(i), 0, 0.01f});
-  for (int i = 0; i < 5000; ++i) strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
+  for (int i = 0; i < 5000; ++i)
+    strip.indices.insert(strip.indices.end(), {2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 1, 2 * i + 3, 2 * i + 2});
   ExpectSoundTree(strip);
 }
 
@@ -230,7 +235,8 @@ TEST(QuantizedBvhTest, OnlyTrianglesSharingAnEdgePairUp) {
   for (int g = 0; g < kGroups; ++g) {
     const float x = 4.0f * float(g);
     const int v = int(row.vertices.size() / 3);
-    for (const float p : {x, 0.f, 0.f, x + 1, 0.f, 0.f, x, 1.f, 0.f, x + 2, 0.f, 0.f, x + 1, 1.f, 0.f, x + 2, 1.f, 0.f})
+    for (const float p :
+         {x, 0.f, 0.f, x + 1, 0.f, 0.f, x, 1.f, 0.f, x + 2, 0.f, 0.f, x + 1, 1.f, 0.f, x + 2, 1.f, 0.f})
       row.vertices.push_back(p);
     row.indices.insert(row.indices.end(), {v, v + 1, v + 2, v + 1, v + 3, v + 4, v + 3, v + 5, v + 4});
   }
@@ -265,7 +271,8 @@ TEST(MortonOrderTest, SortsByCodeKeepingTheOrderOfEqualCodes) {
   std::uniform_int_distribution<uint32_t> cell(0, kMortonCells - 1), few(0, 3);
   std::vector<uint64_t> keys, scratch;
   for (uint32_t i = 0; i < 5000; ++i) {
-    const uint32_t code = i % 3 == 0 ? MortonCode(few(random), few(random), 0) : MortonCode(cell(random), cell(random), cell(random));
+    const uint32_t code = i % 3 == 0 ? MortonCode(few(random), few(random), 0)
+                                     : MortonCode(cell(random), cell(random), cell(random));
     keys.push_back(uint64_t(code) << 32 | i);
   }
   std::vector<uint64_t> expected = keys;

@@ -117,7 +117,8 @@ TEST_F(QueriesTest, ConvexCastKeepsEveryHitSortedAndHonoursPrefilterAndMax) {
   EXPECT_NEAR(hits[1].point[1], 0, 0.02);
   EXPECT_EQ(hits[0].contactID, 5);
 
-  EXPECT_EQ(NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 1, 0), 1);
+  EXPECT_EQ(NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 1, 0),
+            1);
   CastProbe::skip = shelf;
   n = NewtonWorldConvexCast(world, from.m, target, sphere, &param, nullptr, CastProbe::Prefilter, hits, 10, 0);
   ASSERT_EQ(n, 1);
@@ -155,10 +156,10 @@ TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
     float x, fromY;  // the cylinder's axis and where its base starts
     float faceY;     // the surface normal's y expected
   };
-  for (const Case& c : {Case{"box, overlapping the edge", false, -0.48f, 1, 1},
-                        Case{"mesh, overlapping the edge", true, -0.48f, 1, 1},
-                        Case{"box, over the middle", false, 1, 1, 1},
-                        Case{"box, beside the step", false, -0.5f, 0.3f, 0}}) {
+  for (const Case& c :
+       {Case{"box, overlapping the edge", false, -0.48f, 1, 1},
+        Case{"mesh, overlapping the edge", true, -0.48f, 1, 1}, Case{"box, over the middle", false, 1, 1, 1},
+        Case{"box, beside the step", false, -0.5f, 0.3f, 0}}) {
     SCOPED_TRACE(c.name);
     TNewtonBody* step = c.mesh ? meshStep() : boxStep();
     const Mat from = Mat::At(c.x, c.fromY, 0);
@@ -186,7 +187,8 @@ TEST_F(QueriesTest, BoxWalkFindsStaticSleepingAndJustMovedBodies) {
   auto walk = [&](float x0, float x1) {
     found.clear();
     const float lo[3] = {x0, -1, -1}, hi[3] = {x1, 1, 1};
-    NewtonWorldForEachBodyInAABBDo(world, lo, hi, [](const TNewtonBody* b, void*) { found.push_back(b); }, nullptr);
+    NewtonWorldForEachBodyInAABBDo(
+        world, lo, hi, [](const TNewtonBody* b, void*) { found.push_back(b); }, nullptr);
     std::sort(found.begin(), found.end());
   };
   walk(-1, 3);
@@ -240,8 +242,12 @@ TEST_F(QueriesTest, CollisionRayCastOnEveryKind) {
       {"capsule", NewtonCreateCapsule(world, 0.5f, 3, 0, nullptr), {-5, 0, 0}, {5, 0, 0}, 0.35f, 0},
       {"hull", NewtonCreateConvexHull(world, 8, cloud, 12, 0.002f, 6, nullptr), {0, 0, -5}, {0, 0, 5}, 0.4f, 6},
       {"tree", tree, {0, 1, 0}, {0, -1, 0}, 0.5f, 17},
-      {"height field", NewtonCreateHeightFieldCollision(world, 3, 3, 0, samples.data(), cells.data(), 1, 0.01f, 0),
-       {1, 2, 1}, {1, -2, 1}, 0.25f, 200},
+      {"height field",
+       NewtonCreateHeightFieldCollision(world, 3, 3, 0, samples.data(), cells.data(), 1, 0.01f, 0),
+       {1, 2, 1},
+       {1, -2, 1},
+       0.25f,
+       200},
       {"scene", scene, {0, 0, 0}, {10, 0, 0}, 0.4f, 0},
       {"miss", NewtonCreateBox(world, 1, 1, 1, 0, nullptr), {5, 5, 5}, {6, 6, 6}, 1.2f, -1},
   };
@@ -322,8 +328,8 @@ TEST_F(QueriesTest, CollideReportsPenetrationAndNoTouchingEdges) {
   const Mat below = Mat::At(0, -0.5f, 0);
   const float down[3] = {0, -10, 0}, still[3] = {0, 0, 0};
   float toi = -1;
-  const int m = NewtonCollisionCollideContinue(world, 16, 0.1f, cylinder, above.m, down, still, slab, below.m,
-                                               still, still, &toi, points, normals, depths, 0);
+  const int m = NewtonCollisionCollideContinue(world, 16, 0.1f, cylinder, above.m, down, still, slab, below.m, still,
+                                               still, &toi, points, normals, depths, 0);
   EXPECT_GT(m, 0);
   EXPECT_NEAR(toi, 0.01f, 0.003f);
   NewtonReleaseCollision(world, slab);
@@ -380,7 +386,7 @@ TEST_F(QueriesTest, UnitInertiaAndOrigin) {
   TNewtonCollision* cylinder = NewtonCreateCylinder(world, 0.5f, 2, 0, upright.m);
   NewtonConvexCollisionCalculateInertialMatrix(cylinder, inertia, origin);
   EXPECT_NEAR(origin[1], 1, 1e-5);
-  EXPECT_NEAR(inertia[1], 0.125f, 1e-4);                     // about its own axis, now y: r^2 / 2
+  EXPECT_NEAR(inertia[1], 0.125f, 1e-4);                   // about its own axis, now y: r^2 / 2
   EXPECT_NEAR(inertia[0], (3 * 0.25f + 4) / 12.0f, 1e-4);  // across it
   // A hull of a box's corners matches the box; a flat cloud makes no hull.
   const float cloud[24] = {0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 2, 0, 0, 0, 2, 2, 0, 2, 0, 2, 2, 2, 2, 2};

@@ -98,8 +98,14 @@ TEST_F(ScriptNumbersTest, BadNumbersAreScriptErrorsThatChangeNothing) {
       {"Update, jump 1e30", [&] { c->Update(0, 3, 0, kHuge, 1000, 1, 0); }},
       {"UpdateController, jump infinite", [&] { UpdateController(c, 0, 3, 0, kInf, 1000, 1, 0); }},
       // The vehicle and its tires.
-      {"AddTire, position NaN", [&] { tire({kNaN, 0, 0}, 0.4f, 0.2f, 2000, 20000); }},
-      {"AddTire, position 1e30", [&] { tire({0, kHuge, 0}, 0.4f, 0.2f, 2000, 20000); }},
+      {"AddTire, position NaN",
+       [&] {
+         tire({kNaN, 0, 0}, 0.4f, 0.2f, 2000, 20000);
+       }},
+      {"AddTire, position 1e30",
+       [&] {
+         tire({0, kHuge, 0}, 0.4f, 0.2f, 2000, 20000);
+       }},
       {"AddTire, radius -0.4", [&] { tire(mount, -0.4f, 0.2f, 2000, 20000); }},
       {"AddTire, radius 1e30", [&] { tire(mount, kHuge, 0.2f, 2000, 20000); }},
       {"AddTire, suspension -0.2", [&] { tire(mount, 0.4f, -0.2f, 2000, 20000); }},
@@ -119,11 +125,26 @@ TEST_F(ScriptNumbersTest, BadNumbersAreScriptErrorsThatChangeNothing) {
       {"SetBallJointLimits, twist infinite", [&] { SetBallJointLimits(ball.get(), 30, -kInf, 0.5f); }},
       {"SetHingeJointLimits, NaN", [&] { SetHingeJointLimits(hinge.get(), kNaN, 45); }},
       {"SetSliderJointLimits, infinite", [&] { SetSliderJointLimits(slider.get(), -1, kInf); }},
-      {"CreateJointBall, pivot NaN", [&] { CreateJointBall(a, b, V({kNaN, 0, 0}).get(), nullptr); }},
-      {"CreateJointBall, pivot 1e30 away", [&] { CreateJointBall(a, b, V({0, kHuge, 0}).get(), nullptr); }},
-      {"CreateJointBall, pin of no length", [&] { CreateJointBall(a, b, nullptr, V({0, 0, 0}).get()); }},
-      {"CreateJointHinge, pin infinite", [&] { CreateJointHinge(a, b, V({0, 10, 0}).get(), V({kInf, 0, 0}).get()); }},
-      {"CreateJointSlider, pivot 2e5 away", [&] { CreateJointSlider(a, b, V({2e5f, 10, 0}).get(), V({0, 1, 0}).get()); }},
+      {"CreateJointBall, pivot NaN",
+       [&] {
+         CreateJointBall(a, b, V({kNaN, 0, 0}).get(), nullptr);
+       }},
+      {"CreateJointBall, pivot 1e30 away",
+       [&] {
+         CreateJointBall(a, b, V({0, kHuge, 0}).get(), nullptr);
+       }},
+      {"CreateJointBall, pin of no length",
+       [&] {
+         CreateJointBall(a, b, nullptr, V({0, 0, 0}).get());
+       }},
+      {"CreateJointHinge, pin infinite",
+       [&] {
+         CreateJointHinge(a, b, V({0, 10, 0}).get(), V({kInf, 0, 0}).get());
+       }},
+      {"CreateJointSlider, pivot 2e5 away",
+       [&] {
+         CreateJointSlider(a, b, V({2e5f, 10, 0}).get(), V({0, 1, 0}).get());
+       }},
   };
   const std::string before = State();
   for (const Row& r : rows) {
@@ -179,8 +200,9 @@ TEST_F(PhysicsFieldWrites, BadNumbersAreRefusedLikeTheCalls) {
       " car:AddTire(Vec3(0.9, -0.25, 1.5), 0.4, 0.2, 2000, 20000) t = car:GetTire(0)"
       " a = CreateBodyBox(1, 1, 1, nil) b = CreateBodyBox(1, 1, 1, nil) b:SetMass(1)"
       " j = CreateJointBall(a, b, nil, nil)");
-  const char* unchanged = "math.abs(t.radius - 0.4) < 1e-6 and t.angle == 0 and math.abs(t.position.z - 1.5) < 1e-6"
-                          " and j.stiffness == 1";
+  const char* unchanged =
+      "math.abs(t.radius - 0.4) < 1e-6 and t.angle == 0 and math.abs(t.position.z - 1.5) < 1e-6"
+      " and j.stiffness == 1";
   struct Case {
     const char* write;
     const char* error;

@@ -59,8 +59,8 @@ protected:
   // Every kind, with offsets, attributes and edits that a round trip must keep.
   std::vector<std::pair<std::string, TNewtonCollision*>> EveryKind() {
     const Mat turned = Mat::Yaw(30, 0.5f, 0.25f, -1);
-    const float cloud[30] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0.5f, 2, 0.5f, -1, 0.2f, 0.3f,
-                             0.3f, -0.5f, 0.8f, 0.2f, 0.2f, 0.2f, 0.7f, 0.1f, -0.6f};
+    const float cloud[30] = {0,    0, 0,    1,  0,    0,    0,    1,     0,    0,    0,    1,    1,    1,    1,
+                             0.5f, 2, 0.5f, -1, 0.2f, 0.3f, 0.3f, -0.5f, 0.8f, 0.2f, 0.2f, 0.2f, 0.7f, 0.1f, -0.6f};
     TNewtonCollision* box = Keep(NewtonCreateBox(world, 1, 2, 3, 11, turned.m));
     TNewtonCollision* ball = Keep(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 12, nullptr));
     TNewtonCollision* tree = Keep(NewtonCreateTreeCollision(world, 13));
@@ -79,8 +79,8 @@ protected:
       samples[i] = static_cast<unsigned short>(rng() % 2000);
       cells[i] = static_cast<unsigned char>(rng() % 3 ? 255 : 0);
     }
-    TNewtonCollision* field =
-        Keep(NewtonCreateHeightFieldCollision(world, 9, 7, 0, samples.data(), cells.data(), 0.5f, 0.001f, 14));
+    TNewtonCollision* field = Keep(NewtonCreateHeightFieldCollision(world, 9, 7, 0, samples.data(), cells.data(),
+                                                                    0.5f, 0.001f, 14));
     NewtonCollisionInfo info;
     NewtonCollisionGetInfo(field, &info);
     info.heightField.elevation[10] = 5;  // an edit after creation
@@ -110,7 +110,7 @@ protected:
     };
   }
 
- private:
+private:
   std::vector<TNewtonCollision*> made_;
 };
 
@@ -325,10 +325,10 @@ TEST_F(SerializationTest, RecordsWithHugeValuesOrDenormalScalesGiveNothing) {
 // A hull is saved as its vertices and made again from them: a cloud that is nearly
 // flat (here 1e-7 thick, turned) either gives no hull or one whose record loads back.
 TEST_F(SerializationTest, AHullLoadsBackFromItsOwnRecordOrIsNoHull) {
-  const float flat[21] = {7.85922241f, -4.09729624f, -0.367149293f, 5.0702405f,  -4.81061363f, 1.1204989f,
-                          -8.11287975f, -1.3322711f,  3.8622818f,  -6.15600681f, 8.7558012f,  -3.18608403f,
-                          -0.991630077f, -8.81322002f, 5.88969517f, -6.90116501f, 3.27786779f, 0.522778571f,
-                          0.719667375f, -5.88512993f,  3.41718006f};
+  const float flat[21] = {7.85922241f,   -4.09729624f, -0.367149293f, 5.0702405f,   -4.81061363f, 1.1204989f,
+                          -8.11287975f,  -1.3322711f,  3.8622818f,    -6.15600681f, 8.7558012f,   -3.18608403f,
+                          -0.991630077f, -8.81322002f, 5.88969517f,   -6.90116501f, 3.27786779f,  0.522778571f,
+                          0.719667375f,  -5.88512993f, 3.41718006f};
   const float solid[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (const auto& [points, count] : {std::pair{flat, 7}, std::pair{solid, 4}}) {
     TNewtonCollision* c = NewtonCreateConvexHull(world, count, points, 12, 0, 0, nullptr);
@@ -346,7 +346,8 @@ TEST_F(SerializationTest, FailingWriterStopsTheRecord) {
   TNewtonCollision* box = Keep(NewtonCreateBox(world, 1, 1, 1, 0, nullptr));
   static int calls;
   calls = 0;
-  NewtonCollisionSerialize(world, box, [](void*, const void*, int) { return ++calls, 0; }, nullptr);
+  NewtonCollisionSerialize(
+      world, box, [](void*, const void*, int) { return ++calls, 0; }, nullptr);
   EXPECT_EQ(calls, 1);
 }
 
@@ -358,10 +359,10 @@ TEST_F(SerializationTest, IndexedTrianglesAreTheFacesAddedOneByOne) {
   const float inf = std::numeric_limits<float>::infinity();
   // Vertices 4 and 5 repeat 1 and 2 exactly, vertex 6 is not finite; -0 and 0 are two
   // vertices.
-  const std::vector<float> vertices = {0, 0, 0,  1, 0, 0,  0, 1, 0,  1, 1, 0,  1, 0, 0,  0, 1, 0,
-                                       inf, 0, 0,  -0.0f, 2, 0,  0.0f, 2, 0};
+  const std::vector<float> vertices = {0, 0, 0, 1, 0,   0, 0, 1,     0, 1, 1,    0, 1, 0,
+                                       0, 0, 1, 0, inf, 0, 0, -0.0f, 2, 0, 0.0f, 2, 0};
   const int vertexCount = int(vertices.size() / 3);
-  const std::vector<uint32_t> indices = {3, 2, 1,  0, 4, 5,  1, 6, 2,  7, 8, 3,  0, 9, 1,  2, 3, 7,  5, 5, 5};
+  const std::vector<uint32_t> indices = {3, 2, 1, 0, 4, 5, 1, 6, 2, 7, 8, 3, 0, 9, 1, 2, 3, 7, 5, 5, 5};
   const int triangles = int(indices.size() / 3);
   for (int bytes : {1, 2, 4}) {
     SCOPED_TRACE(bytes);
@@ -382,14 +383,16 @@ TEST_F(SerializationTest, IndexedTrianglesAreTheFacesAddedOneByOne) {
     TNewtonCollision* indexed = Keep(NewtonCreateTreeCollision(world, 0));
     NewtonTreeCollisionBeginBuild(indexed);
     for (int first : {100, 200})
-      NewtonTreeCollisionAddTriangles(indexed, vertices.data(), vertexCount, 12, packed.data(), bytes, triangles, first);
+      NewtonTreeCollisionAddTriangles(indexed, vertices.data(), vertexCount, 12, packed.data(), bytes, triangles,
+                                      first);
     NewtonTreeCollisionEndBuild(indexed, 0);
     EXPECT_EQ(Save(indexed).data, Save(byFace).data);
     // And both are hit alike.
     const float p0[3] = {0.8f, 0.1f, 5}, p1[3] = {0.8f, 0.1f, -5};
     float normal[3];
     int a = 0, b = 0;
-    EXPECT_EQ(NewtonCollisionRayCast(indexed, p0, p1, normal, &a), NewtonCollisionRayCast(byFace, p0, p1, normal, &b));
+    EXPECT_EQ(NewtonCollisionRayCast(indexed, p0, p1, normal, &a),
+              NewtonCollisionRayCast(byFace, p0, p1, normal, &b));
     EXPECT_EQ(a, b);
   }
 }

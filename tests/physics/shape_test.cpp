@@ -176,12 +176,12 @@ TEST_F(ShapeTest, FailingWriteRaisesAndKeepsTheOldFile) {
 
 TEST_F(ShapeTest, UprightShapesStandOnY) {
   Ref<TShape> centred = CreateShapeCylinder(0.5f, 2);
-  EXPECT_NEAR(Ray(centred.get(), 0, 5, 0, 0, -5, 0), 0.4f, 1e-3);    // top at 1
-  EXPECT_NEAR(Ray(centred.get(), 0, -5, 0, 0, 5, 0), 0.4f, 1e-3);    // base at -1
-  EXPECT_NEAR(Ray(centred.get(), -5, 0, 0, 5, 0, 0), 0.45f, 1e-3);   // radius 0.5
+  EXPECT_NEAR(Ray(centred.get(), 0, 5, 0, 0, -5, 0), 0.4f, 1e-3);   // top at 1
+  EXPECT_NEAR(Ray(centred.get(), 0, -5, 0, 0, 5, 0), 0.4f, 1e-3);   // base at -1
+  EXPECT_NEAR(Ray(centred.get(), -5, 0, 0, 5, 0, 0), 0.45f, 1e-3);  // radius 0.5
   const float up[3] = {0, 1, 0};
   Ref<TShape> raised = CreateShapeCylinder(0.5f, 2, up);
-  EXPECT_NEAR(Ray(raised.get(), 0, -1, 0, 0, 1, 0), 0.5f, 1e-3);     // base at the origin
+  EXPECT_NEAR(Ray(raised.get(), 0, -1, 0, 0, 1, 0), 0.5f, 1e-3);  // base at the origin
   // Measured by rays: top and bottom along the axis, the radius across it halfway up.
   struct Axial {
     const char* name;

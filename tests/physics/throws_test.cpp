@@ -31,7 +31,7 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSteps = 600;  // 10 s
 constexpr float kSpeeds[] = {63, 100, 200, 400};
-constexpr int kPhases = 3;  // start heights a third of a step's flight apart
+constexpr int kPhases = 3;     // start heights a third of a step's flight apart
 constexpr float kSpacing = 6;  // between throws
 constexpr int kColumns = 12;
 
@@ -136,16 +136,11 @@ std::vector<Throw> ThrowsAt(const Target& target) {
 
 Ref<TBody> MakeOurs(const Thrown& t) {
   switch (t.shape) {
-    case Shape::kBox:
-      return CreateBodyBox(t.x, t.y, t.z, nullptr);
-    case Shape::kCylinder:
-      return CreateBodyCylinder(t.x, t.y, nullptr);
-    case Shape::kCone:
-      return CreateBodyCone(t.x, t.y, nullptr);
-    case Shape::kSphere:
-      return CreateBodySphere(t.x, nullptr);
-    case Shape::kHull:
-      return CreateBodyHull(BoxHull(t.x, t.y, t.z).get(), nullptr);
+    case Shape::kBox: return CreateBodyBox(t.x, t.y, t.z, nullptr);
+    case Shape::kCylinder: return CreateBodyCylinder(t.x, t.y, nullptr);
+    case Shape::kCone: return CreateBodyCone(t.x, t.y, nullptr);
+    case Shape::kSphere: return CreateBodySphere(t.x, nullptr);
+    case Shape::kHull: return CreateBodyHull(BoxHull(t.x, t.y, t.z).get(), nullptr);
   }
   return nullptr;
 }
@@ -171,9 +166,7 @@ std::unique_ptr<btCollisionShape> BulletShape(const Thrown& t, float& inner) {
       cone->setMargin(0.02f);
       return cone;
     }
-    case Shape::kSphere:
-      inner = t.x;
-      return std::make_unique<btSphereShape>(t.x);
+    case Shape::kSphere: inner = t.x; return std::make_unique<btSphereShape>(t.x);
     case Shape::kHull: {
       inner = std::min({t.x, t.y, t.z}) / 2;
       const float m = inner / 2;
@@ -270,7 +263,8 @@ protected:
         for (size_t i = 0; i < throws.size(); ++i) {
           const btVector3 p = Vector(bodies[i]->WorldPosition());
           watches[i].Step(p, Vector(GetBodyVelocity(bodies[i].get(), 1)),
-                          Vector(GetBodyOmega(bodies[i].get(), 1)) * (SIMD_PI / 180), BodyActive(bodies[i].get()) != 0);
+                          Vector(GetBodyOmega(bodies[i].get(), 1)) * (SIMD_PI / 180),
+                          BodyActive(bodies[i].get()) != 0);
           ours[i].through = ours[i].through || Through(target, p);
         }
       }

@@ -191,7 +191,8 @@ TEST_F(Contacts, UprightShapesDroppedOnTheirBaseStayStanding) {
     const char* name;
     Ref<TBody> body;
   };
-  for (const Case& c : {Case{"box", CreateBodyBox(1, 2, 1, nullptr)}, Case{"cylinder", CreateBodyCylinder(0.5f, 2, nullptr)}}) {
+  for (const Case& c :
+       {Case{"box", CreateBodyBox(1, 2, 1, nullptr)}, Case{"cylinder", CreateBodyCylinder(0.5f, 2, nullptr)}}) {
     SCOPED_TRACE(c.name);
     c.body->SetPositionf(0, 2, 0, 1);
     c.body->collisiontype = 2;
@@ -209,7 +210,8 @@ TEST(CollisionEvents, ASlotHoldsAThousandEventsAndDropsTheRest) {
   Ref<TBody> a = CreateBodyPivot(nullptr);
   const float zero[3] = {0, 0, 0};
   int stored = 0;
-  for (int i = 0; i < MaxCollisionEvents + 1; ++i) stored += RecordCollisionEvent(0, a.get(), a.get(), zero, zero, zero, 0);
+  for (int i = 0; i < MaxCollisionEvents + 1; ++i)
+    stored += RecordCollisionEvent(0, a.get(), a.get(), zero, zero, zero, 0);
   EXPECT_EQ(stored, MaxCollisionEvents);
   EXPECT_EQ(RecordCollisionEvent(8, a.get(), a.get(), zero, zero, zero, 0), 0) << "no slot 8";
   events.clear();

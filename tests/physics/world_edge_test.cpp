@@ -78,42 +78,53 @@ TEST_F(WorldEdgeTest, WhatLeavesTheWorldStopsAtItsEdgeWhateverItsSpeed) {
     cases.push_back({"a box down at 1e30 m/s" + mode, thrown({0, -1e30f, 0}, swept), 1, -1, 1});
     cases.push_back({"a box across at 1e20 m/s" + mode, thrown({-1e20f, 1e3f, 1e20f}, swept), 0, -1, 1});
   }
-  cases.push_back({"a sphere up at 1e35 m/s", [] {
+  cases.push_back({"a sphere up at 1e35 m/s",
+                   [] {
                      Ref<TBody> b = CreateBodySphere(0.3f, nullptr);
                      b->SetMass(2);
                      const float v[3] = {0, 1e35f, 0};
                      b->SetVelocity(v, 1);
                      return Ref<TEntity>(b);
-                   }, 1, 1, 1});
-  cases.push_back({"a gram pushed by a force no speed can hold", [] {
+                   },
+                   1, 1, 1});
+  cases.push_back({"a gram pushed by a force no speed can hold",
+                   [] {
                      Ref<TBody> b = Box({0.1f, 0.1f, 0.1f}, {0, 0, 0}, 0.001f);
                      b->AddForcef(3e38f, 0, 0, 1);
                      return Ref<TEntity>(b);
-                   }, 0, 1, 1});
-  cases.push_back({"a car on springs of stiffness 1e30", [] {
+                   },
+                   0, 1, 1});
+  cases.push_back({"a car on springs of stiffness 1e30",
+                   [] {
                      Floor();
                      Ref<TBody> chassis = Box({2, 0.5f, 4}, {0, 0.8f, 0}, 100);
                      Ref<TVehicle> car = CreateVehicle(chassis.get());
                      for (float x : {-0.9f, 0.9f}) {
-                       for (float z : {-1.5f, 1.5f}) car->AddTire(New<TVec3>(Vec3f{x, -0.25f, z}).get(), 0.4f, 0.2f, 2000, 0);
+                       for (float z : {-1.5f, 1.5f})
+                         car->AddTire(New<TVec3>(Vec3f{x, -0.25f, z}).get(), 0.4f, 0.2f, 2000, 0);
                      }
                      // Made as no script can make it now.
                      for (auto& t : car->tire) t->springconstant = 1e30f;
                      return Ref<TEntity>(chassis);
-                   }, 1, 1, 10});
-  cases.push_back({"a controller up at 1e30 m/s", [] {
+                   },
+                   1, 1, 10});
+  cases.push_back({"a controller up at 1e30 m/s",
+                   [] {
                      Ref<TController> c = CreateController(2, 0.5f, 0.5f, 45);
                      c->SetMass(1);
                      const float v[3] = {0, 1e30f, 0};
                      c->SetVelocity(v, 1);
                      return Ref<TEntity>(c);
-                   }, 1, 1, 1});
-  cases.push_back({"a controller walking at 1e5 m/s", [] {
+                   },
+                   1, 1, 1});
+  cases.push_back({"a controller walking at 1e5 m/s",
+                   [] {
                      Ref<TController> c = CreateController(2, 0.5f, 0.5f, 45);
                      c->SetMass(1);
                      c->Update(0, 1e5f, 0, 0, 1e30f, 1, 0);  // along +z
                      return Ref<TEntity>(c);
-                   }, 2, 1, 1});
+                   },
+                   2, 1, 1});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Ref<TEntity> e = k.make();
@@ -122,7 +133,7 @@ TEST_F(WorldEdgeTest, WhatLeavesTheWorldStopsAtItsEdgeWhateverItsSpeed) {
     for (int step = 1; step <= 60; ++step) {
       UpdateWorld(1);
       ASSERT_TRUE(InWorld(e.get())) << "step " << step << ": at " << e->WorldPosition().x << ", "
-                                   << e->WorldPosition().y << ", " << e->WorldPosition().z;
+                                    << e->WorldPosition().y << ", " << e->WorldPosition().z;
       if (step == k.steps) {
         EXPECT_NEAR(Reach(e.get(), k.axis, k.side), k.side * kEdge, 0.05f) << "at the edge";
       }

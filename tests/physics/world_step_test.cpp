@@ -49,7 +49,8 @@ TEST_F(WorldStepTest, BodiesFallingCloseTogetherEachFollowTheClosedForm) {
     for (int i = 0; i < 27; ++i) {
       const double expected = 100 + float(i / 9) * 1.05f + kGravity * double(kStep) * kStep * n * (n + 1) / 2;
       EXPECT_NEAR(MatrixOf(block[size_t(i)]).y(), expected, 1e-3) << (spheres ? "sphere " : "box ") << i;
-      EXPECT_NEAR(VelocityOf(block[size_t(i)]).y(), kGravity * n * kStep, 1e-3) << (spheres ? "sphere " : "box ") << i;
+      EXPECT_NEAR(VelocityOf(block[size_t(i)]).y(), kGravity * n * kStep, 1e-3)
+          << (spheres ? "sphere " : "box ") << i;
     }
     for (TNewtonBody* body : block) NewtonDestroyBody(world, body);
   }
@@ -216,9 +217,12 @@ TEST_F(WorldStepTest, BodiesDestroyedOrMadeInsideTheStepWaitForItsEnd) {
   float lo[3], hi[3];
   NewtonBodyGetAABB(made, lo, hi);
   int found = 0;
-  NewtonWorldForEachBodyInAABBDo(world, lo, hi, [](const TNewtonBody* b, void* n) {
-    if (b == made) ++*static_cast<int*>(n);
-  }, &found);
+  NewtonWorldForEachBodyInAABBDo(
+      world, lo, hi,
+      [](const TNewtonBody* b, void* n) {
+        if (b == made) ++*static_cast<int*>(n);
+      },
+      &found);
   EXPECT_EQ(found, 1);
 }
 

@@ -97,8 +97,8 @@ TEST(BufferedStream, ShortInnerReadsNeverGiveBytesFromTheWrongPlace) {
   const struct {
     int64_t seek;  // -1: none
     int64_t count;
-  } steps[] = {{5000, 50},  {-1, 3000}, {100, 8},   {-1, 9000}, {20000, 5000},
-               {4000, 1},   {-1, 4096}, {29990, 20}, {12345, 12}};
+  } steps[] = {{5000, 50}, {-1, 3000}, {100, 8},    {-1, 9000}, {20000, 5000},
+               {4000, 1},  {-1, 4096}, {29990, 20}, {12345, 12}};
   for (int64_t most : {1, 7, 100, 1000, 4095}) {
     SCOPED_TRACE(most);
     Ref<SpyStream> spy = New<SpyStream>(data);

@@ -15,8 +15,8 @@ TEST(FileSystem, PathsSpelledInAnotherCaseOpen) {
   test::TempDir dir;
   dir.Write("Models/Trees/Oak.GMF", "oak");
   std::string root = dir.path().string();
-  for (std::string path : {root + "/models/trees/oak.gmf", root + "/MODELS/Trees/oak.Gmf",
-                           root + "\\models\\trees\\OAK.gmf"}) {
+  for (std::string path :
+       {root + "/models/trees/oak.gmf", root + "/MODELS/Trees/oak.Gmf", root + "\\models\\trees\\OAK.gmf"}) {
     SCOPED_TRACE(path);
     Ref<TStream> s = ReadStream(path);
     ASSERT_TRUE(s);

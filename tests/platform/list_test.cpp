@@ -179,9 +179,7 @@ TEST(List, ValuesAreHeldAndReleasedWithTheListOrItsLinks) {
 TEST(List, SortIsStableAndMovesLinksWithValues) {
   std::vector<Ref<TLink>> links;
   Ref<TList> list = ListOf("cAbaB", &links);
-  list->Sort([](Object* a, Object* b) {
-    return std::tolower(a->ToString()[0]) < std::tolower(b->ToString()[0]);
-  });
+  list->Sort([](Object* a, Object* b) { return std::tolower(a->ToString()[0]) < std::tolower(b->ToString()[0]); });
   EXPECT_EQ(Joined(list.get()), "AabBc");
   EXPECT_EQ(links[0]->Value()->ToString(), "c");
   EXPECT_EQ(links[0]->NextLink(), nullptr);
@@ -199,7 +197,7 @@ TEST(Map, TextAndObjectKeysInOrder) {
   EXPECT_EQ(map->Count(), 4);
   EXPECT_EQ(map->TextForKey("a"), "1");
   EXPECT_EQ(map->TextForKey("B"), "upper");  // case matters
-  EXPECT_EQ(map->TextForKey("zzz"), "");      // an object key is not its text
+  EXPECT_EQ(map->TextForKey("zzz"), "");     // an object key is not its text
   EXPECT_EQ(map->ValueForKey(objKey.get()), objKey.get());
   std::string order;
   for (const auto& [key, value] : map->All()) order += key.IsText() ? key.text : "<obj>";

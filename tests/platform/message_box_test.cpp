@@ -31,7 +31,10 @@ TEST(MessageBox, DialogsNeedADisplayAndNoSwitchTurningThemOff) {
   EXPECT_TRUE(DialogsEnabled());
   setenv("GEARHAVEN_NO_DIALOGS", "1", 1);
   EXPECT_FALSE(DialogsEnabled());
-  if (display.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", display.c_str(), 1);
+  if (display.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", display.c_str(), 1);
 }
 
 // Without a window nothing opens video: every window and input query answers 0.

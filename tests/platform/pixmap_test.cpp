@@ -35,12 +35,9 @@ TEST(Pixmap, FormatsStoreAndReadPixelsAsARGB) {
     int expectedBlue;
     int expectedTranslucent;
   } cases[] = {
-      {PF_I8, 1, 4, int(0xFF555555), int(0xFF808080)},
-      {PF_A8, 1, 4, int(0xFFFFFFFF), int(0x80FFFFFF)},
-      {PF_BGR888, 3, 12, int(0xFF0000FF), int(0xFF808080)},
-      {PF_RGB888, 3, 12, int(0xFF0000FF), int(0xFF808080)},
-      {PF_BGRA8888, 4, 12, int(0xFF0000FF), int(0x80808080)},
-      {PF_RGBA8888, 4, 12, int(0xFF0000FF), int(0x80808080)},
+      {PF_I8, 1, 4, int(0xFF555555), int(0xFF808080)},        {PF_A8, 1, 4, int(0xFFFFFFFF), int(0x80FFFFFF)},
+      {PF_BGR888, 3, 12, int(0xFF0000FF), int(0xFF808080)},   {PF_RGB888, 3, 12, int(0xFF0000FF), int(0xFF808080)},
+      {PF_BGRA8888, 4, 12, int(0xFF0000FF), int(0x80808080)}, {PF_RGBA8888, 4, 12, int(0xFF0000FF), int(0x80808080)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

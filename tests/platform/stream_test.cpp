@@ -180,8 +180,8 @@ class CountingFactory : public TStreamFactory {
 
 public:
   int calls = 0;
-  Ref<TStream> CreateStream(const std::string& url, const std::string& protocol,
-                            const std::string& path, bool, bool) override {
+  Ref<TStream> CreateStream(const std::string& url, const std::string& protocol, const std::string& path, bool,
+                            bool) override {
     if (protocol != "count?") return nullptr;
     ++calls;
     lastUrl = url;

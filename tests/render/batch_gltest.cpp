@@ -70,7 +70,8 @@ TEST_F(BatchGL, FortyCopiesOfOneMeshDrawAsOneBatch) {
 TEST_F(BatchGL, WithoutTheInstancingExtensionTheCopiesDrawOneByOne) {
   if (WithoutInstancing() || WithoutConditionalRender()) GTEST_SKIP() << "the child run";
   const std::string environment = "GH_BATCH_CHILD=1 MESA_EXTENSION_OVERRIDE=-GL_ARB_draw_instanced";
-  for (const char* test : {"BatchGL.FortyCopiesOfOneMeshDrawAsOneBatch", "BatchGL.ThirtyTwoBitIndicesDrawWithTheirOwnType"})
+  for (const char* test :
+       {"BatchGL.FortyCopiesOfOneMeshDrawAsOneBatch", "BatchGL.ThirtyTwoBitIndicesDrawWithTheirOwnType"})
     EXPECT_EQ(RunAgain(environment, test), 0) << "rerun " << test << " with " << environment;
 }
 
@@ -169,7 +170,7 @@ TEST_F(BatchGL, PerInstanceQueriesLeaveOutInstancesHiddenBehindAWall) {
   TBatch* batch = surface->batch.get();
   EXPECT_EQ(batch->UseInstancing(surface), 0);
 
-  RenderWorld(0);       // places the cubes in the octree, with the render's settings
+  RenderWorld(0);  // places the cubes in the octree, with the render's settings
   calls = 0;
   camera->DrawBegin();  // queues both cubes' instances
   ASSERT_EQ(batch->instance_count, 2);

@@ -91,7 +91,7 @@ TEST_F(BufferTest, ClearBufferFillsTheBackBufferWithTheDrawingColour) {
   };
   const Case cases[] = {
       {"SetColor(Vec4(1, 0, 0, 1)) ClearBuffer(2)", {255, 0, 0, 255}},
-      {"SetColorf(0, 1, 0, 0.5) ClearBuffer(2)", {0, 255, 0, 128}},  // half-transparent
+      {"SetColorf(0, 1, 0, 0.5) ClearBuffer(2)", {0, 255, 0, 128}},    // half-transparent
       {"SetColorf(0.2, 0.4, 0.6) ClearBuffer(3)", {51, 102, 153, 0}},  // three numbers: alpha 0
       {"SetColorf(1, 1, 1, 1) ClearBuffer(0)", {51, 102, 153, 0}},     // nothing cleared
       {"SetColorf(1, 1, 0, 1) ClearBuffer(1)", {51, 102, 153, 0}},     // depth only
@@ -224,7 +224,8 @@ TEST_F(BufferTest, CheckStatusSaysWhyTheBoundFramebufferIsIncomplete) {
 
   EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_UNSUPPORTED_EXT), "FBO error: Configuration unsupported");
   EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT), "FBO error: Incomplete format.");
-  EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT), "FBO error: Incomplete draw buffer.");
+  EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT),
+            "FBO error: Incomplete draw buffer.");
   EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT),
             "FBO error: Incomplete FBO attachment.");
   EXPECT_EQ(FramebufferStatusMessage(1286), "FBO error: 1286!");

@@ -169,8 +169,8 @@ TEST_F(BufferTargetTest, AttachingTexturesKeepsTheOldAttachmentWhenTheFramebuffe
     const char* what;
     std::function<int()> call;
     int result;
-    int count;        // colorattachments afterwards
-    int drawWidth;    // drawwidth afterwards
+    int count;      // colorattachments afterwards
+    int drawWidth;  // drawwidth afterwards
     const char* error;
   };
   const Step steps[] = {
@@ -183,7 +183,8 @@ TEST_F(BufferTargetTest, AttachingTexturesKeepsTheOldAttachmentWhenTheFramebuffe
       // Emptying a slot that is still drawn to breaks the framebuffer: the texture stays.
       {"Null as colour 1", [&] { return SetColorBuffer(b.get(), nullptr, 1); }, 0, 2, 64,
        "FBO error: Incomplete draw buffer."},
-      {"colour into the back buffer", [&] { return SetColorBuffer(backbuffer.get(), colour.get(), 0); }, 0, 2, 64, ""},
+      {"colour into the back buffer", [&] { return SetColorBuffer(backbuffer.get(), colour.get(), 0); }, 0, 2, 64,
+       ""},
       {"colour format as depth", [&] { return SetDepthBuffer(b.get(), colour.get()); }, 0, 2, 64,
        "FBO error: Incomplete FBO attachment."},
       {"depth", [&] { return SetDepthBuffer(b.get(), depth.get()); }, 1, 2, 64, ""},
@@ -270,7 +271,8 @@ TEST_F(BufferTargetTest, CopyBufferCopiesColourAndDepthAndKeepsTheCurrentBuffer)
   ExpectCurrent(same.get(), "copy into the back buffer");
   SetBuffer(BackBuffer());
   const Image window = Pixels(backbuffer.get());
-  const std::pair<int, int> points[] = {{0, 0}, {90, 65}, {110, 0}, {199, 65}, {0, 85}, {90, 149}, {110, 85}, {199, 149}};
+  const std::pair<int, int> points[] = {{0, 0},  {90, 65},  {110, 0},  {199, 65},
+                                        {0, 85}, {90, 149}, {110, 85}, {199, 149}};
   for (int i = 0; i < 8; ++i) {
     const auto [x, y] = points[i];
     const Rgba want = picture.at(x < 100 ? 0 : 31, y < 75 ? 0 : 15);

@@ -38,7 +38,7 @@ TEST_F(CameraGL, DefaultsAndTheFrustumOfTheFirstRender) {
   RenderWorld(0);
   EXPECT_NEAR(camera->aspect, 1360.0f / 768.0f, 1e-6);
   EXPECT_FLOAT_EQ(camera->theta, 1);
-  const float (&p)[8][3] = camera->localfrustumpoints;
+  const float(&p)[8][3] = camera->localfrustumpoints;
   EXPECT_NEAR(p[0][0], -0.1f, 1e-6);
   EXPECT_NEAR(p[0][1], 0.0564706f, 1e-6);
   EXPECT_NEAR(p[2][0], 0.1f, 1e-6);
@@ -100,7 +100,8 @@ TEST_F(CameraGL, BadSettingsLeaveTheCameraUnchanged) {
     EXPECT_FLOAT_EQ(camera->theta, 1);
   }
   camera->SetViewport(10, 20, 300, 200);
-  for (auto v : {std::array<int, 4>{0, 0, 0, 100}, {0, 0, 100, 0}, {0, 0, -5, 100}}) camera->SetViewport(v[0], v[1], v[2], v[3]);
+  for (auto v : {std::array<int, 4>{0, 0, 0, 100}, {0, 0, 100, 0}, {0, 0, -5, 100}})
+    camera->SetViewport(v[0], v[1], v[2], v[3]);
   EXPECT_EQ(camera->viewport, (std::vector<int>{10, 20, 300, 200}));
   EXPECT_EQ(SetCameraClipPlane(camera.get(), 12, Plane(1, 0, 0, 0).get()), 0);
   EXPECT_EQ(SetCameraClipPlane(camera.get(), -1, Plane(1, 0, 0, 0).get()), 0);

@@ -11,13 +11,21 @@ TEST(CoronaFormulas, StrengthFadesOutBetweenTheViewDistances) {
   struct {
     float d, near, far, f;
   } cases[] = {
-      {0, 75, 100, 1},  {75, 75, 100, 1}, {90, 75, 100, 0.4f}, {99, 75, 100, 0.04f}, {100, 75, 100, 0},
-      {500, 75, 100, 0}, {40, 75, 0, 1},  {500, 75, -3, 1},
+      {0, 75, 100, 1},
+      {75, 75, 100, 1},
+      {90, 75, 100, 0.4f},
+      {99, 75, 100, 0.04f},
+      {100, 75, 100, 0},
+      {500, 75, 100, 0},
+      {40, 75, 0, 1},
+      {500, 75, -3, 1},
       // Equal distances: full strength up to them, none beyond (no 0 / 0).
-      {60, 60, 60, 1},  {60.5f, 60, 60, 0},
+      {60, 60, 60, 1},
+      {60.5f, 60, 60, 0},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(CoronaDistanceFade(c.d, c.near, c.far), c.f, 1e-5f) << c.d << " between " << c.near << " and " << c.far;
+    EXPECT_NEAR(CoronaDistanceFade(c.d, c.near, c.far), c.f, 1e-5f)
+        << c.d << " between " << c.near << " and " << c.far;
 }
 
 TEST(CoronaFormulas, TheRadiusRunsFromTheFirstToTheSecondOverTheFarViewDistance) {

@@ -91,7 +91,7 @@ TEST(Draw2DApp, BuffersDrawingAndFontsFromAScript) {
   // The render buffer's picture is stored bottom-up: row 31 of the file is the top.
   Ref<TPixmap> picture = LoadPixmap((app.path() / "picture.png").string());
   ASSERT_TRUE(picture);
-  EXPECT_EQ(uint32_t(picture->ReadPixel(0, 31)), 0xFFFF0000u);   // the rectangle
+  EXPECT_EQ(uint32_t(picture->ReadPixel(0, 31)), 0xFFFF0000u);  // the rectangle
   EXPECT_EQ(uint32_t(picture->ReadPixel(31, 16)), 0xFFFF0000u);
   EXPECT_EQ(uint32_t(picture->ReadPixel(32, 16)), 0xFF000000u);
   EXPECT_EQ(uint32_t(picture->ReadPixel(63, 11)), 0xFF00FF00u);  // the line at y = 20

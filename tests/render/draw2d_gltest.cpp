@@ -155,8 +155,10 @@ TEST_F(Draw2DTest, APictureInARenderBufferMatchesTheModelPixelForPixel) {
   DrawRect(18, 24, 5, 1);
   m.Fill(18, 24, 23, 25);
   const int lines[][4] = {
-      {30, 24, 40, 28}, {40, 36, 30, 32}, {44, 24, 47, 34}, {52, 34, 49, 24}, {56, 34, 66, 30},
-      {70, 24, 67, 34}, {75, 34, 75, 24}, {90, 36, 80, 36}, {-1000000, 40, 1000000, 42}, {100, 200, 110, -300},
+      {30, 24, 40, 28},      {40, 36, 30, 32}, {44, 24, 47, 34},
+      {52, 34, 49, 24},      {56, 34, 66, 30}, {70, 24, 67, 34},
+      {75, 34, 75, 24},      {90, 36, 80, 36}, {-1000000, 40, 1000000, 42},
+      {100, 200, 110, -300},
   };
   for (const auto& l : lines) {
     DrawLine(l[0], l[1], l[2], l[3]);
@@ -216,7 +218,8 @@ TEST_F(Draw2DTest, APictureInARenderBufferMatchesTheModelPixelForPixel) {
     EXPECT_EQ(SaveBuffer(buffer.get(), file, 0), 1) << name;
     Ref<TPixmap> decoded = LoadPixmap(file);
     ASSERT_TRUE(decoded) << name;
-    const bool alpha = std::string(name).find(".png") != std::string::npos || std::string(name).find(".PNG") != std::string::npos;
+    const bool alpha = std::string(name).find(".png") != std::string::npos ||
+                       std::string(name).find(".PNG") != std::string::npos;
     EXPECT_TRUE(test::SameImage(stored, test::FromPixmap(*decoded, false), 0, alpha ? 4 : 3)) << name;
   }
   const std::string jpeg = (dir.path() / "picture.jpg").string();
@@ -291,7 +294,8 @@ TEST_F(Draw2DTest, PrimitivesDrawnRightAfterACameraPassLightTheirPixels) {
     Ref<TPixmap> pixels = buffer->GetPixels();
     ASSERT_TRUE(pixels);
     const Image image = test::FromPixmap(*pixels, true);
-    const int lit = int(std::count_if(image.pixels.begin(), image.pixels.end(), [](const Rgba& p) { return p[0] > 128; }));
+    const int lit = int(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                      [](const Rgba& p) { return p[0] > 128; }));
     EXPECT_EQ(lit, c.lit) << c.name;
     EXPECT_GT(image.at(c.first[0], c.first[1])[0], 128) << c.name;
     EXPECT_GT(image.at(c.last[0], c.last[1])[0], 128) << c.name;
@@ -305,14 +309,16 @@ TEST_F(Draw2DTest, PrimitivesDrawnRightAfterACameraPassLightTheirPixels) {
 }
 
 TEST_F(Draw2DTest, TheClippingRectangleOnTheBackBuffer) {
-  test::RunLua("SetColorf(0, 0, 0, 1) ClearBuffer(2)"
-         "SetViewport(Vec4(10, 20, 100, 50))"
-         "local v = GetViewport()"
-         "assert(v.x == 10 and v.y == 20 and v.z == 100 and v.w == 50)"
-         "SetColorf(1, 1, 1, 1) DrawRect(0, 0, 200, 150)");
+  test::RunLua(
+      "SetColorf(0, 0, 0, 1) ClearBuffer(2)"
+      "SetViewport(Vec4(10, 20, 100, 50))"
+      "local v = GetViewport()"
+      "assert(v.x == 10 and v.y == 20 and v.z == 100 and v.w == 50)"
+      "SetColorf(1, 1, 1, 1) DrawRect(0, 0, 200, 150)");
   GLint box[4];
   glGetIntegerv(GL_SCISSOR_BOX, box);
-  EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{10, 150 - 50 - 20, 100, 50}));
+  EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}),
+            (std::array<GLint, 4>{10, 150 - 50 - 20, 100, 50}));
   const Image screen = test::ReadBound(200, 150);
   Image want(200, 150, {0, 0, 0, 255});
   for (int y = 20; y < 70; ++y)
@@ -328,9 +334,10 @@ TEST_F(Draw2DTest, TheClippingRectangleOnTheBackBuffer) {
   EXPECT_EQ(box[1], 150 - 50 - 20);
   SetBuffer(BackBuffer());
 
-  test::RunLua("SetViewport(nil)"
-         "local v = GetViewport()"
-         "assert(v.x == 0 and v.y == 0 and v.z == 200 and v.w == 150)");
+  test::RunLua(
+      "SetViewport(nil)"
+      "local v = GetViewport()"
+      "assert(v.x == 0 and v.y == 0 and v.z == 200 and v.w == 150)");
   EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
 
   // Values GL cannot take are clamped before they become ints.

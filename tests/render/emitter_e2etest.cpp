@@ -70,11 +70,12 @@ TEST(EmitterApp, ScriptsDriveEmittersAndCoronas) {
   test::AppResult r = app.Run();
   EXPECT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHasInOrder({"class 2 Emitter", "radii 0.10 0.30", "fields 0.50 0.25", "paused 1 1", "resumed 0",
-                               "alphas 3", "refilled 3", "sorted 0", "one-shot exists 0", "plain 2 0",
-                               "corona 256", "wrong class true", "parent true", "rendered"}))
+                               "alphas 3", "refilled 3", "sorted 0", "one-shot exists 0", "plain 2 0", "corona 256",
+                               "wrong class true", "parent true", "rendered"}))
       << r;
   EXPECT_TRUE(r.LogHas("Warning: SetWaver: the value is not a finite number; the emitter keeps its setting.")) << r;
-  EXPECT_TRUE(r.LogHas("Warning: CreateEmitter: a count of 20000 particles is outside 0..16384; the emitter gets 16384."))
+  EXPECT_TRUE(
+      r.LogHas("Warning: CreateEmitter: a count of 20000 particles is outside 0..16384; the emitter gets 16384."))
       << r;
 }
 

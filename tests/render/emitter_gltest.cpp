@@ -141,7 +141,8 @@ void main() {
   for (int t = 0; t < 4; ++t) {
     glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0_EXT + t));
     const test::Rgba got = Read().at(32, 32);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[size_t(c)], want[t][size_t(c)], 1) << "target " << t << ": " << test::Text(got);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(got[size_t(c)], want[t][size_t(c)], 1) << "target " << t << ": " << test::Text(got);
   }
   SetBuffer(BackBuffer());
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -155,8 +156,8 @@ TEST_F(EmitterGL, LightsSortTheParticlesAndPlainCamerasDrawInVertexOrder) {
     int classCode, cascade;
     bool sorted, kept;
   } cases[] = {
-      {kClassPointLight, 0, true, true},     {kClassSpotLight, 0, true, true},
-      {kClassDirectionalLight, 2, true, true}, {kClassDirectionalLight, 1, false, true},
+      {kClassPointLight, 0, true, true},         {kClassSpotLight, 0, true, true},
+      {kClassDirectionalLight, 2, true, true},   {kClassDirectionalLight, 1, false, true},
       {kClassDirectionalLight, 0, false, false}, {kClassCamera, 0, false, false},
   };
   static int cascade = 0;

@@ -40,7 +40,8 @@ protected:
   static float CentreY(TEmitter& e) { return e.aabb->Value().cy; }
   static int Births(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
     int n = 0;
-    for (size_t i = 0; i < after.size(); ++i) n += (before[i] != kParticleAlive && after[i] == kParticleAlive) ? 1 : 0;
+    for (size_t i = 0; i < after.size(); ++i)
+      n += (before[i] != kParticleAlive && after[i] == kParticleAlive) ? 1 : 0;
     return n;
   }
 };
@@ -291,8 +292,8 @@ TEST_F(EmitterTest, TheSameSeedGivesTheSameVertexBytes) {
     for (int i = 0; i < 45; ++i) UpdateWorld(1);
     e->Tween(nullptr);
     std::vector<uint8_t> bytes;
-    for (TVertexArray* a : {e->surface->vertexarray.get(), e->surface->texcoordarray[0].get(),
-                            e->surface->colorarray.get()})
+    for (TVertexArray* a :
+         {e->surface->vertexarray.get(), e->surface->texcoordarray[0].get(), e->surface->colorarray.get()})
       bytes.insert(bytes.end(), a->data->Buf(), a->data->Buf() + a->data->Size());
     e->Free();
     return bytes;

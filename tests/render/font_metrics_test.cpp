@@ -17,8 +17,8 @@ namespace {
 
 TEST(FontMetrics, NumbersAndValuesAsFontFilesWriteThem) {
   const std::pair<const char*, int> ints[] = {
-      {"42", 42},   {"  -7", -7}, {"+3x", 3},   {"$ff", 255}, {"-$10", -16},       {"%101", 5},
-      {"", 0},      {"abc", 0},   {"$", 0},     {"12 34", 12}, {"4294967297", 1},  {"\t9", 9},
+      {"42", 42}, {"  -7", -7}, {"+3x", 3}, {"$ff", 255},  {"-$10", -16},     {"%101", 5},
+      {"", 0},    {"abc", 0},   {"$", 0},   {"12 34", 12}, {"4294967297", 1}, {"\t9", 9},
   };
   for (const auto& [text, value] : ints) EXPECT_EQ(StringToInt(text), value) << text;
 
@@ -31,8 +31,9 @@ TEST(FontMetrics, NumbersAndValuesAsFontFilesWriteThem) {
 std::string Glyph(int i, int code, int a, int c, int wid, int hgt, const char* x1, const char* x2) {
   const std::string n = std::to_string(i);
   return n + "Char=" + std::to_string(code) + "\n" + n + "A=" + std::to_string(a) + "\n" + n +
-         "C=" + std::to_string(c) + "\n" + n + "Wid=" + std::to_string(wid) + "\n" + n + "Hgt=" + std::to_string(hgt) +
-         "\n" + n + "X1=" + x1 + "\n" + n + "Y1=0\n" + n + "X2=" + x2 + "\n" + n + "Y2=1\n";
+         "C=" + std::to_string(c) + "\n" + n + "Wid=" + std::to_string(wid) + "\n" + n +
+         "Hgt=" + std::to_string(hgt) + "\n" + n + "X1=" + x1 + "\n" + n + "Y1=0\n" + n + "X2=" + x2 + "\n" + n +
+         "Y2=1\n";
 }
 
 Ref<TGLFont> FontFrom(const std::string& text) {
@@ -68,7 +69,13 @@ TEST(FontMetrics, GlyphsAreReadFromTheFirstLineContainingTheirKeys) {
   EXPECT_FALSE(font->F[4]);
 
   const std::pair<std::string, int> widths[] = {
-      {"", 0}, {" ", 5}, {"A", 7}, {"?", 3}, {"z", 3}, {"A A", 19}, {std::string(1, char(200)), 3},
+      {"", 0},
+      {" ", 5},
+      {"A", 7},
+      {"?", 3},
+      {"z", 3},
+      {"A A", 19},
+      {std::string(1, char(200)), 3},
       {std::string(1, char(255)), 3},
   };
   for (const auto& [text, width] : widths) EXPECT_EQ(font->TextLen(text), width) << text;

@@ -27,7 +27,8 @@ class FrameworkData : public ::testing::Test {
 protected:
   void SetUp() override {
     test::OpenRenderWindow(32, 32);
-    for (const char* folder : {"/Shaders", "/Effects", "/Materials"}) RegisterAbstractPath(std::string(GH_APP_DIR) + folder);
+    for (const char* folder : {"/Shaders", "/Effects", "/Materials"})
+      RegisterAbstractPath(std::string(GH_APP_DIR) + folder);
   }
   void TearDown() override {
     SetShader(nullptr);
@@ -55,8 +56,8 @@ TEST_F(FrameworkData, EveryPostFilterVariantCompiles) {
 
 TEST_F(FrameworkData, EveryEffectShaderCompiles) {
   const std::string vert = "abstract::postfilter.vert";
-  for (const char* frag : {"clearcolor", "bloomblurx", "bloomblury", "irisadjustmentblend", "ssao", "ssrt", "dofblurx",
-                           "dofblury", "postfilter_godrays", "postfilter_distancefog_wobble"})
+  for (const char* frag : {"clearcolor", "bloomblurx", "bloomblury", "irisadjustmentblend", "ssao", "ssrt",
+                           "dofblurx", "dofblury", "postfilter_godrays", "postfilter_distancefog_wobble"})
     ExpectCompiles(vert, std::string("abstract::") + frag + ".frag", "");
   ExpectCompiles(vert, "abstract::dofblurx.frag", "#define DOFMODE 1\n");
   ExpectCompiles(vert, "abstract::dofblury.frag", "#define DOFMODE 1\n");

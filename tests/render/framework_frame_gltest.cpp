@@ -50,7 +50,8 @@ TEST_F(FrameworkFrame, TheLayersOverTheBackgroundColour) {
   // The background layer is seen only through the sky box pass.
   CubeIn(framework->background.get(), {-6, 0, 20}, {0, 1, 0, 1}, 4);
   Image first = Frame();
-  EXPECT_TRUE(Same(At(first, camera.get(), {-1.5f, 0, 7}), {255, 0, 255, 0})) << Text(At(first, camera.get(), {-1.5f, 0, 7}));
+  EXPECT_TRUE(Same(At(first, camera.get(), {-1.5f, 0, 7}), {255, 0, 255, 0}))
+      << Text(At(first, camera.get(), {-1.5f, 0, 7}));
   EXPECT_GT(Red(first)[0], 100) << Text(Red(first));
   EXPECT_LT(Red(first)[1] + Red(first)[2], 20) << Text(Red(first));
   const Rgba& yellow = At(first, camera.get(), {0.5f, 0, 2.8f});

@@ -125,10 +125,11 @@ TEST(LightApp, ScriptsDriveLightsAndComposeTheirOwnLitFrame) {
   test::AppResult r = app.Run();
   ASSERT_EQ(r.exitCode, 0) << r;
   EXPECT_TRUE(r.LogHas("lights done")) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"Warning: SetRange: a light's range must be finite and above its near range (0.1).",
-                               "Warning: SetConeAngles: cone angles must be finite, the outer one between 0 and 90 "
-                               "degrees.",
-                               "Warning: SetShadowSoftness: a shadow softness must be a finite number of 0 or more."}))
+  EXPECT_TRUE(
+      r.LogHasInOrder({"Warning: SetRange: a light's range must be finite and above its near range (0.1).",
+                       "Warning: SetConeAngles: cone angles must be finite, the outer one between 0 and 90 "
+                       "degrees.",
+                       "Warning: SetShadowSoftness: a shadow softness must be a finite number of 0 or more."}))
       << r;
 
   // The light buffer holds the floor lit by the red point light on the left, the green

@@ -28,18 +28,18 @@ TEST(SpotCone, ContainmentOfSpheres) {
     float volume;
     int query;
   } cases[] = {
-      {{7, 0, 8}, 0, 1.0f, 1},          // 7² < 8² for both tests
-      {{0, 0, 0}, 0, 0.0f, 0},          // the apex: k is 0 and the tests are strict
-      {{0, 0, 11.01f}, 1, 0.0f, 0},     // beyond range + radius
-      {{0, 0, 10.99f}, 1, 1.0f, 1},
-      {{0, 0, -1.01f}, 1, 0.0f, 0},     // behind the light by more than the radius
-      {{0, 0, -0.5f}, 1, 1.0f, 1},      // a sphere round the light reaches in
-      {{5.5f, 0, 5}, 0.5f, 0.0f, 1},    // through the side: only the looser query test
+      {{7, 0, 8}, 0, 1.0f, 1},                                      // 7² < 8² for both tests
+      {{0, 0, 0}, 0, 0.0f, 0},                                      // the apex: k is 0 and the tests are strict
+      {{0, 0, 11.01f}, 1, 0.0f, 0},                                 // beyond range + radius
+      {{0, 0, 10.99f}, 1, 1.0f, 1},  {{0, 0, -1.01f}, 1, 0.0f, 0},  // behind the light by more than the radius
+      {{0, 0, -0.5f}, 1, 1.0f, 1},                                  // a sphere round the light reaches in
+      {{5.5f, 0, 5}, 0.5f, 0.0f, 1},                                // through the side: only the looser query test
       {{9, 0, 5}, 0.5f, 0.0f, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SpotVolumeContainsPoint(c.p, c.radius, 10, 45), c.volume) << c.p.x << "," << c.p.z << " r " << c.radius;
-    EXPECT_EQ(SpotQueryVolumeContainsPoint(c.p, c.radius, 10, 45), c.query) << c.p.x << "," << c.p.z << " r " << c.radius;
+    EXPECT_EQ(SpotQueryVolumeContainsPoint(c.p, c.radius, 10, 45), c.query)
+        << c.p.x << "," << c.p.z << " r " << c.radius;
   }
 }
 
@@ -75,9 +75,9 @@ TEST(SpotCone, TheConeFactorIsFullInsideTheInnerAngleAndNoneOutsideTheOuter) {
   struct {
     float angle, inner, outer, factor;
   } cases[] = {
-      {0, 35, 45, 1}, {35, 35, 45, 1}, {45, 35, 45, 0}, {60, 35, 45, 0},
-      {30, 40, 40, 1}, {41, 40, 40, 0},  // no band: a sharp edge
-      {30, 50, 40, 1},                   // inner beyond outer counts as a sharp edge too
+      {0, 35, 45, 1},  {35, 35, 45, 1}, {45, 35, 45, 0},
+      {60, 35, 45, 0}, {30, 40, 40, 1}, {41, 40, 40, 0},  // no band: a sharp edge
+      {30, 50, 40, 1},                                    // inner beyond outer counts as a sharp edge too
   };
   for (const auto& c : cases)
     EXPECT_NEAR(SpotConeFactor(float(Cos(c.angle)), c.inner, c.outer), c.factor, 1e-5f) << c.angle;

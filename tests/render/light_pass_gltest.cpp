@@ -53,7 +53,8 @@ TEST_F(LightGL, APointLightIsBrightestBelowItFallsOffAlikeAcrossItsFacesAndEndsA
     EXPECT_LT(Grey({r, 0, 0}), last) << r;
     last = Grey({r, 0, 0});
   }
-  for (const Vec3f& p : {Vec3f{8, 0, 0}, Vec3f{0, 0, -8.5f}, Vec3f{-6, 0, 6}}) EXPECT_EQ(Grey(p), 0) << p.x << ", " << p.z;
+  for (const Vec3f& p : {Vec3f{8, 0, 0}, Vec3f{0, 0, -8.5f}, Vec3f{-6, 0, 6}})
+    EXPECT_EQ(Grey(p), 0) << p.x << ", " << p.z;
 }
 
 TEST_F(LightGL, APointLightLightsTheSameWithTheCameraInsideItsVolume) {
@@ -243,7 +244,9 @@ TEST_F(LightGL, GlowingSpritesAddTheirColourOverTheLitFloorAndTheBackground) {
         for (int x = int(s.x) - 2; x <= int(s.x) + 2; ++x)
           if (image.at(x, y)[0] - unlit.at(x, y)[0] > added[0])
             for (size_t c = 0; c < 3; ++c) added[c] = image.at(x, y)[c] - unlit.at(x, y)[c];
-      const std::string where = std::string(sprite.name) + (at.y == overFloor.y && at.x == overFloor.x ? " over the floor" : " over the background");
+      const std::string where = std::string(sprite.name) + (at.y == overFloor.y && at.x == overFloor.x
+                                                                ? " over the floor"
+                                                                : " over the background");
       EXPECT_GE(added[0], Byte(0.85f * colour.x)) << where << ": " << Text(added);
       EXPECT_LE(added[0], Byte(colour.x) + 2) << where << ": " << Text(added);
       EXPECT_NEAR(added[1], added[0] / 2, 3) << where << ": " << Text(added);

@@ -47,16 +47,24 @@ TEST_F(LightShaderTable, EachVariantAsksForItsFilesAndDefinesInTheFixedOrder) {
     const char* fragment;
     const char* defines;
   } cases[] = {
-      {{1, 0, 0, 0, 0, 0, 1, 0, 0}, "abstract::lightvolume.vert", "abstract::pointlight.frag",
+      {{1, 0, 0, 0, 0, 0, 1, 0, 0},
+       "abstract::lightvolume.vert",
+       "abstract::pointlight.frag",
        "#define VX_INVERSESQUAREFALLOFF\n#define VX_SHADOWQUALITY 0\n"},
-      {{2, 3, 1, 1, 1, 0, 0, 1, 1}, "abstract::postfilter.vert", "abstract::directionallight.frag",
+      {{2, 3, 1, 1, 1, 0, 0, 1, 1},
+       "abstract::postfilter.vert",
+       "abstract::directionallight.frag",
        "#define VX_SHADOWQUALITY 3\n#define VX_SPECULAR\n#define VX_WRITEDEPTH\n#define VX_LIGHTTEXTURE\n"
        "#define VX_WRITEBACKGROUND\n#define VX_GLOW\n"},
-      {{3, 2, 0, 0, 0, 1, 1, 1, 0}, "abstract::lightvolume.vert", "abstract::spotlight.frag",
+      {{3, 2, 0, 0, 0, 1, 1, 1, 0},
+       "abstract::lightvolume.vert",
+       "abstract::spotlight.frag",
        "#define VX_INVERSESQUAREFALLOFF\n#define VX_CUBESHADOWMAP\n#define VX_SHADOWQUALITY 2\n"
        "#define VX_WRITEBACKGROUND\n"},
       // Any non-zero switch is on.
-      {{3, 1, 7, 0, 0, 0, 0, 0, -1}, "abstract::lightvolume.vert", "abstract::spotlight.frag",
+      {{3, 1, 7, 0, 0, 0, 0, 0, -1},
+       "abstract::lightvolume.vert",
+       "abstract::spotlight.frag",
        "#define VX_SHADOWQUALITY 1\n#define VX_SPECULAR\n#define VX_GLOW\n"},
   };
   for (const auto& c : cases) {
@@ -82,8 +90,8 @@ TEST_F(LightShaderTable, TheSlotsCoverAllCombinationsOnceAndOutsideValuesHaveNon
         slots.insert(slot);
       }
   EXPECT_EQ(int(slots.size()), 1536);
-  for (const LightShaderVariant& bad : {LightShaderVariant{0, 0}, LightShaderVariant{4, 0},
-                                        LightShaderVariant{1, -1}, LightShaderVariant{1, 4}}) {
+  for (const LightShaderVariant& bad :
+       {LightShaderVariant{0, 0}, LightShaderVariant{4, 0}, LightShaderVariant{1, -1}, LightShaderVariant{1, 4}}) {
     EXPECT_EQ(LightShaderSlot(bad), -1);
     EXPECT_EQ(GetLightShader(bad), nullptr);
   }

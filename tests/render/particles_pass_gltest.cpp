@@ -54,7 +54,8 @@ protected:
       if (reds[i] + 2 < reds[i - 1]) return ::testing::AssertionFailure() << "falls: " << Text(reds);
     for (size_t i = size_t(within); i < reds.size(); ++i)
       if (std::abs(reds[i] - top) > 2) return ::testing::AssertionFailure() << "late: " << Text(reds);
-    if (std::abs(reds[size_t(within) - 6] - top) <= 2) return ::testing::AssertionFailure() << "early: " << Text(reds);
+    if (std::abs(reds[size_t(within) - 6] - top) <= 2)
+      return ::testing::AssertionFailure() << "early: " << Text(reds);
     return ::testing::AssertionSuccess();
   }
   static ::testing::AssertionResult FadesOut(const std::vector<int>& reds, int within) {

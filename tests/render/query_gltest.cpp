@@ -125,7 +125,8 @@ TEST_F(QueryTest, AWireBoxOutlinesItsSizeAndTheTextureHelpersBindByUnit) {
   int x0 = 64, x1 = -1, y0 = 48, y1 = -1;
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
-      if (p[size_t(y * 64 + x) * 4] > 128) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      if (p[size_t(y * 64 + x) * 4] > 128)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   EXPECT_NEAR(x0, 22, 1);
   EXPECT_NEAR(x1, 42, 1);
   EXPECT_NEAR(y0, 19, 1);

@@ -108,17 +108,20 @@ inline Image ReadBound(int width, int height) {
 
 // Every pixel within tolerance in each of the first `channels` channels; reports the
 // first few that are not.
-inline ::testing::AssertionResult SameImage(const Image& want, const Image& got, int tolerance = 0, int channels = 4) {
+inline ::testing::AssertionResult SameImage(const Image& want, const Image& got, int tolerance = 0,
+                                            int channels = 4) {
   if (want.width != got.width || want.height != got.height)
-    return ::testing::AssertionFailure() << "size " << got.width << " x " << got.height << ", want " << want.width
-                                         << " x " << want.height;
+    return ::testing::AssertionFailure()
+           << "size " << got.width << " x " << got.height << ", want " << want.width << " x " << want.height;
   int bad = 0;
   ::testing::AssertionResult result = ::testing::AssertionFailure();
   for (int y = 0; y < want.height; ++y)
     for (int x = 0; x < want.width; ++x)
       for (int c = 0; c < channels; ++c)
         if (std::abs(want.at(x, y)[size_t(c)] - got.at(x, y)[size_t(c)]) > tolerance) {
-          if (bad < 8) result << "at " << x << "," << y << ": " << Text(got.at(x, y)) << ", want " << Text(want.at(x, y)) << "\n";
+          if (bad < 8)
+            result << "at " << x << "," << y << ": " << Text(got.at(x, y)) << ", want " << Text(want.at(x, y))
+                   << "\n";
           ++bad;
           break;
         }

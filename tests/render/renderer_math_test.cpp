@@ -38,8 +38,8 @@ TEST(RendererMath, AnyTimeAndSpeedGiveFramesInTheLoop) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float time, speed;
-  } cases[] = {{1000, -1}, {-5, 1}, {1e30f, 1}, {1e9f, -3e8f}, {1000, inf}, {1000, nan}, {inf, 0}, {0, 0},
-               {-1e-30f, 1}, {3199.9999f, 1}};
+  } cases[] = {{1000, -1},  {-5, 1},  {1e30f, 1}, {1e9f, -3e8f}, {1000, inf},
+               {1000, nan}, {inf, 0}, {0, 0},     {-1e-30f, 1},  {3199.9999f, 1}};
   for (const auto& c : cases) {
     for (const AnimationStep& s : {CausticsStep(c.time, c.speed), WaterStep(c.time, c.speed)}) {
       EXPECT_GE(s.frame, 0) << c.time << " " << c.speed;

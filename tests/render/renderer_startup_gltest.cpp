@@ -70,9 +70,9 @@ protected:
 struct Driver {
   const char* glsl;
   int units, instancing, vendorClass;
-  int expectResult;             // 1 complete, 0 stopped at the units, -1 GLSL error
+  int expectResult;  // 1 complete, 0 stopped at the units, -1 GLSL error
   int expectBatch;
-  const char* lastLine;         // the start of the last line logged
+  const char* lastLine;  // the start of the last line logged
 };
 
 TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
@@ -84,8 +84,9 @@ TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
       {"1.20 NVIDIA via Cg compiler", 16, 1, 1, 1, 64, "Invoking script \""},
       {"4.50", 32, 1, 2, 1, 32, "Invoking script \""},
       {"4.50", 15, 1, 1, 0, 1, "DrawBuffers2 supported: 1"},
-      {"1.10", 32, 1, 3, -1, 1, "Error: GLSL 1.20 is not supported.  Please update your graphics "
-                                "drivers or replace your hardware."},
+      {"1.10", 32, 1, 3, -1, 1,
+       "Error: GLSL 1.20 is not supported.  Please update your graphics "
+       "drivers or replace your hardware."},
       {"", 32, 1, 3, -1, 1, nullptr},
   };
   for (const Driver& d : drivers) {
@@ -113,8 +114,12 @@ TEST_F(RendererStartupTest, ChecksRequirementsAndRecordsCapabilities) {
     EXPECT_EQ(result, d.expectResult);
     EXPECT_EQ(GlobalLuaState->GetInt("runs") - runsBefore, d.expectResult == 1 ? 1 : 0);
     EXPECT_EQ(out.rfind("Vexmoor Engine 2.5\nInitializing Renderer...\nOpenGL Version: 2.1 Test\n"
-                        "GLSL Version: " + std::string(d.glsl) + "\nRender device: Test renderer\n"
-                        "Vendor: Test vendor\n", 0), 0u);
+                        "GLSL Version: " +
+                            std::string(d.glsl) +
+                            "\nRender device: Test renderer\n"
+                            "Vendor: Test vendor\n",
+                        0),
+              0u);
     if (d.lastLine) {
       std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
       EXPECT_EQ(last.rfind(d.lastLine, 0), 0u) << last;

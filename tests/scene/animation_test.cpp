@@ -32,7 +32,8 @@ float Yaw(TEntity* e) { return e->quaternion.ToEuler().y; }
 
 TEST_F(AnimationTest, ElevenKeysInterpolateAndWrap) {
   Ref<TPivot> p = CreatePivot(nullptr);
-  Give(p.get(), Keys(11, [](int k) { return float(k); }, [](int k) { return 5.0f * k; }));
+  Give(p.get(), Keys(
+                    11, [](int k) { return float(k); }, [](int k) { return 5.0f * k; }));
   struct Case {
     float frame, x, yaw;
   };
@@ -44,7 +45,8 @@ TEST_F(AnimationTest, ElevenKeysInterpolateAndWrap) {
     EXPECT_NEAR(p->mat->tx, c.x, 1e-4) << "the matrix follows, frame " << c.frame;
   }
   // Frames that are no number pose at frame 0.
-  for (float frame : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+  for (float frame :
+       {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
     p->Animate(3, 1, 0, 0);
     p->Animate(frame, 1, 0, 0);
     EXPECT_EQ(p->position->x, 0) << frame;
@@ -53,7 +55,8 @@ TEST_F(AnimationTest, ElevenKeysInterpolateAndWrap) {
 
 TEST_F(AnimationTest, OneKeyGivesItsPoseAtEveryFrame) {
   Ref<TPivot> p = CreatePivot(nullptr);
-  Give(p.get(), Keys(1, [](int) { return 7.0f; }, [](int) { return 30.0f; }));
+  Give(p.get(), Keys(
+                    1, [](int) { return 7.0f; }, [](int) { return 30.0f; }));
   for (float frame : {0.0f, 0.5f, 3.0f, -2.0f, 1e9f}) {
     p->Animate(frame, 1, 0, 0);
     EXPECT_EQ(p->position->x, 7) << frame;
@@ -63,7 +66,8 @@ TEST_F(AnimationTest, OneKeyGivesItsPoseAtEveryFrame) {
 
 TEST_F(AnimationTest, BlendMixesWithTheCurrentPoseAndKeepsTheEulerAngles) {
   Ref<TPivot> p = CreatePivot(nullptr);
-  Give(p.get(), Keys(2, [](int) { return 2.0f; }, [](int) { return 90.0f; }));
+  Give(p.get(), Keys(
+                    2, [](int) { return 2.0f; }, [](int) { return 90.0f; }));
   p->SetRotationf(10, 20, 30, 0);
   p->SetRotationf(0, 0, 0, 0);
   p->rotation->Set(Vec3f{10, 20, 30});  // what GetRotation reports after the poses below
@@ -82,7 +86,8 @@ TEST_F(AnimationTest, BlendMixesWithTheCurrentPoseAndKeepsTheEulerAngles) {
 TEST_F(AnimationTest, UnusableSequencesLeaveThePoseButStillReachTheChildren) {
   Ref<TPivot> root = CreatePivot(nullptr);
   Ref<TPivot> child = CreatePivot(root.get());
-  Give(child.get(), Keys(2, [](int k) { return 3.0f + k; }, [](int) { return 0.0f; }));
+  Give(child.get(), Keys(
+                        2, [](int k) { return 3.0f + k; }, [](int) { return 0.0f; }));
   root->SetPositionf(1, 1, 1, 0);
   for (int index : {-1, 1, 5}) {
     root->Animate(0, 1, index, 1);
@@ -100,7 +105,8 @@ TEST_F(AnimationTest, HiddenChildrenAndTheirSubtreesAreNotPosed) {
   Ref<TPivot> hidden = CreatePivot(root.get());
   Ref<TPivot> below = CreatePivot(hidden.get());
   for (TEntity* e : {root.get(), shown.get(), hidden.get(), below.get()})
-    Give(e, Keys(2, [](int k) { return float(k); }, [](int) { return 0.0f; }));
+    Give(e, Keys(
+                2, [](int k) { return float(k); }, [](int) { return 0.0f; }));
   hidden->Hide();
   root->Animate(0.5f, 1, 0, 1);
   EXPECT_EQ(shown->position->x, 0.5f);
@@ -114,8 +120,10 @@ TEST_F(AnimationTest, CopyFramesAppendsChildByChildAndClearEmptiesTheTree) {
   Ref<TPivot> b = CreatePivot(nullptr);
   Ref<TPivot> b1 = CreatePivot(b.get());
   Ref<TPivot> b2 = CreatePivot(b.get());  // no partner in a: ignored
-  Give(b.get(), Keys(4, [](int k) { return float(k); }, [](int) { return 0.0f; }));
-  Give(b1.get(), Keys(4, [](int k) { return 10.0f + k; }, [](int) { return 0.0f; }));
+  Give(b.get(), Keys(
+                    4, [](int k) { return float(k); }, [](int) { return 0.0f; }));
+  Give(b1.get(), Keys(
+                     4, [](int k) { return 10.0f + k; }, [](int) { return 0.0f; }));
   EXPECT_EQ(a->CountAnimations(), 1);
   a->CopyFrames(b.get());
   EXPECT_EQ(a->CountAnimations(), 2);

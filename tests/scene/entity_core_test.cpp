@@ -20,7 +20,9 @@ using EntityCore = SceneTest;
 std::vector<std::string>* gTrace = nullptr;
 
 int TraceMatrix(TEntity* e) {
-  gTrace->push_back("matrix " + e->GetKey("name", "?") + " child at " + std::to_string(e->CountChildren() ? static_cast<TEntity*>(e->kids->First())->WorldPosition().x : 0.0f));
+  gTrace->push_back("matrix " + e->GetKey("name", "?") + " child at " +
+                    std::to_string(e->CountChildren() ? static_cast<TEntity*>(e->kids->First())->WorldPosition().x
+                                                      : 0.0f));
   return 0;
 }
 
@@ -70,9 +72,8 @@ TEST_F(EntityCore, ThreeLevelMatrixEqualsTheProductOfTheLocalTransforms) {
     chain[n]->SetRotationf(l.r.x, l.r.y, l.r.z, 0);
     chain[n]->SetScalef(l.s.x, l.s.y, l.s.z);
     // Scale first, then roll, pitch, yaw, then translation.
-    expected = expected.Times(Mat4f::FromTranslation(l.p)
-                                  .Times(Mat4f::FromYawPitchRoll(l.r.y, l.r.x, l.r.z))
-                                  .Times(Mat4f::FromScale(l.s)));
+    expected = expected.Times(
+        Mat4f::FromTranslation(l.p).Times(Mat4f::FromYawPitchRoll(l.r.y, l.r.x, l.r.z)).Times(Mat4f::FromScale(l.s)));
   }
   ExpectMatNear(c->Matrix(), expected);
   // Setting the root again recomposes the whole chain.
@@ -172,8 +173,14 @@ TEST_F(EntityCore, HiddenFollowsAncestorsAndShowClearsOnlyTheOwnFlag) {
 TEST_F(EntityCore, HideCallbacksReachEveryChildShowOnlyTheVisibleOnes) {
   static std::vector<std::string> calls;
   calls.clear();
-  auto hide = [](TEntity* e) { calls.push_back("hide " + e->GetKey("name", "")); return 0; };
-  auto show = [](TEntity* e) { calls.push_back("show " + e->GetKey("name", "")); return 0; };
+  auto hide = [](TEntity* e) {
+    calls.push_back("hide " + e->GetKey("name", ""));
+    return 0;
+  };
+  auto show = [](TEntity* e) {
+    calls.push_back("show " + e->GetKey("name", ""));
+    return 0;
+  };
   Ref<TPivot> root = CreatePivot(nullptr);
   Ref<TPivot> a = CreatePivot(root.get());
   Ref<TPivot> b = CreatePivot(root.get());
@@ -306,8 +313,8 @@ TEST_F(EntityCore, FreeTakesTheSubtreeOutOfEverythingInOrder) {
   EXPECT_EQ(grand->countrenderableentities, 2);
   Ref<TPivot> holder = CreatePivot(nullptr);
   holder->SetTarget(c.get(), 5);
-  for (auto [e, name] : {std::pair<TEntity*, const char*>{top.get(), "top"}, {a.get(), "a"}, {b.get(), "b"},
-                         {c.get(), "c"}}) {
+  for (auto [e, name] :
+       {std::pair<TEntity*, const char*>{top.get(), "top"}, {a.get(), "a"}, {b.get(), "b"}, {c.get(), "c"}}) {
     e->SetKey("name", name);
     e->SetCallback(AsEntityCallback(+onFree), kFreeCallback);
   }
@@ -327,7 +334,7 @@ TEST_F(EntityCore, FreeTakesTheSubtreeOutOfEverythingInOrder) {
   EXPECT_EQ(grand->CountChildren(), 0);
   EXPECT_EQ(world->entities->Count(), 2);  // grand and holder
   EXPECT_EQ(world->updateentities->Count(), 0);
-  EXPECT_TRUE(c->UpdateCallback);     // kept, as the update and collision callbacks are
+  EXPECT_TRUE(c->UpdateCallback);  // kept, as the update and collision callbacks are
   EXPECT_TRUE(c->CollisionCallback);
   EXPECT_EQ(holder->GetTarget(5), nullptr);
   // Reads stay valid on a freed entity; operations that reach its world are refused.

@@ -76,7 +76,7 @@ TEST_F(EntityCulling, FrustumAndClipPlanesApplyOnlyWhileFrustumTestsAreOn) {
 
   camera->view.x0 = camera->view.y0 = camera->view.z0 = -1000;
   camera->clipPlanes.push_back({-1, 0, 0, 5});  // keeps x <= 5
-  EXPECT_EQ(CulledAt(10), 0);                     // clip planes only with cullaabb
+  EXPECT_EQ(CulledAt(10), 0);                   // clip planes only with cullaabb
   e->cullaabb = 1;
   EXPECT_EQ(CulledAt(10), 1);
   EXPECT_EQ(CulledAt(5 + rho - 0.01f), 0);

@@ -124,7 +124,8 @@ TEST_F(EntityHierarchy, RecursiveSettersReachEveryDescendant) {
   root->SetShadowRange(12, 1);
   root->SetOrder(3, 1);
   root->SetOcclusionMode(1, 1);
-  for (TEntity* e : {static_cast<TEntity*>(root.get()), static_cast<TEntity*>(a.get()), static_cast<TEntity*>(b.get())}) {
+  for (TEntity* e :
+       {static_cast<TEntity*>(root.get()), static_cast<TEntity*>(a.get()), static_cast<TEntity*>(b.get())}) {
     EXPECT_EQ(e->color->Value(), (Vec4f{1, 0, 0, 0.5f}));
     EXPECT_EQ(e->castshadows, 0);
     EXPECT_EQ(e->collisiontype, 7.0f);

@@ -178,8 +178,8 @@ TEST_F(Groups, AWalkEndedByAnErrorRestoresTheFrustumTestFlag) {
   world->root->UpdateAABB();
   Ref<BoxCamera> camera = New<BoxCamera>();
   ++CullTick;
-  EXPECT_THROW(WorldForEachVisibleEntityDo(camera.get(), [](TEntity*, CullCamera*) -> int { RuntimeError("boom"); },
-                                           nullptr, 1),
+  EXPECT_THROW(WorldForEachVisibleEntityDo(
+                   camera.get(), [](TEntity*, CullCamera*) -> int { RuntimeError("boom"); }, nullptr, 1),
                EngineError);
   EXPECT_EQ(frustumtestflag, 1);
 }
@@ -195,7 +195,8 @@ TEST_F(Groups, OcclusionQueueLeavesTheLastSlotEmptyAndOccludedGroupsAreSkipped) 
   camera->SetPositionf(0, 0, -50, 0);
   camera->occlusionCapacity = 4;
   ++CullTick;
-  WorldForEachVisibleEntityDo(camera.get(), [](TEntity*, CullCamera*) { return 0; }, nullptr, 1);
+  WorldForEachVisibleEntityDo(
+      camera.get(), [](TEntity*, CullCamera*) { return 0; }, nullptr, 1);
   EXPECT_EQ(camera->occlusionGroups.size(), 3u);
 
   // A finished query that counted 3 samples hides the group; 4 samples do not.

@@ -321,7 +321,10 @@ TEST_F(Octree, RandomOperationsKeepPlacementAndWalksRight) {
       live[pick(live.size())]->SetPositionf(p.x, p.y, p.z, 1);
     } else if (op < 70) {
       TestEntity& e = *live[pick(live.size())];
-      if (e._hidden) e.Show(); else e.Hide();
+      if (e._hidden)
+        e.Show();
+      else
+        e.Hide();
     } else if (op < 78) {
       TestEntity& child = *live[pick(live.size())];
       TestEntity& parent = *live[pick(live.size())];

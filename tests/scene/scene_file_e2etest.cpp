@@ -46,7 +46,8 @@ TEST(SceneFileApp, ModelsTargetsGroupsAndUserData) {
   w.Model("crate.gmf").QuotedKey("name", "loader").UserData(std::string(4, '\0')).Close();
   w.Model("missing.gmf").Close();
   app.Write("Maps/harbour.vxs", w.Bytes());
-  app.Write("Maps/inner.vxs", SceneFileWriter().Model("crate.gmf").QuotedKey("name", "inner").Key("id", "a").Close().Bytes());
+  app.Write("Maps/inner.vxs",
+            SceneFileWriter().Model("crate.gmf").QuotedKey("name", "inner").Key("id", "a").Close().Bytes());
   app.WriteStart(std::string(test::kScriptChecks) + R"(
     local root = LoadScene('abstract::harbour.vxs')
     check('root', root ~= nil and GetEntityKey(root, 'name', '') == 'Harbour' and root.viewdistance == 3)

@@ -64,9 +64,7 @@ protected:
     currentworld = nullptr;
     LuaFixture::TearDown();
   }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   static TEntity* Child(TEntity* e, const std::string& modelpath) {
     for (Object* o : *e->kids) {
       auto* c = static_cast<TEntity*>(o);
@@ -138,7 +136,8 @@ TEST_F(SceneFile, UserDataGoesToLoadInBlockOrder) {
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(root);
   EXPECT_NE(out.find("Lua error: "), std::string::npos);
-  EXPECT_TRUE(True("#loaded == 2 and loaded[1] == 'abstract::one.gmf:1,10,3' and loaded[2] == 'abstract::two.gmf:13,10,0'"))
+  EXPECT_TRUE(
+      True("#loaded == 2 and loaded[1] == 'abstract::one.gmf:1,10,3' and loaded[2] == 'abstract::two.gmf:13,10,0'"))
       << Text("table.concat(loaded, ' ')");
 }
 

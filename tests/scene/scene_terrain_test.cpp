@@ -43,7 +43,9 @@ class RecordingTerrain : public SceneTerrain {
 public:
   explicit RecordingTerrain(TerrainLog& log) : log_(log) { log_.entity = CreatePivot(nullptr); }
   TEntity* Entity() override { return log_.entity.get(); }
-  int LoadHeightmap(const std::string& path) override { return Call("heightmap " + path, path.find("missing") == std::string::npos); }
+  int LoadHeightmap(const std::string& path) override {
+    return Call("heightmap " + path, path.find("missing") == std::string::npos);
+  }
   void SetBaseTexture(const std::string& path) override { Call("base " + path); }
   int SetLayerTexture(int layer, int slot, const std::string& path) override {
     return Call("texture " + N(layer) + " " + N(slot) + " " + path, path.find("bad") == std::string::npos);
@@ -75,7 +77,9 @@ public:
     Call("instance " + N(layer) + " " + F(m.tx) + " " + F(m.ty) + " " + F(m.tz));
   }
   void ClipVegetation() override { Call("clip"); }
-  void SetVegetationCollisionType(int layer, int type) override { Call("vegetation type " + N(layer) + " " + N(type)); }
+  void SetVegetationCollisionType(int layer, int type) override {
+    Call("vegetation type " + N(layer) + " " + N(type));
+  }
 
 private:
   int Call(const std::string& text, int answer = 1) {
@@ -157,10 +161,20 @@ TEST_F(SceneTerrainBlock, KeysLayersAndSideFiles) {
   EXPECT_EQ(log_.Count("hidden"), 1);
   EXPECT_TRUE(log_.Has("visibility"));
   // Keys 0 and 2 make layers 0 and 1; a missing file adds no instances and no message.
-  const std::vector<std::string> vegetation = {
-      "vegetation abstract::tree.gmf 0", "vegetation layer 0 1 80 20 1", "bulk 1", "instance 0 1 2 3",
-      "instance 0 4 5 6", "bulk 0", "clip", "vegetation type 0 3", "vegetation abstract::bush.gmf 1",
-      "vegetation layer 1 0 0 0 0", "bulk 1", "bulk 0", "clip", "vegetation type 1 4"};
+  const std::vector<std::string> vegetation = {"vegetation abstract::tree.gmf 0",
+                                               "vegetation layer 0 1 80 20 1",
+                                               "bulk 1",
+                                               "instance 0 1 2 3",
+                                               "instance 0 4 5 6",
+                                               "bulk 0",
+                                               "clip",
+                                               "vegetation type 0 3",
+                                               "vegetation abstract::bush.gmf 1",
+                                               "vegetation layer 1 0 0 0 0",
+                                               "bulk 1",
+                                               "bulk 0",
+                                               "clip",
+                                               "vegetation type 1 4"};
   std::vector<std::string> tail(log_.calls.end() - long(vegetation.size()), log_.calls.end());
   EXPECT_EQ(tail, vegetation);
   EXPECT_EQ(log.Count("Warning: "), 1);
@@ -169,18 +183,24 @@ TEST_F(SceneTerrainBlock, KeysLayersAndSideFiles) {
 TEST_F(SceneTerrainBlock, SideFileFailuresAreWarnings) {
   struct Case {
     const char* name;
-    std::string vis;    // "" for no file
+    std::string vis;  // "" for no file
     int alphaAnswer;
     std::vector<std::string> warnings;
   } cases[] = {
       {"no visibility file", "", 1, {"Warning: Failed to load file \"" + Path("t.vis") + "\"."}},
-      {"visibility file too long", std::string(17, '\0'), 0,
-       {"Warning: Visibility file is wrong size.", "Warning: Failed to load alphamap \"" + Path("t_alpha.dds") + "\"."}},
-      {"visibility file too short", std::string(15, '\0'), -1,
+      {"visibility file too long",
+       std::string(17, '\0'),
+       0,
+       {"Warning: Visibility file is wrong size.",
+        "Warning: Failed to load alphamap \"" + Path("t_alpha.dds") + "\"."}},
+      {"visibility file too short",
+       std::string(15, '\0'),
+       -1,
        {"Warning: Visibility file is wrong size.", "Warning: Wrong size alphamap \"" + Path("t_alpha.dds") + "\"."}},
   };
   // 65536 x 65536 tiles are 2^32 bytes: no size in 32 bits, so an empty file is wrong too.
-  Write("huge.vxs", SceneFileWriter().Open("terrain").Key("resolution", "65536").Key("hiddentiles", "1").Close().Bytes());
+  Write("huge.vxs",
+        SceneFileWriter().Open("terrain").Key("resolution", "65536").Key("hiddentiles", "1").Close().Bytes());
   Write("huge.vis", "");
   {
     LogCapture log;

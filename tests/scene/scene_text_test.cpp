@@ -53,8 +53,8 @@ TEST(SceneText, TheHeaderIsTheTagAndTwoParts) {
     const char* header;
     bool accepted;
   } cases[] = {
-      {"VXS_1_2", true}, {"VXS__", true},  {"VXS_1_2\r", true},  // the carriage return is dropped
-      {"VXS_1", false},  {"VXS_1_2_3", false}, {"vxs_1_2", false}, {" VXS_1_2", false}, {"", false},
+      {"VXS_1_2", true}, {"VXS__", true},      {"VXS_1_2\r", true},  // the carriage return is dropped
+      {"VXS_1", false},  {"VXS_1_2_3", false}, {"vxs_1_2", false},  {" VXS_1_2", false}, {"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadText(std::string(c.header) + "\nname=x\n").ok, c.accepted) << c.header;
@@ -119,7 +119,8 @@ TEST(SceneText, NestedBlocksAndTheEndOfTheData) {
   EXPECT_EQ(ReadText(w.Bytes()).out, "<group{model{path=a|light{model{path=b|}}}model{path=c|}}");
   // A line of a megabyte is read whole.
   const std::string value(1 << 20, 'v');
-  EXPECT_EQ(ReadText(SceneFileWriter().Open("model").Key("long", value).Close().Bytes()).out, "<model{long=" + value + "|}");
+  EXPECT_EQ(ReadText(SceneFileWriter().Open("model").Key("long", value).Close().Bytes()).out,
+            "<model{long=" + value + "|}");
   // A zero byte ends a line as a line feed does.
   EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\0b=2\n", 16)).out, "<[a=1][b=2]");
 }
@@ -131,12 +132,14 @@ TEST(SceneText, DamageEndsTheReadWithAWarningNamingTheFile) {
     std::string delivered;
     const char* warning;
   } cases[] = {
-      {"negative length", SceneFileWriter().Key("k", "v").Open("model").Key("a", "1").UserData(-1, "xyz").Key("b", "2").Bytes(),
+      {"negative length",
+       SceneFileWriter().Key("k", "v").Open("model").Key("a", "1").UserData(-1, "xyz").Key("b", "2").Bytes(),
        "<[k=v]model{a=1|}", "Warning: Bad user data in scene file \"level.vxs\"."},
-      {"length past the end", SceneFileWriter().Open("model").Open("model").UserData(100, "short").Close().Close().Key("k", "v").Bytes(),
+      {"length past the end",
+       SceneFileWriter().Open("model").Open("model").UserData(100, "short").Close().Close().Key("k", "v").Bytes(),
        "<model{model{}}", "Warning: Bad user data in scene file \"level.vxs\"."},
-      {"length cut short", SceneFileWriter().Open("model").Line("userdata:").Bytes() + "\x01\x00",
-       "<model{}", "Warning: Bad user data in scene file \"level.vxs\"."},
+      {"length cut short", SceneFileWriter().Open("model").Line("userdata:").Bytes() + "\x01\x00", "<model{}",
+       "Warning: Bad user data in scene file \"level.vxs\"."},
   };
   for (const Case& c : cases) {
     LogCapture log;

@@ -50,7 +50,9 @@ TEST(WorldCommands, ActOnTheCurrentWorldAndDoNothingWithoutOne) {
   EXPECT_EQ(a->AmbientLight->Value(), (Vec3f{0.5f, 0.5f, 0.5f}));
   EXPECT_NE(a->newtonWorld, nullptr);
 
-  struct Viscosity { float linear, angular, expectedAngular; };
+  struct Viscosity {
+    float linear, angular, expectedAngular;
+  };
   for (Viscosity v : {Viscosity{2, -1, 2}, {2, 0, 0}, {3, 0.5f, 0.5f}}) {
     SetFluidViscosity(v.linear, v.angular);
     EXPECT_EQ(a->fluidLinearViscosity, v.linear);

@@ -47,8 +47,7 @@ protected:
     GlobalLuaState->SetGlobalFunction("Trace", LuaTrace);
   }
   void TearDown() override {
-    GlobalLuaState->DoString(
-        "UpdatePhysicsHook = nil UpdateWorldHook = nil objecttable = nil");
+    GlobalLuaState->DoString("UpdatePhysicsHook = nil UpdateWorldHook = nil objecttable = nil");
     TheWorldHooks() = WorldHooks{};
     test::SceneTest::TearDown();
     GlobalLuaState = nullptr;
@@ -96,8 +95,11 @@ TEST(PhysicsStepsFor, HugeStepsAreCutAndCarryOnlyTheirFraction) {
     float carried;
   };
   const int most = kMaxPhysicsStepsPerUpdate;
-  for (Case c : {Case{1e10f, 0.0f, most, 0.0f}, {1e30f, 0.25f, most, 0.0f}, {-1e30f, 0.0f, 0, 0.0f},
-                 {3.75f, 0.5f, 4, 0.25f}, {most + 0.5f, 0.75f, most, 0.25f}}) {
+  for (Case c : {Case{1e10f, 0.0f, most, 0.0f},
+                 {1e30f, 0.25f, most, 0.0f},
+                 {-1e30f, 0.0f, 0, 0.0f},
+                 {3.75f, 0.5f, 4, 0.25f},
+                 {most + 0.5f, 0.75f, most, 0.25f}}) {
     float step = c.step, accumulator = c.accumulator;
     EXPECT_EQ(PhysicsStepsFor(step, accumulator), c.steps) << c.step;
     EXPECT_FLOAT_EQ(accumulator, c.carried) << c.step;
@@ -136,7 +138,8 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
     function object:UpdatePhysics() Trace("model UpdatePhysics") end
     function object:Update() Trace("model Update") end
     objecttable[model] = object
-  )"), 1);
+  )"),
+            1);
   model->SetCallback(AsEntityCallback(TracePhysicsCallback), kUpdatePhysicsCallback);
   model->SetCallback(AsEntityCallback(TraceUpdateCallback), kUpdateCallback);
   model->SetCallback(AsEntityCallback(TraceMessage), kMessageReceiveCallback);
@@ -150,25 +153,47 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   } physics;
   test::UseAnswers<PhysicsBoundary> usePhysics(physics);
   WorldHooks& hooks = TheWorldHooks();
-  hooks.collectSources = [] { Trace("sound sources collected"); return 0; };
-  hooks.updateEmitters = [] { Trace("particles"); return 0; };
+  hooks.collectSources = [] {
+    Trace("sound sources collected");
+    return 0;
+  };
+  hooks.updateEmitters = [] {
+    Trace("particles");
+    return 0;
+  };
   world->controllers->AddLast(other.get());
 
   UpdateWorld(1);
-  const std::vector<std::string> expected = {
-      "sound sources collected", "update-physics callback", "controller, last 1", "UpdatePhysicsHook",
-      "model UpdatePhysics",     "model Update",            "UpdateWorldHook",    "collision with both entities, worldupdating 1",
-      "particles",               "message due",             "update callback, worldupdating 0"};
+  const std::vector<std::string> expected = {"sound sources collected",
+                                             "update-physics callback",
+                                             "controller, last 1",
+                                             "UpdatePhysicsHook",
+                                             "model UpdatePhysics",
+                                             "model Update",
+                                             "UpdateWorldHook",
+                                             "collision with both entities, worldupdating 1",
+                                             "particles",
+                                             "message due",
+                                             "update callback, worldupdating 0"};
   EXPECT_EQ(trace, expected);
 
   // Two physics steps: the per-step part twice, the controller told which is last.
   trace.clear();
   UpdateWorld(2);
-  const std::vector<std::string> twoSteps = {
-      "sound sources collected", "update-physics callback", "controller, last 0", "UpdatePhysicsHook",
-      "model UpdatePhysics",     "update-physics callback", "controller, last 1", "UpdatePhysicsHook",
-      "model UpdatePhysics",     "model Update",            "UpdateWorldHook",    "particles",
-      "particles",               "update callback, worldupdating 0"};
+  const std::vector<std::string> twoSteps = {"sound sources collected",
+                                             "update-physics callback",
+                                             "controller, last 0",
+                                             "UpdatePhysicsHook",
+                                             "model UpdatePhysics",
+                                             "update-physics callback",
+                                             "controller, last 1",
+                                             "UpdatePhysicsHook",
+                                             "model UpdatePhysics",
+                                             "model Update",
+                                             "UpdateWorldHook",
+                                             "particles",
+                                             "particles",
+                                             "update callback, worldupdating 0"};
   EXPECT_EQ(trace, twoSteps);
 
   // No physics step: the per-step part does not run, the rest does.
@@ -203,7 +228,8 @@ TEST_F(WorldUpdate, AModelWhoseScriptFailsLeavesItsList) {
   ASSERT_EQ(GlobalLuaState->DoString(R"(
     objecttable = {}
     objecttable[broken] = { Update = function(self) error("broken script") end }
-  )"), 1);
+  )"),
+            1);
   UpdateWorld(0);
   EXPECT_TRUE(world->updatemodels->IsEmpty());
 }
@@ -218,7 +244,8 @@ TEST_F(WorldUpdate, AHookCannotUpdateItsWorldAgainAndFreesItOnlyAfterTheUpdate) 
       FreeWorld(w)
       Trace("freed from the hook")
     end
-  )"), 1);
+  )"),
+            1);
   UpdateWorld(1);
   EXPECT_EQ(world->updatePhysicsTicks, 1);
   // The update finished (its update callbacks ran) before the world was freed.

@@ -83,7 +83,7 @@ void CollectWrongAnswers(const std::vector<std::string>& lines, std::vector<Faul
   for (const std::string& l : lines) {
     const char* how = l.rfind("sweep wrong ", 0) == 0  ? "raised an error of the kit's reader"
                       : l.rfind("sweep took ", 0) == 0 ? "took an object of another class without an error"
-                                                        : nullptr;
+                                                       : nullptr;
     if (how) faults.push_back({l.substr(l.find(": ") + 2), how});
   }
 }
@@ -96,8 +96,8 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
   test::WriteSweepFiles(app);
   long first = 1;
   for (int run = 0; run < 60; ++run) {
-    app.WriteStart(test::SweepPreamble() + "SWEEP_CLASSES = " + LuaList(classes) + "\nSWEEP_FIRST = " +
-                   std::to_string(first) + "\n" + sweep);
+    app.WriteStart(test::SweepPreamble() + "SWEEP_CLASSES = " + LuaList(classes) +
+                   "\nSWEEP_FIRST = " + std::to_string(first) + "\n" + sweep);
     // A call that hangs says nothing more: the run is ended once it has used 20 s of
     // processor time in silence (the slowest call takes a fraction of a second), or has
     // been blocked for ten times as long. The whole batch may take long on a busy
@@ -121,8 +121,8 @@ std::vector<Fault> RunBatch(const std::vector<std::string>& classes) {
     if (!r.LastWords().empty()) how += ": " + r.LastWords();
     faults.push_back({what, how});
     if (last < first) {
-      faults.push_back({"(the sweep stopped)", "\n" + r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) +
-                                                   "\n" + r.err});
+      faults.push_back({"(the sweep stopped)",
+                        "\n" + r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0) + "\n" + r.err});
       return faults;
     }
     first = last + 1;

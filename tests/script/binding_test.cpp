@@ -71,13 +71,20 @@ int TakeIntBody(lua_State* L) {
 }
 int TakeStringBody(lua_State* L) {
   const std::string p1 = ArgString(L, 1);
-  return CallAndPush<Result::Int>(L, [&] { seen.text = p1; return static_cast<int>(p1.size()); });
+  return CallAndPush<Result::Int>(L, [&] {
+    seen.text = p1;
+    return static_cast<int>(p1.size());
+  });
 }
 // Two objects, the first required (a command with n = 2).
 int TwoBody(lua_State* L) {
   Toy* const p1 = ArgObject<Toy>(L, 1, true, "Two", 1, "Toy");
   Toy* const p2 = ArgObject<Toy>(L, 2, false, "Two", 2, "Toy");
-  return CallAndPush<Result::Int>(L, [&] { ++seen.calls; seen.a = p1; seen.b = p2; });
+  return CallAndPush<Result::Int>(L, [&] {
+    ++seen.calls;
+    seen.a = p1;
+    seen.b = p2;
+  });
 }
 // A command with three numbers: every one is read when none is given.
 int ThreeNumbersBody(lua_State* L) {
@@ -92,14 +99,21 @@ int ThreeNumbersBody(lua_State* L) {
 int AddFaceBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:AddFace");
   const Ref<ArrayObject> a1 = ArgArray(L, 2, 'i', "Toy:AddFace", 1);
-  return CallAndPush<Result::Object>(L, [&] { seen.ints = ToIntVector(a1.get()); return self; });
+  return CallAndPush<Result::Object>(L, [&] {
+    seen.ints = ToIntVector(a1.get());
+    return self;
+  });
 }
 // A method with two parameters (object, int): the n >= 2 method rule.
 int SetBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:Set");
   Toy* const p1 = ArgObject<Toy>(L, 2, false, "Toy:Set", 1, "Toy");
   const int p2 = ArgInt(L, 3);
-  return CallAndPush<Result::Int>(L, [&] { ++seen.calls; self->other = p1; self->value = p2; });
+  return CallAndPush<Result::Int>(L, [&] {
+    ++seen.calls;
+    self->other = p1;
+    self->value = p2;
+  });
 }
 int WhoBody(lua_State* L) {
   Toy* const self = ArgSelf<Toy>(L, "Toy:Who");
@@ -212,14 +226,33 @@ protected:
 };
 
 TEST_F(Binding, IntArgumentsRoundHalfToEvenAndWrap) {
-  struct Case { const char* lua; double want; };
-  const Case cases[] = {{"true", 1}, {"false", 0}, {"2.5", 2}, {"3.5", 4}, {"-0.5", 0}, {"-2.5", -2},
-                        {"'7'", 7}, {"'x'", 0}, {"nil", 0}, {"{}", 0}, {"4294967301", 5},
-                        {"2147483648", -2147483648.0}, {"1.4999", 1}, {"' 12 '", 12},
+  struct Case {
+    const char* lua;
+    double want;
+  };
+  const Case cases[] = {{"true", 1},
+                        {"false", 0},
+                        {"2.5", 2},
+                        {"3.5", 4},
+                        {"-0.5", 0},
+                        {"-2.5", -2},
+                        {"'7'", 7},
+                        {"'x'", 0},
+                        {"nil", 0},
+                        {"{}", 0},
+                        {"4294967301", 5},
+                        {"2147483648", -2147483648.0},
+                        {"1.4999", 1},
+                        {"' 12 '", 12},
                         // Beyond the fast path's 2^51 the wrap still holds; numbers no int
                         // holds at all (NaN, infinities, beyond 2^63) give the lowest int.
-                        {"2^52 + 5", 5}, {"-(2^52 + 5)", -5}, {"1e300", -2147483648.0}, {"-1e300", -2147483648.0},
-                        {"0/0", -2147483648.0}, {"math.huge", -2147483648.0}, {"-math.huge", -2147483648.0}};
+                        {"2^52 + 5", 5},
+                        {"-(2^52 + 5)", -5},
+                        {"1e300", -2147483648.0},
+                        {"-1e300", -2147483648.0},
+                        {"0/0", -2147483648.0},
+                        {"math.huge", -2147483648.0},
+                        {"-math.huge", -2147483648.0}};
   for (const Case& c : cases) EXPECT_EQ(Number(std::string("TakeInt(") + c.lua + ")"), c.want) << c.lua;
   EXPECT_EQ(Number("TakeInt()"), 0);
 }
@@ -306,18 +339,32 @@ TEST_F(Binding, ArrayArgumentsNeedTheirElementKind) {
 
 TEST_F(Binding, TableConversionFollowsTheFirstElement) {
   lua_State* L = state_->L;
-  struct Case { const char* table; char tag; size_t n; };
+  struct Case {
+    const char* table;
+    char tag;
+    size_t n;
+  };
   const Case cases[] = {{"{true, 5}", 'i', 2}, {"{1.5, 'x'}", 'd', 2}, {"{'a', 2}", '$', 2}, {"{}", ':', 0}};
   for (const Case& c : cases) {
     luaL_dostring(L, (std::string("return ") + c.table).c_str());
     Ref<ArrayObject> a = lua_toquorarray(L, -1);
     lua_settop(L, 0);
     EXPECT_EQ(a->Length(), c.n) << c.table;
-    if (c.n) { EXPECT_EQ(a->tag, c.tag) << c.table; }
-    if (c.tag == 'i' && c.n) { EXPECT_EQ(a->ints, (std::vector<int64_t>{1, 1})); }
-    if (c.tag == 'd' && c.n) { EXPECT_EQ(a->reals, (std::vector<double>{1.5, 0})); }
-    if (c.tag == '$' && c.n) { EXPECT_EQ(a->strings, (std::vector<std::string>{"a", "2"})); }
-    if (!c.n) { EXPECT_EQ(a.get(), ArrayObject::Empty()); }
+    if (c.n) {
+      EXPECT_EQ(a->tag, c.tag) << c.table;
+    }
+    if (c.tag == 'i' && c.n) {
+      EXPECT_EQ(a->ints, (std::vector<int64_t>{1, 1}));
+    }
+    if (c.tag == 'd' && c.n) {
+      EXPECT_EQ(a->reals, (std::vector<double>{1.5, 0}));
+    }
+    if (c.tag == '$' && c.n) {
+      EXPECT_EQ(a->strings, (std::vector<std::string>{"a", "2"}));
+    }
+    if (!c.n) {
+      EXPECT_EQ(a.get(), ArrayObject::Empty());
+    }
   }
   RunFails("Grid()", "UNSUPPORTED: Attempt to push multidimension array");
   EXPECT_EQ(Number("Nested()[2][1]"), 1.5);

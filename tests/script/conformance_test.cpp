@@ -31,8 +31,8 @@ std::vector<Row> ReadTable() {
     std::string cell;
     while (std::getline(ss, cell, '\t')) cells.push_back(cell);
     cells.resize(11);
-    rows.push_back({std::stoi(cells[0]), cells[1], cells[2], cells[3], cells[4], cells[5], cells[6],
-                    cells[7], cells[8], cells[9], cells[10]});
+    rows.push_back({std::stoi(cells[0]), cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7],
+                    cells[8], cells[9], cells[10]});
   }
   return rows;
 }
@@ -82,20 +82,56 @@ TEST_F(Conformance, EveryClassHoldsEveryDeclaredMemberAndNothingElse) {
     EXPECT_EQ(count, names.size()) << name;
   }
   // Per-class counts of the catalogue (own methods + overrides, fields).
-  struct Count { const char* cls; int own, over, fields; };
+  struct Count {
+    const char* cls;
+    int own, over, fields;
+  };
   const Count catalogue[] = {
-      {"TLuaStream", 9, 0, 1}, {"TSource", 11, 0, 1}, {"TSound", 4, 0, 0}, {"TVec2", 2, 0, 2},
-      {"TVec3", 11, 0, 3}, {"TVec4", 1, 0, 4}, {"TQuat", 13, 0, 4}, {"TPlane", 13, 0, 4},
-      {"TMat3", 1, 0, 9}, {"TMat4", 4, 0, 16}, {"TAABB", 13, 0, 13}, {"TSolid", 16, 0, 4},
-      {"TPick", 0, 0, 6}, {"TLuaState", 25, 0, 2}, {"TListEnumWrapper", 4, 0, 1}, {"TJoint", 5, 0, 6},
-      {"TJointCustom", 0, 1, 0}, {"TJointCustomBall", 1, 0, 0}, {"TJointCustomSlider", 1, 0, 0},
-      {"TJointCustom6DOFHinge", 1, 0, 0}, {"TVehicle", 7, 1, 1}, {"TTire", 4, 0, 6},
-      {"TBuffer", 15, 0, 7}, {"TModelRef", 7, 0, 2}, {"TTexture", 15, 0, 2}, {"TWorld", 14, 0, 30},
-      {"TMaterial", 7, 0, 0}, {"TSurface", 36, 0, 2}, {"TOctreeNode", 8, 0, 12}, {"TLayer", 0, 0, 2},
-      {"TRenderer", 32, 0, 5}, {"TFramework", 6, 0, 6}, {"TEntity", 58, 0, 42}, {"TEmitter", 10, 0, 4},
-      {"TBody", 42, 6, 15}, {"TController", 4, 3, 7}, {"TTerrain", 29, 10, 33}, {"TModel", 11, 18, 5},
-      {"TCamera", 35, 4, 54}, {"TLight", 20, 3, 26}, {"TPointLight", 4, 16, 8}, {"TSpotLight", 3, 15, 2},
-      {"TDirectionalLight", 3, 12, 9}, {"TPivot", 1, 2, 0}, {"TMesh", 8, 7, 2},
+      {"TLuaStream", 9, 0, 1},
+      {"TSource", 11, 0, 1},
+      {"TSound", 4, 0, 0},
+      {"TVec2", 2, 0, 2},
+      {"TVec3", 11, 0, 3},
+      {"TVec4", 1, 0, 4},
+      {"TQuat", 13, 0, 4},
+      {"TPlane", 13, 0, 4},
+      {"TMat3", 1, 0, 9},
+      {"TMat4", 4, 0, 16},
+      {"TAABB", 13, 0, 13},
+      {"TSolid", 16, 0, 4},
+      {"TPick", 0, 0, 6},
+      {"TLuaState", 25, 0, 2},
+      {"TListEnumWrapper", 4, 0, 1},
+      {"TJoint", 5, 0, 6},
+      {"TJointCustom", 0, 1, 0},
+      {"TJointCustomBall", 1, 0, 0},
+      {"TJointCustomSlider", 1, 0, 0},
+      {"TJointCustom6DOFHinge", 1, 0, 0},
+      {"TVehicle", 7, 1, 1},
+      {"TTire", 4, 0, 6},
+      {"TBuffer", 15, 0, 7},
+      {"TModelRef", 7, 0, 2},
+      {"TTexture", 15, 0, 2},
+      {"TWorld", 14, 0, 30},
+      {"TMaterial", 7, 0, 0},
+      {"TSurface", 36, 0, 2},
+      {"TOctreeNode", 8, 0, 12},
+      {"TLayer", 0, 0, 2},
+      {"TRenderer", 32, 0, 5},
+      {"TFramework", 6, 0, 6},
+      {"TEntity", 58, 0, 42},
+      {"TEmitter", 10, 0, 4},
+      {"TBody", 42, 6, 15},
+      {"TController", 4, 3, 7},
+      {"TTerrain", 29, 10, 33},
+      {"TModel", 11, 18, 5},
+      {"TCamera", 35, 4, 54},
+      {"TLight", 20, 3, 26},
+      {"TPointLight", 4, 16, 8},
+      {"TSpotLight", 3, 15, 2},
+      {"TDirectionalLight", 3, 12, 9},
+      {"TPivot", 1, 2, 0},
+      {"TMesh", 8, 7, 2},
   };
   int totalMethods = 0, totalOverrides = 0, totalFields = 0;
   for (const Count& c : catalogue) {

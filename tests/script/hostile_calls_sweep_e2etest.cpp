@@ -142,8 +142,7 @@ check(EntityExists(e) == 1, "the continuous emitter lives on")
 TEST(HostileCalls, TheLowestTextureQualitySkipsNoLevel) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
-  app.Write("quality.dds",
-            tools::MakeDDSFixture(tools::DDSFixtureSpec::Of(tools::DDSKind::DXT5, 1024, 1024, 11)));
+  app.Write("quality.dds", tools::MakeDDSFixture(tools::DDSFixtureSpec::Of(tools::DDSKind::DXT5, 1024, 1024, 11)));
   ExpectDone(RunScript(app, R"(
 SetTextureQuality(-2147483648)
 local t = LoadTexture("quality.dds")

@@ -11,7 +11,12 @@ namespace {
 using LuaState = LuaFixture;
 
 TEST(LuaErrorParse, SplitsFileLineAndText) {
-  struct Case { const char* message; const char* file; int line; const char* text; };
+  struct Case {
+    const char* message;
+    const char* file;
+    int line;
+    const char* text;
+  };
   const Case cases[] = {
       {"[string \"abstract::start.lua\"]:12: boom", "abstract||start.lua", 12, " boom"},
       {"[string \"x.lua\"]:3: kit.cpp:40@lua_toquorobject: Invalid index (1)", "x.lua", 3, " Invalid index (1)"},
@@ -157,8 +162,12 @@ TEST_F(LuaState, InvokeAndScriptStackMisuseAreSafe) {
 
 TEST_F(LuaState, CallGlobalAndGuardedFunctions) {
   static int calls = 0;
-  state_->SetGlobalFunction("Count", [](lua_State*) -> int { ++calls; return 0; });
-  state_->SetGlobalFunction("Refuse", [](lua_State*) -> int { throw ScriptError("Refuse: argument 1 is not a TEntity."); });
+  state_->SetGlobalFunction("Count", [](lua_State*) -> int {
+    ++calls;
+    return 0;
+  });
+  state_->SetGlobalFunction("Refuse",
+                            [](lua_State*) -> int { throw ScriptError("Refuse: argument 1 is not a TEntity."); });
   Run("function FlipHook() Count() end");
   EXPECT_EQ(state_->CallGlobal("FlipHook"), 1);
   EXPECT_EQ(state_->CallGlobal("NoSuchHook"), 0);

@@ -10,8 +10,14 @@ using LuaValue = LuaFixture;
 
 // Kept values, the way SetEntityLuaData and GetEntityLuaData use them.
 Ref<Object> kept;
-int KeepBody(lua_State* L) { kept = TLuaValue::Keep(L, 1); return 0; }
-int GiveBody(lua_State* L) { TLuaValue::Push(L, kept.get()); return 1; }
+int KeepBody(lua_State* L) {
+  kept = TLuaValue::Keep(L, 1);
+  return 0;
+}
+int GiveBody(lua_State* L) {
+  TLuaValue::Push(L, kept.get());
+  return 1;
+}
 
 TEST_F(LuaValue, TablesKeepTheirNamedFieldsAndLaterChanges) {
   state_->SetGlobalFunction("Keep", KeepBody);

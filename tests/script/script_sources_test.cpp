@@ -21,7 +21,9 @@ protected:
   }
 };
 
-uint32_t Crc(const std::string& d) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size()))); }
+uint32_t Crc(const std::string& d) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size())));
+}
 
 TEST_F(ScriptSources, DamagedOrLyingArchiveEntriesAreLuaErrors) {
   const std::string code = "ran = (ran or 0) + 1\n";

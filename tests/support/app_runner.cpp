@@ -100,9 +100,9 @@ std::string AppResult::LastWords() const {
 }
 
 std::ostream& operator<<(std::ostream& os, const AppResult& r) {
-  os << "\n--- exit code " << r.exitCode << (r.timedOut ? " (killed by the watchdog)" : "")
-     << "\n--- stdout:\n" << r.out << "--- stderr:\n" << r.err << "--- gearhaven.log"
-     << (r.logExists ? ":\n" + r.log : " missing\n");
+  os << "\n--- exit code " << r.exitCode << (r.timedOut ? " (killed by the watchdog)" : "") << "\n--- stdout:\n"
+     << r.out << "--- stderr:\n"
+     << r.err << "--- gearhaven.log" << (r.logExists ? ":\n" + r.log : " missing\n");
   return os;
 }
 
@@ -163,8 +163,7 @@ AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::st
   int openPipes = 2;
   while (openPipes > 0) {
     auto now = Clock::now();
-    bool silent = quiet.count() > 0 &&
-                  (CpuTime(pid) - cpuAtQuiet >= quiet || now - quietSince >= quietWall);
+    bool silent = quiet.count() > 0 && (CpuTime(pid) - cpuAtQuiet >= quiet || now - quietSince >= quietWall);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0 || silent) {
       r.timedOut = true;
@@ -191,7 +190,8 @@ AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::st
       cpuAtQuiet = CpuTime(pid);
     }
   }
-  for (auto& f : fds) if (f.fd >= 0) close(f.fd);
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
   int status = 0;
   waitpid(pid, &status, 0);
   // Whatever the program started (and left behind) goes with it.

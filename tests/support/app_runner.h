@@ -23,11 +23,11 @@
 namespace gh::test {
 
 struct AppResult {
-  int exitCode = -1;     // the exit status; 128 + the signal when a signal ended it
-  bool timedOut = false; // the watchdog killed it
-  std::string out;       // standard output
-  std::string err;       // standard error
-  std::string log;       // gearhaven.log with carriage returns removed; "" when absent
+  int exitCode = -1;      // the exit status; 128 + the signal when a signal ended it
+  bool timedOut = false;  // the watchdog killed it
+  std::string out;        // standard output
+  std::string err;        // standard error
+  std::string log;        // gearhaven.log with carriage returns removed; "" when absent
   bool logExists = false;
 
   std::vector<std::string> LogLines() const;

@@ -10,13 +10,13 @@ namespace gh::test {
 
 template <class Boundary>
 class UseAnswers {
- public:
+public:
   explicit UseAnswers(Boundary& answers) : previous_(&Boundary::Get()) { Boundary::Set(&answers); }
   ~UseAnswers() { Boundary::Set(previous_); }
   UseAnswers(const UseAnswers&) = delete;
   UseAnswers& operator=(const UseAnswers&) = delete;
 
- private:
+private:
   Boundary* previous_;
 };
 

@@ -16,7 +16,8 @@ classtable[ref] = class
 function class:CreateObject(model)
   local o = {}
   objecttable[model] = o
-)" + objectMethods + R"(
+)" + objectMethods +
+         R"(
 end
 )";
 }

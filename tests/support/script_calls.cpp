@@ -30,7 +30,8 @@ ScriptCalls Run(uint32_t seed, int steps, const std::string& replay) {
   // Leaks are not what the runs look for: the sanitizers stop at the end of a run
   // otherwise.
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  if (asan.find("detect_leaks") == std::string::npos) asan += (asan.empty() ? "" : ":") + std::string("detect_leaks=0");
+  if (asan.find("detect_leaks") == std::string::npos)
+    asan += (asan.empty() ? "" : ":") + std::string("detect_leaks=0");
   // A call that hangs says nothing more: the run is ended once it has used 60 s of
   // processor time in silence, or has been blocked for ten times as long. Rendering
   // in software under the sanitizers can take tens of seconds for a single call.

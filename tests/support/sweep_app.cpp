@@ -25,7 +25,8 @@ std::string SweepPreamble() {
   std::ifstream in(GH_SOURCE_DIR "/tests/script/binding_sweep_ends.lua", std::ios::binary);
   std::stringstream ends;
   ends << in.rdbuf();
-  return "SWEEP_TABLE = \"" GH_SOURCE_DIR "/script/bindings.tsv\"\n"
+  return "SWEEP_TABLE = \"" GH_SOURCE_DIR
+         "/script/bindings.tsv\"\n"
          "SWEEP_OBJECTS = \"" GH_SOURCE_DIR "/tests/script/binding_sweep_objects.lua\"\n" +
          ends.str();
 }

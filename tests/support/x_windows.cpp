@@ -118,9 +118,8 @@ CoveringWindow::CoveringWindow() {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-  window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, unsigned(a.width), unsigned(a.height), 0,
-                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                          &attributes);
+  window_ = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, unsigned(a.width), unsigned(a.height), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(dpy, window_);
   XSync(dpy, False);
 }

@@ -151,8 +151,13 @@ TEST_F(TerrainTest, SetHeightStoresClampedSamples) {
     float height;
     float stored;  // normalised; -1: nothing stored
   } cases[] = {
-      {10, 10, 0.5f, 32767 / 65535.0f}, {11, 10, 1.5f, 1}, {12, 10, -0.2f, 0},       {13, 10, NAN, 0},
-      {14, 10, INFINITY, 1},            {R, 0, 0.7f, -1},  {0, -1, 0.7f, -1},
+      {10, 10, 0.5f, 32767 / 65535.0f},
+      {11, 10, 1.5f, 1},
+      {12, 10, -0.2f, 0},
+      {13, 10, NAN, 0},
+      {14, 10, INFINITY, 1},
+      {R, 0, 0.7f, -1},
+      {0, -1, 0.7f, -1},
   };
   for (const Case& c : cases) {
     SetTerrainHeight(t.get(), c.x, c.y, c.height);

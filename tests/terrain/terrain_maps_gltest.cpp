@@ -28,7 +28,7 @@ TEST_F(TerrainMaps, HeightmapUploadsTheRectanglesAsked) {
   EXPECT_EQ(t->heightmapformat, 0x8818) << "Mesa is no vendor class 1: 32-bit float luminance";
   EXPECT_EQ(t->heightmap->Format(), 0x8818);
   SetTerrainHeight(t.get(), R - 1, R - 1, 0.5f, 1);  // uploaded at once
-  SetTerrainHeight(t.get(), 5, 5, 0.25f, 0);          // CPU only
+  SetTerrainHeight(t.get(), 5, 5, 0.25f, 0);         // CPU only
   SetTerrainHeight(t.get(), 6, 5, 0.75f, 0);
   t->UpdateHeightmap(5, 5, 0, 3);  // nothing
   EXPECT_EQ(ActiveUnit(), 0);
@@ -83,7 +83,8 @@ TEST_F(TerrainMaps, NormalMapEqualsTheCpuNormals) {
     const Vec3f n = t->SampleNormal(x, y);
     const Rgba got = map.At(x, R - 1 - y);
     const float want[3] = {n.x * 0.5f + 0.5f, n.y * 0.5f + 0.5f, n.z * 0.5f + 0.5f};
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[size_t(c)] / 255.0f, want[c], 3 / 255.0f) << x << "," << y << " c" << c;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(got[size_t(c)] / 255.0f, want[c], 3 / 255.0f) << x << "," << y << " c" << c;
   };
   for (int y = 0; y < R; y += 3)
     for (int x = 0; x < R; x += 3) expectSample(x, y);
@@ -133,12 +134,12 @@ TEST_F(TerrainMaps, PaintingWeighsOneChannelOfTheSample) {
   Ref<TTerrain> t = Make(R);
   Texels map = ReadTexture(*t->alphatexture);
   for (size_t i = 0; i < map.bytes.size(); ++i) ASSERT_EQ(map.bytes[i], 0) << "a new alpha map is zero";
-  BlendTerrainTexture(t.get(), 5, 9, 1.5f, 1);   // clamped to 1, not wrapped
+  BlendTerrainTexture(t.get(), 5, 9, 1.5f, 1);  // clamped to 1, not wrapped
   BlendTerrainTexture(t.get(), 5, 9, 0.5f, 3);
-  BlendTerrainTexture(t.get(), 6, 9, 0.5f, 0);   // layer 0 has no channel
+  BlendTerrainTexture(t.get(), 6, 9, 0.5f, 0);  // layer 0 has no channel
   BlendTerrainTexture(t.get(), 6, 9, 0.5f, 7);
-  BlendTerrainTexture(t.get(), R, 9, 1, 1);      // outside
-  BlendTerrainTexture(t.get(), -1, 0, 1, 2);     // layer 2 over the whole map
+  BlendTerrainTexture(t.get(), R, 9, 1, 1);   // outside
+  BlendTerrainTexture(t.get(), -1, 0, 1, 2);  // layer 2 over the whole map
   map = ReadTexture(*t->alphatexture);
   EXPECT_EQ(map.At(9, 5), (Rgba{255, 255, 127, 0})) << "sample (5, 9) is texel column 9, row 5";
   EXPECT_EQ(map.At(9, 6), (Rgba{0, 255, 0, 0}));
@@ -162,7 +163,10 @@ TEST_F(TerrainMaps, ChannelsShiftLeftByTheTable) {
   const struct {
     int n;
     Rgba want;
-  } cases[] = {{1, {20, 30, 40, 40}}, {0, {20, 30, 40, 40}}, {2, {10, 30, 40, 40}}, {3, {10, 20, 40, 40}},
+  } cases[] = {{1, {20, 30, 40, 40}},
+               {0, {20, 30, 40, 40}},
+               {2, {10, 30, 40, 40}},
+               {3, {10, 20, 40, 40}},
                {9, {10, 20, 30, 40}}};
   for (const auto& c : cases) {
     t->SetAlphaData(rgba.data());

@@ -193,7 +193,8 @@ TEST_F(TerrainPhysics, PhysicsCastsHitTheGroundAndPassHiddenTiles) {
   // it is not asked about tiles); ConvexCastToPoint refuses contacts where the terrain
   // is not visible.
   ASSERT_TRUE(ConvexCastGround(Vec3f{1, 50, 1}, Vec3f{1, -50, 1}, sphere->newtonCollision, 1));
-  const Mat4f overHole = Mat4f::FromTransRotScale(Vec3f{1, 50, 1}, Quatf::FromEuler(Vec3f{180, 0, 0}), Vec3f{1, 1, 1});
+  const Mat4f overHole = Mat4f::FromTransRotScale(Vec3f{1, 50, 1}, Quatf::FromEuler(Vec3f{180, 0, 0}),
+                                                  Vec3f{1, 1, 1});
   EXPECT_FALSE(ConvexCastToPoint(overHole, Vec3f{1, -50, 1}, sphere->newtonCollision));
   ASSERT_TRUE(PhysicsLinePick(Vec3f{3, 50, 17}, Vec3f{3, -50, 17}, 0, 0)) << "beside the hole";
 }

@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(TerrainShaders, DefineTextsOfFlagCombinations) {
-  const std::string head = "#define VX_TERRAINLAYERS 5\n", tail = "#define VX_VARIATIONMAP texture12\n#define VX_LIGHTQUALITY2\n";
+  const std::string head = "#define VX_TERRAINLAYERS 5\n",
+                    tail = "#define VX_VARIATIONMAP texture12\n#define VX_LIGHTQUALITY2\n";
   TerrainShaderFlags none, tiles, layers, colourMap;
   tiles.hiddenTiles = 1;
   tiles.baseTexture = 7;
@@ -53,8 +54,10 @@ TEST_F(TerrainShaders, DefineTextsOfFlagCombinations) {
   } cases[] = {
       {none, head + tail},
       {tiles, head + "#define VX_VISIBILITYMAP\n#define VX_BASETEXTURE texture12\n" + tail},
-      {layers, head + "#define VX_LAYER0 texture0\n#define VX_BUMPMAP0 texture1\n#define VX_LAYER3 texture6\n"
-                      "#define VX_BUMPMAP4 texture9\n#define VX_BLEND1\n" + tail + "#define VX_LAYER2_VERTICAL\n"},
+      {layers, head +
+                   "#define VX_LAYER0 texture0\n#define VX_BUMPMAP0 texture1\n#define VX_LAYER3 texture6\n"
+                   "#define VX_BUMPMAP4 texture9\n#define VX_BLEND1\n" +
+                   tail + "#define VX_LAYER2_VERTICAL\n"},
       {colourMap, head + tail + "#define VX_RENDERTERRAINCOLORMAP\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(TerrainShaderDefines(c.flags, 2), c.defines);
@@ -117,8 +120,8 @@ TEST_F(TerrainFlagsOf, ConstraintsAreWidenedAtTheirDefaults) {
   SetTerrainTextureConstraints(t.get(), 12, 45, 0, 20, 2);
   float rows[20];
   TerrainLayerConstraints(*t, rows);
-  const float want[20] = {-10, 100, 0.5f, 510, 12, 45, -10, 20, -10, 100, -10, 8388610, -10, 100, -10, 8388610,
-                          0,   0,   0,    0};
+  const float want[20] = {-10, 100,     0.5f, 510, 12,  45,      -10, 20, -10, 100,
+                          -10, 8388610, -10,  100, -10, 8388610, 0,   0,  0,   0};
   for (int i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(rows[i], want[i]) << i;
 }
 

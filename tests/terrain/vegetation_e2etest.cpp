@@ -32,7 +32,7 @@ std::string FlatHeights(int resolution = 256) { return std::string(size_t(resolu
 TEST(VegetationApp, SceneLayersDrawPickAndCollide) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
-  app.Write("Models/tree.gmf", test::TreeModel());        // 48 triangles, 1 wide, 4 high
+  app.Write("Models/tree.gmf", test::TreeModel());            // 48 triangles, 1 wide, 4 high
   app.Write("Models/treelod1.gmf", test::TreeModelLevel1());  // 12 triangles
   app.Write("Models/bush.gmf", tools::GMFBoxModel(1.5f, 3, 1, {255, 255, 0, 255}).Write());
   SceneFileWriter w;
@@ -150,10 +150,12 @@ TEST(VegetationApp, FarInstancesAreBillboardsFromAtlasesMadeOnce) {
     AppResult r = app.Run();
     test::ExpectScriptChecksPassed(r);
     if (r.exitCode != 0) return;
-    const int generated = r.log.find("Generating billboard textures for \"cedar.gmf\"...") != std::string::npos ? 1 : 0;
+    const int generated = r.log.find("Generating billboard textures for \"cedar.gmf\"...") != std::string::npos ? 1
+                                                                                                                : 0;
     EXPECT_EQ(generated, run == 0 ? 1 : 0) << "run " << run << r;
     EXPECT_TRUE(app.Exists("Models/cedar_billboard.dds") && app.Exists("Models/cedar_billboarddot3.dds"));
-    EXPECT_TRUE(app.Exists("Materials/Billboards/larch_billboard.dds") && app.Exists("Models/larch_billboarddot3.dds"));
+    EXPECT_TRUE(app.Exists("Materials/Billboards/larch_billboard.dds") &&
+                app.Exists("Models/larch_billboarddot3.dds"));
 
     Ref<TPixmap> frame = LoadPixmap((app.path() / "frame.png").string());
     ASSERT_TRUE(frame);

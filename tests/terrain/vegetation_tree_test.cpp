@@ -15,8 +15,8 @@ TEST_F(VegetationTest, TreeShapeFollowsTheTerrainSizeAndAlwaysEnds) {
   };
   // 2R / 128 rounded, halves up, gives 2^(depth + 1) leaves a side; below 2 a side the
   // tree still splits once, and a tree of no size is one leaf.
-  for (const Case c : {Case{1024, 256, 85, 128}, Case{512, 64, 21, 128}, Case{64, 4, 1, 64}, Case{32, 4, 1, 32},
-                       Case{2, 1, 0, 4}}) {
+  for (const Case c :
+       {Case{1024, 256, 85, 128}, Case{512, 64, 21, 128}, Case{64, 4, 1, 64}, Case{32, 4, 1, 32}, Case{2, 1, 0, 4}}) {
     Ref<TTerrain> t = Make(c.resolution);
     ASSERT_TRUE(t && t->quadtree) << c.resolution;
     TQuadTree& tree = *t->quadtree;
@@ -43,8 +43,9 @@ TEST_F(VegetationTest, InstancesRouteToTheLowerSideOfCentreLinesAndCount) {
   struct Case {
     float x, z, leafX0, leafZ0;
   };
-  for (const Case c : {Case{0, 0, -128, -128}, Case{0.001f, 0, 0, -128}, Case{128, 256, 0, 128},
-                       Case{-1024, -1024, -1024, -1024}, Case{5000, -5000, 896, -1024}, Case{-3, 1023.5f, -128, 896}}) {
+  for (const Case c :
+       {Case{0, 0, -128, -128}, Case{0.001f, 0, 0, -128}, Case{128, 256, 0, 128}, Case{-1024, -1024, -1024, -1024},
+        Case{5000, -5000, 896, -1024}, Case{-3, 1023.5f, -128, 896}}) {
     TQuadTreeLeaf* leaf = tree.root->FindLeafAt(c.x, c.z);
     ASSERT_TRUE(leaf);
     const int before = leaf->instancecount[0];
@@ -261,7 +262,7 @@ TEST_F(VegetationTest, RegionWalksVisitInstancesByBoxAndStopPerLeaf) {
   TQuadTree& tree = *t->quadtree;
   GiveLayerBox(tree, 0, 1, 4);
   GiveLayerBox(tree, 3, 1, 4);
-  for (int i = 0; i < 4; ++i) tree.AddInstance(At(float(i) * 5 + 10, 0, 10), 0, 0);  // one leaf
+  for (int i = 0; i < 4; ++i) tree.AddInstance(At(float(i) * 5 + 10, 0, 10), 0, 0);   // one leaf
   for (int i = 0; i < 4; ++i) tree.AddInstance(At(float(i) * 5 - 100, 0, 10), 0, 0);  // another
   tree.AddInstance(At(12, 0, 10), 3, 0);
   AABBf everything;
@@ -296,7 +297,8 @@ TEST_F(VegetationTest, RegionWalksVisitInstancesByBoxAndStopPerLeaf) {
   tree.root->ForEachInstanceInSolidDo(MakeSolidBox(2000, 2000, 2000), count, 0, &solid);
   EXPECT_EQ(solid.count, 9);
   int leaves = 0;
-  tree.root->ForEachLeafInAABBDo(small, [](TQuadTreeLeaf*, void* n) { return ++*static_cast<int*>(n); }, &leaves);
+  tree.root->ForEachLeafInAABBDo(
+      small, [](TQuadTreeLeaf*, void* n) { return ++*static_cast<int*>(n); }, &leaves);
   EXPECT_EQ(leaves, 1);
 }
 

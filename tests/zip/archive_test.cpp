@@ -29,8 +29,9 @@ protected:
 };
 
 TEST_F(ZipEngineTest, TheEntryListIsSortedByFullName) {
-  std::string archive = test::WriteArchive(
-      dir_, "list.zip", {PakEntry("b.txt", "b"), PakEntry("a/c.txt", "c"), PakEntry("a.txt", "a"), PakEntry("", "x")});
+  std::string archive = test::WriteArchive(dir_, "list.zip",
+                                           {PakEntry("b.txt", "b"), PakEntry("a/c.txt", "c"), PakEntry("a.txt", "a"),
+                                            PakEntry("", "x")});
   Ref<ZipReader> reader = New<ZipReader>();
   ASSERT_EQ(reader->OpenZip(archive), 1);
   EXPECT_EQ(reader->getName(), archive);
@@ -60,7 +61,7 @@ TEST_F(ZipEngineTest, ArchivesThatDoNotStartWithALocalHeaderHaveNoList) {
   dir_.Write("junk.zip", "some junk bytes " + dir_.Read("good.zip"));
   Ref<ZipReader> reader = New<ZipReader>();
   ASSERT_EQ(reader->OpenZip(dir_ / "junk.zip"), 1);  // minizip reads it...
-  EXPECT_EQ(reader->getFileCount(), 0);               // ...but the engine lists nothing
+  EXPECT_EQ(reader->getFileCount(), 0);              // ...but the engine lists nothing
   Ref<ZipRamStream> entry = reader->ExtractFile("a.txt", 0, "");
   ASSERT_TRUE(entry);
   EXPECT_EQ(ReadAll(entry.get()), "junk before me");
@@ -74,8 +75,9 @@ TEST_F(ZipEngineTest, ArchivesThatDoNotStartWithALocalHeaderHaveNoList) {
 }
 
 TEST_F(ZipEngineTest, ExtractingChecksNamesPasswordsAndSizes) {
-  std::string archive =
-      test::WriteArchive(dir_, "x.zip", {PakEntry("Dir/Mixed.TXT", "mixed"), PakEntry("lock.txt", "locked", 8, "pw")});
+  std::string archive = test::WriteArchive(dir_, "x.zip",
+                                           {PakEntry("Dir/Mixed.TXT", "mixed"),
+                                            PakEntry("lock.txt", "locked", 8, "pw")});
   Ref<ZipReader> reader = New<ZipReader>();
   ASSERT_EQ(reader->OpenZip(archive), 1);
   EXPECT_EQ(ReadAll(reader->ExtractFile("dir/mixed.txt", 0, "").get()), "mixed");
@@ -97,7 +99,8 @@ TEST_F(ZipEngineTest, ExtractingChecksNamesPasswordsAndSizes) {
 }
 
 TEST_F(ZipEngineTest, ExtractToDiskReplacesTheTargetOnlyOnSuccess) {
-  std::string archive = test::WriteArchive(dir_, "d.zip", {PakEntry("good.txt", "extracted"), PakEntry("bad.txt", "x")});
+  std::string archive = test::WriteArchive(dir_, "d.zip",
+                                           {PakEntry("good.txt", "extracted"), PakEntry("bad.txt", "x")});
   std::string target = dir_.Write("out/target.txt", "keep me");
   Ref<ZipReader> reader = New<ZipReader>();
   ASSERT_EQ(reader->OpenZip(archive), 1);
@@ -163,11 +166,12 @@ TEST_F(ZipEngineTest, WriterNamesEntriesRelativelyAndEncryptsReadably) {
 }
 
 TEST_F(ZipEngineTest, ZipePathsNameArchiveEntryAndPassword) {
-  std::string archive = test::WriteArchive(
-      dir_, "e.pak", {PakEntry("Maps/Level.dat", test::NoiseBytes(10000)), PakEntry("key.txt", "unlocked", 0, "pw")});
-  for (std::string bad : {"zipe::" + archive, "zipe::" + archive + "::key.txt::pw::extra",
-                          "zipe::" + archive + "::none.txt", "zipe::" + archive + "::key.txt",
-                          "zipe::" + (dir_ / "none.pak") + "::key.txt"}) {
+  std::string archive = test::WriteArchive(dir_, "e.pak",
+                                           {PakEntry("Maps/Level.dat", test::NoiseBytes(10000)),
+                                            PakEntry("key.txt", "unlocked", 0, "pw")});
+  for (std::string bad :
+       {"zipe::" + archive, "zipe::" + archive + "::key.txt::pw::extra", "zipe::" + archive + "::none.txt",
+        "zipe::" + archive + "::key.txt", "zipe::" + (dir_ / "none.pak") + "::key.txt"}) {
     EXPECT_FALSE(ReadStream(bad)) << bad;
   }
   EXPECT_FALSE(test::ReadsAs("zipe::" + archive + "::key.txt::wrong", "unlocked"));

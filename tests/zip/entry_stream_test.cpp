@@ -37,8 +37,9 @@ TEST_F(ZipStreamTest, EntriesOpenIgnoringCaseThroughTheBuffer) {
   Ref<TStream> deflated = ReadStream("zip::" + archive + "//readme.txt");
   ASSERT_TRUE(deflated);
   EXPECT_EQ(deflated->ReadString(deflated->Size()), "deflated text");
-  for (std::string bad : {"zip::" + archive, "zip::" + archive + "//nothing.txt", "zip::" + (dir_ / "none.pak") + "//a",
-                          "zip::" + dir_.Write("plain.pak", "not a zip") + "//a"}) {
+  for (std::string bad :
+       {"zip::" + archive, "zip::" + archive + "//nothing.txt", "zip::" + (dir_ / "none.pak") + "//a",
+        "zip::" + dir_.Write("plain.pak", "not a zip") + "//a"}) {
     EXPECT_FALSE(ReadStream(bad)) << bad;
   }
   EXPECT_FALSE(OpenStream("zip::" + archive + "//readme.txt", true, true));
@@ -153,7 +154,9 @@ std::string Outcome(Read read) {
 TEST_F(ZipStreamTest, LyingOrDamagedEntriesAreErrorsOnEveryPath) {
   const std::string text = "a small text, stored or deflated\n";
   const std::string deflated = DeflateRaw(std::string(3000, 'x') + text, 6);
-  auto crc = [](const std::string& d) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size()))); };
+  auto crc = [](const std::string& d) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size())));
+  };
   std::string damaged = deflated;
   damaged[2] = char(damaged[2] ^ 0xFF);
   const struct {
@@ -164,14 +167,20 @@ TEST_F(ZipStreamTest, LyingOrDamagedEntriesAreErrorsOnEveryPath) {
   } cases[] = {
       {"truthful", tools::TruthfulEntry("a.txt", text), nullptr, true},
       {"stored, claims 4 GiB", {"a.txt", text, 0, crc(text), 0xFFFFFFFFull}, "Zip file error", false},
-      {"stored, claims 2^62 (zip64)", {"a.txt", text, 0, crc(text), uint64_t(1) << 62, true}, "Zip file error", false},
+      {"stored, claims 2^62 (zip64)",
+       {"a.txt", text, 0, crc(text), uint64_t(1) << 62, true},
+       "Zip file error",
+       false},
       {"stored, claims one byte more", {"a.txt", text, 0, crc(text), text.size() + 1}, "Zip file error", false},
       {"deflated, claims more than deflate expands to",
-       {"a.txt", deflated, Z_DEFLATED, crc(text), uint64_t(deflated.size()) * 2000}, "Zip file error", false},
+       {"a.txt", deflated, Z_DEFLATED, crc(text), uint64_t(deflated.size()) * 2000},
+       "Zip file error",
+       false},
       {"bad CRC", {"a.txt", text, 0, crc(text) ^ 1, text.size()}, "Zip data error", true},
       {"damaged deflate data", {"a.txt", damaged, Z_DEFLATED, 0, 3000 + text.size()}, "Zip data error", false},
       {"deflate data cut short",
-       {"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED, 0, 3000 + text.size()}, "Zip buffer error",
+       {"a.txt", deflated.substr(0, deflated.size() / 2), Z_DEFLATED, 0, 3000 + text.size()},
+       "Zip buffer error",
        false},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,8 @@ inline std::string NoiseBytes(size_t n, uint32_t seed = 1) {
   return s;
 }
 
-inline std::string WriteArchive(const TempDir& dir, const std::string& name, const std::vector<tools::PakEntry>& entries) {
+inline std::string WriteArchive(const TempDir& dir, const std::string& name,
+                                const std::vector<tools::PakEntry>& entries) {
   std::string path = dir / name;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   if (!tools::WritePak(path, entries)) throw std::runtime_error("cannot write " + path);
