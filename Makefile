@@ -20,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 # fails when a part it should run left none.
 ci_marker   = $(if $(CI_MARKERS),@mkdir -p "$(CI_MARKERS)" && touch "$(CI_MARKERS)/$(1)")
 
-.PHONY: all deps configure build test run bench release-check tidy asan asan-test sanitize-test fuzz clean
+.PHONY: all deps configure build test run bench release-check tidy format-check asan asan-test sanitize-test fuzz clean
 
 all: build
 
@@ -70,6 +70,11 @@ tidy: build
 	  '^$(CURDIR)/$(TIDY_FILES)' >$(BUILD)/tidy.log 2>&1 || \
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E -A3 '(error|warning):' || tail -20 $(BUILD)/tidy.log; exit 1; }
 	$(call ci_marker,tidy)
+
+# Every tracked C and C++ file in the style of .clang-format; any difference fails.
+format-check:
+	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format-14 --dry-run --Werror
+	$(call ci_marker,format-check)
 
 # AddressSanitizer + UndefinedBehaviorSanitizer build and test run.
 asan: deps
