@@ -107,7 +107,8 @@ int TSolid::UpdateAABB() {
   return 0;
 }
 
-Ref<TFace> TSolid::AddFace(const std::vector<int>& indices) {
+// By value, as ConvexSolid::AddFace: the shared builders (solid_algorithms.h) move their lists in.
+Ref<TFace> TSolid::AddFace(std::vector<int> indices) {  // NOLINT(performance-unnecessary-value-param)
   if (indices.size() < 3) return nullptr;
   SolidView view{*this};
   for (int i : indices) view.Vertex(i);  // refuse a bad index before anything changes

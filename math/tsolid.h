@@ -58,7 +58,7 @@ public:
   virtual int UpdateAABB();
   // Adds an oriented face (either winding gives the same outward plane) and its new
   // edges; Null for fewer than three indices.
-  virtual Ref<TFace> AddFace(const std::vector<int>& indices);
+  virtual Ref<TFace> AddFace(std::vector<int> indices);
   virtual int FindEdge(int a, int b);
   virtual int IntersectsPoint(TVec3* p, float radius);
   virtual int IntersectsRay(TVec3* p0, TVec3* p1);

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <mutex>
-#include <ranges>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -134,8 +133,8 @@ Ref<TStream> OpenStream(const std::string& url, bool readable, bool writeable) {
   if (!SplitProtocol(url, protocol, path)) return TFileStream::Open(url, readable, writeable);
   // A factory may register another while it runs; walk a copy.
   std::vector<Ref<TStreamFactory>> factories = chain().newestLast;
-  for (const Ref<TStreamFactory>& factory : std::ranges::reverse_view(factories)) {
-    Ref<TStream> stream = factory->CreateStream(url, protocol, path, readable, writeable);
+  for (size_t i = factories.size(); i-- > 0;) {
+    Ref<TStream> stream = factories[i]->CreateStream(url, protocol, path, readable, writeable);
     if (stream) return stream;
   }
   return nullptr;
