@@ -261,6 +261,7 @@ void PushBoxed(lua_State* L, Object* o, const ClassInfo* cls, int cache, int met
     PushClassMetatable(L, cls);  // ud, mt
   }
   lua_setmetatable(L, -2);  // ud
+  kitBlocks.Insert(box);    // its __gc drops it
   const uint32_t slot = slots().Add(o);
   o->Retain();
   lua_pushvalue(L, -1);
@@ -523,6 +524,7 @@ int GcObject(lua_State* L) {
   if (box && box->object) {
     Object* o = box->object;
     box->object = nullptr;
+    kitBlocks.Erase(box);
     // A script may still reach it (a finaliser of its own, or a call of __gc): its names
     // are then looked up by the shared __index, which knows a finalised object.
     lua_pushvalue(L, lua_upvalueindex(1));

@@ -16,6 +16,7 @@
 
 #include "platform/array_object.h"
 #include "platform/object.h"
+#include "script/box_addresses.h"
 #include "script/lua.h"
 
 namespace gh {
@@ -97,13 +98,21 @@ inline const ClassInfo* ClassOf() {
   return cls;
 }
 
+// The class record of T as a constant the readers compare without a call. It is set
+// before main; a read before that finds nullptr, which sends the reader the full way.
+template <class T>
+inline const ClassInfo* const kClassRecord = T::StaticClass();
+
 // The object of class T (or derived) a kit userdata at the index holds, or nullptr for
-// anything else: the readers' quick way, before their full rules.
+// anything else: the readers' quick way, before their full rules. One call into Lua:
+// the set of live blocks says whether the pointer may be read as a block at all.
 template <class T>
 [[gnu::always_inline]] inline T* KitObjectAt(lua_State* L, int index) {
-  const KitBox* box = KitBoxAt(L, index);
-  if (!box || !box->object) return nullptr;
-  const ClassInfo* want = ClassOf<T>();
+  const void* block = lua_touserdata(L, index);
+  if (!kitBlocks.Contains(block)) return nullptr;
+  const auto* box = static_cast<const KitBox*>(block);
+  const ClassInfo* want = kClassRecord<T>;
+  if (box->tag != &kKitBoxTag || !box->object || !want) return nullptr;
   return box->cls == want || box->cls->IsA(want) ? static_cast<T*>(box->object) : nullptr;
 }
 

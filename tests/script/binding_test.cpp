@@ -315,6 +315,26 @@ TEST_F(Binding, ObjectArgumentsAndReceivers) {
   EXPECT_TRUE(True("Any(nil) == nil"));
 }
 
+// Values whose pointer lua_touserdata gives but which are no live kit block: a light
+// userdata (at an address where nothing lies), a userdata smaller than a block, and a
+// finalised object's userdata. The readers refuse them as before, without reading them
+// as a block (the first two would crash or read past their end).
+TEST_F(Binding, UserdataThatAreNoLiveObjectAreRefusedUnread) {
+  lua_State* L = state_->L;
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t{8}));
+  lua_setglobal(L, "wild");
+  lua_newuserdata(L, 0);
+  lua_setglobal(L, "tiny");
+  Run("t = NewToy() gone = NewToy() who = t.Who getmetatable(gone).__gc(gone)");
+  for (const char* v : {"wild", "tiny"}) {
+    RunFails(std::string("who(") + v + ")", "Value at index (1) is not an object.");
+    RunFails(std::string("Two(t, ") + v + ")", "Value at index (2) is not an object.");
+  }
+  RunFails("who(gone)", "No instance for call to Toy:Who");
+  RunFails("Two(gone, t)", "Argument 1 is nil or not a Toy.");
+  EXPECT_EQ(Number("who(t)"), 1);
+}
+
 TEST_F(Binding, ArrayArgumentsNeedTheirElementKind) {
   Run("t = NewToy()");
   Run("t:AddFace({true, false, true})");
