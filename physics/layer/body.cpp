@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/lookahead_dynamics_world.h"
 #include "physics/layer/world.h"
@@ -32,6 +33,8 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, BuildShape());
   rigid_ = world_->RigidBodies().Make(info);
   rigid_->setUserPointer(this);
+  BodyPairKey::Clear(*rigid_);
+  BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
   LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
@@ -50,6 +53,16 @@ Body* Body::LiveFromHandle(const TNewtonBody* handle) {
   if (!handle || !LiveBodies().count(handle)) return nullptr;
   Body* body = FromHandle(handle);
   return body->dead ? nullptr : body;
+}
+
+void Body::MarkDead() {
+  dead = true;
+  BodyPairKey::Set(*rigid_, BodyPairKey::kDead, true);
+}
+
+void Body::SetReach(btScalar reach) {
+  reach_ = reach;
+  BodyPairKey::Set(*rigid_, BodyPairKey::kMoving, reach > 0);
 }
 
 btCollisionShape* Body::BuildShape() {
@@ -74,6 +87,7 @@ void Body::ApplyShape() {
   }
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
+  BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
   LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
   SetMatrix(origin);
 }

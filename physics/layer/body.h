@@ -93,19 +93,22 @@ public:
   NewtonForceAndTorqueCallback forceCallback = nullptr;
   NewtonTransformCallback transformCallback = nullptr;
   int materialGroup = 0;
-  NewtonBodyPairRecord pairRecord{};
-  unsigned pairEpoch = 0;  // of the world's pair records when pairRecord was asked for
+  NewtonBodyPairRecord pairRecord{};  // of the epoch in the Bullet body's pair key
 
   // The world's bookkeeping.
   Body* prev = nullptr;
   Body* next = nullptr;
   int dynamicIndex = -1;  // index in the world's dynamic bodies, -1 for static
   bool inBullet = false;  // added to the Bullet world
-  bool dead = false;      // destroyed, waiting to be freed
+  bool dead = false;      // destroyed, waiting to be freed (MarkDead)
   bool queued = false;    // waits for the world to be idle (added, re-added or reshaped)
   bool shapeStale = false;
-  btScalar reach = 0;  // how far its points may move in the step under way; 0 when they stay
   std::vector<Joint*> joints;
+
+  void MarkDead();
+  // How far its points may move in the step under way; 0 when they stay.
+  btScalar Reach() const { return reach_; }
+  void SetReach(btScalar reach);
 
 private:
   btCollisionShape* BuildShape();
@@ -123,6 +126,7 @@ private:
   bool autoSleep_ = true;
   bool frozen_ = false;
   int ccdMode_ = 0;
+  btScalar reach_ = 0;
 };
 
 }  // namespace gh::phys

@@ -4,14 +4,12 @@
 
 namespace gh::phys {
 
-const NewtonBodyPairRecord& BodyPairRecords::Of(Body& body) {
-  if (body.pairEpoch != epoch_) {
-    body.pairRecord = NewtonBodyPairRecord{};
-    body.pairRecord.own = 1;
-    describe_(&body, &body.pairRecord, 0);
-    body.pairEpoch = epoch_;
-  }
-  return body.pairRecord;
+void BodyPairRecords::Describe(btCollisionObject& object) {
+  Body& body = *Body::FromObject(&object);
+  body.pairRecord = NewtonBodyPairRecord{};
+  body.pairRecord.own = 1;
+  describe_(&body, &body.pairRecord, 0);
+  BodyPairKey::SetRecord(object, epoch_, body.pairRecord.own == 0, body.pairRecord.collisionType);
 }
 
 }  // namespace gh::phys

@@ -4,7 +4,10 @@
 // (no filter, hook or event; the engine says so) are then judged and given their
 // materials here, from the two records and the engine's response table, with no call
 // per pair. A record holds until the step ends or the engine forgets them all (it does
-// when it has run code during the step that may change a body).
+// when it has run code during the step that may change a body). Its materials are kept
+// in the body (Body::pairRecord); whether it judges the body's pairs, its collision type
+// and its epoch in the Bullet body (body_pair_key.h), which every pair reads.
+#include "physics/layer/body_pair_key.h"
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
@@ -16,10 +19,17 @@ public:
     respond_ = describe ? respond : nullptr;
   }
   bool Enabled() const { return respond_ != nullptr; }
-  // The body's record of this step, asked for if it has none yet.
-  const NewtonBodyPairRecord& Of(Body& body);
-  int Response(const NewtonBodyPairRecord& a, const NewtonBodyPairRecord& b) const {
-    return respond_(a.collisionType, b.collisionType);
+  // Asks for the body's record of this step.
+  void Describe(btCollisionObject& object);
+  // Whether the body's record of this step (asked for if it has none yet) judges its
+  // pairs; its materials are then the body's pairRecord.
+  bool Judges(btCollisionObject& object) {
+    if (BodyPairKey::Epoch(object) != epoch_) Describe(object);
+    return (BodyPairKey::Flags(object) & BodyPairKey::kRecorded) != 0;
+  }
+  // The response of a pair of two bodies whose records judge their pairs.
+  int Response(const btCollisionObject& a, const btCollisionObject& b) const {
+    return respond_(BodyPairKey::CollisionType(a), BodyPairKey::CollisionType(b));
   }
   // Every record is asked for again when next needed.
   void ForgetAll() {

@@ -84,7 +84,7 @@ void LookaheadDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
     const btScalar reach = (v.length() + turn) * timeStep;
     if (reach <= kLeastReach) continue;
     moving_.push_back({body, reach});
-    Body::FromObject(body)->reach = reach;
+    Body::FromObject(body)->SetReach(reach);
   }
 }
 
@@ -113,7 +113,7 @@ void LookaheadDynamicsWorld::updateAabbs() {
 }
 
 btPersistentManifold* LookaheadDynamicsWorld::ContactsAhead(btCollisionObject& a, btCollisionObject& b) {
-  const btScalar reachA = Body::FromObject(&a)->reach, reachB = Body::FromObject(&b)->reach;
+  const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
   if (reachA <= 0 && reachB <= 0) return nullptr;
   // The thinner body sets the pair's threshold; one without convex parts has none.
   const btScalar thresholdA = a.getCcdMotionThreshold(), thresholdB = b.getCcdMotionThreshold();
@@ -265,7 +265,7 @@ void LookaheadDynamicsWorld::Release() {
   points_.clear();
   // The bodies' reach holds for this step only; none may outlive it (a body may be
   // destroyed before the next).
-  for (const Moving& m : moving_) Body::FromObject(m.rigid)->reach = 0;
+  for (const Moving& m : moving_) Body::FromObject(m.rigid)->SetReach(0);
   moving_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "physics/layer/body.h"
+#include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
 
@@ -30,7 +31,24 @@ public:
     if (islandA >= 0 && islandB >= 0 && islandA != islandB) return false;
     return btCollisionDispatcher::needsResponse(a, b);
   }
+  // Bullet's near callback asks again of the pair the engine's near callback has just
+  // let through (Pass); the answer is known.
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    return (a == passed0_ && b == passed1_) || btCollisionDispatcher::needsCollision(a, b);
+  }
+  // Bullet's near callback with the pair, which needs collision.
+  void Pass(btBroadphasePair& pair, const btCollisionObject* a, const btCollisionObject* b,
+            const btDispatcherInfo& info) {
+    passed0_ = a;
+    passed1_ = b;
+    defaultNearCallback(pair, *this, info);
+    passed0_ = passed1_ = nullptr;
+  }
   World* world;
+
+private:
+  const btCollisionObject* passed0_ = nullptr;
+  const btCollisionObject* passed1_ = nullptr;
 };
 
 // Solver iterations per solver model: 0 is the most exact.
@@ -108,7 +126,7 @@ Body* World::CreateBody(Collision* collision) {
 
 void World::DestroyBody(Body* body) {
   if (body->dead) return;
-  body->dead = true;
+  body->MarkDead();
   BodyStepDataChanged(body);
   for (Joint* joint : std::vector<Joint*>(body->joints)) DetachJoint(joint);
   Unlink(body);
@@ -378,8 +396,16 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
     if (f.add & 1) Body::AddForce(*d.rigid, f.force);
     if (f.add & 2) Body::AddTorque(*d.rigid, f.torque);
   }
-  // The force callbacks may have changed bodies: their pairs are described anew.
+  // The force callbacks may have changed bodies: their pairs are described anew. The
+  // awake bodies' records are asked for here, in the order the bodies lie in memory,
+  // rather than one by one as the pairs come upon them (each a cold read of the body's
+  // entity: a tenth of the near callbacks' time in a settling pile).
   w->pairRecords.ForgetAll();
+  if (w->JudgesByRecords()) {
+    for (const DynamicBody& d : w->dynamicBodies_) {
+      if (!d.dead && d.rigid->isActive()) w->pairRecords.Describe(*d.rigid);
+    }
+  }
 }
 
 void World::KeepInDynamicTree(btRigidBody& rigid) {
@@ -474,55 +500,57 @@ bool World::StopIfOutside(Body& body, const btVector3& lo, const btVector3& hi) 
 void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  auto& own = static_cast<Dispatcher&>(dispatcher);
   // Both asleep or static, or bodies joined without collision: nothing to do.
-  if (!dispatcher.needsCollision(a, b)) return;
-  World* w = static_cast<Dispatcher&>(dispatcher).world;
-  Body* b0 = Body::FromObject(a);
-  Body* b1 = Body::FromObject(b);
-  if (b0->dead || b1->dead) {
+  if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
+  World* w = own.world;
+  // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.
+  const int flags0 = BodyPairKey::Flags(*a), flags1 = BodyPairKey::Flags(*b);
+  if ((flags0 | flags1) & BodyPairKey::kDead) {
     // Bullet keeps contacts between steps; a skipped pair must leave none to push with.
     w->ClearManifolds(pair);
     return;
   }
-  // The pair's materials from the two bodies' records, or null when the engine's
-  // callbacks judge the pair.
-  const NewtonBodyPairRecord* r0 = nullptr;
-  const NewtonBodyPairRecord* r1 = nullptr;
+  Body* b0 = Body::FromObject(a);
+  Body* b1 = Body::FromObject(b);
+  // Whether the two bodies' records judge the pair and give its materials, or the
+  // engine's callbacks do.
+  bool recorded = false;
   int response = 1;
-  if (w->pairRecords.Enabled() && w->aabbOverlap && w->contactsProcess) {
-    r0 = &w->pairRecords.Of(*b0);
-    r1 = &w->pairRecords.Of(*b1);
-    if (r0->own || r1->own) {
-      r0 = r1 = nullptr;
-    } else {
-      // What the pair filter and the contacts callback would do for this pair.
-      response = w->pairRecords.Response(*r0, *r1);
-    }
+  if (w->JudgesByRecords()) {
+    const bool recorded0 = w->pairRecords.Judges(*a);
+    const bool recorded1 = w->pairRecords.Judges(*b);
+    recorded = recorded0 && recorded1;
+    // What the pair filter and the contacts callback would do for this pair.
+    if (recorded) response = w->pairRecords.Response(*a, *b);
   }
-  if (response == 0 || (!r0 && w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0))) {
+  if (response == 0 || (!recorded && w->aabbOverlap && !w->aabbOverlap(&w->pairMaterial, b0, b1, 0))) {
     w->ClearManifolds(pair);
     return;
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  btPersistentManifold* ahead = b0->reach > 0 || b1->reach > 0 ? w->dynamics_->ContactsAhead(*a, *b) : nullptr;
+  own.Pass(pair, a, b, info);
+  btPersistentManifold* ahead = (flags0 | flags1) & BodyPairKey::kMoving ? w->dynamics_->ContactsAhead(*a, *b)
+                                                                         : nullptr;
   btManifoldArray& manifolds = w->manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
   if (ahead) manifolds.push_back(ahead);
   if (manifolds.size() == 0) return;
-  if (const TriangleSurface* surface = b0->Surface()) {
-    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *a, *surface);
-  } else if (const TriangleSurface* surface = b1->Surface()) {
-    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *b, *surface);
+  if (flags0 & BodyPairKey::kSurface) {
+    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *a, *b0->Surface());
+  } else if (flags1 & BodyPairKey::kSurface) {
+    for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *b, *b1->Surface());
   }
   if (w->contactsProcess) {
     ContactJoint& joint = w->contacts_;
     joint.Begin(b0, b1, w->timestep_);
     for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
     if (!joint.Empty()) {
-      if (r0) {
-        joint.SetMaterials(r0->elasticity * r1->elasticity, r0->softness * r1->softness,
-                           r0->staticFriction * r1->staticFriction, r0->kineticFriction * r1->kineticFriction,
+      if (recorded) {
+        const NewtonBodyPairRecord& r0 = b0->pairRecord;
+        const NewtonBodyPairRecord& r1 = b1->pairRecord;
+        joint.SetMaterials(r0.elasticity * r1.elasticity, r0.softness * r1.softness,
+                           r0.staticFriction * r1.staticFriction, r0.kineticFriction * r1.kineticFriction,
                            response != 2);
       } else {
         w->contactsProcess(&joint, w->timestep_, 0);

@@ -96,6 +96,8 @@ public:
   int frictionModel = 0, platformArchitecture = 0, threadsCount = 1;
   BodyStepRecords stepRecords;
   BodyPairRecords pairRecords;
+  // Whether the pairs of bodies whose records say so are judged from them, not by the callbacks.
+  bool JudgesByRecords() const { return pairRecords.Enabled() && aabbOverlap && contactsProcess; }
 
   // Raised whenever a call places, pushes or reshapes one of the world's bodies.
   void NoteBodyChange() {
