@@ -15,7 +15,9 @@ const void* Address(uintptr_t a) { return reinterpret_cast<const void*>(a); }
 // a multiple of the capacity apart share a home), against a plain set: an erase that
 // strands a later entry of its run, or leaves a stale one, answers differently.
 TEST(BoxAddresses, AnswersAsAPlainSetThroughInsertsErasesAndGrowth) {
-  BoxAddresses set;
+  // Static, as the kit's own: the set never frees its slots (states may close during
+  // the exit), which a leak checker would report of a local one.
+  static BoxAddresses set;
   std::set<const void*> model;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
