@@ -27,7 +27,7 @@ void RegisterPakEntries(const std::string& full) {
     const std::string& entry = reader->getFileInfo(i)->zipFileName;
     std::string file = StripDir(entry);
     if (ExtractExt(file).empty()) continue;  // folders and names without an extension
-    abstractpaths()[ToLower(file)] = ToLower("zip::" + full + "//" + entry);
+    abstractpaths()[ToLower(file)] = ToLower(std::string("zip::").append(full).append("//").append(entry));
   }
   reader->CloseZip();
 }
@@ -66,7 +66,7 @@ void RegisterFolder(std::string root, std::set<FileId>& walked) {
   if (!root.empty() && root.back() == '/') root.pop_back();
   if (!root.empty() && root.back() == '\\') root.pop_back();
   for (const std::string& name : names) {
-    std::string full = root + "/" + name;
+    const std::string full = std::string(root).append("/").append(name);
     // A dangling link or an entry removed meanwhile is skipped, not the rest. Linked
     // folders are not walked (a link to an ancestor would never end); a linked file
     // is registered as itself, a linked pak scanned like any other.

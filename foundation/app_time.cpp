@@ -120,6 +120,7 @@ int AppPaused() {
 }
 
 int SetAppTimeRateLimit(int rate) {
+  // Whole milliseconds: rate 60 gives 16. NOLINTNEXTLINE(bugprone-integer-division)
   appClock().elapsedLimit = rate > 0 ? float(1000 / rate) : 0.0f;
   return 0;
 }

@@ -17,7 +17,7 @@ TBody& Required(TBody* body, const char* command) {
   return *body;
 }
 
-Ref<TBody> MakeBody(Ref<TShape> shape, TEntity* parent, const char* command) {
+Ref<TBody> MakeBody(const Ref<TShape>& shape, TEntity* parent, const char* command) {
   RequireLiveParent(parent, command);
   Ref<TBody> body = TBody::Create(shape.get());
   if (parent) body->SetParent(parent, 0);

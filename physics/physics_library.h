@@ -25,8 +25,9 @@
 
 namespace gh {
 
+// `parameters` is a parameter list: no parentheses.
 #define GH_PHYSICS_POINTER(result, name, parameters) \
-  using name##Fn = result(*) parameters; \
+  using name##Fn = result(*) parameters; /* NOLINT(bugprone-macro-parentheses) */ \
   extern name##Fn name;
 GH_PHYSICS_ENTRY_POINTS(GH_PHYSICS_POINTER)
 GH_JOINT_LIBRARY_ENTRY_POINTS(GH_PHYSICS_POINTER)

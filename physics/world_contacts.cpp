@@ -5,7 +5,7 @@
 // physics step only. The library asks them only for the pairs of bodies that need them:
 // for the others, each body's pair record (what the filter and the processor would read
 // of it) lets the library do the same without a call per pair.
-#include <time.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime and its clocks are POSIX
 
 #include "foundation/engine_globals.h"
 #include "physics/body.h"

@@ -6,9 +6,7 @@
 #include "foundation/process_exit.h"
 #include "script/lua_state.h"
 
-namespace gh {
-
-namespace script {
+namespace gh::script {
 
 namespace {
 std::vector<TLuaState*>& handlers() {
@@ -54,5 +52,4 @@ void PushGuardedFunction(lua_State* L, lua_CFunction fn) {
   lua_pushcclosure(L, &GuardedUpvalue, 1);
 }
 
-}  // namespace script
-}  // namespace gh
+}  // namespace gh::script

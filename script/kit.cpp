@@ -815,13 +815,13 @@ void DefineConstructor(lua_State* L, const ClassInfo* cls, lua_CFunction constru
 
 LuGIInitFunction* LuGIInitFunction::PreInit(PreInitCallback cb) {
   pre_ = cb;
-  glue().pre.push_back(Ref<LuGIInitFunction>(this));
+  glue().pre.emplace_back(this);
   return this;
 }
 
 LuGIInitFunction* LuGIInitFunction::PostInit(PostInitCallback cb) {
   post_ = cb;
-  glue().post.push_back(Ref<LuGIInitFunction>(this));
+  glue().post.emplace_back(this);
   return this;
 }
 

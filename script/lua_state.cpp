@@ -68,7 +68,7 @@ std::string TLuaState::DeterminePath(const std::string& name) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) rest.resize(dot);
   for (const char* ext : {".lua", ".luac"}) {
     std::string candidate = ToLower(ReplaceAll(rest + ext, "\\", "/"));
-    if (!protocol.empty()) candidate = protocol + "::" + candidate;
+    if (!protocol.empty()) candidate.insert(0, protocol + "::");
     std::string resolved = script::ResolveScriptPath(candidate);
     if (!resolved.empty()) return resolved;
   }
@@ -404,7 +404,7 @@ int RunScriptFolder(TLuaState* state, const std::string& folder) {
   for (const std::string& name : names) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || ToLower(name.substr(dot + 1)) != "lua") continue;
-    std::string path = folder + "/" + name;
+    const std::string path = std::string(folder).append("/").append(name);
     Print("Invoking script \"" + path + "\"...");
     if (!state->DoFile(path, 0) && LuaError) {
       Notify(LuaError->text, 1);
