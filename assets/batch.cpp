@@ -49,10 +49,10 @@ int TBatch::AddInstances(const float* matrices, int n) {
   if (n <= 0) return 0;
   if (instanceMatrix.empty()) instanceMatrix.resize(size_t(n) * 16);
   if (instance_count + n >= maxinstances) {
-    instanceMatrix.resize(size_t(maxinstances + n) * 16);
+    instanceMatrix.resize((size_t(maxinstances) + size_t(n)) * 16);
     if (!instanceAnimMatrixArray.empty()) {
-      instanceAnimMatrixArray.resize(size_t(maxinstances + n));
-      instanceBoneCount.resize(size_t(maxinstances + n));
+      instanceAnimMatrixArray.resize((size_t(maxinstances) + size_t(n)));
+      instanceBoneCount.resize((size_t(maxinstances) + size_t(n)));
     }
     maxinstances += n;
   }

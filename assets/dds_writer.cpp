@@ -67,9 +67,9 @@ int64_t CeilDiv4(int v) { return (int64_t(v) + 3) / 4; }
 
 int ColorTo565(int argb) {
   const uint32_t c = uint32_t(argb);
-  const int r5 = int(Red(c) * 31 / 255.0 + 0.5);
-  const int g6 = int(Green(c) * 63 / 255.0 + 0.5);
-  const int b5 = int(Blue(c) * 31 / 255.0 + 0.5);
+  const int r5 = int(std::lround(Red(c) * 31 / 255.0));
+  const int g6 = int(std::lround(Green(c) * 63 / 255.0));
+  const int b5 = int(std::lround(Blue(c) * 31 / 255.0));
   return r5 * 2048 + g6 * 32 + b5;
 }
 
@@ -131,7 +131,9 @@ int AverageColor(TPixmap* pixmap) {
 Ref<TPixmap> FadeToAverage(TPixmap* pixmap, float t) {
   const uint32_t avg = uint32_t(AverageColor(pixmap));
   Ref<TPixmap> out = CreatePixmap(pixmap->width, pixmap->height, pixmap->format);
-  auto fade = [t](int channel, int average) { return Clamp255(int64_t(channel * (1.0f - t) + average * t)); };
+  auto fade = [t](int channel, int average) {
+    return Clamp255(int64_t(float(channel) * (1.0f - t) + float(average) * t));
+  };
   for (int y = 0; y < pixmap->height; ++y)
     for (int x = 0; x < pixmap->width; ++x) {
       const uint32_t c = Texel(pixmap, x, y);
@@ -186,10 +188,10 @@ void EncodeExplicitAlphaBlock(const uint32_t pixels[16], const bool inside[16], 
     for (int tx = 0; tx < 4; ++tx) {
       const int i = ty * 4 + tx;
       const int a = inside[i] ? Alpha(pixels[i]) : 0;
-      const int a4 = std::min(15, int(a / 17.0 + 0.5));
+      const int a4 = std::min(15, int(std::lround(a / 17.0)));
       word |= uint32_t(a4) << (4 * tx);
     }
-    out[2 * ty] = uint8_t(word), out[2 * ty + 1] = uint8_t(word >> 8);
+    out[2 * size_t(ty)] = uint8_t(word), out[2 * size_t(ty) + 1] = uint8_t(word >> 8);
   }
 }
 

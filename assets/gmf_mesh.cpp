@@ -401,8 +401,8 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
   auto fail = [&load, &trees]() -> Ref<TMesh> {
     trees.Abandon();  // no worker reads a surface that is freed
     load.trees = nullptr;
-    for (auto it = load.made.rbegin(); it != load.made.rend(); ++it)
-      if (!(*it)->IsFreed()) (*it)->Free();
+    for (size_t i = load.made.size(); i-- > 0;)  // newest first
+      if (!load.made[i]->IsFreed()) load.made[i]->Free();
     load.made.clear();
     return nullptr;
   };
@@ -424,7 +424,7 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
     // may have changed it since it was finished.
     if (load.changed.count(surface) && !FinishSurface(surface, load)) return fail();
     mesh = CreateMesh(nullptr);
-    load.made.push_back(mesh);
+    load.made.emplace_back(mesh);
     mesh->SetKey("name", "Root");
     mesh->AdoptSurface(surface);
     mesh->UpdateLocalAABB();

@@ -58,7 +58,7 @@ std::string EncodeBMP(TPixmap* pixmap) {
   std::string row(rowSize, '\0');
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x)
-      ARGBToPixel(pixmap->ReadPixel(x, y), reinterpret_cast<unsigned char*>(row.data()) + 3 * x, PF_BGR888);
+      ARGBToPixel(pixmap->ReadPixel(x, y), reinterpret_cast<unsigned char*>(row.data()) + 3 * size_t(x), PF_BGR888);
     out += row;
   }
   return out;

@@ -37,7 +37,7 @@ int TMesh::RemoveFromGroup() { return TEntity::RemoveFromGroup(); }
 void TMesh::AdoptSurface(TSurface* surface) {
   if (!surfaces) surfaces = New<TList>();
   surfaces->AddLast(surface);
-  surfaces_.push_back(surface);
+  surfaces_.emplace_back(surface);
 }
 
 Ref<TSurface> TMesh::AddSurface(TMaterial* m) {

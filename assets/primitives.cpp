@@ -79,13 +79,14 @@ Ref<TMesh> CreateSphere(int segments, TEntity* parent) {
   Ref<TSurface> ref = CreateSurface(mesh.get(), nullptr);
   TSurface* s = ref.get();
   const int slices = 2 * segments;
-  const float du = 1.0f / slices, dv = 1.0f / segments, step = 360.0f / slices;
+  const float du = 1.0f / float(slices), dv = 1.0f / float(segments), step = 360.0f / float(slices);
   float u = 1, angle = 90;
   // A point of the unit sphere at the ring `ring` steps down from the pole.
   auto ringPoint = [&](float a, int ring, float& x, float& y, float& z) {
-    x = -FCos(a) * FSin(step * ring);
-    y = FCos(step * ring);
-    z = FSin(step * ring) * FSin(a);
+    const float polar = step * float(ring);
+    x = -FCos(a) * FSin(polar);
+    y = FCos(polar);
+    z = FSin(polar) * FSin(a);
   };
   if (segments == 2) {
     for (int k = 0; k < slices; ++k) {
@@ -155,7 +156,7 @@ Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent) {
   if (segments < 3 || segments > kMaxCylinderSegments) return nullptr;
   Ref<TMesh> mesh = NewMesh(parent);
   Ref<TSurface> side = CreateSurface(mesh.get(), nullptr);
-  const float step = 360.0f / segments;
+  const float step = 360.0f / float(segments);
   auto px = [](float a) { return -FCos(a) * 0.5f; };
   auto pz = [](float a) { return FSin(a) * 0.5f; };
 
@@ -184,8 +185,8 @@ Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent) {
   const int ring0 = s->CountVertices();
   for (float h : {0.5f, -0.5f}) {
     for (int k = 0; k <= segments; ++k) {
-      const float a = 90 + step * k;
-      Vertex(s, px(a), h, pz(a), px(a), 0, pz(a), 1 - float(k) / segments, h > 0 ? 0.0f : 1.0f);
+      const float a = 90 + step * float(k);
+      Vertex(s, px(a), h, pz(a), px(a), 0, pz(a), 1 - float(k) / float(segments), h > 0 ? 0.0f : 1.0f);
     }
   }
   const int bottom0 = ring0 + segments + 1;
@@ -204,7 +205,7 @@ Ref<TMesh> CreateCone(int segments, int solid, TEntity* parent) {
   Ref<TSurface> caps = solid == 1 ? CreateSurface(mesh.get(), nullptr) : nullptr;
   TSurface* s = side.get();
   TSurface* c = caps.get();
-  const float step = 360.0f / segments, du = 1.0f / segments;
+  const float step = 360.0f / float(segments), du = 1.0f / float(segments);
   float u = 1, angle = 90;
   auto capVertex = [&](float a, float ny) {
     const float x = -FCos(a), z = FSin(a);

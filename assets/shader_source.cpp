@@ -54,7 +54,7 @@ std::string Expand(const std::string& file, std::vector<std::string>& chain) {
       const std::vector<std::string> words = Words(ToLower(line), 2);
       if (words.size() >= 2 && words[0] == "include") {
         std::string name = ReplaceAll(words[1], "\"", "");
-        if (name.find(':') == std::string::npos && !folder.empty()) name = folder + "/" + name;
+        if (name.find(':') == std::string::npos && !folder.empty()) name.insert(0, folder + "/");
         result += Expand(name, chain);
         result += "\n";
       } else {

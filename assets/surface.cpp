@@ -202,9 +202,8 @@ bool TSurface::Sound() {
     const int64_t n = CountVertices();
     bool sound = true;
     if (indicearray) {
-      if (indicearray->data->Size() > 0 && indicearray->IndexSize() == 0)
-        sound = false;
-      else if (indicearray->Largest() >= n)
+      // Indices of no known size, or one past the vertices.
+      if ((indicearray->data->Size() > 0 && indicearray->IndexSize() == 0) || indicearray->Largest() >= n)
         sound = false;
     }
     for (const SurfaceAttribute& a : SurfaceAttributes()) {

@@ -242,7 +242,7 @@ public:
     if (!vertexarray) return 0;
     const int c = vertexarray->coordinates;
     if (c == 3) return static_cast<int>(vertexarray->data->Size() / 12);
-    return c == 2 || c == 4 ? static_cast<int>(vertexarray->data->Size() / (4 * c)) : 0;
+    return c == 2 || c == 4 ? static_cast<int>(vertexarray->data->Size() / (4 * int64_t(c))) : 0;
   }
   // Whether every index names a vertex and every array holds one element per vertex,
   // so draws and collision builds can read them safely; warns once while it is not.

@@ -16,7 +16,7 @@ TSurface& Required(TSurface* surface, const char* command) {
   return *surface;
 }
 
-Ref<TBody> BodyOf(Ref<TShape> shape, TEntity* parent) {
+Ref<TBody> BodyOf(const Ref<TShape>& shape, TEntity* parent) {
   if (!shape) return nullptr;
   Ref<TBody> body = TBody::Create(shape.get());
   if (parent) body->SetParent(parent, 0);
@@ -70,11 +70,7 @@ Ref<TVec2> GetVertexTexCoords(TSurface* surface, int i, int set) {
   return Required(surface, "GetVertexTexCoords").GetVertexTexCoords(i, set);
 }
 
-Ref<TVec4> GetVertexColor(TSurface* surface, int i) {
-  TSurface& s = Required(surface, "GetVertexColor");
-  return New<TVec4>(Vec4f{s.VertexRed(i) / 255.0f, s.VertexGreen(i) / 255.0f, s.VertexBlue(i) / 255.0f,
-                          s.VertexAlpha(i) / 255.0f});
-}
+Ref<TVec4> GetVertexColor(TSurface* surface, int i) { return Required(surface, "GetVertexColor").GetVertexColor(i); }
 
 int PaintSurface(TSurface* surface, TMaterial* material) { return Required(surface, "PaintSurface").Paint(material); }
 

@@ -316,8 +316,8 @@ Ref<TVec2> TSurface::GetVertexTexCoords(int i, int set) {
 }
 
 Ref<TVec4> TSurface::GetVertexColor(int i) {
-  return New<TVec4>(Vec4f{VertexRed(i) / 255.0f, VertexGreen(i) / 255.0f, VertexBlue(i) / 255.0f,
-                          VertexAlpha(i) / 255.0f});
+  return New<TVec4>(Vec4f{float(VertexRed(i)) / 255.0f, float(VertexGreen(i)) / 255.0f, float(VertexBlue(i)) / 255.0f,
+                          float(VertexAlpha(i)) / 255.0f});
 }
 
 int TSurface::SetVertexPosition(int i, TVec3* v) {

@@ -94,8 +94,8 @@ int TSurface::SliceTriangle(TSurface* front, TSurface* back, const Vec3f& p0, co
   }
   // A corner exactly on the plane between two corners on opposite sides goes with the
   // front one, so the split below always has a pair.
-  for (int k = 0; k < 3; ++k)
-    if (s[k] == 0) s[k] = 1;
+  for (int& side : s)
+    if (side == 0) side = 1;
   if (mode == 1 || mode == -1) {
     Send(mode == 1 ? front : back, {p0, p1, p2}, {0, 1, 2});
     return 1;

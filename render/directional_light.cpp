@@ -196,7 +196,7 @@ void TDirectionalLight::DrawQueuedEmitters() {
   if (emitterQueue_.empty()) return;
   const int started = Millisecs();
   // By index: a draw callback may reach the queue.
-  for (size_t i = 0; i < emitterQueue_.size(); ++i) {
+  for (size_t i = 0; i < emitterQueue_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     Ref<TEntity> emitter = emitterQueue_[i];
     if (emitter) emitter->Draw(this, 1);
   }

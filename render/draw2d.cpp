@@ -72,7 +72,7 @@ int DrawLine64(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 // Truncates toward zero as a float to int conversion does, within a range GL takes.
 GLint ScissorInt(float value) {
   if (std::isnan(value)) return 0;
-  constexpr float kLimit = 1 << 30;
+  constexpr float kLimit = float(1 << 30);
   return GLint(std::clamp(value, -kLimit, kLimit));
 }
 

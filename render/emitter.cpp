@@ -94,7 +94,7 @@ void TEmitter::WriteCorners(int i, float code0, float step) {
 void TEmitter::SetParticleColor(int i, uint8_t alpha) {
   const uint8_t rgb[3] = {ColorByte(color->x * 255.0f), ColorByte(color->y * 255.0f), ColorByte(color->z * 255.0f)};
   uint8_t* c = surface->colorarray->data->Buf() + size_t(i) * 16;
-  for (int k = 0; k < 4; ++k) {
+  for (size_t k = 0; k < 4; ++k) {
     std::memcpy(c + k * 4, rgb, 3);
     c[k * 4 + 3] = alpha;
   }

@@ -95,12 +95,10 @@ int TLight::CalculateProjectionMatrix() { return 0; }
 int TLight::DoNewStuff() { return 0; }
 
 int TLight::Refresh(TMesh* mesh) {
-  if (!mesh) {
+  if (!mesh || mesh->castshadows == 2) {
     drawShadowNeeded = 2;
   } else if (mesh->castshadows == 1) {
     drawShadowNeeded = 1;
-  } else if (mesh->castshadows == 2) {
-    drawShadowNeeded = 2;
   }
   return 0;
 }

@@ -217,8 +217,8 @@ int TPointLight::CreateShadowmap() {
 // ---- The face passes ---------------------------------------------------------------------------
 
 int TPointLight::ClearBatches() {
-  for (size_t i = 0; i < batchQueue_.size(); ++i)
-    if (TSurface* s = batchQueue_[i].get(); s && s->batch) s->batch->Clear();
+  for (const Ref<TSurface>& queued : batchQueue_)
+    if (TSurface* s = queued.get(); s && s->batch) s->batch->Clear();
   return 0;
 }
 

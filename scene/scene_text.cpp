@@ -155,15 +155,13 @@ private:
 
 const std::string& SceneBlock::Value(std::string_view key) const {
   static const std::string empty;
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-    if (it->first == key) return it->second;
-  return empty;
+  // The last of a repeated key holds.
+  auto last = std::find_if(keys.rbegin(), keys.rend(), [key](const auto& k) { return k.first == key; });
+  return last == keys.rend() ? empty : last->second;
 }
 
 bool SceneBlock::Has(std::string_view key) const {
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-    if (it->first == key) return true;
-  return false;
+  return std::any_of(keys.begin(), keys.end(), [key](const auto& k) { return k.first == key; });
 }
 
 bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor) {

@@ -88,7 +88,7 @@ int TQuadTreeLeaf::BuildBillboard(int L) {
     const float* m = InstanceMatrix(L, j);
     const Vec3f c = InstanceCenter(L, j);
     for (int k = 0; k < 4; ++k) {
-      const size_t v = size_t(4 * j + k);
+      const size_t v = 4 * size_t(j) + size_t(k);
       position[3 * v] = c.x, position[3 * v + 1] = c.y, position[3 * v + 2] = c.z;
       normal[3 * v] = m[0], normal[3 * v + 1] = m[1], normal[3 * v + 2] = m[2];
       uv0[2 * v] = corner[k][0], uv0[2 * v + 1] = corner[k][1];

@@ -39,7 +39,7 @@ int TTerrain::SetHeight(int x, int y, float height, int update) {
   s[size_t(y) * resolution + x] = e;
   if (update != 0) UpdateHeightmap(x, y, 1, 1);
   // The bounds grow by the height given; a value that is not finite counts as stored.
-  GrowSectorBounds(x, y, (std::isfinite(height) ? height : e / kMaxSample) * scale->y);
+  GrowSectorBounds(x, y, (std::isfinite(height) ? height : float(e) / kMaxSample) * scale->y);
   return 0;
 }
 

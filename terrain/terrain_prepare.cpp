@@ -24,8 +24,8 @@ float Widened(float v, float limit, float widened) { return v == limit ? widened
 void TerrainLayerConstraints(TTerrain& t, float rows[20]) {
   const float altitude = t.scale->y;
   for (int i = 0; i < 20; ++i) rows[i] = 0;
-  for (int n = 1; n < TTerrain::MaxLayers; ++n) {
-    const TTerrainLayer& l = *t.layer[size_t(n)];
+  for (size_t n = 1; n < size_t(TTerrain::MaxLayers); ++n) {
+    const TTerrainLayer& l = *t.layer[n];
     float* row = rows + 4 * (n - 1);
     row[0] = Widened(l.minslope, 0, -10);
     row[1] = Widened(l.maxslope, 90, 100);
@@ -40,8 +40,8 @@ int TTerrainBatch::PrepareTerrainShader(TTerrain* terrain, int mode) {
   const float altitude = t.scale->y;
   float scales[5], rotations[10], constraints[20], colours[20], blends[5];
   TerrainLayerConstraints(t, constraints);
-  for (int n = 0; n < TTerrain::MaxLayers; ++n) {
-    const TTerrainLayer& l = *t.layer[size_t(n)];
+  for (size_t n = 0; n < size_t(TTerrain::MaxLayers); ++n) {
+    const TTerrainLayer& l = *t.layer[n];
     scales[n] = l.scale;
     rotations[2 * n] = std::cos(l.rotation * kDegrees);
     rotations[2 * n + 1] = std::sin(l.rotation * kDegrees);

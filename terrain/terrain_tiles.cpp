@@ -60,7 +60,8 @@ int TTerrain::GetVisibilityAtPoint(float x, float z) {
 }
 
 int TTerrain::NearestTile(float gridOffset) const {
-  // Halves go up; a value that is not finite, or far outside, lands on an edge tile.
+  // Halves go up; a value that is not finite, or far outside, lands on an edge tile. The
+  // middle is half the resolution in whole tiles. NOLINTNEXTLINE(bugprone-integer-division)
   const float v = std::floor(gridOffset + float(resolution / 2) + 0.5f);
   if (!(v >= 0)) return 0;
   return v > float(resolution) ? resolution : int(v);
