@@ -30,11 +30,9 @@ ShaderHooks& TheShaderHooks() {
   return hooks;
 }
 
-void InstallShaderHooks() {
-  TheVertexArrayHooks().boneIndexAttribute = [] {
-    TShaderReference* r = currentshader ? currentshader->reference.get() : nullptr;
-    return r && r->attribute_boneindices ? r->attribute_boneindices->index : -1;
-  };
+int CurrentBoneIndexAttribute() {
+  TShaderReference* r = currentshader ? currentshader->reference.get() : nullptr;
+  return r && r->attribute_boneindices ? r->attribute_boneindices->index : -1;
 }
 
 std::map<std::string, Ref<TShaderReference>>& shadercache() {

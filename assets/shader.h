@@ -195,8 +195,8 @@ struct ShaderHooks {
 };
 ShaderHooks& TheShaderHooks();
 
-// Answers the vertex arrays' question for the bound program's bone-index attribute
-// (assets/vertex_array.h).
-void InstallShaderHooks();
+// The GL index of the bound program's bone-index attribute, or -1 when no program is
+// bound or it declares none (the vertex arrays enable bone indices only then).
+int CurrentBoneIndexAttribute();
 
 }  // namespace gh

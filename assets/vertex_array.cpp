@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/shader.h"
+
 namespace gh {
 
 namespace {
@@ -15,11 +17,6 @@ bool SelectClientUnit(int target, int unit) {
   if (target != GL_TEXTURE_COORD_ARRAY || unit <= 0) return false;
   glClientActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));
   return true;
-}
-
-int BoundBoneIndexAttribute() {
-  VertexArrayHooks& hooks = TheVertexArrayHooks();
-  return hooks.boneIndexAttribute ? hooks.boneIndexAttribute() : -1;
 }
 
 // Deletes a buffer object name; a no-op once GL is gone (objects freed at exit).
@@ -43,11 +40,6 @@ int UploadBank(GLenum target, const TBank& bank, GLenum usage) {
 }
 
 }  // namespace
-
-VertexArrayHooks& TheVertexArrayHooks() {
-  static VertexArrayHooks hooks;
-  return hooks;
-}
 
 // ---- TVertexArray ------------------------------------------------------------------
 
@@ -88,7 +80,7 @@ int TVertexArray::Fill() {
 int TVertexArray::Enable() {
   int attribute = -1;
   if (target == kBoneIndexTarget) {
-    attribute = BoundBoneIndexAttribute();
+    attribute = CurrentBoneIndexAttribute();
     if (attribute < 0) return 0;
   }
   const void* p = data->Buf();
@@ -120,7 +112,7 @@ int TVertexArray::Enable() {
 
 int TVertexArray::Disable() {
   if (target == kBoneIndexTarget) {
-    int attribute = BoundBoneIndexAttribute();
+    int attribute = CurrentBoneIndexAttribute();
     if (attribute >= 0) glDisableVertexAttribArray(static_cast<GLuint>(attribute));
     return 0;
   }

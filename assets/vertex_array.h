@@ -6,7 +6,7 @@
 //
 // Drawing uses the fixed-function client arrays of GL 2 (vertex, normal, colour and
 // texture-coordinate pointers); bone indices go to a generic attribute of the bound
-// shader program, found through VertexArrayHooks. Every operation returns 0 and never
+// shader program (CurrentBoneIndexAttribute). Every operation returns 0 and never
 // queries GL errors; all of them run on the GL context's thread.
 #include <cstdint>
 #include <cstring>
@@ -27,14 +27,6 @@ inline constexpr int kGLUnsignedShort = 0x1403;
 inline constexpr int kGLUnsignedInt = 0x1405;
 inline constexpr int kGLFloat = 0x1406;
 inline constexpr int kGLTriangles = 4;
-
-// What the arrays ask of the shader module: the GL index of the bound program's
-// bone-index attribute, or -1 when no program is bound or it declares none. Unset, no
-// bone-index array is ever enabled.
-struct VertexArrayHooks {
-  int (*boneIndexAttribute)() = nullptr;
-};
-VertexArrayHooks& TheVertexArrayHooks();
 
 class TVertexArray : public Object {
   GH_OBJECT(TVertexArray, Object)

@@ -5,7 +5,6 @@
 #include "assets/mesh_pick.h"
 #include "assets/shader.h"
 #include "assets/texture.h"
-#include "audio/sound.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/light_commands.h"
@@ -30,9 +29,7 @@ void InstallEngineHooks() {
   InstallAssetHooks();
   InstallPicking();
   TheWorldHooks().startRenderer = InitRender;
-  TheWorldHooks().collectSources = &TSource::CollectGarbage;
   InstallMaterialHooks();
-  InstallShaderHooks();
   InstallRenderShaderHooks();
   InstallRenderSceneHooks();
   InstallCameraHooks();

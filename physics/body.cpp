@@ -11,6 +11,7 @@
 #include "math/tquat.h"
 #include "math/tvec.h"
 #include "physics/body_ref.h"
+#include "physics/joint.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "scene/group.h"
@@ -54,11 +55,6 @@ void DestroyLibraryBody(TWorld* world, void* body) {
   auto* b = static_cast<TNewtonBody*>(body);
   NewtonBodySetUserData(b, nullptr);
   NewtonDestroyBody(world->newtonWorld, b);
-}
-
-BodyJointHooks& JointHooksOfBodies() {
-  static BodyJointHooks hooks;
-  return hooks;
 }
 
 TBody* BodyOfLibraryBody(const TNewtonBody* body) {
@@ -123,11 +119,8 @@ int TBody::CreateNewtonBody(TShape* newShape) {
 }
 
 int TBody::ClearJoints() {
-  BodyJointHooks& hooks = JointHooksOfBodies();
-  if (hooks.freeJoint) {
-    for (Object* j : *joints)
-      if (j) hooks.freeJoint(j);
-  }
+  for (Object* j : *joints)
+    if (auto* joint = DownCast<TJoint>(j)) joint->Free();
   joints = New<TList>();
   return 0;
 }
@@ -230,16 +223,6 @@ int TBody::UpdateMatrix(int recursive) {
   if (newtonBody) {
     Mat4f m = Matrix();
     NewtonBodySetMatrix(LibraryBody(), m.data());
-  }
-  return 0;
-}
-
-int TBody::DoUpdateMatrixStuff() {
-  TEntity::DoUpdateMatrixStuff();
-  BodyJointHooks& hooks = JointHooksOfBodies();
-  if (hooks.matrixChanged && !joints->IsEmpty()) {
-    for (Object* j : *joints)
-      if (j) hooks.matrixChanged(j);
   }
   return 0;
 }

@@ -32,14 +32,6 @@ void SetLibraryBodyMatrix(void* body, const float* matrix);
 void GetLibraryBodyMatrix(void* body, float* matrix);
 void DestroyLibraryBody(TWorld* world, void* body);
 
-// What the joints code does for the bodies it joins: the body frees its joints when it
-// goes and tells them when its matrix changes. Unset until joints exist.
-struct BodyJointHooks {
-  int (*freeJoint)(Object* joint) = nullptr;
-  int (*matrixChanged)(Object* joint) = nullptr;
-};
-BodyJointHooks& JointHooksOfBodies();
-
 // What the last physics step reported of a body that moved: its box and velocities
 // then (omega in radians per second, as the library gives it), and when: the world's
 // physics tick and the library's count of body changes. While both still hold, the
@@ -97,7 +89,6 @@ public:
   Ref<TLink> AddToGroup(TGroup* group) override;
   int Show() override;
   int UpdateMatrix(int recursive) override;
-  int DoUpdateMatrixStuff() override;
   int SetNewtonBodyMatrix() override;
   int SetMatrix(TMat4* m) override;
   int UpdateAABB() override;

@@ -38,16 +38,6 @@ Mat4f PinFrame(const Vec3f& pivot, const Vec3f& pin) {
 
 TNewtonBody* LibraryBodyOf(TBody* body) { return body ? body->LibraryBody() : nullptr; }
 
-// Bodies free their joints, which they know only as objects.
-void InstallJointHooks() {
-  BodyJointHooks& hooks = JointHooksOfBodies();
-  if (hooks.freeJoint) return;
-  hooks.freeJoint = [](Object* joint) {
-    if (auto* j = DownCast<TJoint>(joint)) j->Free();
-    return 0;
-  };
-}
-
 }  // namespace
 
 void JointFrameVectors(TBody* parent, TBody* child, TVec3* pivot, TVec3* pin, Vec3f& outPivot, Vec3f& outPin) {
@@ -61,7 +51,7 @@ void JointFrameVectors(TBody* parent, TBody* child, TVec3* pivot, TVec3* pin, Ve
 
 // ---- TJoint ---------------------------------------------------------------------------
 
-TJoint::TJoint() : world(currentworld) { InstallJointHooks(); }
+TJoint::TJoint() : world(currentworld) {}
 
 TJoint::~TJoint() = default;
 

@@ -9,8 +9,8 @@
 #include "physics/body.h"
 #include "physics/physics_library.h"
 #include "render/camera.h"
-#include "render/camera_pass_hooks.h"
 #include "render/guide_shader.h"
+#include "render/light.h"
 #include "scene/draw_box.h"
 #include "scene/world.h"
 
@@ -120,19 +120,17 @@ int TCamera::DrawPhysics() {
 int TCamera::DrawLightHelpers() {
   RequireWorld("DrawLightHelpers");
   SetShader(GuideShader());
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  if (!hooks.lightGuide || !world->lights) return 0;
+  if (!world->lights) return 0;
   for (Object* o : *world->lights) {
-    auto* light = DownCast<TCamera>(o);
+    auto* light = DownCast<TLight>(o);
     if (!light) continue;
     const int cls = light->GetClass();
     if ((cls != kClassPointLight && cls != kClassSpotLight) || light->Hidden() || light->Culled_(this)) continue;
-    float range = 0, angle = 0;
-    if (!hooks.lightGuide(light, &range, &angle)) continue;
+    if (!light->Usable()) continue;
     if (cls == kClassPointLight) {
-      DrawPointLightGuide(light->WorldPosition(), range);
+      DrawPointLightGuide(light->WorldPosition(), light->range);
     } else {
-      DrawSpotLightGuide(light->Matrix(), range, angle);
+      DrawSpotLightGuide(light->Matrix(), light->range, light->outerconeangle);
     }
   }
   return 0;

@@ -17,11 +17,12 @@
 #include "render/camera.h"
 #include "render/camera_pass_hooks.h"
 #include "render/corona.h"
+#include "render/light.h"
+#include "render/light_commands.h"
 #include "render/scene_hooks.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -30,7 +31,6 @@ namespace {
 constexpr int kWalkEntities = 0x1 | 0x2 | 0x100;
 constexpr int kTerrainElement = 0x10;
 constexpr int kVegetationElement = 0x8000;
-constexpr int kDefaultShadowQuality = 2;
 
 // Adds the milliseconds since `started` to a statistic of the world.
 void AddTime(float& statistic, int started) { statistic += float(Millisecs() - started); }
@@ -111,9 +111,7 @@ int TCamera::DrawBegin() {
   if (islight == 0) DetermineVisibleLights();
   zsort_.Clear();
   sorting_ = true;
-  WorldHooks& worldHooks = TheWorldHooks();
-  const int shadowQuality = worldHooks.shadowQuality ? worldHooks.shadowQuality() : kDefaultShadowQuality;
-  if (islight == 0 && shadowQuality != 0) DrawShadows();
+  if (islight == 0 && GetShadowQuality() != 0) DrawShadows();
   CullTick = WrappingIncrement(CullTick);
   CurrentCamera = this;
   if (wireframe != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -230,23 +228,20 @@ int TCamera::DetermineVisibleLights() {
 int TCamera::DrawShadows() {
   Ref<TBuffer> remembered = currentbuffer;
   glDepthMask(GL_TRUE);
-  CameraPassHooks& hooks = TheCameraPassHooks();
   bool rendered = false;
-  if (hooks.renderShadow) {
-    auto each = [&](TList* queue, bool directional) {
-      if (!queue) return;
-      for (Object* o : *queue) {
-        auto* light = DownCast<TCamera>(o);
-        if (!light || light->castshadows == 0) continue;
-        if (directional ? light->valid == 0 : !(hooks.drawShadowNeeded && hooks.drawShadowNeeded(light))) continue;
-        hooks.renderShadow(light, this);
-        rendered = true;
-      }
-    };
-    each(DirectionalLightDrawQueue.get(), true);
-    each(PointLightDrawQueue.get(), false);
-    each(SpotLightDrawQueue.get(), false);
-  }
+  auto each = [&](TList* queue, bool directional) {
+    if (!queue) return;
+    for (Object* o : *queue) {
+      auto* light = DownCast<TLight>(o);
+      if (!light || light->castshadows == 0) continue;
+      if (directional ? light->valid == 0 : light->drawShadowNeeded == 0) continue;
+      light->RenderShadow(this);
+      rendered = true;
+    }
+  };
+  each(DirectionalLightDrawQueue.get(), true);
+  each(PointLightDrawQueue.get(), false);
+  each(SpotLightDrawQueue.get(), false);
   // Making the buffer current again resets the 2D state: only after a shadow map was
   // drawn, so that a pass without one keeps the model-view it was given.
   if (remembered && (rendered || currentbuffer != remembered)) SetBuffer(remembered.get());

@@ -170,13 +170,6 @@ private:
 // world update calls it once per physics step it takes.
 int UpdateEmitters();
 
-// What the particle drawing asks of the lights: the cascade a directional light is
-// drawing its shadow map for (0 to 3). Unset, a directional light counts as level 0.
-struct EmitterLightHooks {
-  int (*cascadeLevel)(TEntity* directionalLight) = nullptr;
-};
-EmitterLightHooks& TheEmitterLightHooks();
-
 // The default particle shader (particles.vert and particles.frag), loaded on first need
 // and kept; the engine's runtime error when it cannot be loaded.
 TShader* DefaultParticleShader();

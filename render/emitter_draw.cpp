@@ -11,6 +11,7 @@
 #include "assets/surface.h"
 #include "foundation/log.h"
 #include "platform/window.h"
+#include "render/directional_light.h"
 #include "render/emitter.h"
 #include "render/glow_sprite.h"
 #include "scene/cull_camera.h"
@@ -50,11 +51,6 @@ void Upload(TVertexArray& array) {
 }
 
 }  // namespace
-
-EmitterLightHooks& TheEmitterLightHooks() {
-  static EmitterLightHooks hooks;
-  return hooks;
-}
 
 TShader* DefaultParticleShader() {
   Ref<TShader>& slot = ParticleShaderSlot();
@@ -214,8 +210,8 @@ int TEmitter::Draw(CullCamera* camera, int drawkids) {
   const int cls = eye->GetClass();
   int cascade = -1;
   if (cls == kClassDirectionalLight) {
-    EmitterLightHooks& hooks = TheEmitterLightHooks();
-    cascade = hooks.cascadeLevel ? hooks.cascadeLevel(eye) : 0;
+    auto* light = DownCast<TDirectionalLight>(eye);
+    cascade = light ? light->currentCascadeLevel : 0;
   }
   if (cls != kClassCamera && (cls != kClassDirectionalLight || cascade == 2)) SortSurface(eye->Matrix());
   {

@@ -6,10 +6,7 @@
 #include "foundation/log.h"
 #include "platform/engine_error.h"
 #include "render/buffer.h"
-#include "render/camera_pass_hooks.h"
-#include "render/renderer_hooks.h"
 #include "render/directional_light.h"
-#include "render/emitter.h"
 #include "render/point_light.h"
 #include "render/spot_light.h"
 #include "scene/world.h"
@@ -104,31 +101,6 @@ void InstallLightHooks() {
     auto* gbuffer = DownCast<TBuffer>(buffer);
     if (!gbuffer) ScriptInputError("RenderLights: argument 1 is nil or not a TBuffer.");
     return RenderWorldLights(w, gbuffer);
-  };
-  // The framework's water reflection renders with a shadow quality of its own.
-  RendererHooks& renderer = TheRendererHooks();
-  renderer.setShadowQuality = SetShadowQuality;
-  renderer.shadowQuality = GetShadowQuality;
-  CameraPassHooks& pass = TheCameraPassHooks();
-  pass.renderShadow = [](TCamera* light, TCamera* camera) {
-    auto* l = DownCast<TLight>(light);
-    return l ? l->RenderShadow(camera) : 0;
-  };
-  pass.drawShadowNeeded = [](TCamera* light) {
-    auto* l = DownCast<TLight>(light);
-    return l ? l->drawShadowNeeded : 0;
-  };
-  // Emitters in a directional light's shadow pass sort by the stage being drawn.
-  TheEmitterLightHooks().cascadeLevel = [](TEntity* light) {
-    auto* l = DownCast<TDirectionalLight>(light);
-    return l ? l->currentCascadeLevel : 0;
-  };
-  pass.lightGuide = [](TCamera* light, float* range, float* outerConeAngle) {
-    auto* l = DownCast<TLight>(light);
-    if (!l || !l->Usable()) return false;
-    *range = l->range;
-    *outerConeAngle = l->outerconeangle;
-    return true;
   };
 }
 

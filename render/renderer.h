@@ -48,8 +48,7 @@ class TVec3;
 class TVec4;
 
 // The deferred light pass of the current world into the current buffer, reading a
-// G-buffer (RenderLights); while no light pass is installed, the G-buffer's colour and
-// depth as they are.
+// G-buffer (RenderLights); nothing without a current world.
 void FrameLightPass(TBuffer* source);
 
 class TRenderer : public Object {

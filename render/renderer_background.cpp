@@ -22,6 +22,7 @@
 #include "render/effect_uniforms.h"
 #include "render/framework.h"
 #include "render/glow_sprite.h"
+#include "render/light_commands.h"
 #include "render/renderer.h"
 #include "render/renderer_hooks.h"
 #include "scene/world.h"
@@ -190,8 +191,8 @@ int TRenderer::DrawReflection(TLayer* main, TLayer* background, TLayer* transpar
     if (hooks.terrainDetail) hooks.terrainDetail(1);
     const int previousModelDetail = GetModelDetail();
     ModelDetail(1);
-    const int previousShadowQuality = hooks.shadowQuality ? hooks.shadowQuality() : 0;
-    if (hooks.setShadowQuality) hooks.setShadowQuality(reflectionshadowquality);
+    const int previousShadowQuality = GetShadowQuality();
+    SetShadowQuality(reflectionshadowquality);
     RenderWorld(reflectionrendercomponents);
     SetBuffer(reflectionlightbuffer.get());
     FrameLightPass(reflectionbuffer.get());
@@ -200,7 +201,7 @@ int TRenderer::DrawReflection(TLayer* main, TLayer* background, TLayer* transpar
       RenderWorld(kRenderAll);
       main->SetWorld();
     }
-    if (hooks.setShadowQuality) hooks.setShadowQuality(previousShadowQuality);
+    SetShadowQuality(previousShadowQuality);
     ModelDetail(previousModelDetail);
     if (hooks.terrainDetail) hooks.terrainDetail(0);
   }

@@ -17,6 +17,7 @@
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/effect_uniforms.h"
+#include "render/light_commands.h"
 #include "render/framework.h"
 #include "render/renderer.h"
 #include "render/renderer_math.h"
@@ -24,7 +25,6 @@
 #include "scene/space_transforms.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -98,12 +98,7 @@ private:
 }  // namespace
 
 void FrameLightPass(TBuffer* source) {
-  // Without a light pass the scene is shown as the G-buffer holds it, unlit.
-  if (!TheWorldHooks().renderLights) {
-    CopyBuffer(source, currentbuffer.get(), kCopyDepth | kCopyColour0);
-    return;
-  }
-  RenderLights(source);
+  if (currentworld) RenderWorldLights(currentworld.get(), source);
 }
 
 bool TRenderer::FarDOFVisible(TCamera* camera) const {

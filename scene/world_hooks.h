@@ -12,8 +12,6 @@ class TWorld;
 
 struct WorldHooks {
   // ---- The world update ------------------------------------------------------------
-  // Deletes the sound sources whose playback has stopped; first thing of every update.
-  int (*collectSources)() = nullptr;
   // One particle step of every emitter of the current world; once per physics step.
   int (*updateEmitters)() = nullptr;
   // Models (class code 4): whether the model's script handles collisions, and the

@@ -6,6 +6,7 @@
 // messages and, last, the update callbacks.
 #include <cmath>
 
+#include "audio/sound.h"
 #include "foundation/engine_globals.h"
 #include "scene/script_boundary.h"
 #include "math/scalar.h"
@@ -99,7 +100,7 @@ int TWorld::Update(float step) {
   const int start = Millisecs();
   updatetime = start;
   const int threads = physics.BeginUpdate(this);
-  if (hooks.collectSources) hooks.collectSources();
+  TSource::CollectGarbage();
   updateticks = WrappingIncrement(updateticks);
 
   const int n = PhysicsStepsFor(step, accumulatedPhysicsSteps);

@@ -8,7 +8,7 @@
 #include "platform/engine_error.h"
 #include "platform/message_box.h"
 #include "render/buffer.h"
-#include "scene/world_hooks.h"
+#include "render/light_commands.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_layer.h"
 
@@ -39,10 +39,7 @@ ShadowShaders& Shadows() {
   return shaders;
 }
 
-int ShadowQualitySetting() {
-  WorldHooks& hooks = TheWorldHooks();
-  return hooks.shadowQuality ? hooks.shadowQuality() : 0;
-}
+int ShadowQualitySetting() { return GetShadowQuality(); }
 
 }  // namespace
 

@@ -294,9 +294,9 @@ TEST_F(ShaderTest, TheEngineShadersBuild) {
         ASSERT_TRUE(s->reference->attribute_boneindices) << vert;
         // The vertex arrays find the bound program's bone-index attribute.
         SetShader(s.get());
-        EXPECT_EQ(TheVertexArrayHooks().boneIndexAttribute(), s->reference->attribute_boneindices->index);
+        EXPECT_EQ(CurrentBoneIndexAttribute(), s->reference->attribute_boneindices->index);
         SetShader(nullptr);
-        EXPECT_EQ(TheVertexArrayHooks().boneIndexAttribute(), -1);
+        EXPECT_EQ(CurrentBoneIndexAttribute(), -1);
       }
     }
     GCCollect();

@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "assets/shader.h"
 #include "assets/vertex_array.h"
+#include "foundation/engine_globals.h"
 #include "platform/window.h"
 
 namespace gh {
@@ -14,11 +16,21 @@ namespace {
 class VertexArrayGL : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_EQ(Graphics(32, 32), 1); }
-  // The hooks go back as they were: the shader tests after these use the engine's.
-  void SetUp() override { savedHooks_ = TheVertexArrayHooks(); }
   void TearDown() override {
-    TheVertexArrayHooks() = savedHooks_;
+    currentshader = nullptr;
     glUseProgram(0);
+  }
+  // A bound shader handle as SetShader leaves it, whose program declares the bone-index
+  // attribute at `location` (-1: declares none). The GL program stays the test's.
+  static void BindShaderHandle(int location) {
+    Ref<TShader> s = New<TShader>();
+    s->reference = New<TShaderReference>();
+    s->reference->refcount = 1;
+    if (location >= 0) {
+      s->reference->attribute_boneindices = New<TAttribute>();
+      s->reference->attribute_boneindices->index = location;
+    }
+    currentshader = s;
   }
 
   static std::vector<unsigned char> BufferBytes(GLenum target, int buffer, int size) {
@@ -35,8 +47,6 @@ protected:
     glBindBuffer(target, 0);
     return v;
   }
-
-  VertexArrayHooks savedHooks_;
 };
 
 TEST_F(VertexArrayGL, LockMirrorsTheBankAndUnlockDeletesTheBuffer) {
@@ -115,12 +125,12 @@ TEST_F(VertexArrayGL, BoneIndicesGoOnlyToTheBoundProgramsAttribute) {
   Ref<TVertexArray> bones = CreateVertexArray(kBoneIndexTarget, kGLUnsignedByte, 4, 0, 0);
   bones->data->Resize(12);
   bones->Lock();
-  // No program with the attribute: not a single GL call.
+  // No program, or a program without the attribute: not a single GL call.
   realBindBuffer = glBindBuffer;
   glBindBuffer = CountingBindBuffer;
   bones->Enable();
   bones->Disable();
-  TheVertexArrayHooks().boneIndexAttribute = [] { return -1; };
+  BindShaderHandle(-1);
   bones->Enable();
   bones->Disable();
   glBindBuffer = realBindBuffer;
@@ -138,10 +148,9 @@ TEST_F(VertexArrayGL, BoneIndicesGoOnlyToTheBoundProgramsAttribute) {
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   ASSERT_EQ(linked, GL_TRUE);
   glUseProgram(program);
-  static GLint location;
-  location = glGetAttribLocation(program, "boneindices");
+  const GLint location = glGetAttribLocation(program, "boneindices");
   ASSERT_GE(location, 0);
-  TheVertexArrayHooks().boneIndexAttribute = [] { return int(location); };
+  BindShaderHandle(location);
 
   bones->coordinates = 2;  // whatever the array says: four unsigned bytes, as integers
   bones->type_ = kGLFloat;

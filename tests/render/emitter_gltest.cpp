@@ -13,7 +13,9 @@
 #include "math/tvec.h"
 #include "render/buffer_commands.h"
 #include "render/emitter.h"
+#include "render/directional_light.h"
 #include "render/emitter_commands.h"
+#include "render/light_commands.h"
 #include "scene/world_commands.h"
 #include "support/temp_dir.h"
 #include "tests/render/render_scene_support.h"
@@ -160,21 +162,25 @@ TEST_F(EmitterGL, LightsSortTheParticlesAndPlainCamerasDrawInVertexOrder) {
       {kClassDirectionalLight, 2, true, true},   {kClassDirectionalLight, 1, false, true},
       {kClassDirectionalLight, 0, false, false}, {kClassCamera, 0, false, false},
   };
-  static int cascade = 0;
-  const auto installed = TheEmitterLightHooks().cascadeLevel;
-  TheEmitterLightHooks().cascadeLevel = [](TEntity*) { return cascade; };
+  // A directional light tells the stage of its shadow pass it is drawing.
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
   for (const auto& c : cases) {
     e->surface->indicearray = nullptr;
-    camera->classCode = c.classCode;
-    cascade = c.cascade;
-    e->Draw(camera.get(), 1);
+    CullCamera* eye = camera.get();
+    if (c.classCode == kClassDirectionalLight) {
+      sun->currentCascadeLevel = c.cascade;
+      eye = sun.get();
+    } else {
+      camera->classCode = c.classCode;
+    }
+    e->Draw(eye, 1);
     const bool listed = e->surface->indicearray != nullptr;
     EXPECT_EQ(listed, c.sorted && c.kept) << c.classCode << " level " << c.cascade;
     if (listed) {
       EXPECT_EQ(e->surface->indicearray->Count(), 12);
     }
   }
-  TheEmitterLightHooks().cascadeLevel = installed;
+  sun->Free();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

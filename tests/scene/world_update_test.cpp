@@ -153,10 +153,6 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   } physics;
   test::UseAnswers<PhysicsBoundary> usePhysics(physics);
   WorldHooks& hooks = TheWorldHooks();
-  hooks.collectSources = [] {
-    Trace("sound sources collected");
-    return 0;
-  };
   hooks.updateEmitters = [] {
     Trace("particles");
     return 0;
@@ -164,8 +160,7 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   world->controllers->AddLast(other.get());
 
   UpdateWorld(1);
-  const std::vector<std::string> expected = {"sound sources collected",
-                                             "update-physics callback",
+  const std::vector<std::string> expected = {"update-physics callback",
                                              "controller, last 1",
                                              "UpdatePhysicsHook",
                                              "model UpdatePhysics",
@@ -180,8 +175,7 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   // Two physics steps: the per-step part twice, the controller told which is last.
   trace.clear();
   UpdateWorld(2);
-  const std::vector<std::string> twoSteps = {"sound sources collected",
-                                             "update-physics callback",
+  const std::vector<std::string> twoSteps = {"update-physics callback",
                                              "controller, last 0",
                                              "UpdatePhysicsHook",
                                              "model UpdatePhysics",
@@ -199,8 +193,7 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
   // No physics step: the per-step part does not run, the rest does.
   trace.clear();
   UpdateWorld(0);
-  const std::vector<std::string> noStep = {"sound sources collected", "model Update", "UpdateWorldHook",
-                                           "update callback, worldupdating 0"};
+  const std::vector<std::string> noStep = {"model Update", "UpdateWorldHook", "update callback, worldupdating 0"};
   EXPECT_EQ(trace, noStep);
 }
 

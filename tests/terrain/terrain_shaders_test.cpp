@@ -2,7 +2,7 @@
 // cache keyed by the flags (any non-zero value counts as set) with the shadow quality
 // frozen at a variant's first build, and the constraints sent for each layer.
 #include "assets/shader.h"
-#include "scene/world_hooks.h"
+#include "render/light_commands.h"
 #include "terrain/terrain_batch.h"
 #include "terrain/terrain_layer.h"
 #include "terrain/terrain_shaders.h"
@@ -17,23 +17,21 @@ Ref<TShader> Recording(const std::string& vert, const std::string& frag, const s
   return New<TShader>();
 }
 
-int quality = 0;
-
 class TerrainShaders : public ::testing::Test {
 protected:
   void SetUp() override {
     loads.clear();
     ClearTerrainShaders();
     SetTerrainShaderLoader(Recording);
-    saved_ = TheWorldHooks().shadowQuality;
-    TheWorldHooks().shadowQuality = [] { return quality; };
+    saved_ = GetShadowQuality();
+    SetShadowQuality(0);
   }
   void TearDown() override {
-    TheWorldHooks().shadowQuality = saved_;
+    SetShadowQuality(saved_);
     SetTerrainShaderLoader(nullptr);
     ClearTerrainShaders();
   }
-  int (*saved_)() = nullptr;
+  int saved_ = 0;
 };
 
 TEST_F(TerrainShaders, DefineTextsOfFlagCombinations) {
@@ -70,9 +68,9 @@ TEST_F(TerrainShaders, DefineTextsOfFlagCombinations) {
 TEST_F(TerrainShaders, VariantsAreBuiltOnceWithTheirFirstShadowQuality) {
   TerrainShaderFlags a, b;
   b.hiddenTiles = 1;
-  quality = 3;
+  SetShadowQuality(3);
   TShader* first = GetTerrainShader(a);
-  quality = 1;
+  SetShadowQuality(1);
   EXPECT_EQ(GetTerrainShader(a), first) << "cached";
   GetTerrainShader(b);
   ASSERT_EQ(loads.size(), 2u);
