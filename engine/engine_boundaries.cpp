@@ -3,6 +3,8 @@
 #include "engine/engine_hooks.h"
 #include "physics/physics_answers.h"
 #include "scene/physics_boundary.h"
+#include "scene/terrain_boundary.h"
+#include "terrain/terrain_answers.h"
 
 namespace gh {
 
@@ -13,6 +15,8 @@ void ConnectPhysicsAnswers() {
 
 void ConnectBoundaries() {
   ConnectPhysicsAnswers();
+  static TerrainAnswers terrain;
+  TerrainBoundary::Set(&terrain);
   InstallEngineHooks();
 }
 

@@ -13,10 +13,10 @@
 #include "physics/physics_library.h"
 #include "physics/script_numbers.h"
 #include "physics/shape.h"
-#include "physics/terrain_hooks.h"
 #include "platform/engine_error.h"
 #include "scene/pick.h"
 #include "scene/space_transforms.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -329,13 +329,14 @@ TPick* TController::PickGround(const Vec3f& from, const Vec3f& to, TNewtonCollis
   const float top = Matrix().ty + stepheight;
   float best = -8388610.0f;
   TPick* found = nullptr;
+  TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
     const NewtonConvexCastHit& h = groundHits[i];
     TEntity* e = EntityOfLibraryBody(h.hitBody);
     const float y = h.point[1], ny = h.normalOnHitPoint[1];
     if (!e || y >= top || y < to.y - stepextra || !(ny > 0)) continue;
     if (90 - ASin(std::min(ny, 1.0f)) > maxslope || y <= best || !DownCast<TBody>(e)) continue;
-    if (TerrainTileHidden(e, h.point[0], h.point[2])) continue;
+    if (terrains.TileHidden(e, h.point[0], h.point[2])) continue;
     best = y;
     found = groundpick_.get();
     found->entity = e;
@@ -400,13 +401,14 @@ int TController::UpdateCollision(TEntity* entity) {
                                   LibraryBody(), contactPoints, contactNormals, contactDepths);
   const int response = CollisionResponse(TypeOf(this), TypeOf(entity));
   TBody* body = DownCast<TBody>(entity);
+  TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
     const Vec3f q{contactPoints[3 * i], contactPoints[3 * i + 1], contactPoints[3 * i + 2]};
     Vec3f normal{contactNormals[3 * i], contactNormals[3 * i + 1], contactNormals[3 * i + 2]};
     const float d = contactDepths[i];
     // Toward the controller's middle.
     if (normal.Dot(c - q) < 0) normal = normal * -1.0f;
-    if (TerrainTileHidden(entity, q.x, q.z)) continue;
+    if (terrains.TileHidden(entity, q.x, q.z)) continue;
     AddCollisionEvent(this, entity, &q.x, &normal.x, nullptr, 0);
     if (response == 2) continue;
     if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);

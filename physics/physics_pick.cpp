@@ -8,8 +8,8 @@
 #include "physics/body.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
-#include "physics/terrain_hooks.h"
 #include "scene/entity.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -99,13 +99,14 @@ Ref<TPick> ConvexCastToPoint(const Mat4f& matrix, const Vec3f& target, TNewtonCo
   const Mat4f inverse = matrix.Inverse();
   int chosen = -1;
   float chosenParam = 0;
+  TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
     const NewtonConvexCastHit& h = castHits[i];
     // The library gives the hit parameter of the cast's first contact only; every later
     // contact is paired with 0, so only the first can qualify.
     const float paired = i == 0 ? param : 0.0f;
     TEntity* e = EntityOfLibraryBody(h.hitBody);
-    if (!e || TerrainInvisibleAt(e, h.point[0], h.point[2])) continue;
+    if (!e || !terrains.VisibleAtPoint(e, h.point[0], h.point[2])) continue;
     if (!(paired > 0 && paired < 1)) continue;
     const float localY = inverse.TimesPoint(Vec(h.point)).y;
     if (!(localY > 0 && localY < d)) continue;

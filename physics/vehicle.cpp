@@ -16,9 +16,9 @@
 #include "physics/physics_library.h"
 #include "physics/script_numbers.h"
 #include "physics/shape.h"
-#include "physics/terrain_hooks.h"
 #include "platform/engine_error.h"
 #include "scene/pick.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -237,10 +237,11 @@ TPick* TTire::ConvexCast(const Mat4f& matrix, const Vec3f& target, TNewtonCollis
   const int n = NewtonWorldConvexCast(b->world->newtonWorld, matrix.data(), &target.x, castShape, &param, nullptr,
                                       PreFilter, tireHits, kMaxTireHits, 0);
   // The hits come nearest first: the first usable one is the ground.
+  TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
     const NewtonConvexCastHit& h = tireHits[i];
     TEntity* e = EntityOfLibraryBody(h.hitBody);
-    if (!e || TerrainInvisibleAt(e, h.point[0], h.point[2])) continue;
+    if (!e || !terrains.VisibleAtPoint(e, h.point[0], h.point[2])) continue;
     castpick_->entity = e;
     castpick_->SetHit(Vec3f{h.point[0], h.point[1], h.point[2]}, Vec3f{h.normal[0], h.normal[1], h.normal[2]});
     castpick_->triangle = -1;

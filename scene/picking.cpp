@@ -6,6 +6,7 @@
 #include "scene/entity.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -19,7 +20,6 @@ int PickEntityInWalk(TEntity* entity, const Vec3f&, const Vec3f&, float, int, TO
 
 int PickTerrain(TEntity* terrain) {
   PickState& s = ThePickState();
-  PickHooks& hooks = ThePickHooks();
   if (s.picktype != 0 &&
       PhysicsBoundary::Get().CollisionResponse(s.picktype, TruncToInt(terrain->collisiontype)) == 0)
     return 1;
@@ -32,7 +32,7 @@ int PickTerrain(TEntity* terrain) {
     SetPickResult(terrain, nullptr, s.pickend, normal->Value(), -1, -1);
     if (s.pickfirsthit) return 0;
   }
-  if (hooks.pickVegetation) hooks.pickVegetation(terrain);
+  TerrainBoundary::Get().PickVegetation(terrain);
   return s.pickresult && s.pickfirsthit ? 0 : 1;
 }
 

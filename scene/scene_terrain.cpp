@@ -16,6 +16,7 @@
 #include "scene/entity.h"
 #include "scene/scene_file.h"
 #include "scene/scene_text.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -163,16 +164,10 @@ void LoadVegetation(SceneTerrain& terrain, const SceneBlock& block, const std::s
 
 }  // namespace
 
-SceneTerrainHooks& TheSceneTerrainHooks() {
-  static SceneTerrainHooks hooks;
-  return hooks;
-}
-
 void LoadSceneTerrain(const SceneBlock& block, TEntity* parent, const std::string& scenepath) {
-  SceneTerrainHooks& hooks = TheSceneTerrainHooks();
   const float metersPerTile = block.Has("meterspertile") ? FloatOf(block.Value("meterspertile")) : 1.0f;
   const int resolution = IntOf(block.Value("resolution"));
-  std::unique_ptr<SceneTerrain> terrain = hooks.create ? hooks.create(resolution) : nullptr;
+  std::unique_ptr<SceneTerrain> terrain = TerrainBoundary::Get().CreateSceneTerrain(resolution);
   if (!terrain) return;
   Ref<TEntity> entity(terrain->Entity());
   if (parent) entity->SetParent(parent, 0);

@@ -7,9 +7,9 @@
 //                             tile (n div resolution, n mod resolution);
 //   "_vegetation<k>.dat"      64-byte float matrices, one per instance of the k-th
 //                             vegetation key's layer.
-// The terrain itself is built above the scene graph: the terrain work fills in
-// SceneTerrainHooks().create, and the loader drives the terrain through SceneTerrain.
-// While create is unset, or when it gives nothing, a terrain block makes nothing.
+// The terrain itself is built above the scene graph: the terrain boundary makes it
+// (TerrainBoundary::CreateSceneTerrain, scene/terrain_boundary.h), and the loader drives
+// it through SceneTerrain. While that gives nothing, a terrain block makes nothing.
 #include <memory>
 #include <string>
 
@@ -55,12 +55,6 @@ public:
   virtual void ClipVegetation() = 0;
   virtual void SetVegetationCollisionType(int layer, int type) = 0;
 };
-
-struct SceneTerrainHooks {
-  // CreateTerrain(resolution) in the current world; null when it fails.
-  std::unique_ptr<SceneTerrain> (*create)(int resolution) = nullptr;
-};
-SceneTerrainHooks& TheSceneTerrainHooks();
 
 // Builds the terrain of a block; the terrain stays in the world, parented to parent.
 void LoadSceneTerrain(const SceneBlock& block, TEntity* parent, const std::string& scenepath);

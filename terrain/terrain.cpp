@@ -29,6 +29,12 @@ namespace gh {
 
 int TerrainDetailBias = 0;
 
+namespace {
+
+constexpr int64_t kMaxTerrainSamples = int64_t(1) << 26;
+
+}  // namespace
+
 TTerrainLayer::TTerrainLayer() : color(New<TVec4>(Vec4f{1, 1, 1, 1})) {}
 
 TTerrain::TTerrain() {
@@ -193,6 +199,11 @@ int TTerrain::Free() {
   counthiddentiles = 0;
   initialized_ = false;
   return TBody::Free();
+}
+
+bool TTerrain::ResolutionAllowed(int r) {
+  if (r < 2 || int64_t(r) * r > kMaxTerrainSamples) return false;
+  return !GraphicsOpen() || r <= GLMaxTextureSize();
 }
 
 // ---- Initialize -----------------------------------------------------------------------------

@@ -301,8 +301,7 @@ inline float TTerrain::GetElevation(float x, float z) {
   return ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) * metres;
 }
 
-// The terrain hooks of the physics and scene layers (tile visibility under contacts,
-// the ground of entities). Installed by the engine start-up.
+// The terrain's part of the camera pass's hooks. Installed by the engine start-up.
 void InstallTerrainHooks();
 
 }  // namespace gh

@@ -1,10 +1,9 @@
 // A scene file's terrain block, built through the scene loader's interface: the
 // loader reads the keys and side files and drives the terrain made here.
-#include <memory>
+#include "terrain/terrain_scene.h"
 
 #include "assets/texture.h"
 #include "assets/texture_loading.h"
-#include "scene/scene_terrain.h"
 #include "terrain/quadtree.h"
 #include "terrain/quadtree_node.h"
 #include "terrain/terrain.h"
@@ -75,14 +74,12 @@ private:
   Ref<TTerrain> t_;
 };
 
+}  // namespace
+
 std::unique_ptr<SceneTerrain> CreateSceneTerrain(int resolution) {
   Ref<TTerrain> terrain = CreateTerrain(resolution);
   if (!terrain) return nullptr;
   return std::make_unique<SceneFileTerrain>(terrain);
 }
-
-}  // namespace
-
-void InstallSceneTerrain() { TheSceneTerrainHooks().create = CreateSceneTerrain; }
 
 }  // namespace gh

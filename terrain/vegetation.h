@@ -53,8 +53,11 @@ float LargestHalfExtent(AABBf box);
 // (StripProtocolPrefix, which the layers' functions share with the materials, is in
 // assets/material_file.h.)
 
-// The scene loader's and the picks' parts of vegetation, and the camera pass's
-// (installed by the terrain's hooks).
+// A pick's part of the terrain's vegetation: the root of its quad tree against the pick
+// state's segment, type and radius; the tree records its own hits.
+void PickTerrainVegetation(TTerrain* terrain);
+
+// The camera pass's part of vegetation (installed by the terrain's hooks).
 void InstallVegetationHooks();
 
 }  // namespace gh

@@ -85,20 +85,15 @@ int DrawTerrainVegetation(TEntity* entity, TCamera* camera) {
   return 0;
 }
 
-// The pick's part of a terrain's vegetation; 0 when the pick may stop.
-int PickTerrainVegetation(TEntity* entity) {
-  auto* terrain = DownCast<TTerrain>(entity);
-  if (!terrain || !terrain->quadtree || !terrain->quadtree->root) return 1;
-  Ref<TQuadTree> tree = terrain->quadtree;
-  const PickState& s = ThePickState();
-  return tree->root->Pick(s.pickstart, s.pickend, s.picktype, s.pickradius) != 0 ? 0 : 1;
-}
-
 }  // namespace
 
-void InstallVegetationHooks() {
-  TheCameraPassHooks().drawVegetation = DrawTerrainVegetation;
-  ThePickHooks().pickVegetation = PickTerrainVegetation;
+void PickTerrainVegetation(TTerrain* terrain) {
+  if (!terrain->quadtree || !terrain->quadtree->root) return;
+  Ref<TQuadTree> tree = terrain->quadtree;
+  const PickState& s = ThePickState();
+  tree->root->Pick(s.pickstart, s.pickend, s.picktype, s.pickradius);
 }
+
+void InstallVegetationHooks() { TheCameraPassHooks().drawVegetation = DrawTerrainVegetation; }
 
 }  // namespace gh

@@ -12,8 +12,10 @@
 #include "foundation/log.h"
 #include "scene/scene_file.h"
 #include "scene/scene_terrain.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 #include "support/fuzz_support.h"
+#include "tests/support/boundaries.h"
 
 using namespace gh;
 
@@ -68,6 +70,10 @@ private:
   Ref<TPivot> entity_;
 };
 
+struct AcceptingTerrains : TerrainBoundary {
+  std::unique_ptr<SceneTerrain> CreateSceneTerrain(int) override { return std::make_unique<AcceptingTerrain>(); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetLogMode(0);  // damaged files are warnings
     fuzz::StartFileModules();
     TheSceneFileHooks().loadModel = StandInModel;
-    TheSceneTerrainHooks().create = [](int) -> std::unique_ptr<SceneTerrain> {
-      return std::make_unique<AcceptingTerrain>();
-    };
+    static AcceptingTerrains terrains;
+    static test::UseAnswers<TerrainBoundary> useTerrains(terrains);
     return New<TWorld>();
   }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

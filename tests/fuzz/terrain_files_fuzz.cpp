@@ -14,7 +14,9 @@
 #include "scene/world.h"
 #include "support/fuzz_support.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_answers.h"
 #include "terrain/terrain_commands.h"
+#include "tests/support/boundaries.h"
 
 using namespace gh;
 
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetLogMode(0);
     fuzz::StartFileModules();
     if (!fuzz::StartPhysicsLibrary()) fuzz::Fail("the physics library does not load");
-    InstallTerrainHooks();
+    static TerrainAnswers terrains;
+    static test::UseAnswers<TerrainBoundary> useTerrains(terrains);
     return New<TWorld>();
   }();
   currentworld = world;

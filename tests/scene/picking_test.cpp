@@ -15,6 +15,8 @@
 #include "physics/shape.h"
 #include "scene/picking.h"
 #include "scene/pivot.h"
+#include "scene/terrain_boundary.h"
+#include "support/boundaries.h"
 #include "tests/assets/assets_fixtures.h"
 
 namespace gh::test {
@@ -28,7 +30,6 @@ protected:
   }
   void TearDown() override {
     ClearCollisions();
-    ThePickHooks().pickVegetation = nullptr;
     ThePickHooks().cameraToWorld = nullptr;
     AssetsTest::TearDown();
   }
@@ -277,11 +278,13 @@ TEST_F(Picking, TerrainHitsHaveNoSurface) {
   // The terrain's collision type and the vegetation of its quadtree.
   Collisions(1, 2, 1);
   EXPECT_FALSE(LinePick(V(1, 5, 1), V(1, -5, 1), 0, 1));
-  ThePickHooks().pickVegetation = [](TEntity* t) {
-    PickState& s = ThePickState();
-    SetPickResult(t, nullptr, s.pickstart + V(0, -1, 0), V(0, 1, 0), 4, 3);
-    return 0;
-  };
+  struct Vegetation : TerrainBoundary {
+    void PickVegetation(TEntity* t) override {
+      PickState& s = ThePickState();
+      SetPickResult(t, nullptr, s.pickstart + V(0, -1, 0), V(0, 1, 0), 4, 3);
+    }
+  } vegetation;
+  UseAnswers<TerrainBoundary> useVegetation(vegetation);
   p = LinePick(V(1, 5, 1), V(1, -5, 1), 0, 0);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->vegetationindex, 3);

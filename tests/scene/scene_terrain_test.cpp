@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "scene/pivot.h"
 #include "scene/scene_file.h"
 #include "scene/scene_terrain.h"
+#include "scene/terrain_boundary.h"
+#include "support/boundaries.h"
 #include "support/temp_dir.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tools/scene_file_writer.h"
@@ -37,7 +40,6 @@ struct TerrainLog {
     return n;
   }
 };
-TerrainLog* recording = nullptr;
 
 class RecordingTerrain : public SceneTerrain {
 public:
@@ -91,23 +93,27 @@ private:
   TerrainLog& log_;
 };
 
-std::unique_ptr<SceneTerrain> CreateRecordingTerrain(int resolution) {
-  if (resolution <= 0) return nullptr;
-  recording->calls.push_back("create " + std::to_string(resolution));
-  return std::make_unique<RecordingTerrain>(*recording);
-}
+// The terrain boundary, as far as the loader asks it: recording terrains.
+class RecordingTerrains : public TerrainBoundary {
+public:
+  explicit RecordingTerrains(TerrainLog& log) : log_(log) {}
+  std::unique_ptr<SceneTerrain> CreateSceneTerrain(int resolution) override {
+    if (resolution <= 0) return nullptr;
+    log_.calls.push_back("create " + std::to_string(resolution));
+    return std::make_unique<RecordingTerrain>(log_);
+  }
+
+private:
+  TerrainLog& log_;
+};
 
 class SceneTerrainBlock : public AssetsTest {
 protected:
   void SetUp() override {
     AssetsTest::SetUp();
     setenv("GEARHAVEN_NO_DIALOGS", "1", 1);
-    recording = &log_;
-    TheSceneTerrainHooks().create = CreateRecordingTerrain;
   }
   void TearDown() override {
-    TheSceneTerrainHooks() = {};
-    recording = nullptr;
     log_.entity = nullptr;
     AssetsTest::TearDown();
   }
@@ -117,6 +123,8 @@ protected:
   std::string Path(const std::string& name) { return (dir_.path() / name).string(); }
   TerrainLog log_;
   TempDir dir_{"scene"};
+  RecordingTerrains terrains_{log_};
+  std::optional<UseAnswers<TerrainBoundary>> useTerrains_{std::in_place, terrains_};
 };
 
 TEST_F(SceneTerrainBlock, KeysLayersAndSideFiles) {
@@ -246,7 +254,7 @@ TEST_F(SceneTerrainBlock, WithoutATerrainTheBlockMakesNothing) {
   Ref<TPivot> root = LoadScene(Path("none.vxs"));
   ASSERT_TRUE(root);
   EXPECT_TRUE(log_.calls.empty());
-  TheSceneTerrainHooks() = {};
+  useTerrains_.reset();
   Write("unset.vxs", SceneFileWriter().Open("terrain").Key("resolution", "8").Close().Bytes());
   EXPECT_TRUE(LoadScene(Path("unset.vxs")));
   EXPECT_TRUE(log_.calls.empty());

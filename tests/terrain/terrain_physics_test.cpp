@@ -7,6 +7,7 @@
 #include "platform/object.h"
 #include "scene/pick.h"
 #include "scene/picking.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world_commands.h"
 #include "tests/terrain/terrain_fixture.h"
 
@@ -197,6 +198,29 @@ TEST_F(TerrainPhysics, PhysicsCastsHitTheGroundAndPassHiddenTiles) {
                                                   Vec3f{1, 1, 1});
   EXPECT_FALSE(ConvexCastToPoint(overHole, Vec3f{1, -50, 1}, sphere->newtonCollision));
   ASSERT_TRUE(PhysicsLinePick(Vec3f{3, 50, 17}, Vec3f{3, -50, 17}, 0, 0)) << "beside the hole";
+}
+
+// What the controller's ground and the tires ask of the terrain through the boundary the
+// start-up connected: hidden tiles and invisible points of terrains, never of other
+// entities at the same place.
+TEST_F(TerrainPhysics, TheBoundaryTellsHiddenTilesOfTerrainsOnly) {
+  TerrainBoundary& terrains = TerrainBoundary::Get();
+  Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+  EXPECT_FALSE(terrains.TileHidden(terrain.get(), 1, 1)) << "no tile hidden yet";
+  EXPECT_TRUE(terrains.VisibleAtPoint(terrain.get(), 1, 1));
+  Hide(60, 70, 60, 70);  // world -4..6 each way
+  struct Case {
+    TEntity* entity;
+    float x, z;
+    bool hidden;
+  } cases[] = {
+      {terrain.get(), 1, 1, true},    {terrain.get(), -3, 5, true}, {terrain.get(), 3, 17, false},
+      {terrain.get(), -20, 1, false}, {box.get(), 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(terrains.TileHidden(c.entity, c.x, c.z), c.hidden) << c.x << ", " << c.z;
+    EXPECT_EQ(terrains.VisibleAtPoint(c.entity, c.x, c.z), !c.hidden) << c.x << ", " << c.z;
+  }
 }
 
 TEST_F(TerrainPhysics, EditsAreSeenByTheNextStep) {
