@@ -181,7 +181,7 @@ int TCamera::DetermineVisibleObjects(int) {
   if ((elements & kWalkEntities) != 0 && world->octree) {
     const int started = Millisecs();
     Ref<TOctreeNode> octree = world->octree;
-    octree->ForEachVisibleEntityDo(this, &TCamera::PreDrawQueue, nullptr, 1);
+    octree->ForEachVisibleEntityDo(this, &TCamera::PreDrawQueue, nullptr, 1, /*prefetch=*/true);
     AddTime(world->stats_entityculltime, started);
   }
   CameraPassHooks& hooks = TheCameraPassHooks();

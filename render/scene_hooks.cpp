@@ -53,7 +53,6 @@ void InstallRenderSceneHooks() {
   hooks.useQueryShader = [](bool on) { SetShader(on ? QueryShader.get() : nullptr); };
   hooks.drawBoxSurface = DrawBoxSurface;
   hooks.useGuideShader = [](bool on) { SetShader(on ? GuideShader() : nullptr); };
-  hooks.drawWalkCallback = &TCamera::PreDrawQueue;
 }
 
 }  // namespace gh

@@ -163,10 +163,10 @@ int TOctreeNode::DetermineVisibleRanges(CullCamera* camera) {
   return InReach(p, !light && camera->ProjectionMode() == 2, cullRange);
 }
 
-int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra,
-                                        int frustumTest) {
+int TOctreeNode::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest,
+                                        bool prefetch) {
   if (!camera) ScriptInputError("ForEachVisibleEntityDo: the camera is Null");
-  OctreeWalk walk(camera, callback, extra);
+  OctreeWalk walk(camera, callback, extra, prefetch);
   return WalkVisible(walk, frustumTest);
 }
 

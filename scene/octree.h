@@ -83,8 +83,10 @@ public:
   // 1 when some class holding entities in this subtree is within the camera's reach.
   virtual int DetermineVisibleRanges(CullCamera* camera);
   // The visible, not culled entities of classes 0 to 3; frustumTest 0 skips the frustum
-  // tests of the children.
-  virtual int ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest);
+  // tests of the children. A caller whose callback draws passes prefetch: the walk then
+  // prefetches the entities' draw memory ahead (TEntity::PrefetchDraw).
+  virtual int ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback, Object* extra, int frustumTest,
+                                     bool prefetch = false);
   // Every entity of classes 0 to 3 whose recursive box meets the box (hidden included).
   virtual int ForEachEntityInAABBDo(TAABB* box, EntityInBoxFn callback, Object* extra);
   int ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback, Object* extra);

@@ -6,7 +6,6 @@
 
 #include "foundation/engine_globals.h"
 #include "scene/entity.h"
-#include "scene/render_hooks.h"
 
 namespace gh {
 
@@ -195,13 +194,13 @@ bool CullView::CullsBox(const float* lo, const float* hi, unsigned classes, Test
 
 // ---- The walk -----------------------------------------------------------------------------
 
-OctreeWalk::OctreeWalk(CullCamera* camera, VisibleEntityFn callback, Object* extra)
+OctreeWalk::OctreeWalk(CullCamera* camera, VisibleEntityFn callback, Object* extra, bool prefetchDraw)
     : camera(camera),
       callback(callback),
       extra(extra),
       view(camera),
       rejecting(cullVisibleOutsideWalk != CullTick),
-      prefetchDraw(callback && callback == SceneRenderHooks().drawWalkCallback),
+      prefetchDraw(prefetchDraw && callback),
       tick(CullTick),
       frustumTest(frustumtestflag),
       light(camera->IsLight() != 0),

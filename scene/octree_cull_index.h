@@ -98,7 +98,7 @@ struct CullRecord {
 // still answer from records.
 struct OctreeWalk {
   using VisibleEntityFn = int (*)(TEntity* entity, CullCamera* camera, Object* extra);
-  OctreeWalk(CullCamera* camera, VisibleEntityFn callback, Object* extra);
+  OctreeWalk(CullCamera* camera, VisibleEntityFn callback, Object* extra, bool prefetchDraw);
 
   CullCamera* camera;
   VisibleEntityFn callback;

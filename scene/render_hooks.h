@@ -7,9 +7,7 @@
 
 namespace gh {
 
-class CullCamera;
 class OcclusionQuery;
-class TEntity;
 
 struct RenderHooks {
   // A new query object (TQuery.New).
@@ -23,9 +21,6 @@ struct RenderHooks {
   void (*useGuideShader)(bool on) = nullptr;
   // The material record's zsort flag; overlay receives its overlay flag.
   int (*materialZSort)(Object* material, int* overlay) = nullptr;
-  // The camera pass's walk callback, which draws what it is given: walks with it
-  // prefetch the entities' draw memory ahead (TEntity::PrefetchDraw).
-  int (*drawWalkCallback)(TEntity* entity, CullCamera* camera, Object* extra) = nullptr;
 };
 
 RenderHooks& SceneRenderHooks();

@@ -11,7 +11,6 @@
 #include "foundation/engine_globals.h"
 #include "scene/octree.h"
 #include "scene/octree_cull_index.h"
-#include "scene/render_hooks.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {
@@ -65,11 +64,7 @@ Sequence Walked(TWorld& world, CullCamera& camera, TOctreeNode::VisibleEntityFn 
   Sequence out;
   gOffered = &out;
   ++CullTick;
-  RenderHooks& hooks = SceneRenderHooks();
-  const auto drawing = hooks.drawWalkCallback;
-  if (gDrawingWalks) hooks.drawWalkCallback = callback;
-  world.octree->ForEachVisibleEntityDo(&camera, callback, nullptr, 1);
-  hooks.drawWalkCallback = drawing;
+  world.octree->ForEachVisibleEntityDo(&camera, callback, nullptr, 1, gDrawingWalks);
   gOffered = nullptr;
   return out;
 }
