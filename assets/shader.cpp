@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -24,11 +25,6 @@ float shaderbumpscale = 1.0f, shaderspecular = 1.0f, shadergloss = 0.5f;
 float shadervegetationviewdistance = 0, shadervegetationheight = 0;
 float currentterrainscale[3] = {1, 1, 1};
 float currentterrainsize = 0;
-
-ShaderHooks& TheShaderHooks() {
-  static ShaderHooks hooks;
-  return hooks;
-}
 
 int CurrentBoneIndexAttribute() {
   TShaderReference* r = currentshader ? currentshader->reference.get() : nullptr;
@@ -241,8 +237,10 @@ int TShaderReference::SetUniforms() {
   }
   if (uniform_terrainscale) uniform_terrainscale->SetVec3(currentterrainscale, 1);
   if (uniform_terrainsize) uniform_terrainsize->SetFloat(currentterrainsize);
+  // The current camera's and render buffer's values come from the renderer above.
+  RenderBoundary& render = RenderBoundary::Get();
   ShaderCameraValues camera;
-  if (TheShaderHooks().currentCamera && TheShaderHooks().currentCamera(&camera)) {
+  if (render.CurrentCameraValues(&camera)) {
     if (uniform_camerarange) uniform_camerarange->SetVec2(camera.range, 1);
     if (uniform_camerazoom) uniform_camerazoom->SetFloat(camera.zoom);
     if (uniform_cameraposition) uniform_cameraposition->SetVec3(camera.position, 1);
@@ -254,8 +252,7 @@ int TShaderReference::SetUniforms() {
   if (uniform_vegetationviewdistance) uniform_vegetationviewdistance->SetFloat(shadervegetationviewdistance);
   if (uniform_vegetationheight) uniform_vegetationheight->SetFloat(shadervegetationheight);
   int width = 0, height = 0;
-  if ((uniform_buffersize || uniform_bufferaspect) && TheShaderHooks().currentBufferSize &&
-      TheShaderHooks().currentBufferSize(&width, &height)) {
+  if ((uniform_buffersize || uniform_bufferaspect) && render.CurrentBufferSize(&width, &height)) {
     const float size[2] = {float(width), float(height)};
     if (uniform_buffersize) uniform_buffersize->SetVec2(size, 1);
     if (uniform_bufferaspect) uniform_bufferaspect->SetFloat(float(width) / float(height));

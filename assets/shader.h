@@ -177,24 +177,6 @@ extern int shaderincludefailed;
 std::string ShaderInfoLog(int object);
 int ShaderObjectParameter(int object, int parameter);
 
-// What subsystems above the shaders provide to the per-enable uniforms.
-struct ShaderCameraValues {
-  float range[2];  // near, far
-  float zoom;
-  float position[3];  // translation of the camera's matrix
-  float mat3[9];      // the camera's matrix reduced to 3 x 3
-  float mat4[16];     // the camera's matrix
-  float inverseMat4[16];
-  float modelViewProjection[16];
-};
-struct ShaderHooks {
-  // The current camera's values; false while no camera is current (the cameras).
-  bool (*currentCamera)(ShaderCameraValues* values) = nullptr;
-  // The current render buffer's size; false while none is current (render buffers).
-  bool (*currentBufferSize)(int* width, int* height) = nullptr;
-};
-ShaderHooks& TheShaderHooks();
-
 // The GL index of the bound program's bone-index attribute, or -1 when no program is
 // bound or it declares none (the vertex arrays enable bone indices only then).
 int CurrentBoneIndexAttribute();

@@ -12,17 +12,13 @@
 #include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "platform/engine_error.h"
+#include "scene/render_boundary.h"
 
 namespace gh {
 
 float textureanisotropy = 1.0f;
 int texturetrilinear = 0;
 int texturequality = 1;
-
-TextureHooks& TheTextureHooks() {
-  static TextureHooks hooks;
-  return hooks;
-}
 
 std::map<std::string, Ref<TTextureReference>>& TextureReferenceMap() {
   static auto* map = new std::map<std::string, Ref<TTextureReference>>();
@@ -84,8 +80,8 @@ int TTexture::Free() {
 int TTexture::IsValid() { return reference && reference->refcount != 0 && reference->_index > 0 ? 1 : 0; }
 
 int TTexture::Draw(int x, int y, int width, int height) {
-  if (!reference || !TheTextureHooks().drawImage) return 0;
-  return TheTextureHooks().drawImage(this, x, y, width, height);
+  if (!reference) return 0;
+  return RenderBoundary::Get().DrawImage(this, x, y, width, height);
 }
 
 int TTexture::Index() { return reference ? reference->_index : 0; }

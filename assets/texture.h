@@ -39,7 +39,7 @@ public:
   // 1 when the handle has a live reference with a GL texture.
   int IsValid();
   // Draws the texture as a 2D image at x, y with that size (the 2D drawing module's
-  // DrawImage, through TheTextureHooks()); 0 while no drawing module is there.
+  // DrawImage, through the render boundary); 0 while no drawing module is there.
   int Draw(int x, int y, int width, int height);
   int Index();   // the GL texture name
   int Target();  // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
@@ -130,12 +130,5 @@ Ref<TTexture> CreateTexture(int width, int height, int format);
 // faces). Null for sizes of 0 or less or above GL_MAX_TEXTURE_SIZE. The script command
 // passes a third number that is not read.
 Ref<TTexture> CreateCubemap(int width, int height, int unused = 0);
-
-// What other subsystems provide to textures.
-struct TextureHooks {
-  // Draws a texture as a 2D image (the 2D drawing module's DrawImage).
-  int (*drawImage)(TTexture* texture, int x, int y, int width, int height) = nullptr;
-};
-TextureHooks& TheTextureHooks();
 
 }  // namespace gh

@@ -2,9 +2,11 @@
 
 #include "engine/engine_hooks.h"
 #include "physics/physics_answers.h"
+#include "render/render_answers.h"
 #include "scene/physics_boundary.h"
 #include "scene/terrain_boundary.h"
 #include "terrain/terrain_answers.h"
+#include "scene/render_boundary.h"
 
 namespace gh {
 
@@ -17,6 +19,8 @@ void ConnectBoundaries() {
   ConnectPhysicsAnswers();
   static TerrainAnswers terrain;
   TerrainBoundary::Set(&terrain);
+  static RenderAnswers render;
+  RenderBoundary::Set(&render);
   InstallEngineHooks();
 }
 

@@ -4,14 +4,8 @@
 #include "assets/material.h"
 #include "assets/mesh_pick.h"
 #include "assets/shader.h"
-#include "assets/texture.h"
-#include "render/camera.h"
-#include "render/draw2d.h"
 #include "render/light_commands.h"
 #include "render/renderer_hooks.h"
-#include "render/renderer_startup.h"
-#include "render/scene_hooks.h"
-#include "render/shader_values.h"
 #include "scene/world_hooks.h"
 #include "script/script_answers.h"
 #include "terrain/terrain.h"
@@ -28,13 +22,8 @@ void InstallEngineHooks() {
   ConnectScriptAnswers();
   InstallAssetHooks();
   InstallPicking();
-  TheWorldHooks().startRenderer = InitRender;
   InstallMaterialHooks();
-  InstallRenderShaderHooks();
-  InstallRenderSceneHooks();
-  InstallCameraHooks();
   InstallLightHooks();
-  TheTextureHooks().drawImage = DrawImage;
   InstallTerrainHooks();
   // The water reflection lowers the terrains' detail while it renders.
   TheRendererHooks().terrainDetail = TerrainDetail;

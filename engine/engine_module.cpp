@@ -254,8 +254,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TAnimation", nullptr, &TAnimation::StaticClass},
     {"TSequence", nullptr, &TSequence::StaticClass},
     {"TBone", nullptr, &TBone::StaticClass},
-    // Particles move once per physics step of the world update.
-    {"TEmitter", [] { TheWorldHooks().updateEmitters = UpdateEmitters; }, &TEmitter::StaticClass},
+    // Particles move once per physics step of the world update (the render boundary).
+    {"TEmitter", nullptr, &TEmitter::StaticClass},
     {"TParticle", nullptr, nullptr},
     {"TBody", nullptr, &TBody::StaticClass},
     {"TBodyRef", [] { bodyrefcache(); }, &TBodyRef::StaticClass},

@@ -1,18 +1,14 @@
 // TCamera: construction and freeing, copies, the culling tests and the interface the
-// scene graph culls through, and the camera's answers to the world's, the shaders' and
-// the picks' hooks.
+// scene graph culls through.
 #include "render/camera.h"
 
-#include "assets/shader.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "render/buffer.h"
 #include "render/camera_pass_hooks.h"
 #include "render/corona.h"
 #include "scene/group.h"
-#include "scene/picking.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -184,55 +180,6 @@ void TCamera::AppendOcclusionGroup(TGroup* group) {
 
 void TCamera::AddZSortObject(TEntity* entity, TSurface* surface, float distanceSquared, int order) {
   zsort_.Add(entity, surface, distanceSquared, order);
-}
-
-// ---- Hooks --------------------------------------------------------------------------------
-
-namespace {
-
-bool CurrentCameraValues(ShaderCameraValues* v) {
-  TCamera* c = CurrentCamera.get();
-  if (!c) return false;
-  v->range[0] = c->nearRange;
-  v->range[1] = c->farRange;
-  v->zoom = c->zoom;
-  const Mat4f m = c->Matrix();
-  const float* e = m.data();
-  v->position[0] = e[12], v->position[1] = e[13], v->position[2] = e[14];
-  const int rows[3] = {0, 4, 8};
-  for (int r = 0; r < 3; ++r)
-    for (int k = 0; k < 3; ++k) v->mat3[r * 3 + k] = e[rows[r] + k];
-  for (int i = 0; i < 16; ++i) v->mat4[i] = e[i];
-  const Mat4f inverse = c->glInverseMatrix ? c->glInverseMatrix->Value() : m.Inverse();
-  const Mat4f mvp = c->modelviewprojectionmatrix ? c->modelviewprojectionmatrix->Value() : Mat4f{};
-  for (int i = 0; i < 16; ++i) {
-    v->inverseMat4[i] = inverse.data()[i];
-    v->modelViewProjection[i] = mvp.data()[i];
-  }
-  return true;
-}
-
-}  // namespace
-
-void InstallCameraHooks() {
-  WorldHooks& world = TheWorldHooks();
-  world.cameraRenders = [](TEntity* e) {
-    auto* c = DownCast<TCamera>(e);
-    return c && c->islight == 0 && c->projMode != 0 && c->Hidden() == 0 ? 1 : 0;
-  };
-  world.renderCamera = [](TEntity* e) {
-    if (auto* c = DownCast<TCamera>(e)) c->Render();
-    return 0;
-  };
-  // The 2D state a render leaves is for the buffer it drew into.
-  world.currentBufferSize = [](int* width, int* height) { CurrentBufferSize(*width, *height); };
-  TheShaderHooks().currentCamera = CurrentCameraValues;
-  ThePickHooks().cameraToWorld = [](TEntity* e, const Vec3f& point, Vec3f& out) {
-    auto* c = DownCast<TCamera>(e);
-    if (!c) return 0;
-    out = c->ToWorld(point);
-    return 1;
-  };
 }
 
 }  // namespace gh

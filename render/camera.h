@@ -260,7 +260,4 @@ Mat4f GLOrthoMatrix(float l, float r, float b, float t, float n, float f);
 extern Ref<TCamera> CurrentCamera;  // the camera whose DrawBegin ran last
 extern int debugphysics, debugentities, debuglights;
 
-// The camera's part of the scene graph's and the shaders' hooks.
-void InstallCameraHooks();
-
 }  // namespace gh

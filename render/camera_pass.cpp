@@ -19,7 +19,7 @@
 #include "render/corona.h"
 #include "render/light.h"
 #include "render/light_commands.h"
-#include "render/scene_hooks.h"
+#include "render/query.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/world.h"

@@ -95,7 +95,6 @@ int LightFalloff(TLight* light, int mode) {
 
 void InstallLightHooks() {
   WorldHooks& world = TheWorldHooks();
-  world.initQuerySurfaces = &TLight::InitQuerySurfaces;
   world.shadowQuality = [] { return ShadowQuality; };
   world.renderLights = [](TWorld* w, Object* buffer) {
     auto* gbuffer = DownCast<TBuffer>(buffer);

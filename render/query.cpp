@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "assets/surface.h"
+#include "foundation/engine_globals.h"
 #include "platform/engine_error.h"
 
 namespace gh {
@@ -13,6 +15,7 @@ int QueryActive = 0;
 namespace {
 
 const TQuery* activeQuery = nullptr;  // the query counting now
+bool queryBoxBegun = false;           // between BeginQueryBox and EndQueryBox
 
 // Grows by doubling (1, 2, 4, ...) so that freeing queries rarely allocates; names are
 // taken from the end.
@@ -120,6 +123,37 @@ int TQuery::GetResult() {
 int TQuery::GetCounterBits() {
   if (everdrawn == 0 || Available() == 0) return 0;
   return counter_bits;
+}
+
+// ---- The query box ---------------------------------------------------------------------
+
+bool BeginQueryBox() {
+  if (!QueryBoxSurface) return false;
+  QueryBoxSurface->DrawBegin();
+  queryBoxBegun = true;
+  return true;
+}
+
+void EndQueryBox() {
+  if (!queryBoxBegun) return;
+  queryBoxBegun = false;
+  if (QueryBoxSurface) QueryBoxSurface->DrawEnd();
+}
+
+void DrawQueryBox(const AABBf& box, bool forQuery) {
+  TSurface* surface = QueryBoxSurface.get();
+  if (!surface) return;  // the start-up stopped before making it
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(box.cx, box.cy, box.cz);
+  glScalef(box.x1 - box.x0, box.y1 - box.y0, box.z1 - box.z0);
+  // A query outside the camera's query pass has no arrays enabled to draw with.
+  if (forQuery && queryBoxBegun) {
+    surface->DrawMid();
+  } else {
+    surface->Draw();
+  }
+  glPopMatrix();
 }
 
 }  // namespace gh

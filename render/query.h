@@ -6,6 +6,7 @@
 // GL query names are never deleted: a destroyed query gives its name to a pool, and the
 // next new query takes the name freed last. At most one query counts at a time in the
 // whole process.
+#include "math/box.h"
 #include "scene/occlusion_query.h"
 
 namespace gh {
@@ -45,5 +46,14 @@ extern int QueryActive;
 
 // How many freed names wait in the pool.
 int QueryIdPoolCount();
+
+// The query box: the renderer's unit cube surface placed on a box (translated to its
+// centre, scaled by its size). A query draw (forQuery) between BeginQueryBox and
+// EndQueryBox only draws, with the one set-up the camera's query pass made for its many
+// queries; any other draw sets up for itself. Begin gives false while there is no query
+// box (the start-up stopped before making it).
+bool BeginQueryBox();
+void EndQueryBox();
+void DrawQueryBox(const AABBf& box, bool forQuery);
 
 }  // namespace gh

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "math/taabb.h"
-#include "scene/render_hooks.h"
+#include "scene/render_boundary.h"
 
 namespace gh {
 
@@ -32,8 +32,7 @@ int DrawAABB(const AABBf& b, int mode) {
     glVertex3f(b.x1, b.y1, b.z1);
     glEnd();
   } else if (mode == 1) {
-    RenderHooks& hooks = SceneRenderHooks();
-    if (hooks.drawBoxSurface) hooks.drawBoxSurface(b, false);
+    RenderBoundary::Get().DrawBoxSurface(b, false);
   }
   return 0;
 }

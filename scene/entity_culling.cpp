@@ -9,6 +9,7 @@
 #include "scene/entity.h"
 #include "scene/octree.h"
 #include "scene/octree_cull_index.h"
+#include "scene/render_boundary.h"
 #include "scene/render_hooks.h"
 #include "scene/world.h"
 
@@ -60,26 +61,25 @@ int TEntity::PerformQuery(CullCamera* camera) {
   if (world) world->queriesperformed += 1;
   OcclusionQuery* inFlight = GetQuery(camera, 0);
   if (inFlight && !inFlight->Available()) return 0;
-  RenderHooks& hooks = SceneRenderHooks();
+  RenderBoundary& render = RenderBoundary::Get();
   Ref<OcclusionQuery> q = GetQuery(camera, 1);
   if (q) {
     q->Reset();
-  } else if (hooks.newQuery) {
-    q = hooks.newQuery();
+  } else {
+    q = render.NewQuery();
   }
   if (!q) return 0;  // no renderer to issue queries
-  if (hooks.useQueryShader) hooks.useQueryShader(true);
+  render.UseQueryShader(true);
   q->DrawBegin();
   DrawQueryGeometry();
   q->DrawEnd();
   queries.Rotate(camera, q.get());
-  if (hooks.useQueryShader) hooks.useQueryShader(false);
+  render.UseQueryShader(false);
   return 0;
 }
 
 int TEntity::DrawQueryGeometry() {
-  RenderHooks& hooks = SceneRenderHooks();
-  if (hooks.drawBoxSurface) hooks.drawBoxSurface(recursiveaabb->Value(), true);
+  RenderBoundary::Get().DrawBoxSurface(recursiveaabb->Value(), true);
   return 0;
 }
 

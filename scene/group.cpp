@@ -4,7 +4,7 @@
 #include "scene/cull_camera.h"
 #include "scene/draw_box.h"
 #include "scene/entity.h"
-#include "scene/render_hooks.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -225,13 +225,12 @@ int TGroup::PerformQuery(CullCamera* camera) {
   if (currentworld) currentworld->queriesperformed += 1;
   OcclusionQuery* inFlight = GetQuery(camera, 0);
   if (inFlight && !inFlight->Available()) return 0;
-  RenderHooks& hooks = SceneRenderHooks();
-  if (!hooks.newQuery) return 0;  // no renderer to issue queries
-  if (hooks.useQueryShader) hooks.useQueryShader(true);
-  Ref<OcclusionQuery> q = hooks.newQuery();
-  if (!q) return 0;
+  RenderBoundary& render = RenderBoundary::Get();
+  Ref<OcclusionQuery> q = render.NewQuery();
+  if (!q) return 0;  // no renderer to issue queries
+  render.UseQueryShader(true);
   q->DrawBegin();
-  if (hooks.drawBoxSurface) hooks.drawBoxSurface(b, true);
+  render.DrawBoxSurface(b, true);
   q->DrawEnd();
   queries.Rotate(camera, q.get());
   return 0;

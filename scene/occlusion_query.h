@@ -1,8 +1,8 @@
 #pragma once
 // An occlusion query as entities and groups use it: issued around their box geometry,
 // read back a frame or more later, never waited for. The renderer's TQuery implements
-// it over a GL query; until a renderer installs its factory (RenderHooks), no query is
-// ever issued and nothing counts as occluded.
+// it over a GL query; until the renderer's answers are connected (RenderBoundary), no
+// query is ever issued and nothing counts as occluded.
 #include "platform/object.h"
 
 namespace gh {

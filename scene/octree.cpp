@@ -8,7 +8,7 @@
 #include "scene/draw_box.h"
 #include "scene/entity.h"
 #include "scene/octree_cull_index.h"
-#include "scene/render_hooks.h"
+#include "scene/render_boundary.h"
 
 namespace gh {
 
@@ -275,11 +275,11 @@ int TOctreeNode::Free() {
 }
 
 int TOctreeNode::Debug() {
-  RenderHooks& hooks = SceneRenderHooks();
-  if (hooks.useGuideShader) hooks.useGuideShader(true);
+  RenderBoundary& render = RenderBoundary::Get();
+  render.UseGuideShader(true);
   glColor3f(1, 0, 1);
   DrawAABB(Cube(), 0);
-  if (hooks.useGuideShader) hooks.useGuideShader(false);
+  render.UseGuideShader(false);
   glColor4f(1, 1, 1, 1);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
 #include "scene/terrain_boundary.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -136,14 +137,14 @@ Ref<TPick> EntityPick(TEntity* entity, float range, float radius, int collisiont
 }
 
 Ref<TPick> CameraPick(TEntity* camera, TVec3* point, float radius, int collisiontype, PickFilter filter) {
-  PickHooks& hooks = ThePickHooks();
+  RenderBoundary& render = RenderBoundary::Get();
   const Vec3f screen = point->Value();
   Vec3f start, target;
   // The ray starts where the screen point meets depth 0: the camera's own position in
   // a perspective view, the point on the camera's plane in an orthographic one (whose
   // rays run parallel, so a ray from the centre would miss what the point shows).
-  if (!hooks.cameraToWorld || !hooks.cameraToWorld(camera, Vec3f{screen.x, screen.y, 0}, start) ||
-      !hooks.cameraToWorld(camera, screen, target))
+  if (!render.CameraToWorld(camera, Vec3f{screen.x, screen.y, 0}, start) ||
+      !render.CameraToWorld(camera, screen, target))
     return nullptr;
   return LinePick(start, target, radius, collisiontype, filter);
 }

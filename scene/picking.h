@@ -46,9 +46,6 @@ struct PickHooks {
   // The surfaces of a mesh (class 1) against the segment in its local space; records
   // its hits with SetPickResult. 0 ends the pick.
   int (*pickMesh)(TEntity* mesh) = nullptr;
-  // The camera's ToWorld: the world point of (screen x, screen y, depth); 0 when the
-  // camera cannot say.
-  int (*cameraToWorld)(TEntity* camera, const Vec3f& point, Vec3f& world) = nullptr;
 };
 PickHooks& ThePickHooks();
 

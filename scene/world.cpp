@@ -7,6 +7,7 @@
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
+#include "scene/render_boundary.h"
 #include "scene/world_hooks.h"
 
 namespace gh {
@@ -38,7 +39,7 @@ TWorld::TWorld() {
     currentworld = previous;
     throw;
   }
-  if (WorldHooks& hooks = TheWorldHooks(); hooks.initQuerySurfaces) hooks.initQuerySurfaces();
+  RenderBoundary::Get().InitQuerySurfaces();
   // A start-folder script may have created a world of its own; the world being
   // constructed is the current one when construction ends.
   currentworld = this;
@@ -64,8 +65,7 @@ int TWorld::initRender() {
   // The renderer builds above the scene graph; it runs the start-folder scripts last,
   // so the global Lua state is made first.
   ScriptBoundary::Get().Start();
-  WorldHooks& hooks = TheWorldHooks();
-  return hooks.startRenderer ? hooks.startRenderer() : 0;
+  return RenderBoundary::Get().StartRenderer();
 }
 
 int TWorld::Free() {

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "scene/entity.h"
 #include "scene/world.h"
+#include "scene/render_boundary.h"
 #include "scene/world_hooks.h"
 
 namespace gh {
@@ -24,9 +25,9 @@ bool MovedSince(const TMat4& a, const TMat4& b) {
 }
 
 void Enter2D() {
-  WorldHooks& hooks = TheWorldHooks();
+  // The 2D state a render leaves is for the buffer it drew into; the window's without one.
   int width = GraphicsWidth(), height = GraphicsHeight();
-  if (hooks.currentBufferSize) hooks.currentBufferSize(&width, &height);
+  RenderBoundary::Get().CurrentBufferSize(&width, &height);
   glDepthMask(GL_FALSE);
   glDisable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);
@@ -72,13 +73,12 @@ int TWorld::Render(int elements) {
   meshupdatecount = 0;
   meshupdatemap.clear();
 
-  if (hooks.cameraRenders && hooks.renderCamera) {
-    for (Object* o : *cameras) {
-      TEntity* camera = DownCast<TEntity>(o);
-      if (!camera || !hooks.cameraRenders(camera)) continue;
-      renderticks = WrappingIncrement(renderticks);
-      hooks.renderCamera(camera);
-    }
+  RenderBoundary& render = RenderBoundary::Get();
+  for (Object* o : *cameras) {
+    TEntity* camera = DownCast<TEntity>(o);
+    if (!camera || !render.CameraRenders(camera)) continue;
+    renderticks = WrappingIncrement(renderticks);
+    render.RenderCamera(camera);
   }
 
   // Without a GL context (a world made before the window) there is no state to set.

@@ -15,8 +15,8 @@
 #include "scene/entity.h"
 #include "scene/entity_message.h"
 #include "scene/physics_boundary.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -93,8 +93,8 @@ int TWorld::Update(float step) {
       world->updating_ = false;
     }
   } leave{this};
-  WorldHooks& hooks = TheWorldHooks();
   PhysicsBoundary& physics = PhysicsBoundary::Get();
+  RenderBoundary& render = RenderBoundary::Get();
 
   step *= worldtimescale;
   const int start = Millisecs();
@@ -132,9 +132,7 @@ int TWorld::Update(float step) {
   CallWorldHook("UpdateWorldHook", this);
   physics.DispatchCollisions(this, threads);
   ForEachEntity(emitsoundlist.get(), [](TEntity* e) { e->Updatesources(); });
-  if (hooks.updateEmitters) {
-    for (int i = 0; i < n; ++i) hooks.updateEmitters();
-  }
+  for (int i = 0; i < n; ++i) render.UpdateEmitters();
   TEntityMessage::Update(this);
   worldupdating = 0;
   if (!updateentities->IsEmpty()) {

@@ -13,7 +13,9 @@
 #include "foundation/engine_globals.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
+#include "support/boundaries.h"
 #include "support/temp_dir.h"
 #include "texture_test_support.h"
 
@@ -44,7 +46,6 @@ protected:
     MaxBatchSize = saved_[0];
     InstancingSupported = saved_[1];
     ShaderModel4Supported = saved_[2];
-    TheShaderHooks() = ShaderHooks{};
     GCCollect();
   }
   std::string Write(const std::string& name, const std::string& text) { return AbstractPath(dir.Write(name, text)); }
@@ -154,18 +155,21 @@ TEST_F(ShaderTest, SamplersUniformsAndTheirValues) {
   shaderbumpscale = 2;
   shaderspecular = 3;
   shadergloss = 0.25f;
-  TheShaderHooks().currentBufferSize = [](int* w, int* h) {
-    *w = 320;
-    *h = 200;
-    return true;
-  };
-  TheShaderHooks().currentCamera = [](ShaderCameraValues* c) {
-    *c = ShaderCameraValues{};
-    c->range[0] = 0.5f;
-    c->range[1] = 900;
-    c->mat4[14] = 7;
-    return true;
-  };
+  struct BufferAndCamera : RenderBoundary {
+    bool CurrentBufferSize(int* w, int* h) override {
+      *w = 320;
+      *h = 200;
+      return true;
+    }
+    bool CurrentCameraValues(ShaderCameraValues* c) override {
+      *c = ShaderCameraValues{};
+      c->range[0] = 0.5f;
+      c->range[1] = 900;
+      c->mat4[14] = 7;
+      return true;
+    }
+  } standIn;
+  test::UseAnswers<RenderBoundary> use(standIn);
   Ref<TShader> s = LoadShader(Write("samplers.vert", kVert), frag, "", 120);
   ASSERT_TRUE(s);
   const GLhandleARB p = GLhandleARB(s->reference->program);

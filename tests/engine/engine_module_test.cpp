@@ -20,6 +20,7 @@
 #include "platform/stream_factory.h"
 #include "platform/window.h"
 #include "render/buffer.h"
+#include "render/render_answers.h"
 #include "scene/world_hooks.h"
 #include "script/lua_state.h"
 #include "zip/zip_fixture.h"
@@ -174,6 +175,10 @@ TEST_F(EngineModule, TheAudioModuleLeavesItsClassesPresetsAndHookInPlace) {
     EXPECT_TRUE(ClassForName(name)) << name;
   EXPECT_EQ(ReverbPresets().size(), 113u);
   for (const std::string& step : PendingStartupSteps()) EXPECT_EQ(step.find("audio"), std::string::npos) << step;
+}
+
+TEST_F(EngineModule, TheStartUpConnectsTheRenderersAnswers) {
+  EXPECT_NE(dynamic_cast<RenderAnswers*>(&RenderBoundary::Get()), nullptr);
 }
 
 TEST_F(EngineModule, EveryFlipCallsTheScriptFlipHook) {

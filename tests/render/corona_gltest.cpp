@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "assets/material.h"
 #include "assets/material_commands.h"
 #include "foundation/engine_globals.h"
 #include "render/corona.h"
-#include "scene/render_hooks.h"
+#include "render/render_answers.h"
 #include "tests/render/render_scene_support.h"
+#include "tests/support/boundaries.h"
 
 namespace gh {
 namespace {
@@ -20,23 +22,27 @@ namespace {
 // Every query the corona issues answers at once with this many samples.
 int answerSamples = 1;
 
+// The real renderer, but queries that answer as the test says, drawn without a shader.
+struct AnsweredQueries : RenderAnswers {
+  Ref<OcclusionQuery> NewQuery() override {
+    Ref<test::FakeQuery> q = New<test::FakeQuery>();
+    q->available = 1;
+    q->result = answerSamples;
+    return q;
+  }
+  void UseQueryShader(bool) override {}
+};
+
 class CoronaGL : public test::RenderSceneGL {
 protected:
   void SetUp() override {
     test::RenderSceneGL::SetUp();
-    saved = SceneRenderHooks();
-    SceneRenderHooks().newQuery = [] {
-      Ref<test::FakeQuery> q = New<test::FakeQuery>();
-      q->available = 1;
-      q->result = answerSamples;
-      return Ref<OcclusionQuery>(q);
-    };
-    SceneRenderHooks().useQueryShader = nullptr;
+    use.emplace(answers);
     answerSamples = 1;
     occlusioncullingenabled = 1;
   }
   void TearDown() override {
-    SceneRenderHooks() = saved;
+    use.reset();
     occlusioncullingenabled = 1;
     test::RenderSceneGL::TearDown();
   }
@@ -52,7 +58,8 @@ protected:
     c->SetPositionf(0, 0, z, 1);
     return c;
   }
-  RenderHooks saved;
+  AnsweredQueries answers;
+  std::optional<test::UseAnswers<RenderBoundary>> use;
 };
 
 TEST_F(CoronaGL, ACoronaInViewFadesInOverSevenRendersAndOutWhenHidden) {

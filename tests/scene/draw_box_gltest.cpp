@@ -7,7 +7,6 @@
 #include "physics/world_creation.h"
 #include "platform/window.h"
 #include "scene/draw_box.h"
-#include "scene/render_hooks.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "tests/scene/scene_test_objects.h"
@@ -51,7 +50,7 @@ protected:
 TEST_F(DrawBoxTest, ModeZeroDrawsTheEdgesAndOtherModesNothing) {
   DrawAABB(Box(), 2);
   EXPECT_EQ(LitPixels(), 0);
-  DrawAABB(Box(), 1);  // the unit cube surface belongs to the renderer: none installed
+  DrawAABB(Box(), 1);  // the unit cube surface belongs to the renderer: none connected
   EXPECT_EQ(LitPixels(), 0);
   DrawAABB(Box(), 0);
   int edges = LitPixels();

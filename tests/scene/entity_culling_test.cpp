@@ -2,8 +2,9 @@
 #include <vector>
 
 #include "scene/entity_commands.h"
-#include "scene/render_hooks.h"
+#include "scene/render_boundary.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tests/support/boundaries.h"
 
 namespace gh::test {
 namespace {
@@ -103,12 +104,15 @@ TEST_F(EntityCulling, OcclusionUsesTheNewestAvailableResult) {
 }
 
 TEST_F(EntityCulling, QueriesAlternateAndOnlyOneIsInFlight) {
-  static std::vector<Ref<FakeQuery>> made;
-  made.clear();
-  SceneRenderHooks().newQuery = []() -> Ref<OcclusionQuery> {
-    made.push_back(New<FakeQuery>());
-    return made.back();
-  };
+  struct Queries : RenderBoundary {
+    std::vector<Ref<FakeQuery>> made;
+    Ref<OcclusionQuery> NewQuery() override {
+      made.push_back(New<FakeQuery>());
+      return made.back();
+    }
+  } queries;
+  UseAnswers<RenderBoundary> use(queries);
+  std::vector<Ref<FakeQuery>>& made = queries.made;
   camera->SetPositionf(0, 0, -20, 0);
   e->PerformQuery(camera.get());
   ASSERT_EQ(made.size(), 1u);
@@ -134,7 +138,6 @@ TEST_F(EntityCulling, QueriesAlternateAndOnlyOneIsInFlight) {
   e->PerformQuery(camera.get());
   EXPECT_EQ(e->GetQuery(camera.get(), 0), nullptr);
   EXPECT_EQ(e->GetQuery(camera.get(), 1), nullptr);
-  SceneRenderHooks() = {};
 }
 
 TEST_F(EntityCulling, DrawQueuesQueriesCountsAndCallsBack) {

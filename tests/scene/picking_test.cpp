@@ -15,9 +15,10 @@
 #include "physics/shape.h"
 #include "scene/picking.h"
 #include "scene/pivot.h"
+#include "scene/render_boundary.h"
 #include "scene/terrain_boundary.h"
-#include "support/boundaries.h"
 #include "tests/assets/assets_fixtures.h"
+#include "tests/support/boundaries.h"
 
 namespace gh::test {
 namespace {
@@ -30,7 +31,6 @@ protected:
   }
   void TearDown() override {
     ClearCollisions();
-    ThePickHooks().cameraToWorld = nullptr;
     AssetsTest::TearDown();
   }
   // A cube of edge 1 at p.
@@ -216,10 +216,13 @@ TEST_F(Picking, CameraPickGoesThroughTheCamerasScreenPoint) {
   EXPECT_FALSE(CameraPick(camera.get(), point.get(), 0, 0));  // no camera can unproject yet
   // A stand-in perspective unprojection from the origin: at depth 10, 100 pixels of
   // screen x make 6 units and 100 of y one unit.
-  ThePickHooks().cameraToWorld = [](TEntity*, const Vec3f& s, Vec3f& w) {
-    w = V(s.x / 100 * 6 * s.z / 10, s.y / 100 * s.z / 10, s.z);
-    return 1;
-  };
+  struct Unprojection : RenderBoundary {
+    bool CameraToWorld(TEntity*, const Vec3f& s, Vec3f& w) override {
+      w = V(s.x / 100 * 6 * s.z / 10, s.y / 100 * s.z / 10, s.z);
+      return true;
+    }
+  } standIn;
+  UseAnswers<RenderBoundary> use(standIn);
   Ref<TPick> p = CameraPick(camera.get(), point.get(), 0, 0);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->entity, target);

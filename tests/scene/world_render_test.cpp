@@ -1,19 +1,28 @@
 // The world's render pass as far as the world decides it: the default element mask,
 // which cameras render and count, and which moved meshes are re-associated with their
-// lights. The renderer's side is stood in for by the world hooks.
+// lights. The renderer's side is stood in for by the render boundary's answers, the
+// lights' by the world hooks.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "math/tmat.h"
 #include "scene/pivot.h"
+#include "scene/render_boundary.h"
 #include "scene/world_hooks.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tests/support/boundaries.h"
 
 namespace gh {
 namespace {
 
 std::vector<TEntity*> rendered, relit;
+
+// A "camera" renders unless hidden.
+struct TracedCameras : RenderBoundary {
+  bool CameraRenders(TEntity* camera) override { return camera->_hidden == 0; }
+  void RenderCamera(TEntity* camera) override { rendered.push_back(camera); }
+};
 
 class WorldRender : public test::SceneTest {
 protected:
@@ -22,12 +31,6 @@ protected:
     rendered.clear();
     relit.clear();
     WorldHooks& hooks = TheWorldHooks();
-    // A "camera" renders unless hidden.
-    hooks.cameraRenders = [](TEntity* camera) { return camera->_hidden == 0 ? 1 : 0; };
-    hooks.renderCamera = [](TEntity* camera) {
-      rendered.push_back(camera);
-      return 0;
-    };
     hooks.updateAffectedLights = [](TEntity* mesh) {
       relit.push_back(mesh);
       return 0;
@@ -42,6 +45,8 @@ protected:
     world->meshupdatecount = static_cast<int>(world->meshupdatemap.size());
     mesh->addedToUpdateList = 1;
   }
+  TracedCameras cameras;
+  test::UseAnswers<RenderBoundary> use{cameras};
 };
 
 TEST_F(WorldRender, RendersEveryCameraThatRendersAndCountsIt) {

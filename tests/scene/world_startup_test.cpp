@@ -8,7 +8,8 @@
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "scene/world_hooks.h"
+#include "scene/render_boundary.h"
+#include "tests/support/boundaries.h"
 
 namespace gh {
 namespace {
@@ -30,14 +31,16 @@ TEST(WorldStartup, ANewWorldBecomesCurrentWithoutARenderer) {
 TEST(WorldStartup, AWorldWhoseRendererFailsToStartLeavesNothingBehind) {
   Ref<TWorld> before = CreateWorld();
   static Ref<TPivot> made;
-  WorldHooks& hooks = TheWorldHooks();
-  const WorldHooks saved = hooks;
-  hooks.startRenderer = []() -> int {
-    made = CreatePivot(nullptr);
-    ScriptInputError("the renderer failed to start");
-  };
-  EXPECT_THROW(New<TWorld>(), ScriptError);
-  hooks = saved;
+  struct FailingRenderer : RenderBoundary {
+    int StartRenderer() override {
+      made = CreatePivot(nullptr);
+      ScriptInputError("the renderer failed to start");
+    }
+  } renderer;
+  {
+    test::UseAnswers<RenderBoundary> use(renderer);
+    EXPECT_THROW(New<TWorld>(), ScriptError);
+  }
   EXPECT_EQ(CurrentWorld(), before.get());
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->IsFreed()) << "the entity still holds the world that never was";

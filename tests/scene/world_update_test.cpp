@@ -17,6 +17,7 @@
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "scene/render_boundary.h"
 #include "scene/world_hooks.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
@@ -152,11 +153,10 @@ TEST_F(WorldUpdate, OneUpdateRunsEverythingInItsOrder) {
     void UpdateController(TEntity*, int last) override { Trace("controller, last " + std::to_string(last)); }
   } physics;
   test::UseAnswers<PhysicsBoundary> usePhysics(physics);
-  WorldHooks& hooks = TheWorldHooks();
-  hooks.updateEmitters = [] {
-    Trace("particles");
-    return 0;
-  };
+  struct TracedEmitters : RenderBoundary {
+    void UpdateEmitters() override { Trace("particles"); }
+  } emitters;
+  test::UseAnswers<RenderBoundary> useRender(emitters);
   world->controllers->AddLast(other.get());
 
   UpdateWorld(1);
