@@ -35,8 +35,16 @@ done
 # they need a display (make fuzz runs under Xvfb).
 if [ -x "$bin_dir/script_calls" ] && { [ -z "$only" ] || [[ " $only " == *" script_calls "* ]]; }; then
   echo "== running script calls for ${seconds}s"
+  # Its log sits beside the harnesses' (none may have run to make the folder).
+  mkdir -p "$findings"
   "$bin_dir/script_calls" --seconds "$seconds" --findings "$findings/script_calls" >"$findings/script_calls.log" 2>&1
+  status=$?
   tail -n 3 "$findings/script_calls.log"
+  # A run that could not start leaves no finding: it fails the run by its status.
+  if [ $status -ne 0 ] && [ ! -d "$findings/script_calls" ]; then
+    echo "script calls ended with status $status and kept nothing"
+    exit 1
+  fi
 fi
 
 found=("$findings"/*/*)
