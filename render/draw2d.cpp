@@ -69,6 +69,21 @@ int DrawLine64(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   return 0;
 }
 
+// A rectangle's edges along one axis, from `start` to start + size, moved to just
+// outside the buffer (0 to limit) when they lie further out, each texture coordinate
+// moved with its edge. GL clips in single precision: a quad reaching a billion pixels
+// past the buffer lost whole triangles of the part inside it.
+struct RectEdges {
+  double first, second, firstTex, secondTex;
+};
+
+RectEdges ClampedEdges(int start, int size, double extent, int limit) {
+  const double from = start, to = double(int64_t(start) + size);
+  const double first = std::clamp(from, -1.0, limit + 1.0), second = std::clamp(to, -1.0, limit + 1.0);
+  if (from == to) return {from, to, 0, extent};
+  return {first, second, extent * (first - from) / (to - from), extent * (second - from) / (to - from)};
+}
+
 // Truncates toward zero as a float to int conversion does, within a range GL takes.
 GLint ScissorInt(float value) {
   if (std::isnan(value)) return 0;
@@ -161,18 +176,19 @@ int DrawRect(int x, int y, int width, int height) {
   glDisable(GL_CULL_FACE);
   const TVec4& c = *drawcolor;
   glColor4f(c.x, c.y, c.z, c.w);
-  const float s = texcoordextent->x, t = texcoordextent->y;
-  // Sums in 64 bits; GL takes positions as floats anyway.
-  const float left = float(x), top = float(y), right = float(int64_t(x) + width), bottom = float(int64_t(y) + height);
+  const int bufferWidth = currentbuffer ? CurrentLimit(currentbuffer->Width()) : kLargestBuffer;
+  const int bufferHeight = currentbuffer ? CurrentLimit(currentbuffer->Height()) : kLargestBuffer;
+  const RectEdges h = ClampedEdges(x, width, texcoordextent->x, bufferWidth);
+  const RectEdges v = ClampedEdges(y, height, texcoordextent->y, bufferHeight);
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex2f(left, top);
-  glTexCoord2f(0, t);
-  glVertex2f(left, bottom);
-  glTexCoord2f(s, t);
-  glVertex2f(right, bottom);
-  glTexCoord2f(s, 0);
-  glVertex2f(right, top);
+  glTexCoord2d(h.firstTex, v.firstTex);
+  glVertex2d(h.first, v.first);
+  glTexCoord2d(h.firstTex, v.secondTex);
+  glVertex2d(h.first, v.second);
+  glTexCoord2d(h.secondTex, v.secondTex);
+  glVertex2d(h.second, v.second);
+  glTexCoord2d(h.secondTex, v.firstTex);
+  glVertex2d(h.second, v.first);
   glEnd();
   EndPrimitive();
   glDisable(GL_ALPHA_TEST);

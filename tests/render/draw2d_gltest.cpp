@@ -232,6 +232,60 @@ TEST_F(Draw2DTest, APictureInARenderBufferMatchesTheModelPixelForPixel) {
   EXPECT_EQ(SaveBuffer(buffer.get(), (dir.path() / "no such folder" / "picture.png").string(), 0), 0);
 }
 
+// Numbers far outside the buffer, or outside an int's range (the kit reads 1e308, NaN
+// and infinities as the lowest int): each call from a script draws exactly the part
+// of its shape that reaches the buffer, and nothing for a shape that lies outside.
+TEST_F(Draw2DTest, FarAndNonFiniteNumbersFromAScriptDrawOnlyWhatReachesTheBuffer) {
+  constexpr int kW = 32, kH = 16;
+  Ref<TBuffer> buffer = CreateBuffer(kW, kH, 2);
+  ASSERT_TRUE(buffer);
+  test::TempDir dir;
+  const std::string white = (dir.path() / "white.dds").string();
+  tools::DDSFixtureSpec spec = tools::DDSFixtureSpec::Of(tools::DDSKind::BGRA, 2, 2);
+  spec.pixel = [](int, int, int, int) { return 0xFFFFFFFFu; };
+  tools::WriteBinaryFile(white, tools::MakeDDSFixture(spec));
+  test::RunLua("far_texture = LoadTexture(\"" + white + "\")");
+  struct Case {
+    const char* lua;
+    int x0, y0, x1, y1;  // the pixels lit, half-open; x0 == x1 for none
+  };
+  const Case cases[] = {
+      // x 6, y 1e9, both sizes the lowest int: from far above to far below, left of x 6.
+      {"DrawImage(far_texture, 6, 1e9, 1e308, -1e308)", 0, 0, 6, kH},
+      {"far_texture:Draw(6, 1e9, 1e308, -1e308)", 0, 0, 6, kH},
+      {"DrawRect(6, 1e9, 1e308, -1e308)", 0, 0, 6, kH},
+      {"DrawImage(far_texture, 30, 14, 1e9, 1e9)", 30, 14, kW, kH},
+      {"DrawRect(-1e9, 2, 1000000010, 3)", 0, 2, 10, 5},
+      {"DrawRect(2147483647, 4, -2147483648, 3)", 0, 4, kW, 7},
+      {"DrawRect(-1/0, 0, 1/0, 5)", 0, 0, 0, 0},
+      {"DrawRect(0/0, 0/0, 0/0, 0/0)", 0, 0, 0, 0},
+      {"DrawImage(far_texture, 3, 1e308, 2, 1e308)", 0, 0, 0, 0},
+      {"DrawRect(-1e9, 7, 1, 1e9)", 0, 0, 0, 0},
+      {"DrawLine(-1e9, 9, 1e9, 9)", 0, 9, kW, 10},
+      {"DrawLine(5, -1e308, 5, 1e308)", 0, 0, 0, 0},
+      {"DrawLine(1e308, 1e308, 1e308, 1e308)", 0, 0, 0, 0},
+      {"Plot(-1/0, 3)", 0, 0, 0, 0},
+      {"DrawText(\"Hi\", 1e308, -1e308)", 0, 0, 0, 0},
+      {"DrawText(\"Hi\", 2147483647, 1e9)", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetBuffer(buffer.get());
+    SetColorf(0, 0, 0, 1);
+    ClearBuffer(2);
+    SetColorf(1, 1, 1, 1);
+    test::RunLua(c.lua);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.lua;
+    Image want(kW, kH, {0, 0, 0, 255});
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) want.at(x, y) = {255, 255, 255, 255};
+    Ref<TPixmap> pixels = buffer->GetPixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_TRUE(test::SameImage(want, test::FromPixmap(*pixels, true), 0)) << c.lua;
+  }
+  test::RunLua("far_texture = nil");
+  SetBuffer(BackBuffer());
+}
+
 TEST_F(Draw2DTest, EachPrimitiveLeavesBlendingOffAndTheColourWhite) {
   struct Case {
     const char* name;
