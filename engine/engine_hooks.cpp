@@ -4,12 +4,7 @@
 #include "assets/material.h"
 #include "assets/mesh_pick.h"
 #include "assets/shader.h"
-#include "render/light_commands.h"
-#include "render/renderer_hooks.h"
-#include "scene/world_hooks.h"
 #include "script/script_answers.h"
-#include "terrain/terrain.h"
-#include "terrain/terrain_commands.h"
 
 namespace gh {
 
@@ -23,10 +18,6 @@ void InstallEngineHooks() {
   InstallAssetHooks();
   InstallPicking();
   InstallMaterialHooks();
-  InstallLightHooks();
-  InstallTerrainHooks();
-  // The water reflection lowers the terrains' detail while it renders.
-  TheRendererHooks().terrainDetail = TerrainDetail;
 }
 
 }  // namespace gh

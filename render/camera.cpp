@@ -5,7 +5,6 @@
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "render/buffer.h"
-#include "render/camera_pass_hooks.h"
 #include "render/corona.h"
 #include "scene/group.h"
 #include "scene/world.h"
@@ -14,11 +13,6 @@ namespace gh {
 
 Ref<TCamera> CurrentCamera;
 int debugphysics = 0, debugentities = 0, debuglights = 0;
-
-CameraPassHooks& TheCameraPassHooks() {
-  static CameraPassHooks hooks;
-  return hooks;
-}
 
 TCamera::TCamera() {
   edge.reserve(12);

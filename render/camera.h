@@ -8,8 +8,8 @@
 // mapping between world and screen, clearing, clip planes), camera_pass.cpp (the render
 // pass and its queues), camera_debug.cpp (debug drawing), camera_commands.cpp (the
 // script commands). Lights are cameras with `islight` set; the camera's code branches
-// on it where a light's shadow pass differs, and leaves light work to the lights
-// through the seams of render/camera_pass_hooks.h.
+// on it where a light's shadow pass differs. Terrains and their vegetation, built above
+// the renderer, are asked of the terrain boundary (scene/terrain_boundary.h).
 //
 // Bad input: zoom 0 or not finite, ranges unless 0 < near < far, and viewports without
 // area leave the camera unchanged with a warning. Script-writable arrays (viewport,

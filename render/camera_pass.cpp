@@ -15,13 +15,13 @@
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/camera.h"
-#include "render/camera_pass_hooks.h"
 #include "render/corona.h"
 #include "render/light.h"
 #include "render/light_commands.h"
 #include "render/query.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -184,13 +184,14 @@ int TCamera::DetermineVisibleObjects(int) {
     octree->ForEachVisibleEntityDo(this, &TCamera::PreDrawQueue, nullptr, 1, /*prefetch=*/true);
     AddTime(world->stats_entityculltime, started);
   }
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  if ((elements & kTerrainElement) != 0 && hooks.determineVisibleSectors && world->terrains) {
+  if ((elements & kTerrainElement) != 0 && world->terrains) {
     const int started = Millisecs();
+    TerrainBoundary& terrains = TerrainBoundary::Get();
     for (Object* o : *world->terrains) {
       auto* terrain = DownCast<TEntity>(o);
       if (!terrain || (islight != 0 && terrain->castshadows == 0)) continue;
-      TerrainBatchDrawQueue->Insert(terrain, hooks.determineVisibleSectors(terrain, this));
+      if (Object* batch = terrains.DetermineVisibleSectors(terrain, this))
+        TerrainBatchDrawQueue->Insert(terrain, batch);
     }
     AddTime(world->stats_terraindrawtime, started);
   }
@@ -280,14 +281,14 @@ int TCamera::DrawMid() {
     AddTime(world->stats_entitydrawtime, started);
   }
 
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  if (TerrainBatchDrawQueue && TerrainBatchDrawQueue->Count() > 0 && hooks.drawTerrainBatch) {
+  if (TerrainBatchDrawQueue && TerrainBatchDrawQueue->Count() > 0) {
     started = Millisecs();
     // Taken out first: a terrain batch's draw may reach scripts, which may change the map.
     terrainBatches_.clear();
     for (const auto& entry : TerrainBatchDrawQueue->All()) terrainBatches_.push_back(entry.second);
+    TerrainBoundary& terrains = TerrainBoundary::Get();
     for (const Ref<Object>& batch : terrainBatches_)
-      if (batch) hooks.drawTerrainBatch(batch.get(), this);
+      if (batch) terrains.DrawTerrainBatch(batch.get(), this);
     terrainBatches_.clear();
     AddTime(world->stats_terraindrawtime, started);
   }
@@ -336,10 +337,11 @@ int TCamera::DrawVegetation() {
   RequireWorld("DrawVegetation");
   const int started = Millisecs();
   SetShader(nullptr);
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  if (hooks.drawVegetation && world->terrains)
+  if (world->terrains) {
+    TerrainBoundary& terrains = TerrainBoundary::Get();
     for (Object* o : *world->terrains)
-      if (auto* terrain = DownCast<TEntity>(o)) hooks.drawVegetation(terrain, this);
+      if (auto* terrain = DownCast<TEntity>(o)) terrains.DrawVegetation(terrain, this);
+  }
   AddTime(world->stats_vegetationdrawtime, started);
   return 0;
 }

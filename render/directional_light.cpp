@@ -15,7 +15,6 @@
 #include "platform/gl_caps.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
-#include "render/camera_pass_hooks.h"
 #include "render/guide_shader.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
@@ -175,8 +174,7 @@ bool TDirectionalLight::StageHasWork() const {
   if (QueuedBatchCount() > 0 || !emitterQueue_.empty() || zsort_.Count() > 0 || DrawCameraHook) return true;
   if (castTerrainShadows == 1 && TerrainBatchDrawQueue && !TerrainBatchDrawQueue->IsEmpty()) return true;
   // Vegetation is found by its own walk, over the world's terrains.
-  return (world->renderelements & 0x8000) != 0 && TheCameraPassHooks().drawVegetation && world->terrains &&
-         !world->terrains->IsEmpty();
+  return (world->renderelements & 0x8000) != 0 && world->terrains && !world->terrains->IsEmpty();
 }
 
 int TDirectionalLight::DrawBegin() {

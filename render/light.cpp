@@ -13,10 +13,10 @@
 #include "foundation/log.h"
 #include "platform/engine_error.h"
 #include "render/buffer.h"
-#include "render/camera_pass_hooks.h"
 #include "render/spot_cone.h"
 #include "scene/group.h"
 #include "scene/octree.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -369,13 +369,13 @@ void TLight::DrawShadowBatches() {
 }
 
 void TLight::DrawTerrainShadows() {
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  if (castTerrainShadows != 1 || !hooks.drawTerrainShadow || !TerrainBatchDrawQueue) return;
+  if (castTerrainShadows != 1 || !TerrainBatchDrawQueue) return;
   if (TerrainBatchDrawQueue->IsEmpty()) return;
   // Drawn with the terrain's shadow program and emptied, so that the camera's main pass
   // draws only its own sectors.
+  TerrainBoundary& terrains = TerrainBoundary::Get();
   for (const auto& [key, batch] : TerrainBatchDrawQueue->All())
-    if (batch) hooks.drawTerrainShadow(batch.get(), this);
+    if (batch) terrains.DrawTerrainShadow(batch.get(), this);
 }
 
 float GetLightIntensity(TLight* light) {

@@ -10,7 +10,6 @@
 #include "render/point_light.h"
 #include "render/spot_light.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -91,16 +90,6 @@ int GetShadowQuality() { return ShadowQuality; }
 int LightFalloff(TLight* light, int mode) {
   light->inversesquarefalloff = mode;
   return 0;
-}
-
-void InstallLightHooks() {
-  WorldHooks& world = TheWorldHooks();
-  world.shadowQuality = [] { return ShadowQuality; };
-  world.renderLights = [](TWorld* w, Object* buffer) {
-    auto* gbuffer = DownCast<TBuffer>(buffer);
-    if (!gbuffer) ScriptInputError("RenderLights: argument 1 is nil or not a TBuffer.");
-    return RenderWorldLights(w, gbuffer);
-  };
 }
 
 }  // namespace gh

@@ -39,7 +39,4 @@ int LightFalloff(TLight* light, int mode);
 // The deferred light pass of a world: reads the G-buffer into the current buffer.
 int RenderWorldLights(TWorld* world, TBuffer* gbuffer);
 
-// Fills the world's and the camera pass's light entries (engine start-up).
-void InstallLightHooks();
-
 }  // namespace gh

@@ -2,12 +2,14 @@
 
 #include "assets/shader_commands.h"
 #include "foundation/engine_globals.h"
+#include "platform/engine_error.h"
 #include "render/buffer.h"
 #include "render/camera.h"
 #include "render/draw2d.h"
 #include "render/emitter.h"
 #include "render/guide_shader.h"
 #include "render/light.h"
+#include "render/light_commands.h"
 #include "render/query.h"
 #include "render/renderer_startup.h"
 
@@ -54,6 +56,14 @@ bool RenderAnswers::CurrentCameraValues(ShaderCameraValues* v) {
     v->modelViewProjection[i] = mvp.data()[i];
   }
   return true;
+}
+
+int RenderAnswers::ShadowQuality() { return GetShadowQuality(); }
+
+int RenderAnswers::RenderLights(TWorld* world, Object* buffer) {
+  auto* gbuffer = DownCast<TBuffer>(buffer);
+  if (!gbuffer) ScriptInputError("RenderLights: argument 1 is nil or not a TBuffer.");
+  return RenderWorldLights(world, gbuffer);
 }
 
 Ref<OcclusionQuery> RenderAnswers::NewQuery() { return New<TQuery>(); }

@@ -16,6 +16,8 @@ public:
   void RenderCamera(TEntity* camera) override;
   bool CurrentBufferSize(int* width, int* height) override;
   bool CurrentCameraValues(ShaderCameraValues* values) override;
+  int ShadowQuality() override;
+  int RenderLights(TWorld* world, Object* buffer) override;
 
   Ref<OcclusionQuery> NewQuery() override;
   void UseQueryShader(bool on) override;

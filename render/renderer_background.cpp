@@ -24,16 +24,11 @@
 #include "render/glow_sprite.h"
 #include "render/light_commands.h"
 #include "render/renderer.h"
-#include "render/renderer_hooks.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 
 namespace gh {
-
-RendererHooks& TheRendererHooks() {
-  static RendererHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -187,8 +182,8 @@ int TRenderer::DrawReflection(TLayer* main, TLayer* background, TLayer* transpar
     DrawBackgroundColour(width, height);
 
   if (reflectionrendercomponents != 0) {
-    RendererHooks& hooks = TheRendererHooks();
-    if (hooks.terrainDetail) hooks.terrainDetail(1);
+    TerrainBoundary& terrains = TerrainBoundary::Get();
+    terrains.TerrainDetail(1);
     const int previousModelDetail = GetModelDetail();
     ModelDetail(1);
     const int previousShadowQuality = GetShadowQuality();
@@ -203,7 +198,7 @@ int TRenderer::DrawReflection(TLayer* main, TLayer* background, TLayer* transpar
     }
     SetShadowQuality(previousShadowQuality);
     ModelDetail(previousModelDetail);
-    if (hooks.terrainDetail) hooks.terrainDetail(0);
+    terrains.TerrainDetail(0);
   }
 
   SetBuffer(current.get());

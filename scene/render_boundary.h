@@ -1,6 +1,7 @@
 #pragma once
 // What the layers below the renderer (the scene graph and the assets) ask of it: its
-// start-up, the cameras and lights of a world's render, particle steps, occlusion
+// start-up, the cameras, shadow quality and light pass of a world's render, particle
+// steps, occlusion
 // queries and the shaders and box around them, the current camera's and render
 // buffer's values for the engine uniforms, a texture drawn as a 2D image and a camera's
 // screen point in the world. render/render_answers.h answers it; the engine start-up
@@ -56,6 +57,12 @@ public:
   virtual bool CurrentBufferSize(int* /*width*/, int* /*height*/) { return false; }
   // The current camera's values; false while no camera is current.
   virtual bool CurrentCameraValues(ShaderCameraValues* /*values*/) { return false; }
+  // The renderer's shadow-quality setting, latched at the start of each render (0: no
+  // shadows).
+  virtual int ShadowQuality() { return 0; }
+  // TWorld.RenderLights: the deferred light pass of the world, reading the G-buffer
+  // into the current buffer. A buffer that is no TBuffer is a script error.
+  virtual int RenderLights(TWorld* /*world*/, Object* /*buffer*/) { return 0; }
 
   // ---- What the scene graph draws -------------------------------------------------------
   // A new occlusion query (TQuery.New); Null without a renderer to issue queries.

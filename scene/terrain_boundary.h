@@ -1,10 +1,11 @@
 #pragma once
 // What the layers below the terrain ask of it: the scene loader's terrain, a pick's
-// vegetation, the terrain tiles and points that physics contacts and casts skip, and the
-// camera pass's sectors, batches and vegetation. terrain/terrain_answers.h answers it;
-// the engine start-up connects the answers (engine/engine_boundaries.cpp). Until then
-// the defaults answer "no terrain": a scene's terrain block makes nothing, no tile is
-// hidden, every point is visible, and the pass draws no terrain and no vegetation.
+// vegetation, the terrain tiles and points that physics contacts and casts skip, the
+// camera pass's sectors, batches and vegetation, and the terrain detail the water
+// reflection lowers. terrain/terrain_answers.h answers it; the engine start-up connects
+// the answers (engine/engine_boundaries.cpp). Until then the defaults answer "no
+// terrain": a scene's terrain block makes nothing, no tile is hidden, every point is
+// visible, the pass draws no terrain and no vegetation, and the detail stays as it is.
 #include <memory>
 
 #include "scene/scene_terrain.h"

@@ -118,9 +118,6 @@ int TWorld::ResumePhysics() {
   return 0;
 }
 
-int TWorld::RenderLights(Object* buffer) {
-  WorldHooks& hooks = TheWorldHooks();
-  return hooks.renderLights ? hooks.renderLights(this, buffer) : 0;
-}
+int TWorld::RenderLights(Object* buffer) { return RenderBoundary::Get().RenderLights(this, buffer); }
 
 }  // namespace gh

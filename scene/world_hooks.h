@@ -1,7 +1,6 @@
 #pragma once
-// What the world passes ask of subsystems that are built apart from it: sound sources,
-// model collision scripts, the shadow quality, lights and moved meshes (the rest of the
-// renderer's part is scene/render_boundary.h). Each subsystem fills in its entries at
+// What the world passes ask of subsystems that are built apart from it: model collision
+// scripts and moved meshes (the renderer's part is scene/render_boundary.h). Each subsystem fills in its entries at
 // its start-up; while an entry is unset the world skips that part of its passes.
 namespace gh {
 
@@ -19,12 +18,8 @@ struct WorldHooks {
                             float speed) = nullptr;
 
   // ---- The render pass ------------------------------------------------------------
-  // The renderer's shadow-quality setting, latched at the start of each render.
-  int (*shadowQuality)() = nullptr;
   // Re-associates a moved mesh with the lights that reach it.
   int (*updateAffectedLights)(TEntity* mesh) = nullptr;
-  // The deferred light pass of the world into the render buffer.
-  int (*renderLights)(TWorld* world, Object* buffer) = nullptr;
 };
 
 WorldHooks& TheWorldHooks();

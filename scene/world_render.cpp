@@ -53,7 +53,7 @@ int TWorld::Render(int elements) {
   UpdatedGroups = 0;
   renderelements = elements;
   renderTime = Millisecs();
-  frameshadowquality = hooks.shadowQuality ? hooks.shadowQuality() : 0;
+  frameshadowquality = RenderBoundary::Get().ShadowQuality();
   BatchesDrawn = MeshesDrawn = groupsrendered = BatchPassesDrawn = TerrainSectorsDrawn = LightsDrawn = 0;
   ShadowsDrawn = queriesperformed = 0;
 

@@ -301,7 +301,4 @@ inline float TTerrain::GetElevation(float x, float z) {
   return ((h00 * (1 - fx) + h10 * fx) * (1 - fz) + (h01 * (1 - fx) + h11 * fx) * fz) * metres;
 }
 
-// The terrain's part of the camera pass's hooks. Installed by the engine start-up.
-void InstallTerrainHooks();
-
 }  // namespace gh

@@ -12,6 +12,7 @@
 
 namespace gh {
 
+class TCamera;
 class TQuadTree;
 class TTerrain;
 
@@ -57,7 +58,9 @@ float LargestHalfExtent(AABBf box);
 // state's segment, type and radius; the tree records its own hits.
 void PickTerrainVegetation(TTerrain* terrain);
 
-// The camera pass's part of vegetation (installed by the terrain's hooks).
-void InstallVegetationHooks();
+// The camera pass's part of the terrain's vegetation: the quad tree's walk for the
+// camera, then each layer's levels (a light draws only the layers that cast shadows)
+// and, for a camera that is no light, the billboards.
+void DrawTerrainVegetation(TTerrain* terrain, TCamera* camera);
 
 }  // namespace gh

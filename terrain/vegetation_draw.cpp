@@ -11,7 +11,6 @@
 #include "assets/texture.h"
 #include "foundation/engine_globals.h"
 #include "render/camera.h"
-#include "render/camera_pass_hooks.h"
 #include "scene/picking.h"
 #include "terrain/billboard.h"
 #include "terrain/quadtree.h"
@@ -65,12 +64,13 @@ void DrawBillboardQueue(TVegetationLayer& l) {
   SetShader(nullptr);
 }
 
-int DrawTerrainVegetation(TEntity* entity, TCamera* camera) {
-  auto* terrain = DownCast<TTerrain>(entity);
-  if (!terrain || !terrain->quadtree || !terrain->quadtree->root) return 0;
+}  // namespace
+
+void DrawTerrainVegetation(TTerrain* terrain, TCamera* camera) {
+  if (!terrain->quadtree || !terrain->quadtree->root) return;
   Ref<TQuadTree> tree = terrain->quadtree;
   tree->Draw(camera);
-  if (!tree->root) return 0;
+  if (!tree->root) return;
   const int light = camera->islight != 0 ? 1 : 0;
   for (const Ref<TVegetationLayer>& ref : tree->layer) {
     TVegetationLayer& l = *ref;
@@ -82,10 +82,7 @@ int DrawTerrainVegetation(TEntity* entity, TCamera* camera) {
     if (tree->root->instancecount[size_t(l.index)] != 0) DrawLevels(l, 0);
     if (l.billboarddrawqueuecount != 0) DrawBillboardQueue(l);
   }
-  return 0;
 }
-
-}  // namespace
 
 void PickTerrainVegetation(TTerrain* terrain) {
   if (!terrain->quadtree || !terrain->quadtree->root) return;
@@ -93,7 +90,5 @@ void PickTerrainVegetation(TTerrain* terrain) {
   const PickState& s = ThePickState();
   tree->root->Pick(s.pickstart, s.pickend, s.picktype, s.pickradius);
 }
-
-void InstallVegetationHooks() { TheCameraPassHooks().drawVegetation = DrawTerrainVegetation; }
 
 }  // namespace gh

@@ -3,12 +3,15 @@
 // effect, and the settings a frame overrides. The scene: the camera at the origin looks
 // along +z at a red cube 5 units ahead (the middle of the screen).
 #include <cstdlib>
+#include <vector>
 
 #include "assets/material_file.h"
 #include "assets/shader_commands.h"
 #include "render/draw2d.h"
+#include "scene/terrain_boundary.h"
 #include "scene/space_transforms.h"
 #include "tests/render/framework_gl_support.h"
+#include "tests/support/boundaries.h"
 
 namespace gh {
 namespace {
@@ -249,7 +252,17 @@ TEST_F(FrameworkFrame, WaterAboveAndBelowTheSurface) {
   renderer->SetCaustics(0);
   SetReflectionElements(0xB313);
   SetAppTime(3050);  // caustics at t 30.5
-  Image above = Frame();
+  // The terrains' detail: lowered while the reflection renders, back afterwards.
+  struct Details : TerrainBoundary {
+    std::vector<int> levels;
+    void TerrainDetail(int level) override { levels.push_back(level); }
+  } details;
+  Image above;
+  {
+    test::UseAnswers<TerrainBoundary> use(details);
+    above = Frame();
+  }
+  EXPECT_EQ(details.levels, (std::vector<int>{1, 0}));
   EXPECT_EQ(renderer->causticsenabled, 1) << "water and a sun";
   ASSERT_TRUE(renderer->waterpatch);
   EXPECT_TRUE(renderer->reflectionbuffer && renderer->reflectionlightbuffer && renderer->watermaterial[0]);

@@ -6,8 +6,8 @@
 
 #include "assets/dds_writer.h"
 #include "platform/pixmap.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world_commands.h"
-#include "render/camera_pass_hooks.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_batch.h"
 #include "terrain/terrain_commands.h"
@@ -234,11 +234,10 @@ TEST_F(TerrainRender, AShadowPassEmptiesTheQueuesItDrew) {
   light->SetPositionf(0, 50, 0, 1);
   light->SetRotationf(90, 0, 0, 1);
   light->UpdateFrustum();
-  CameraPassHooks& hooks = TheCameraPassHooks();
-  ASSERT_TRUE(hooks.determineVisibleSectors && hooks.drawTerrainShadow);
-  Object* batch = hooks.determineVisibleSectors(t.get(), light.get());
+  TerrainBoundary& terrains = TerrainBoundary::Get();
+  Object* batch = terrains.DetermineVisibleSectors(t.get(), light.get());
   ASSERT_GT(t->terrainbatch->Queued(), 0);
-  hooks.drawTerrainShadow(batch, light.get());
+  terrains.DrawTerrainShadow(batch, light.get());
   EXPECT_EQ(t->terrainbatch->Queued(), 0) << "the main pass that follows draws only its own sectors";
   LookDown();
   Render();
