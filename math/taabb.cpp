@@ -8,6 +8,17 @@
 
 namespace gh {
 
+namespace {
+// The watcher of a box that several owners share: nobody is told.
+class NobodyWatches final : public BoxWatcher {
+public:
+  void BoxChanged() override {}
+};
+constinit NobodyWatches nobodyWatches;
+}  // namespace
+
+BoxWatcher* const TAABB::kSharedWatch = &nobodyWatches;
+
 AABBf TAABB::Value() const {
   AABBf b;
   b.x0 = x0, b.y0 = y0, b.z0 = z0, b.x1 = x1, b.y1 = y1, b.z1 = z1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "math/box.h"
+#include "math/box_watcher.h"
 #include "platform/object.h"
 
 namespace gh {
@@ -31,12 +32,10 @@ public:
   AABBf Value() const;
   void Set(const AABBf& b);
 
-  // The watcher (an opaque pointer the hook understands), or kSharedWatch once a second
-  // owner took the box: nobody is told then, and the owners check the box themselves.
-  void* watcher = nullptr;
-  static inline char sharedWatch = 0;
-  static inline void* const kSharedWatch = &sharedWatch;
-  static inline void (*watcherHook)(void* watcher) = nullptr;
+  // The watcher, or kSharedWatch once a second owner took the box: that one ignores
+  // every change, and the owners check the box themselves.
+  BoxWatcher* watcher = nullptr;
+  static BoxWatcher* const kSharedWatch;
   // Called by the binding after a script wrote one of the fields.
   void FieldsWritten() { Changed(); }
 
@@ -69,7 +68,7 @@ public:
 
 private:
   void Changed() {
-    if (watcher && watcher != kSharedWatch && watcherHook) watcherHook(watcher);
+    if (watcher) watcher->BoxChanged();
   }
 };
 

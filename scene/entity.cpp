@@ -19,12 +19,6 @@ namespace {
 
 Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
 
-// Every entity watches its recursive box: a change reaches the octree's copy.
-const bool watchingBoxes = [] {
-  TAABB::watcherHook = [](void* entity) { static_cast<TEntity*>(entity)->RecursiveBoxChanged(); };
-  return true;
-}();
-
 }  // namespace
 
 void RequireLiveParent(TEntity* parent, const char* command) {
@@ -67,16 +61,16 @@ void TEntity::WatchRecursiveBox() {
     box->watcher = this;
     return;
   }
-  if (box->watcher != TAABB::kSharedWatch) static_cast<TEntity*>(box->watcher)->RecursiveBoxChanged();
+  box->watcher->BoxChanged();  // the first owner's copy is stale from now on
   box->watcher = TAABB::kSharedWatch;
 }
 
 void TEntity::FieldsWritten() {
   WatchRecursiveBox();
-  RecursiveBoxChanged();
+  BoxChanged();
 }
 
-void TEntity::RecursiveBoxChanged() {
+void TEntity::BoxChanged() {
   if (octreenode && octreeslot >= 0) octreenode->MarkCullRecordStale(this);
 }
 
@@ -102,7 +96,7 @@ int TEntity::InvalidateRecursiveAABB() {
   if (parent) {
     parent->InvalidateRecursiveAABB();
   } else {
-    RecursiveBoxChanged();
+    BoxChanged();
     UpdateOctreeNode();
   }
   return 0;

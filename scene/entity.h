@@ -20,6 +20,7 @@
 #include "audio/sound.h"
 #include "scene/animation.h"
 #include "math/box.h"
+#include "math/box_watcher.h"
 #include "math/matrix.h"
 #include "math/quat.h"
 #include "math/vector.h"
@@ -73,7 +74,8 @@ inline constexpr int kTargetSlots = 16;
 // before anything is made, so the refused command leaves nothing behind.
 void RequireLiveParent(TEntity* parent, const char* command);
 
-class TEntity : public Object {
+// Every entity watches its recursive box: a change reaches the octree's copy.
+class TEntity : public Object, public BoxWatcher {
   GH_OBJECT(TEntity, Object)
 
 public:
@@ -414,7 +416,7 @@ public:
   // step deferred are made first.
   void FieldsRead() { RefreshLocalOrientation(); }
   // The recursive box changed or will be recomputed: the octree's copy is stale.
-  void RecursiveBoxChanged();
+  void BoxChanged() final;
 
   // Value reads of the fields above, for engine code.
   Mat4f Matrix() const { return mat->Value(); }

@@ -1,4 +1,6 @@
 // The math classes and commands as scripts reach them through the binding.
+#include "math/taabb.h"
+#include "math_test_util.h"
 #include "script/lua_fixture.h"
 
 namespace gh::test {
@@ -25,6 +27,19 @@ TEST_F(MathScript, MatricesBoxesAndSolids) {
   Run("s = NewTSolid() s:AddVertex(0, 0, 0) s:AddVertex(1, 0, 0) s:AddVertex(0, 1, 0)");
   EXPECT_EQ(Number("#s.vertex"), 3);
   EXPECT_TRUE(True("s.aabb.x1 == 1"));
+}
+
+// A script's write to a box's field reaches its watcher as any other change does, once
+// per write; a read tells nothing.
+TEST_F(MathScript, AFieldWriteTellsTheBoxWatcher) {
+  Ref<TAABB> box = New<TAABB>();
+  CountingWatcher watcher;
+  box->watcher = &watcher;
+  state_->SetObject("b", box.get());
+  Run("x = b.x1 b.x1 = 2 b.radius = 1");
+  EXPECT_EQ(watcher.told, 2);
+  EXPECT_EQ(box->x1, 2);
+  box->watcher = nullptr;
 }
 
 // A solid's box is what its updates and tests work on: a script cannot take it away.

@@ -1,12 +1,13 @@
 #pragma once
-// Comparison helpers for the math tests: float-precision closeness of vectors, quaternions
-// and matrices, with the failing components in the message.
+// Helpers for the math tests: float-precision closeness of vectors, quaternions and
+// matrices, with the failing components in the message; a box watcher that counts.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 
 #include "math/box.h"
+#include "math/box_watcher.h"
 #include "math/matrix.h"
 #include "math/plane.h"
 #include "math/quat.h"
@@ -75,5 +76,12 @@ inline AABBf Box(float x0, float y0, float z0, float x1, float y1, float z1) {
   b.Update();
   return b;
 }
+
+// Counts the changes a box tells it of.
+class CountingWatcher final : public BoxWatcher {
+public:
+  void BoxChanged() override { ++told; }
+  int told = 0;
+};
 
 }  // namespace gh::test

@@ -1,6 +1,8 @@
 // Script-visible boxes, the space transforms on objects and the class registry.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "math/fast_math.h"
@@ -79,6 +81,43 @@ TEST(TAABB, TFormIntoAnyResult) {
   Ref<TAABB> c = TAABB::FromCloud(2, pts.data());
   EXPECT_EQ(c->MinExtent()->Value(), (Vec3f{-1, 2, 0}));
   EXPECT_EQ(c->h, 3);
+}
+
+// The octree's copy of an entity's box is only as fresh as these calls: each change of a
+// watched box is told once, whichever operation makes it, and only to that box's watcher.
+TEST(TAABB, TellsItsWatcherOfEveryChange) {
+  Ref<TAABB> b = BoxObject(0, 0, 0, 1, 1, 1);
+  Ref<TAABB> other = BoxObject(-1, -1, -1, 0, 0, 0);
+  Ref<TMat4> move = TMat4::FromTranslation(Vec3(0, 5, 0).get());
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"Set", [&] { b->Set(test::Box(0, 0, 0, 2, 2, 2)); }},
+      {"Reset", [&] { b->Reset(); }},
+      {"Add", [&] { b->Add(other.get()); }},
+      {"TForm into itself", [&] { b->TForm(move.get(), nullptr, b.get()); }},
+      {"Update", [&] { b->Update(); }},
+      {"UpdateRadius", [&] { b->UpdateRadius(); }},
+      {"a script's field write", [&] { b->FieldsWritten(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    test::CountingWatcher mine, theirs;
+    b->watcher = &mine;
+    other->watcher = &theirs;
+    change();
+    EXPECT_EQ(mine.told, 1) << name;
+    EXPECT_EQ(theirs.told, 0) << name;
+  }
+  // Reads, and a transform into another box, leave this box alone.
+  test::CountingWatcher mine, theirs;
+  b->watcher = &mine;
+  other->watcher = &theirs;
+  b->Copy();
+  b->Contains(other.get());
+  b->TForm(move.get(), nullptr, other.get());
+  other->Add(b.get());
+  EXPECT_EQ(mine.told, 0);
+  EXPECT_EQ(theirs.told, 2);
+  b->watcher = other->watcher = nullptr;
+  b->Update();  // unwatched: nobody to tell
 }
 
 TEST(TSpaceTransform, ResultObjectsAndNullSpaces) {

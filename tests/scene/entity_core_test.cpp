@@ -150,6 +150,33 @@ TEST_F(EntityCore, BoxesFollowTheMatrixAndInvalidationClimbsToTheRoot) {
   EXPECT_EQ(pivot->octreenode->Cube().Contains(pivot->recursiveaabb->Value()), true);
 }
 
+// An entity watches its recursive box until it goes; a box that a second entity takes
+// over (a script's write) is watched by neither from then on, and outlives both.
+TEST_F(EntityCore, ARecursiveBoxIsWatchedByItsOneOwnerOnly) {
+  Ref<TPivot> alone = CreatePivot(nullptr);
+  Ref<TAABB> aloneBox = alone->recursiveaabb;
+  EXPECT_EQ(aloneBox->watcher, static_cast<BoxWatcher*>(alone.get()));
+  alone->Free();
+  alone = nullptr;
+  GCCollect();
+  EXPECT_EQ(aloneBox->watcher, nullptr);
+
+  Ref<TPivot> first = CreatePivot(nullptr);
+  Ref<TPivot> second = CreatePivot(nullptr);
+  Ref<TAABB> shared = first->recursiveaabb;
+  Ref<TAABB> dropped = second->recursiveaabb;
+  second->recursiveaabb = shared;
+  second->FieldsWritten();
+  EXPECT_EQ(shared->watcher, TAABB::kSharedWatch);
+  EXPECT_EQ(dropped->watcher, nullptr);
+  first->Free();
+  second->Free();
+  first = second = nullptr;
+  GCCollect();
+  EXPECT_EQ(shared->watcher, TAABB::kSharedWatch);
+  shared->Set(AABBf{});  // tells no freed entity (the sanitizer build would see it)
+}
+
 TEST_F(EntityCore, HiddenFollowsAncestorsAndShowClearsOnlyTheOwnFlag) {
   Ref<TPivot> grand = CreatePivot(nullptr);
   Ref<TPivot> parent = CreatePivot(grand.get());
