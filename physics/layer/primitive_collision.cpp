@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "physics/layer/byte_stream.h"
+#include "physics/layer/shared_shapes.h"
 
 namespace gh::phys {
 namespace {
@@ -31,7 +32,7 @@ PrimitiveCollision::PrimitiveCollision(NewtonCollisionKind kind, const btVector3
                                        const float* offset)
     : Collision(kind, shapeId, offset),
       size_(SanitizeSize(size.x()), SanitizeSize(size.y()), SanitizeSize(size.z())) {
-  shape_ = Build();
+  shape_ = SharedShape(MakeSharedShapeKey(kind, size_), [this] { return Build(); });
 }
 
 std::unique_ptr<btConvexShape> PrimitiveCollision::Build() const {

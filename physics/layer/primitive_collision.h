@@ -29,8 +29,8 @@ private:
   const ConvexPolyhedron& Polyhedron() const;
 
   btVector3 size_;
-  std::unique_ptr<btConvexShape> shape_;
-  mutable ConvexPolyhedron polyhedron_;  // made on first use
+  std::shared_ptr<btConvexShape> shape_;  // shared with the collisions of the same kind and size
+  mutable ConvexPolyhedron polyhedron_;   // made on first use
 };
 
 class NullCollision : public Collision {

@@ -1,7 +1,12 @@
 #pragma once
-// A world's rigid bodies, stored side by side in blocks. Bullet's passes over the
-// bodies (bounds, integration, islands, solver set-up) then read neighbouring memory
-// instead of one allocation each, scattered between the engine's objects of the body.
+// A world's rigid bodies, stored side by side in blocks, each with room for its
+// broadphase proxy right behind it (pooled_proxy_broadphase.h). Bullet's passes over
+// the bodies (bounds, integration, islands, solver set-up) and over the pairs (each
+// pair's two proxies, then their bodies) then read neighbouring memory instead of one
+// allocation each, scattered between the engine's objects of the body.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,13 +30,22 @@ public:
 
   Ptr Make(const btRigidBody::btRigidBodyConstructionInfo& info);
 
+  // The room for the proxy of a body made here; null for any other object.
+  void* ProxyPlace(const void* object) const;
+  // Whether a proxy lies in such a room.
+  bool HoldsProxy(const void* proxy) const;
+
 private:
-  // btRigidBody wants 16-byte alignment.
-  static constexpr size_t kSlot = (sizeof(btRigidBody) + 15) & ~size_t(15);
+  // btRigidBody and the proxy want 16-byte alignment.
+  static constexpr size_t kBodyBytes = (sizeof(btRigidBody) + 15) & ~size_t(15);
+  static constexpr size_t kSlot = kBodyBytes + ((sizeof(btDbvtProxy) + 15) & ~size_t(15));
   static constexpr size_t kSlotsPerBlock = 64;
 
-  std::vector<void*> blocks_;
-  std::vector<void*> free_;  // taken from the back: a new block hands out its slots in order
+  // The slot starting at the address; null when none does.
+  char* SlotAt(uintptr_t address) const;
+
+  std::vector<char*> blocks_;  // by address
+  std::vector<void*> free_;    // taken from the back: a new block hands out its slots in order
 };
 
 }  // namespace gh::phys

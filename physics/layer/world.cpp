@@ -7,6 +7,7 @@
 #include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
+#include "physics/layer/pooled_proxy_broadphase.h"
 
 namespace gh::phys {
 namespace {
@@ -69,7 +70,7 @@ World::World() {
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
   surfaceContacts_.Register(*dispatcher_);
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics_ = std::make_unique<LookaheadDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());

@@ -181,6 +181,43 @@ TEST_F(WorldStepTest, AabbOfATurnedBoxAndTheRejectedInput) {
   EXPECT_FLOAT_EQ(MatrixOf(box).x(), 3);
 }
 
+TEST_F(WorldStepTest, CollisionsOfOneKindAndSizeShareAShapeAndNoOther) {
+  // Collisions of one kind and size hand Bullet one shape; any other number, or kind,
+  // must get its own: each body's box is its own size (to 0.1 m: the ellipsoid's box
+  // holds its margin).
+  struct Case {
+    const char* name;
+    TNewtonCollision* collision;
+    float x, y, z;  // full extents
+  };
+  const Case cases[] = {
+      {"box", NewtonCreateBox(world, 1, 1, 1, 0, nullptr), 1, 1, 1},
+      {"the same box, another shape id", NewtonCreateBox(world, 1, 1, 1, 5, nullptr), 1, 1, 1},
+      {"box wider in x", NewtonCreateBox(world, 2, 1, 1, 0, nullptr), 2, 1, 1},
+      {"box taller", NewtonCreateBox(world, 1, 3, 1, 0, nullptr), 1, 3, 1},
+      {"box deeper in z", NewtonCreateBox(world, 1, 1, 4, 0, nullptr), 1, 1, 4},
+      {"sphere of the box's numbers", NewtonCreateSphere(world, 1, 1, 1, 0, nullptr), 2, 2, 2},
+      {"ellipsoid", NewtonCreateSphere(world, 1, 0.5f, 1, 0, nullptr), 2, 1, 2},
+  };
+  std::vector<TNewtonBody*> bodies;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    bodies.push_back(MakeBody(cases[i].collision, Mat::At(10.0f * float(i), 0, 0), 0));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    float lo[3], hi[3];
+    NewtonBodyGetAABB(bodies[i], lo, hi);
+    EXPECT_NEAR(hi[0] - lo[0], cases[i].x, 0.1) << cases[i].name;
+    EXPECT_NEAR(hi[1] - lo[1], cases[i].y, 0.1) << cases[i].name;
+    EXPECT_NEAR(hi[2] - lo[2], cases[i].z, 0.1) << cases[i].name;
+  }
+  // The first box goes with its collision; the shape stays for the other, which lands
+  // on it as a box of its size.
+  NewtonDestroyBody(world, bodies[0]);
+  TNewtonBody* falling = MakeBox(1, 1, 1, Mat::At(10, 3, 0), 1);  // onto the box of another shape id
+  Step(120);
+  EXPECT_NEAR(MatrixOf(falling).y(), 1, 0.02);
+  EXPECT_NEAR(MatrixOf(falling).x(), 10, 0.02);
+}
+
 TEST_F(WorldStepTest, BodyLeavingTheWorldStops) {
   const float lo[3] = {-50, -50, -50}, hi[3] = {50, 50, 50};
   NewtonSetWorldSize(world, lo, hi);
