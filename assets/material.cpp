@@ -13,7 +13,6 @@
 #include "math/tvec.h"
 #include "platform/gl_caps.h"
 #include "platform/window.h"
-#include "scene/render_hooks.h"
 
 namespace gh {
 
@@ -41,16 +40,7 @@ GLint Wrap(bool clamp) { return clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
 const GLenum kWrapAxes[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
 
-int ZSortOf(Object* material, int* overlay) {
-  TMaterial* m = DownCast<TMaterial>(material);
-  if (!m || !m->reference) return 0;
-  if (overlay) *overlay = m->reference->overlay;
-  return m->reference->zsort;
-}
-
 }  // namespace
-
-void InstallMaterialHooks() { SceneRenderHooks().materialZSort = ZSortOf; }
 
 // ---- TMaterialReference ----------------------------------------------------------
 

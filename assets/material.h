@@ -108,7 +108,4 @@ std::map<std::string, Ref<TMaterialReference>>& MaterialReferenceMap();
 // A one-pixel checkerboard polygon stipple (32 rows of 32 bits), filled at start-up.
 void FillStippleMask();
 
-// Answers the scene graph's question about a material (zsort and overlay flags).
-void InstallMaterialHooks();
-
 }  // namespace gh

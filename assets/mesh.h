@@ -101,7 +101,4 @@ private:
   void ForEachSurfaceRelocking(F f);
 };
 
-// The world hook that re-associates a moved mesh with its lights.
-int UpdateMeshAffectedLights(TEntity* entity);
-
 }  // namespace gh

@@ -171,9 +171,4 @@ int TMesh::RefreshAffectedLights() {
   return 0;
 }
 
-int UpdateMeshAffectedLights(TEntity* entity) {
-  if (auto* mesh = DownCast<TMesh>(entity)) mesh->UpdateAffectedLights();
-  return 0;
-}
-
 }  // namespace gh

@@ -42,9 +42,4 @@ int PickMeshSurfaces(TEntity* entity) {
   return 1;
 }
 
-void InstallPicking() {
-  PickHooks& hooks = ThePickHooks();
-  hooks.pickMesh = PickMeshSurfaces;
-}
-
 }  // namespace gh

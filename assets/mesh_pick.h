@@ -1,7 +1,7 @@
 #pragma once
-// The parts of a pick that the scene graph leaves to the layers above it: the surfaces
-// of a mesh with the collision-type rules (a surface's type is its material's when that
-// is 0 or more, else the mesh's), and the collision-type table itself.
+// The part of a pick that the scene graph asks of the assets (AssetAnswers::PickMesh):
+// the surfaces of a mesh with the collision-type rules (a surface's type is its
+// material's when that is 0 or more, else the mesh's).
 namespace gh {
 
 class TEntity;
@@ -9,8 +9,5 @@ class TEntity;
 // The mesh branch of a pick: each surface in order against the segment brought into the
 // mesh's space, shortened at each hit. 0 ends the pick (first-hit mode).
 int PickMeshSurfaces(TEntity* mesh);
-
-// Fills the scene graph's pick hooks for meshes and the collision-type table.
-void InstallPicking();
 
 }  // namespace gh

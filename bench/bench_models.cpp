@@ -34,7 +34,6 @@
 #include "alternating_rounds.h"
 #include "checksum.h"
 #include "bullet_answers.h"
-#include "assets/asset_hooks.h"
 #include "assets/gmf_mesh.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loading.h"

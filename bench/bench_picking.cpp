@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_answers.h"
 #include "assets/mesh.h"
-#include "assets/mesh_pick.h"
 #include "assets/primitives.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
@@ -41,6 +41,7 @@
 #include "scene/scene_text.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "tests/support/boundaries.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
 #include "alternating_rounds.h"
@@ -173,7 +174,8 @@ void BM_LinePick(benchmark::State& state) {
     state.SkipWithError("no world: the physics library did not load");
     return;
   }
-  InstallPicking();
+  AssetAnswers assets;  // the mesh surfaces a pick tests
+  test::UseAnswers<AssetBoundary> useAssets(assets);
   std::vector<Ref<TMesh>> cubes;
   for (int i = 0; i < meshes; ++i) {
     Ref<TMesh> cube = CreateCube(nullptr);

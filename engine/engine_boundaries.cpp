@@ -1,8 +1,10 @@
 #include "engine/engine_boundaries.h"
 
+#include "assets/asset_answers.h"
 #include "engine/engine_hooks.h"
 #include "physics/physics_answers.h"
 #include "render/render_answers.h"
+#include "scene/asset_boundary.h"
 #include "scene/physics_boundary.h"
 #include "scene/terrain_boundary.h"
 #include "terrain/terrain_answers.h"
@@ -21,6 +23,8 @@ void ConnectBoundaries() {
   TerrainBoundary::Set(&terrain);
   static RenderAnswers render;
   RenderBoundary::Set(&render);
+  static AssetAnswers assets;
+  AssetBoundary::Set(&assets);
   InstallEngineHooks();
 }
 

@@ -1,8 +1,5 @@
 #include "engine/engine_hooks.h"
 
-#include "assets/asset_hooks.h"
-#include "assets/material.h"
-#include "assets/mesh_pick.h"
 #include "assets/shader.h"
 #include "script/script_answers.h"
 
@@ -13,11 +10,6 @@ void ConnectScriptAnswers() {
   ScriptBoundary::Set(&scripts);
 }
 
-void InstallEngineHooks() {
-  ConnectScriptAnswers();
-  InstallAssetHooks();
-  InstallPicking();
-  InstallMaterialHooks();
-}
+void InstallEngineHooks() { ConnectScriptAnswers(); }
 
 }  // namespace gh

@@ -67,7 +67,6 @@
 #include "scene/pick.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 #include "script/flip_hook.h"
 #include "script/glue.h"
 #include "script/list_enum.h"
@@ -263,8 +262,8 @@ constexpr ClassStep kEngineClasses[] = {
     {"TEdge", nullptr, &TEdge::StaticClass},
     {"TCamera", nullptr, &TCamera::StaticClass},
     {"TPivot", nullptr, &TPivot::StaticClass},
-    // Moved meshes find their lights again at the next render.
-    {"TMesh", [] { TheWorldHooks().updateAffectedLights = UpdateMeshAffectedLights; }, &TMesh::StaticClass},
+    // Moved meshes find their lights again at the next render (the asset boundary).
+    {"TMesh", nullptr, &TMesh::StaticClass},
     {"TLight", nullptr, &TLight::StaticClass},
     {"TPointLight", nullptr, &TPointLight::StaticClass},
     {"TSpotLight", nullptr, &TSpotLight::StaticClass},

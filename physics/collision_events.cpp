@@ -1,7 +1,7 @@
 #include "physics/collision_events.h"
 
+#include "scene/asset_boundary.h"
 #include "scene/entity.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -30,8 +30,7 @@ int RecordCollisionEvent(int slot, TEntity* receiver, TEntity* other, const floa
 bool WantsCollisionEvents(TEntity* e) {
   if (e->CollisionCallback) return true;
   if (e->GetClass() != kClassModel) return false;
-  WorldHooks& hooks = TheWorldHooks();
-  return hooks.useCollisionScript && hooks.useCollisionScript(e) != 0;
+  return AssetBoundary::Get().UsesCollisionScript(e);
 }
 
 int AddCollisionEvent(TEntity* e0, TEntity* e1, const float* position, const float* normal, const float* force,

@@ -12,8 +12,8 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
+#include "scene/asset_boundary.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -156,7 +156,7 @@ Ref<TVec3>& DispatchVector(int which) {
 }  // namespace
 
 void DispatchCollisions(TWorld*, int threads) {
-  WorldHooks& hooks = TheWorldHooks();
+  AssetBoundary& assets = AssetBoundary::Get();
   Ref<TVec3> position, normal, force;
   for (int t = 0; t < threads; ++t) {
     const int count = collisioncount[t];
@@ -178,10 +178,9 @@ void DispatchCollisions(TWorld*, int threads) {
         fill();
         e0->CollisionCallback(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
       }
-      if (e0 && e0->GetClass() == kClassModel && hooks.useCollisionScript && hooks.runCollisionScript &&
-          hooks.useCollisionScript(e0.get())) {
+      if (e0 && e0->GetClass() == kClassModel && assets.UsesCollisionScript(e0.get())) {
         fill();
-        hooks.runCollisionScript(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
+        assets.RunCollisionScript(e0.get(), e1.get(), position.get(), normal.get(), force.get(), d[9]);
       }
       collisionentities[t][j][0] = nullptr;
       collisionentities[t][j][1] = nullptr;

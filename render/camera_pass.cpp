@@ -7,6 +7,7 @@
 
 #include "assets/batch.h"
 #include "assets/mesh.h"
+#include "assets/model.h"
 #include "assets/shader_commands.h"
 #include "assets/surface.h"
 #include "foundation/engine_globals.h"
@@ -419,7 +420,7 @@ int TCamera::PerformQueriesCallback(TEntity* entity, TCamera* camera) {
 int TCamera::UpdateModelLODCallBack(TEntity* model, TCamera* camera) {
   if (!model || !camera) ScriptInputError("UpdateModelLODCallBack: the model or camera is Null");
   if (model->Hidden()) return 0;
-  if (GroupModelHooks& hooks = SceneGroupModelHooks(); hooks.updateLOD) hooks.updateLOD(model, camera);
+  if (auto* m = DownCast<TModel>(model)) m->UpdateLODOnce(camera);
   return 1;
 }
 

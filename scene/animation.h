@@ -4,7 +4,8 @@
 // to the entity's parent. Copies of an entity share its TAnimation object.
 //
 // Animation files are model files read in an animation-only mode; the loaders live
-// above the scene graph, so LoadAnimation reaches them through AnimationFileHooks.
+// above the scene graph, so LoadAnimation asks them through the asset boundary
+// (scene/asset_boundary.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,18 +41,5 @@ inline constexpr int kMaxBones = 256;
 // texture a batch draws with): model files with a higher bone index are refused, and
 // bone matrices are kept for no more slots than this, whatever the bone count says.
 inline constexpr int kMaxBoneSlots = 2048;
-
-// What LoadAnimation asks of the asset loaders. Unset entries make it load nothing.
-struct AnimationFileHooks {
-  // The entity tree of a model file read without its surfaces and materials (bones,
-  // nodes and keys only); Null when the file gives nothing. The caller frees the tree.
-  Ref<TEntity> (*loadAnimationTree)(const std::string& path) = nullptr;
-  // The converters of other model formats to GMF files: 1 when a usable ".gmf" file
-  // exists beside the input afterwards.
-  int (*convertFBXToGMF)(const std::string& path) = nullptr;
-  int (*convertDAEToGMF)(const std::string& path) = nullptr;
-};
-
-AnimationFileHooks& TheAnimationFileHooks();
 
 }  // namespace gh

@@ -8,14 +8,10 @@
 #include "foundation/log.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
+#include "scene/asset_boundary.h"
 #include "scene/entity.h"
 
 namespace gh {
-
-AnimationFileHooks& TheAnimationFileHooks() {
-  static AnimationFileHooks hooks;
-  return hooks;
-}
 
 int TEntity::CountAnimations() { return animation->sequenceiterator; }
 
@@ -158,19 +154,18 @@ int TEntity::FixAnimMesh() {
 }
 
 int TEntity::LoadAnimation(const std::string& path) {
-  AnimationFileHooks& hooks = TheAnimationFileHooks();
+  AssetBoundary& assets = AssetBoundary::Get();
   std::string file = path;
   if (ToLower(ExtractExt(file)) == "fbx") {
-    if (!hooks.convertFBXToGMF || hooks.convertFBXToGMF(file) == 0) return -1;
+    if (assets.ConvertFBXToGMF(file) == 0) return -1;
     file = StripExt(file) + ".gmf";
   }
   if (ToLower(ExtractExt(file)) == "dae") {
-    if (!hooks.convertDAEToGMF || hooks.convertDAEToGMF(file) == 0) return -1;
+    if (assets.ConvertDAEToGMF(file) == 0) return -1;
     file = StripExt(file) + ".gmf";
   }
-  if (!hooks.loadAnimationTree) return 0;
   Ref<TEntity> keep(this);
-  Ref<TEntity> tree = hooks.loadAnimationTree(file);
+  Ref<TEntity> tree = assets.LoadAnimationTree(file);
   if (!tree) return 0;
   CopyFrames(tree.get());
   tree->Free();

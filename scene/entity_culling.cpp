@@ -5,12 +5,12 @@
 #include <GL/gl.h>
 
 #include "foundation/engine_globals.h"
+#include "scene/asset_boundary.h"
 #include "scene/cull_camera.h"
 #include "scene/entity.h"
 #include "scene/octree.h"
 #include "scene/octree_cull_index.h"
 #include "scene/render_boundary.h"
-#include "scene/render_hooks.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -166,10 +166,9 @@ int TEntity::Draw(CullCamera* camera, int drawkids) {
     DrawCallback(this, camera);
   }
   if (DrawEachCallback) DrawEachCallback(this, camera);
-  RenderHooks& hooks = SceneRenderHooks();
-  if (camera->ZSortPass() == 0 && camera->SortsObjects() && cls != kClassMesh && material && hooks.materialZSort) {
+  if (camera->ZSortPass() == 0 && camera->SortsObjects() && cls != kClassMesh && material) {
     int overlay = 0;
-    if (hooks.materialZSort(material.get(), &overlay) == 1) {
+    if (AssetBoundary::Get().MaterialZSort(material.get(), &overlay) == 1) {
       float d2 = (camera->CameraEntity()->WorldPosition() - WorldPosition()).LengthSquared();
       if (overlay) d2 -= 0.01f;
       camera->AddZSortObject(this, nullptr, d2, order);

@@ -1,6 +1,7 @@
 #include "scene/group.h"
 
 #include "foundation/engine_globals.h"
+#include "scene/asset_boundary.h"
 #include "scene/cull_camera.h"
 #include "scene/draw_box.h"
 #include "scene/entity.h"
@@ -161,12 +162,12 @@ int TGroup::ForEachVisibleEntityDo(CullCamera* camera, VisibleEntityFn callback,
   bool light = camera->IsLight() == 1;
 
   if ((flags & 1) && !light) {
-    GroupModelHooks& hooks = SceneGroupModelHooks();
+    AssetBoundary& assets = AssetBoundary::Get();
     for (Object* o : *models) {
       TEntity* model = AsEntity(o);
       if (camera->CullsBox(model->aabb->Value()) != 0) continue;
-      if (hooks.updateLOD) hooks.updateLOD(model, camera);
-      if (hooks.renderHook) hooks.renderHook(model, camera);
+      assets.UpdateModelLOD(model, camera);
+      assets.RunModelDrawScripts(model, camera);
     }
   }
   auto offer = [&](TList& list) {
@@ -303,11 +304,6 @@ int WorldForEachVisibleEntityDo(CullCamera* camera, TGroup::VisibleEntityFn call
 int WorldForEachEntityInAABBDo(const AABBf& box, TGroup::EntityInBoxFn callback, Object* extra, int flags) {
   if (!currentworld || !currentworld->root) return 0;
   return currentworld->root->ForEachEntityInAABBDo(box, callback, extra, flags);
-}
-
-GroupModelHooks& SceneGroupModelHooks() {
-  static GroupModelHooks hooks;
-  return hooks;
 }
 
 }  // namespace gh

@@ -99,12 +99,4 @@ public:
 int WorldForEachVisibleEntityDo(CullCamera* camera, TGroup::VisibleEntityFn callback, CullCamera* extra, int flags);
 int WorldForEachEntityInAABBDo(const AABBf& box, TGroup::EntityInBoxFn callback, Object* extra, int flags);
 
-// Model hooks of the visibility walk (flag 1, non-light cameras): the model code sets
-// them to its UpdateLOD and RenderHook; unset, the walk skips that step.
-struct GroupModelHooks {
-  int (*updateLOD)(TEntity* model, CullCamera* camera) = nullptr;
-  int (*renderHook)(TEntity* model, CullCamera* camera) = nullptr;
-};
-GroupModelHooks& SceneGroupModelHooks();
-
 }  // namespace gh

@@ -3,6 +3,7 @@
 #include "foundation/engine_globals.h"
 #include "math/scalar.h"
 #include "math/tvec.h"
+#include "scene/asset_boundary.h"
 #include "scene/entity.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
@@ -75,11 +76,6 @@ PickState& ThePickState() {
   return state;
 }
 
-PickHooks& ThePickHooks() {
-  static PickHooks hooks;
-  return hooks;
-}
-
 void StartPick(const Vec3f& p0, const Vec3f& p1, float radius, int collisiontype, PickFilter filter) {
   PickState& s = ThePickState();
   s.pickfilter = filter;
@@ -113,10 +109,7 @@ int PickEntity(TEntity* e) {
   const int cls = e->GetClass();
   if (s.pickfilter && (cls == kClassMesh || cls == kClassTerrain) && s.pickfilter(e) == 0) return 1;
   if (!e->aabb->Value().IntersectsRay(s.pickstart, s.pickend)) return 1;
-  if (cls == kClassMesh) {
-    PickHooks& hooks = ThePickHooks();
-    return hooks.pickMesh ? hooks.pickMesh(e) : 1;
-  }
+  if (cls == kClassMesh) return AssetBoundary::Get().PickMesh(e);
   if (cls == kClassTerrain) return PickTerrain(e);
   return 1;
 }

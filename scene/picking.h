@@ -15,8 +15,9 @@
 // the physics casts (physics/physics_pick.h): picks do not nest.
 //
 // Meshes, the collision-type table, terrains' vegetation and cameras are built above
-// the scene graph; their parts of a pick are PickHooks, which they fill in. While an
-// entry is unset that part hits nothing (an unset collision table filters nothing).
+// the scene graph; their parts of a pick are asked of the asset, physics, terrain and
+// render boundaries. Without their answers that part hits nothing (without physics the
+// collision table filters nothing).
 #include "math/vector.h"
 #include "platform/object.h"
 #include "scene/pick.h"
@@ -41,13 +42,6 @@ struct PickState {
   int pickclosest = 1;                // handed to the ray casts: 1 closest hit, 0 any hit
 };
 PickState& ThePickState();
-
-struct PickHooks {
-  // The surfaces of a mesh (class 1) against the segment in its local space; records
-  // its hits with SetPickResult. 0 ends the pick.
-  int (*pickMesh)(TEntity* mesh) = nullptr;
-};
-PickHooks& ThePickHooks();
 
 // The state of a new pick: its segment, type, filter and radius, no result yet. The
 // first-hit and closest flags stay as they are.

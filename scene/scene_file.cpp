@@ -5,6 +5,7 @@
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
 #include "scene/script_boundary.h"
+#include "math/matrix.h"
 #include "math/number_text.h"
 #include "math/quat.h"
 #include "math/scalar.h"
@@ -12,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
+#include "scene/asset_boundary.h"
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/scene_terrain.h"
@@ -53,13 +55,13 @@ Ref<Object> LoadSceneGroup(const std::vector<Ref<Object>>& nested, TGroup* group
 
 Ref<Object> LoadSceneModel(const SceneBlock& block, const std::vector<Ref<Object>>& nested, TEntity* parent,
                            TGroup* group, SceneLoad& load) {
-  SceneFileHooks& hooks = TheSceneFileHooks();
+  AssetBoundary& assets = AssetBoundary::Get();
   const std::string& path = block.Value("path");
   const Vec3f position = SceneVec3Or(block, "position", Vec3f{0, 0, 0});
   const Vec3f rotation = SceneVec3Or(block, "rotation", Vec3f{0, 0, 0});
   const Vec3f scale = SceneVec3Or(block, "scale", Vec3f{1, 1, 1});
   const Mat4f placement = Mat4f::FromTransRotScale(position, Quatf::FromEuler(rotation), scale);
-  Ref<TEntity> model = hooks.loadModel ? hooks.loadModel("abstract::" + StripDir(path), placement) : nullptr;
+  Ref<TEntity> model = assets.LoadModel("abstract::" + StripDir(path), placement);
   if (!model) {
     SceneWarning("Failed to load model ", path);
     return nullptr;
@@ -73,14 +75,14 @@ Ref<Object> LoadSceneModel(const SceneBlock& block, const std::vector<Ref<Object
   std::map<std::string, const std::string*> entityKeys;
   for (const auto& [key, value] : block.keys)
     if (!key.empty() && key[0] == '"') entityKeys[key] = &value;
-  if (hooks.lockKeys) hooks.lockKeys(model.get(), 1);
+  assets.LockModelKeys(model.get(), true);
   for (const auto& [key, value] : entityKeys) {
     std::string name;
     for (char c : key)
       if (c != '"') name.push_back(c);
     model->SetKey(name, *value);
   }
-  if (hooks.lockKeys) hooks.lockKeys(model.get(), 0);
+  assets.LockModelKeys(model.get(), false);
 
   model->SetGroup(group, 0);
   if (block.Has("id")) load.sceneentityids[block.Value("id")] = model;
@@ -92,7 +94,7 @@ Ref<Object> LoadSceneModel(const SceneBlock& block, const std::vector<Ref<Object
     block.userdata.copy(reinterpret_cast<char*>(info.userdata->Buf()), block.userdata.size());
   }
   load.sceneentityinfos.push_back(std::move(info));
-  if (hooks.fix) hooks.fix(model.get());
+  assets.FixModel(model.get());
   GCCollect();
   return model;
 }
@@ -132,11 +134,6 @@ void HandOverUserData(SceneLoad& load) {
 }
 
 }  // namespace
-
-SceneFileHooks& TheSceneFileHooks() {
-  static SceneFileHooks hooks;
-  return hooks;
-}
 
 void SceneWarning(const std::string& text, const std::string& value) {
   AppLog(text + "\"" + value + "\".", kLogWarning);

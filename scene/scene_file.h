@@ -8,9 +8,9 @@
 // by id and each model's script object gets its saved user-data bytes through its
 // "Load" function.
 //
-// Models are built above the scene graph: the models work fills in the entries of
-// SceneFileHooks; while loadModel is unset every model block fails as a model that
-// cannot be loaded. A load keeps its state to itself, so a "Load" function may load
+// Models are built above the scene graph: a model block asks the asset boundary
+// (scene/asset_boundary.h) to load, lock the keys of and fix its model; without the
+// asset answers every model block fails as a model that cannot be loaded. A load keeps its state to itself, so a "Load" function may load
 // another scene.
 //
 // Damage: an unreadable file or a wrong header gives Null and a warning naming the
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "math/matrix.h"
 #include "math/vector.h"
 #include "platform/bank.h"
 #include "platform/object.h"
@@ -32,16 +31,6 @@ namespace gh {
 
 class TEntity;
 class TGroup;
-
-struct SceneFileHooks {
-  // LoadModel(path, no parent, placement): the model in the current world, or Null.
-  Ref<TEntity> (*loadModel)(const std::string& path, const Mat4f& placement) = nullptr;
-  // LockKeys (lock 1) and UnlockKeys (lock 0) around the writes of the block's keys.
-  void (*lockKeys)(TEntity* model, int lock) = nullptr;
-  // Fix: the model's current pose becomes its reset pose and its script's "Reset" runs.
-  void (*fix)(TEntity* model) = nullptr;
-};
-SceneFileHooks& TheSceneFileHooks();
 
 // One loaded model, kept until its load ends.
 struct TEntityInfo {

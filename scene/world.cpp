@@ -8,14 +8,8 @@
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
 #include "scene/render_boundary.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
-
-WorldHooks& TheWorldHooks() {
-  static WorldHooks hooks;
-  return hooks;
-}
 
 TWorld::TWorld() {
   CreateSceneLists();

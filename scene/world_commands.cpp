@@ -9,7 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/gl_caps.h"
 #include "scene/world.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 

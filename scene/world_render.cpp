@@ -7,10 +7,10 @@
 #include "math/tmat.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "scene/asset_boundary.h"
 #include "scene/entity.h"
 #include "scene/world.h"
 #include "scene/render_boundary.h"
-#include "scene/world_hooks.h"
 
 namespace gh {
 
@@ -41,7 +41,6 @@ void Enter2D() {
 }  // namespace
 
 int TWorld::Render(int elements) {
-  WorldHooks& hooks = TheWorldHooks();
   stats_batchdrawtime = stats_entitydrawtime = stats_entityculltime = 0;
   stats_vegetationdrawtime = stats_terraindrawtime = stats_meshdrawtime = 0;
   stats_entitiesdrawn = stats_batchesdrawn = stats_lightsdrawn = 0;
@@ -57,16 +56,17 @@ int TWorld::Render(int elements) {
   BatchesDrawn = MeshesDrawn = groupsrendered = BatchPassesDrawn = TerrainSectorsDrawn = LightsDrawn = 0;
   ShadowsDrawn = queriesperformed = 0;
 
+  AssetBoundary& assets = AssetBoundary::Get();
   for (int k = 0; k < meshupdatecount && k < static_cast<int>(meshupdatemap.size()); ++k) {
     TEntity* mesh = meshupdatemap[k].get();
     if (!mesh) continue;
     mesh->addedToUpdateList = 0;
     if (mesh->valid == 0) continue;
     if (!mesh->lastRenderMatrix) {
-      if (hooks.updateAffectedLights) hooks.updateAffectedLights(mesh);
+      assets.UpdateAffectedLights(mesh);
       mesh->lastRenderMatrix = New<TMat4>();
-    } else if (MovedSince(*mesh->mat, *mesh->lastRenderMatrix) && hooks.updateAffectedLights) {
-      hooks.updateAffectedLights(mesh);
+    } else if (MovedSince(*mesh->mat, *mesh->lastRenderMatrix)) {
+      assets.UpdateAffectedLights(mesh);
     }
     mesh->lastRenderMatrix->Set(mesh->mat->Value());
   }

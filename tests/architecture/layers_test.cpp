@@ -1,6 +1,7 @@
 // The layer order made checkable: every source folder has its place in the order
-// (cmake/Engine.cmake), no file includes a folder above its own, and the map in
-// ARCHITECTURE.md names the same order and every folder.
+// (cmake/Engine.cmake), no file includes a folder above its own, the map in
+// ARCHITECTURE.md names the same order and every folder, only the engine start-up
+// connects a boundary's answers, and no new hook installer appears.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +116,82 @@ TEST(Layers, TheMapNamesTheOrderAndEveryFolder) {
     const std::string path = (*it)[1];
     EXPECT_TRUE(fs::exists(fs::path(GH_SOURCE_DIR) / path)) << "ARCHITECTURE.md names " << path;
   }
+}
+
+// Every file of the tree that holds code, layers or not (tests/, bench/, tools/), by its
+// path from the source root.
+std::vector<std::string> AllSourceFiles() {
+  std::vector<std::string> files;
+  for (const auto& top : fs::directory_iterator(GH_SOURCE_DIR)) {
+    const std::string name = top.path().filename().string();
+    if (!top.is_directory() || name[0] == '.' || name.rfind("build", 0) == 0) continue;
+    for (const auto& f : fs::recursive_directory_iterator(top.path()))
+      if (f.is_regular_file() && IsSource(f.path()))
+        files.push_back(fs::relative(f.path(), GH_SOURCE_DIR).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct Match {
+  std::string where;  // "path:line: text"
+  std::string name;   // the pattern's first group
+};
+
+// The lines of a file that match, comment lines left out.
+std::vector<Match> Matches(const std::string& file, const std::regex& pattern) {
+  std::vector<Match> found;
+  std::ifstream in(fs::path(GH_SOURCE_DIR) / file);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const size_t text = line.find_first_not_of(" \t");
+    if (text == std::string::npos || line.compare(text, 2, "//") == 0) continue;
+    std::smatch m;
+    if (std::regex_search(line, m, pattern))
+      found.push_back({file + ":" + std::to_string(number) + ": " + line, m.size() > 1 ? m[1].str() : ""});
+  }
+  return found;
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+  std::string list;
+  for (const std::string& l : lines) list += "\n  " + l;
+  return list;
+}
+
+TEST(Layers, OnlyTheStartUpConnectsAnswersToABoundary) {
+  // Which layer answers is the engine's decision (ConnectBoundaries); tests swap answers
+  // for a scope through tests/support, and a benchmark may connect what it measures.
+  const std::regex call(R"(\b\w+Boundary::Set\s*\()");
+  const std::regex definition(R"(^\s*void\s+\w+Boundary::Set\s*\()");
+  const std::vector<std::string> allowed = {"engine/", "tests/support/", "bench/"};
+  std::vector<std::string> calls;
+  for (const std::string& file : AllSourceFiles()) {
+    if (std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) { return file.rfind(a, 0) == 0; }))
+      continue;
+    for (const Match& m : Matches(file, call))
+      if (!std::regex_search(m.where.substr(m.where.find(": ") + 2), definition)) calls.push_back(m.where);
+  }
+  EXPECT_TRUE(calls.empty()) << calls.size() << " calls connect answers outside engine/:" << Listed(calls);
+}
+
+TEST(Layers, NoHookInstallerBeyondThoseStillToGo) {
+  // The hook installers still to go. The list only shrinks: a new installer fails here,
+  // and so does a name left here once its installer is gone.
+  const std::set<std::string> stillToGo = {"InstallEngineHooks"};
+  const std::regex installer(R"(\b(?:void|int|bool)\s+(Install[A-Z]\w*)\s*\()");
+  std::set<std::string> found;
+  std::vector<std::string> unlisted;
+  for (const std::string& file : AllSourceFiles())
+    for (const Match& m : Matches(file, installer)) {
+      found.insert(m.name);
+      if (!stillToGo.count(m.name)) unlisted.push_back(m.where);
+    }
+  EXPECT_TRUE(unlisted.empty()) << "hook installers: a lower layer declares a boundary instead (ARCHITECTURE.md):"
+                                << Listed(unlisted);
+  for (const std::string& name : stillToGo)
+    EXPECT_TRUE(found.count(name)) << name << " is gone: take it off the list";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // What a mesh queues in a camera pass, and how it keeps the shadow-casting lights that
 // hold it up to date: a camera that records and stub lights stand in for the renderer.
+#include "assets/asset_answers.h"
 #include "assets/mesh_commands.h"
 #include "assets/primitives.h"
-#include "scene/world_hooks.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tests/assets/mesh_test_objects.h"
+#include "tests/support/boundaries.h"
 
 namespace gh::test {
 namespace {
@@ -147,7 +148,8 @@ TEST_F(MeshDraw, LightsHoldingAMeshAreFoundKeptAndRefreshed) {
   EXPECT_FALSE(near->affectedMeshes->Contains(m.get()));
   m->Show();
   EXPECT_EQ(m->addedToUpdateList, 1);
-  TheWorldHooks().updateAffectedLights = UpdateMeshAffectedLights;
+  AssetAnswers meshes;
+  UseAnswers<AssetBoundary> use(meshes);
   world->Render(0);
   EXPECT_TRUE(m->affectedLights->Contains(near.get()));
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "assets/asset_answers.h"
 #include "assets/format_loaders.h"
 #include "audio/reverb.h"
 #include "audio/sound.h"
@@ -21,7 +22,6 @@
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/render_answers.h"
-#include "scene/world_hooks.h"
 #include "script/lua_state.h"
 #include "zip/zip_fixture.h"
 
@@ -179,6 +179,10 @@ TEST_F(EngineModule, TheAudioModuleLeavesItsClassesPresetsAndHookInPlace) {
 
 TEST_F(EngineModule, TheStartUpConnectsTheRenderersAnswers) {
   EXPECT_NE(dynamic_cast<RenderAnswers*>(&RenderBoundary::Get()), nullptr);
+}
+
+TEST_F(EngineModule, TheStartUpConnectsTheAssetAnswers) {
+  EXPECT_NE(dynamic_cast<AssetAnswers*>(&AssetBoundary::Get()), nullptr);
 }
 
 TEST_F(EngineModule, EveryFlipCallsTheScriptFlipHook) {

@@ -10,6 +10,7 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
+#include "scene/asset_boundary.h"
 #include "scene/scene_file.h"
 #include "scene/scene_terrain.h"
 #include "scene/terrain_boundary.h"
@@ -39,12 +40,14 @@ private:
   size_t size_;
 };
 
-Ref<TEntity> StandInModel(const std::string&, const Mat4f& placement) {
-  Ref<TPivot> model = CreatePivot(nullptr);
-  Ref<TMat4> m = New<TMat4>(placement);
-  model->SetMatrix(m.get());
-  return model;
-}
+struct StandInModels : AssetBoundary {
+  Ref<TEntity> LoadModel(const std::string&, const Mat4f& placement) override {
+    Ref<TPivot> model = CreatePivot(nullptr);
+    Ref<TMat4> m = New<TMat4>(placement);
+    model->SetMatrix(m.get());
+    return model;
+  }
+};
 
 class AcceptingTerrain : public SceneTerrain {
 public:
@@ -80,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Ref<TWorld> world = [] {
     SetLogMode(0);  // damaged files are warnings
     fuzz::StartFileModules();
-    TheSceneFileHooks().loadModel = StandInModel;
+    static StandInModels models;
+    static test::UseAnswers<AssetBoundary> useModels(models);
     static AcceptingTerrains terrains;
     static test::UseAnswers<TerrainBoundary> useTerrains(terrains);
     return New<TWorld>();

@@ -22,7 +22,6 @@
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "scene/world_hooks.h"
 #include "tests/render/render_gl_support.h"
 
 namespace gh::test {

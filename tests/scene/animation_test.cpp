@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "scene/animation.h"
+#include "scene/asset_boundary.h"
 #include "scene/bone.h"
 #include "scene/pivot.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tests/support/boundaries.h"
 
 namespace gh::test {
 namespace {
@@ -170,13 +172,12 @@ TEST_F(AnimationTest, BonesCopyTheirChainSharingTheAnimation) {
 
 TEST_F(AnimationTest, LoadAnimationWithoutLoadersLoadsNothing) {
   Ref<TPivot> p = CreatePivot(nullptr);
-  AnimationFileHooks saved = TheAnimationFileHooks();
-  TheAnimationFileHooks() = AnimationFileHooks();
+  AssetBoundary none;
+  UseAnswers<AssetBoundary> use(none);
   EXPECT_EQ(p->LoadAnimation("walk.gmf"), 0);
   EXPECT_EQ(p->LoadAnimation("walk.FBX"), -1) << "no converter";
   EXPECT_EQ(p->LoadAnimation("walk.dae"), -1);
   EXPECT_EQ(p->CountAnimations(), 1);
-  TheAnimationFileHooks() = saved;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "scene/asset_boundary.h"
 #include "scene/group_commands.h"
 #include "tests/scene/scene_fixtures.h"
+#include "tests/support/boundaries.h"
 
 namespace gh::test {
 namespace {
@@ -123,16 +125,13 @@ TEST_F(Groups, BoxWalkFollowsTheClassOrderAndSkipsHiddenSubtrees) {
 }
 
 TEST_F(Groups, VisibilityWalkSelectsClassesAndDropsFrustumTestsInsideTheView) {
-  static std::vector<std::string> modelCalls;
-  modelCalls.clear();
-  SceneGroupModelHooks().updateLOD = [](TEntity*, CullCamera*) {
-    modelCalls.push_back("lod");
-    return 0;
-  };
-  SceneGroupModelHooks().renderHook = [](TEntity*, CullCamera*) {
-    modelCalls.push_back("render");
-    return 0;
-  };
+  struct TracedModels : AssetBoundary {
+    void UpdateModelLOD(TEntity*, CullCamera*) override { calls.push_back("lod"); }
+    void RunModelDrawScripts(TEntity*, CullCamera*) override { calls.push_back("render"); }
+    std::vector<std::string> calls;
+  } models;
+  UseAnswers<AssetBoundary> use(models);
+  const std::vector<std::string>& modelCalls = models.calls;
   Ref<TGroup> inView = CreateGroup(nullptr);
   Ref<TGroup> outside = CreateGroup(nullptr);
   Ref<TestEntity> mesh = InGroup(inView.get(), {0, 0, 0});
@@ -169,7 +168,6 @@ TEST_F(Groups, VisibilityWalkSelectsClassesAndDropsFrustumTestsInsideTheView) {
   EXPECT_EQ(modelCalls.size(), 2u);
   gVisited = nullptr;
   gFlagSeen = nullptr;
-  SceneGroupModelHooks() = {};
 }
 
 TEST_F(Groups, AWalkEndedByAnErrorRestoresTheFrustumTestFlag) {

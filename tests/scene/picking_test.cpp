@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "assets/mesh_commands.h"
-#include "assets/mesh_pick.h"
+#include "assets/asset_answers.h"
 #include "assets/primitives.h"
 #include "physics/body.h"
 #include "physics/collision_types.h"
@@ -25,10 +25,6 @@ namespace {
 
 class Picking : public AssetsTest {
 protected:
-  void SetUp() override {
-    AssetsTest::SetUp();
-    InstallPicking();
-  }
   void TearDown() override {
     ClearCollisions();
     AssetsTest::TearDown();
@@ -52,6 +48,8 @@ protected:
     return s;
   }
   static int Visible(const Vec3f& a, const Vec3f& b) { return PointVisible(a, b, 0, 0); }
+  AssetAnswers meshes_;  // the mesh surfaces a pick tests
+  UseAnswers<AssetBoundary> useMeshes_{meshes_};
 };
 
 TEST_F(Picking, TheNearerOfTwoMeshesFromEitherSide) {

@@ -11,12 +11,14 @@
 #include "foundation/log.h"
 #include "scene/script_boundary.h"
 #include "physics/world_creation.h"
+#include "scene/asset_boundary.h"
 #include "scene/group.h"
 #include "scene/scene_file.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "script/lua_fixture.h"
 #include "tests/assets/assets_fixtures.h"
+#include "tests/support/boundaries.h"
 #include "tools/scene_file_writer.h"
 
 namespace gh::test {
@@ -26,15 +28,17 @@ using tools::SceneFileWriter;
 
 // The stand-in for LoadModel: a pivot placed by the matrix, keyed with the path; "missing"
 // paths fail. Its script object comes from the Lua global RegisterModel when defined.
-Ref<TEntity> StandInModel(const std::string& path, const Mat4f& placement) {
-  if (path.find("missing") != std::string::npos) return nullptr;
-  Ref<TPivot> model = CreatePivot(nullptr);
-  Ref<TMat4> m = New<TMat4>(placement);
-  model->SetMatrix(m.get());
-  model->SetKey("modelpath", path);
-  CallGlobalScript("RegisterModel", model.get());
-  return model;
-}
+struct StandInModels : AssetBoundary {
+  Ref<TEntity> LoadModel(const std::string& path, const Mat4f& placement) override {
+    if (path.find("missing") != std::string::npos) return nullptr;
+    Ref<TPivot> model = CreatePivot(nullptr);
+    Ref<TMat4> m = New<TMat4>(placement);
+    model->SetMatrix(m.get());
+    model->SetKey("modelpath", path);
+    CallGlobalScript("RegisterModel", model.get());
+    return model;
+  }
+};
 
 class SceneFile : public LuaFixture {
 protected:
@@ -42,8 +46,6 @@ protected:
     LuaFixture::SetUp();
     world_ = CreateWorld();
     ASSERT_TRUE(world_);
-    TheSceneFileHooks() = {};
-    TheSceneFileHooks().loadModel = StandInModel;
     Run(R"(
       objecttable = {}
       loaded = {}
@@ -58,7 +60,6 @@ protected:
       end)");
   }
   void TearDown() override {
-    TheSceneFileHooks() = {};
     world_->Clear();
     world_ = nullptr;
     currentworld = nullptr;
@@ -73,6 +74,8 @@ protected:
     return nullptr;
   }
   Ref<TWorld> world_;
+  StandInModels models_;
+  UseAnswers<AssetBoundary> useModels_{models_};
 };
 
 TEST_F(SceneFile, ModelsGroupsKeysAndTargets) {

@@ -1,15 +1,15 @@
 // The world's render pass as far as the world decides it: the default element mask,
 // which cameras render and count, and which moved meshes are re-associated with their
 // lights. The renderer's side is stood in for by the render boundary's answers, the
-// lights' by the world hooks.
+// meshes' lights by the asset boundary's.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "math/tmat.h"
 #include "scene/pivot.h"
+#include "scene/asset_boundary.h"
 #include "scene/render_boundary.h"
-#include "scene/world_hooks.h"
 #include "tests/scene/scene_fixtures.h"
 #include "tests/support/boundaries.h"
 
@@ -24,21 +24,16 @@ struct TracedCameras : RenderBoundary {
   void RenderCamera(TEntity* camera) override { rendered.push_back(camera); }
 };
 
+struct TracedLights : AssetBoundary {
+  void UpdateAffectedLights(TEntity* mesh) override { relit.push_back(mesh); }
+};
+
 class WorldRender : public test::SceneTest {
 protected:
   void SetUp() override {
     test::SceneTest::SetUp();
     rendered.clear();
     relit.clear();
-    WorldHooks& hooks = TheWorldHooks();
-    hooks.updateAffectedLights = [](TEntity* mesh) {
-      relit.push_back(mesh);
-      return 0;
-    };
-  }
-  void TearDown() override {
-    TheWorldHooks() = WorldHooks{};
-    test::SceneTest::TearDown();
   }
   void Moved(TEntity* mesh) {
     world->meshupdatemap.push_back(mesh);
@@ -47,6 +42,8 @@ protected:
   }
   TracedCameras cameras;
   test::UseAnswers<RenderBoundary> use{cameras};
+  TracedLights lights;
+  test::UseAnswers<AssetBoundary> useLights{lights};
 };
 
 TEST_F(WorldRender, RendersEveryCameraThatRendersAndCountsIt) {

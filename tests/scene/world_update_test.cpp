@@ -18,7 +18,6 @@
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "scene/render_boundary.h"
-#include "scene/world_hooks.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
 #include "tests/scene/scene_fixtures.h"
@@ -49,7 +48,6 @@ protected:
   }
   void TearDown() override {
     GlobalLuaState->DoString("UpdatePhysicsHook = nil UpdateWorldHook = nil objecttable = nil");
-    TheWorldHooks() = WorldHooks{};
     test::SceneTest::TearDown();
     GlobalLuaState = nullptr;
   }
