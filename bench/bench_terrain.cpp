@@ -13,6 +13,7 @@
 //   bindings, instance matrices and instanced draws; both must leave the same picture.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -174,7 +175,12 @@ std::string LargeRawFile() {
     std::vector<unsigned short> s(size_t(kLargeResolution) * kLargeResolution);
     std::mt19937 rng(11);
     for (unsigned short& v : s) v = static_cast<unsigned short>(rng() & 0x3FFF);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
+    // Written aside and renamed over the shared name: another run reading the file
+    // meanwhile sees the whole of it, never a file cut short by this one's rewrite.
+    const std::string part = p + "." + std::to_string(getpid()) + ".part";
+    std::ofstream(part, std::ios::binary)
+        .write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
+    std::rename(part.c_str(), p.c_str());
     return p;
   }();
   return path;
