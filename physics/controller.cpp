@@ -403,8 +403,10 @@ int TController::UpdateCollision(TEntity* entity) {
   TBody* body = DownCast<TBody>(entity);
   TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
-    const Vec3f q{contactPoints[3 * i], contactPoints[3 * i + 1], contactPoints[3 * i + 2]};
-    Vec3f normal{contactNormals[3 * i], contactNormals[3 * i + 1], contactNormals[3 * i + 2]};
+    const float* point = contactPoints + 3 * static_cast<size_t>(i);
+    const float* along = contactNormals + 3 * static_cast<size_t>(i);
+    const Vec3f q{point[0], point[1], point[2]};
+    Vec3f normal{along[0], along[1], along[2]};
     const float d = contactDepths[i];
     // Toward the controller's middle.
     if (normal.Dot(c - q) < 0) normal = normal * -1.0f;

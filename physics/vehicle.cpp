@@ -111,7 +111,8 @@ int TVehicle::AddTire(TVec3* position, float radius, float suspensionlength, flo
 int TVehicle::Update() {
   if (!parent || parent->GetMass() <= 0) return 0;
   Ref<TVehicle> keep(this);
-  for (size_t i = 0; i < tire.size(); ++i) {
+  // By index: a tire's update may run a script (a pick filter) that adds tires.
+  for (size_t i = 0; i < tire.size(); ++i) {  // NOLINT(modernize-loop-convert)
     if (Ref<TTire> t = tire[i]) t->Update(this);
   }
   return 0;

@@ -31,7 +31,7 @@ void CirclePoints(F&& point) {
 void DrawPolygon(void*, int count, const float* vertices, int) {
   if (count <= 0 || !vertices) return;
   glBegin(GL_LINE_LOOP);
-  for (int i = 0; i < count; ++i) glVertex3fv(vertices + 3 * i);
+  for (int i = 0; i < count; ++i) glVertex3fv(vertices + 3 * static_cast<size_t>(i));
   glEnd();
 }
 

@@ -301,8 +301,8 @@ int TCamera::DrawMid() {
   AddTime(world->stats_entitydrawtime, started);
 
   started = Millisecs();
-  for (size_t i = 0; i < coronaQueue_.size(); ++i)
-    if (auto* corona = DownCast<TCorona>(coronaQueue_[i].get())) corona->Render(this);
+  for (const auto& queued : coronaQueue_)
+    if (auto* corona = DownCast<TCorona>(queued.get())) corona->Render(this);
   if (DrawCameraHook) DrawCameraHook(this, 0);
   AddTime(world->stats_entitydrawtime, started);
   return 0;

@@ -126,7 +126,7 @@ int TEntity::CopyFrames(TEntity* source) {
   if (!added.empty()) {
     a.sequences.insert(a.sequences.end(), added.begin(), added.end());
   } else {
-    a.sequences.push_back(nullptr);
+    a.sequences.emplace_back(nullptr);
   }
   a.sequencelength.insert(a.sequencelength.end(), lengths.begin(), lengths.end());
   int i = 1;

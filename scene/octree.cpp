@@ -53,12 +53,12 @@ int TOctreeNode::CreateNode(int i, int j, int k) {
   AABBf p = Cube();
   float hw = p.w / 2, hh = p.h / 2, hd = p.d / 2;
   AABBf c;
-  c.x0 = p.x0 + i * hw;
-  c.x1 = p.cx + i * hw;
-  c.y0 = p.y0 + j * hh;
-  c.y1 = p.cy + j * hh;
-  c.z0 = p.z0 + k * hd;
-  c.z1 = p.cz + k * hd;
+  c.x0 = p.x0 + static_cast<float>(i) * hw;
+  c.x1 = p.cx + static_cast<float>(i) * hw;
+  c.y0 = p.y0 + static_cast<float>(j) * hh;
+  c.y1 = p.cy + static_cast<float>(j) * hh;
+  c.z0 = p.z0 + static_cast<float>(k) * hd;
+  c.z1 = p.cz + static_cast<float>(k) * hd;
   c.Update();
   node->aabb->Set(c);
   node->center->Set(c.Center());
@@ -190,10 +190,10 @@ int TOctreeNode::WalkVisible(OctreeWalk& walk, int frustumTest) {
     }
   }
   if (IsLeaf()) return 0;
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k) {
-        Ref<TOctreeNode> node = child[i][j][k];
+  for (auto& plane : child)
+    for (auto& row : plane)
+      for (const Ref<TOctreeNode>& slot : row) {
+        Ref<TOctreeNode> node = slot;  // held: a callback may replace the tree
         if (!node || node->totalentities <= 0 || !node->InReach(walk.reachFrom, walk.reachesAll, walk.cullRange))
           continue;
         int test = frustumTest;
@@ -225,10 +225,10 @@ int TOctreeNode::ForEachEntityInAABBDo(const AABBf& box, EntityInBoxFn callback,
     }
   }
   if (IsLeaf()) return 0;
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k) {
-        Ref<TOctreeNode> node = child[i][j][k];
+  for (auto& plane : child)
+    for (auto& row : plane)
+      for (const Ref<TOctreeNode>& slot : row) {
+        Ref<TOctreeNode> node = slot;  // held: a callback may replace the tree
         if (node && node->totalentities > 0 && node->Cube().Intersects(box, 0))
           node->ForEachEntityInAABBDo(box, callback, extra);
       }
@@ -247,10 +247,10 @@ int TOctreeNode::Raycast(const Vec3f& p0, const Vec3f& p1, float radius, int clo
       if (e->_hidden == 0 && test(e, p0, p1, radius, closest, filter) == 0) return 0;
     }
   }
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k) {
-        Ref<TOctreeNode> node = child[i][j][k];
+  for (auto& plane : child)
+    for (auto& row : plane)
+      for (const Ref<TOctreeNode>& slot : row) {
+        Ref<TOctreeNode> node = slot;  // held: a callback may replace the tree
         if (node && node->totalentities > 0 && node->Cube().IntersectsRay(p0, p1) &&
             node->Raycast(p0, p1, radius, closest, filter, test) == 0)
           return 0;
@@ -260,10 +260,10 @@ int TOctreeNode::Raycast(const Vec3f& p0, const Vec3f& p1, float radius, int clo
 
 int TOctreeNode::Free() {
   Ref<TOctreeNode> keep(this);
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k)
-        if (child[i][j][k]) child[i][j][k]->Free();
+  for (auto& plane : child)
+    for (auto& row : plane)
+      for (const Ref<TOctreeNode>& node : row)
+        if (node) node->Free();
   // All five classes: a class-4 entity must not keep pointing into a discarded tree.
   for (int c = 0; c < kViewRangeClasses; ++c) {
     Ref<TList> list = entities[c];

@@ -118,7 +118,7 @@ inline CullView::Answer CullView::Classify(float cx, float cy, float cz, float r
     const float d2 = dx * dx + dy * dy + dz * dz;
     const float limit = reach_[viewClass] + r, farLimit = far_ + r;
     if (Beyond(d2, limit) || Beyond(d2, farLimit) || Beyond(d2, pointReach_)) return kCulled;
-    clear = Within(d2, limit) & Within(d2, farLimit) & Within(d2, pointReach_);
+    clear = Within(d2, limit) && Within(d2, farLimit) && Within(d2, pointReach_);
   }
   const unsigned shapes = tests.shapes & shapes_;
   if (shapes) {
@@ -150,6 +150,8 @@ bool CullView::CullsBox(const float* lo, const float* hi, unsigned classes, Test
   // farthest point keeps every one (limits of the "+ radius" kind only when not
   // negative; the classes' limits only when all of them are).
   if (tests.distances) {
+    // The check takes the float infinity in these choices for a narrowing double.
+    // NOLINTBEGIN(bugprone-narrowing-conversions)
     float cullReach = 0, keepReach = kInfinity;
     for (int c = 0; c < 4; ++c) {
       if (!(classes & (1u << c))) continue;
@@ -159,6 +161,7 @@ bool CullView::CullsBox(const float* lo, const float* hi, unsigned classes, Test
     if (!classes) cullReach = kInfinity;
     const float reach = std::min({far_ >= 0 ? far_ : kInfinity, cullReach,
                                   pointReach_ >= 0 ? pointReach_ : kInfinity});
+    // NOLINTEND(bugprone-narrowing-conversions)
     if (reach < kInfinity && Beyond(BoxDistance2(lo, hi, position_), reach)) return true;
     const float fx = std::max(std::fabs(lo[0] - position_.x), std::fabs(hi[0] - position_.x));
     const float fy = std::max(std::fabs(lo[1] - position_.y), std::fabs(hi[1] - position_.y));

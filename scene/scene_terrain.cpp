@@ -154,7 +154,7 @@ void LoadVegetation(SceneTerrain& terrain, const SceneBlock& block, const std::s
                                FloatOf(block.Value("vegetationloddistance" + n)),
                                IntOf(block.Value("vegetationbillboards" + n)));
     terrain.SetVegetationBulkAdd(1);
-    LoadVegetationInstances(terrain, base + "_vegetation" + n + ".dat", layer);
+    LoadVegetationInstances(terrain, (base + "_vegetation").append(n).append(".dat"), layer);
     terrain.SetVegetationBulkAdd(0);
     terrain.ClipVegetation();
     terrain.SetVegetationCollisionType(layer, IntOf(block.Value("vegetationcollisiontype" + n)));
