@@ -99,11 +99,25 @@ int BindMaterialTexture(TLight* light) {
   return 1;
 }
 
+// Binds a buffer the pass reads: the G-buffer texel by texel, a shadow map by comparison.
+// Neither is filtered anisotropically (AFilter is for surface textures): a pixel whose
+// neighbours lie far off in depth, such as a thin debug line's, would otherwise sample a
+// footprint as wide as the whole shadow map, which a software renderer walks texel by
+// texel.
+void BindPassTexture(TTexture* t, int unit) {
+  if (!t) return;
+  t->Bind(unit);
+  if (!AFilterSupported() || !t->reference) return;
+  glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));
+  glTexParameteri(GLenum(t->reference->_target), GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 // The coloured-shadow buffer's textures (shadow mode bit 8): 1 when bound.
 int BindColourShadow(TBuffer* b) {
   if (!b) return 0;
-  if (b->depthbuffer) b->depthbuffer->Bind(kUnitColourShadowDepth);
-  if (b->colorbuffer[0]) b->colorbuffer[0]->Bind(kUnitLightTexture);
+  BindPassTexture(b->depthbuffer.get(), kUnitColourShadowDepth);
+  BindPassTexture(b->colorbuffer[0].get(), kUnitLightTexture);
   return 1;
 }
 
@@ -154,11 +168,11 @@ private:
     TTexture* depth = gbuffer_.depthbuffer.get();
     for (TTexture* t : {albedo, normal, depth})
       if (t) TextureFilter(t, 3);
-    if (albedo) albedo->Bind(kUnitAlbedo);
-    if (depth) depth->Bind(kUnitDepth);
-    if (normal) normal->Bind(kUnitNormal);
-    if (TTexture* s = gbuffer_.colorbuffer[2].get()) s->Bind(kUnitSpecular);
-    if (TTexture* g = gbuffer_.colorbuffer[3].get()) g->Bind(kUnitGlow);
+    BindPassTexture(albedo, kUnitAlbedo);
+    BindPassTexture(depth, kUnitDepth);
+    BindPassTexture(normal, kUnitNormal);
+    BindPassTexture(gbuffer_.colorbuffer[2].get(), kUnitSpecular);
+    BindPassTexture(gbuffer_.colorbuffer[3].get(), kUnitGlow);
     hasSpecular_ = bool(gbuffer_.colorbuffer[2]);
     glow_ = gbuffer_.colorbuffer[3] ? 1 : 0;
   }
@@ -273,7 +287,7 @@ private:
       const float w = float(map->Width()), h = float(map->Height());
       SetVec2(p->uniform_shadowmapsize.get(), w, h);
       SetFloat(p->uniform_shadowjitter.get(), light->shadowsoftness / w);
-      map->Bind(kUnitShadowMap);
+      BindPassTexture(map, kUnitShadowMap);
     }
     DrawFullScreen();
     glEnable(GL_BLEND);
@@ -314,7 +328,7 @@ private:
       SetFloat(p->uniform_shadowjitter.get(), light->shadowsoftness / faceWidth);
     }
     for (int f = 0; f < 6; ++f) {
-      if (TBuffer* face = light->FaceBuffer(f); face && face->depthbuffer) face->depthbuffer->Bind(kUnitShadowMap);
+      if (TBuffer* face = light->FaceBuffer(f)) BindPassTexture(face->depthbuffer.get(), kUnitShadowMap);
       BindColourShadow(ColourShadowBuffer(light, f));
       SetVec3(p->uniform_lightdirection.get(), PointLightFaceDirection(f));
       SetMat3(p->uniform_lightmatrix0.get(), PointLightFaceM1(f).Times(cameraMatrix_));
@@ -341,7 +355,7 @@ private:
     if (!Lit(light, kLightKindSpot)) return;
     int texture = BindMaterialTexture(light);
     TTexture* map = light->shadowmap.get();
-    if (map) map->Bind(kUnitShadowMap);
+    BindPassTexture(map, kUnitShadowMap);
     const int specular = Specular(light);
     if (BindColourShadow(ColourShadowBuffer(light, 0))) texture = 1;
     TShader* shader = GetLightShader(kLightKindSpot, Quality(light, map != nullptr), specular, texture, 0, 0,

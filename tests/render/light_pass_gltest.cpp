@@ -6,6 +6,8 @@
 
 #include "assets/material.h"
 #include "assets/material_commands.h"
+#include "assets/texture.h"
+#include "assets/texture_commands.h"
 #include "render/corona.h"
 #include "render/draw2d.h"
 #include "render/emitter.h"
@@ -153,6 +155,62 @@ TEST_F(LightGL, ABoxShadowsTheFloorBelowADirectionalLightUnlessShadowsAreOff) {
   box->SetShadowMode(0, 0);
   Frame();
   EXPECT_NEAR(Grey(under), lit, 3) << "a caster of shadow mode 0";
+}
+
+// AFilter is for surface textures. The pass reads the G-buffer texel by texel and the
+// shadow maps by comparison; anisotropic there, a pixel whose neighbours lie far off in
+// depth (a thin debug line over a shadowed floor) sampled a footprint as wide as the
+// whole shadow map, and such a frame took minutes on a software renderer.
+TEST_F(LightGL, TheBuffersTheLightPassReadsAreNotFilteredAnisotropically) {
+  if (MaxAFilter() < 4) GTEST_SKIP() << "no anisotropy of 4 here";
+  struct Restore {
+    ~Restore() { AFilter(1); }
+  } restore;
+  AFilter(4);
+  Ref<TMesh> floor = Floor();
+  Ref<TMesh> box = Box({0, 2, 0});
+  Ref<TSpotLight> spot = CreateSpotLight(10, nullptr);
+  spot->SetPositionf(0, 5, 0, 1);
+  spot->SetRotationf(90, 0, 0, 1);
+  Ref<TPointLight> point = CreatePointLight(8, nullptr);
+  point->SetPositionf(3, 3, 0, 1);
+  Ref<TDirectionalLight> sun = CreateDirectionalLight(nullptr);
+  sun->SetRotationf(90, 0, 0, 1);
+  SetBuffer(gbuffer.get());
+  RenderWorld(0);
+  SetBuffer(lightbuffer.get());
+  RenderLights(gbuffer.get());
+  // Read without Bind, which would set the anisotropy again.
+  auto anisotropy = [](TTexture* t) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GLenum(t->reference->_target), GLuint(t->reference->_index));
+    GLfloat a = 0;
+    glGetTexParameterfv(GLenum(t->reference->_target), GL_TEXTURE_MAX_ANISOTROPY_EXT, &a);
+    return a;
+  };
+  auto face = [&](int f) {
+    TBuffer* b = point->FaceBuffer(f);
+    return b ? b->depthbuffer.get() : nullptr;
+  };
+  const std::pair<const char*, TTexture*> read[] = {{"albedo", gbuffer->colorbuffer[0].get()},
+                                                    {"normal", gbuffer->colorbuffer[1].get()},
+                                                    {"specular", gbuffer->colorbuffer[2].get()},
+                                                    {"glow", gbuffer->colorbuffer[3].get()},
+                                                    {"depth", gbuffer->depthbuffer.get()},
+                                                    {"spot shadow map", spot->shadowmap.get()},
+                                                    {"sun shadow map", sun->shadowmap.get()},
+                                                    {"point face 0", face(0)},
+                                                    {"point face 5", face(5)}};
+  for (const auto& [name, texture] : read) {
+    ASSERT_TRUE(texture && texture->reference) << name;
+    EXPECT_EQ(anisotropy(texture), 1) << name;
+  }
+  // A surface texture still gets the anisotropy from its Bind.
+  Ref<TTexture> surface = CreateTexture(4, 4, 4);
+  ASSERT_TRUE(surface);
+  surface->Bind(0);
+  EXPECT_EQ(anisotropy(surface.get()), 4);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(LightGL, ABoxShadowsTheFloorWhereAPointLightProjectsIt) {
