@@ -28,11 +28,14 @@ void CirclePoints(F&& point) {
   }
 }
 
+// A polygon's closed outline as separate edges, into the GL_LINES draw that DrawPhysics
+// keeps open over all bodies.
 void DrawPolygon(void*, int count, const float* vertices, int) {
-  if (count <= 0 || !vertices) return;
-  glBegin(GL_LINE_LOOP);
-  for (int i = 0; i < count; ++i) glVertex3fv(vertices + 3 * static_cast<size_t>(i));
-  glEnd();
+  if (count < 2 || !vertices) return;
+  for (int i = 0; i < count; ++i) {
+    glVertex3fv(vertices + 3 * static_cast<size_t>(i));
+    glVertex3fv(vertices + 3 * static_cast<size_t>((i + 1) % count));
+  }
 }
 
 void Line(const Vec3f& a, const Vec3f& b) {
@@ -90,6 +93,9 @@ int TCamera::DrawPhysics() {
   if (NewtonLoaded() && world->newtonWorld) {
     // The walk calls back into engine code: nothing may be collected under it.
     GCSuspend();
+    // One draw for every outline: a model's mesh shape has hundreds of polygons, and a
+    // draw each (again for every camera) is a driver round trip each.
+    glBegin(GL_LINES);
     try {
       ForEachWorldBody(world->newtonWorld, [](TNewtonBody* body) {
         if (auto* entity = DownCast<TEntity>(GetBodyObject(body))) {
@@ -108,9 +114,11 @@ int TCamera::DrawPhysics() {
           NewtonCollisionForEachPolygonDo(collision, matrix, DrawPolygon, nullptr);
       });
     } catch (...) {
+      glEnd();
       GCResume();
       throw;
     }
+    glEnd();
     GCResume();
   }
   glColor3f(1, 1, 1);
