@@ -25,7 +25,7 @@
 
 #include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "engine/engine_hooks.h"
+#include "engine/engine_boundaries.h"
 #include "frame_checksum.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "alternating_rounds.h"
-#include "engine/engine_hooks.h"
+#include "engine/engine_boundaries.h"
 #include "math/tvec.h"
 #include "platform/object.h"
 #include "scene/entity_commands.h"

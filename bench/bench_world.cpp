@@ -30,7 +30,7 @@
 #include "alternating_rounds.h"
 #include "bench_world_fixture.h"
 #include "bullet_scene.h"
-#include "engine/engine_hooks.h"
+#include "engine/engine_boundaries.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"

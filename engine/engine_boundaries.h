@@ -12,4 +12,8 @@ void ConnectBoundaries();
 // (test and benchmark programs) need for a world with physics.
 void ConnectPhysicsAnswers();
 
+// Only the script answers (scene/script_boundary.h): what programs that run scripts
+// without the engine start-up (test and benchmark programs) need.
+void ConnectScriptAnswers();
+
 }  // namespace gh

@@ -5,7 +5,6 @@
 #include "app/app_commands.h"
 #include "app/app_startup.h"
 #include "app/game_object.h"
-#include "engine/engine_hooks.h"
 #include "foundation/engine_globals.h"
 #include "scene/entity.h"
 #include "scene/world.h"
@@ -19,7 +18,6 @@ class AppCommandsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     RegisterEngineGlue();
-    ConnectScriptAnswers();
     world_ = new Ref<TWorld>(New<TWorld>());  // makes the global Lua state, no window
     ASSERT_TRUE(GlobalLuaState);
     RegisterAppCommands();

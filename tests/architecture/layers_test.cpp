@@ -176,22 +176,15 @@ TEST(Layers, OnlyTheStartUpConnectsAnswersToABoundary) {
   EXPECT_TRUE(calls.empty()) << calls.size() << " calls connect answers outside engine/:" << Listed(calls);
 }
 
-TEST(Layers, NoHookInstallerBeyondThoseStillToGo) {
-  // The hook installers still to go. The list only shrinks: a new installer fails here,
-  // and so does a name left here once its installer is gone.
-  const std::set<std::string> stillToGo = {"InstallEngineHooks"};
+TEST(Layers, NoSubsystemInstallsHooks) {
+  // Every upward call goes through a boundary connected in engine/: a function named
+  // Install… that fills in a table of a lower layer's is the old way back.
   const std::regex installer(R"(\b(?:void|int|bool)\s+(Install[A-Z]\w*)\s*\()");
-  std::set<std::string> found;
-  std::vector<std::string> unlisted;
+  std::vector<std::string> installers;
   for (const std::string& file : AllSourceFiles())
-    for (const Match& m : Matches(file, installer)) {
-      found.insert(m.name);
-      if (!stillToGo.count(m.name)) unlisted.push_back(m.where);
-    }
-  EXPECT_TRUE(unlisted.empty()) << "hook installers: a lower layer declares a boundary instead (ARCHITECTURE.md):"
-                                << Listed(unlisted);
-  for (const std::string& name : stillToGo)
-    EXPECT_TRUE(found.count(name)) << name << " is gone: take it off the list";
+    for (const Match& m : Matches(file, installer)) installers.push_back(m.where);
+  EXPECT_TRUE(installers.empty()) << "hook installers: a lower layer declares a boundary instead (ARCHITECTURE.md):"
+                                  << Listed(installers);
 }
 
 }  // namespace

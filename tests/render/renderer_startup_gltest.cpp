@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "assets/surface.h"
-#include "engine/engine_hooks.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "platform/engine_error.h"
@@ -50,7 +49,6 @@ protected:
     // The engine first, as every test starts it: a Lua state made before would lack
     // its binding for the tests after this suite.
     test::OpenRenderWindow(320, 240);
-    ConnectScriptAnswers();
     InitScripting(0);
     // The start-up loads the query shader and makes its box in the current world.
     RegisterAbstractPath(GH_SOURCE_DIR "/data/app/Shaders");

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_hooks.h"
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
 #include "physics/collision_events.h"
@@ -40,7 +39,6 @@ protected:
   void SetUp() override {
     // A fresh Lua state with the engine's binding, for the hooks and model scripts.
     RegisterEngineGlue();
-    ConnectScriptAnswers();
     GlobalLuaState = New<TLuaState>();
     test::SceneTest::SetUp();
     trace.clear();

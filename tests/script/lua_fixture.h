@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_hooks.h"
 #include "foundation/engine_globals.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
@@ -24,7 +23,6 @@ protected:
     LuaError = nullptr;
     RegisterEngineGlue();
     RegisterAppGlue();
-    ConnectScriptAnswers();
     state_ = New<TLuaState>();
     GlobalLuaState = state_;
   }
