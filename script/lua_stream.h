@@ -29,6 +29,10 @@ public:
   int WriteLine(const std::string& text) override;
 
   Ref<TStream> stream;
+
+private:
+  // The wrapped stream; a Lua error when `stream` leads back into a ring of streams.
+  TStream* Wrapped();
 };
 
 }  // namespace gh

@@ -94,5 +94,23 @@ TEST_F(ScriptClasses, LuaStreamReadsAndWritesLittleEndian) {
   EXPECT_TRUE(True("NewTLuaStream():ReadInt() == 0 and NewTLuaStream():WriteLine('x') == 0"));
 }
 
+TEST_F(ScriptClasses, LuaStreamsWrappingThemselvesAreRefusedAndAChainStillForwards) {
+  // A stream that wraps itself, a ring of two and a ring reached through a third stream
+  // would forward for ever: each call is a Lua error instead.
+  Run("a = NewTLuaStream() a.stream = a "
+      "b = NewTLuaStream() c = NewTLuaStream() b.stream = c c.stream = b "
+      "d = NewTLuaStream() d.stream = b");
+  for (const char* call : {"a:ReadByte()", "a:WriteFloat(0/0)", "a:WriteLine('x')", "b:ReadFloat()", "c:WriteInt(1)",
+                           "d:ReadShort()", "d:WriteByte(1)"})
+    RunFails(call, "leads back to a stream it wraps");
+  // A chain that ends in a real stream forwards through every link.
+  Ref<TBank> bank = New<TBank>(0);
+  state_->SetObject("bankstream", TBankStream::Create(bank).get());
+  Run("e = NewTLuaStream() f = NewTLuaStream() g = NewTLuaStream() e.stream = f f.stream = g g.stream = bankstream "
+      "e:WriteInt(7)");
+  ASSERT_EQ(bank->Size(), 4);
+  EXPECT_EQ(bank->PeekByte(0), 7);
+}
+
 }  // namespace
 }  // namespace gh::test
