@@ -484,21 +484,25 @@ int TBody::SetOmega(const float* v, int global) {
 }
 
 int TBody::SetForce(const float* v, int global) {
+  forcepending = true;
   force->Set(ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::SetTorque(const float* v, int global) {
+  forcepending = true;
   torque->Set(ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::AddForce(const float* v, int global) {
+  forcepending = true;
   force->Set(force->Value() + ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::AddTorque(const float* v, int global) {
+  forcepending = true;
   torque->Set(torque->Value() + ToWorldVector(v, global));
   return Unfreeze();
 }
@@ -509,6 +513,7 @@ int TBody::AddForceAtPoint(TVec3* f, TVec3* p) {
 
 int TBody::AddForceAtPoint(const Vec3f& fv, const Vec3f& p) {
   const Vec3f r = p - nextmat.Translation();
+  forcepending = true;
   force->Set(force->Value() + fv);
   torque->Set(torque->Value() + r.Cross(fv) * static_cast<float>(1.0 / kRadiansPerDegree));
   return Unfreeze();

@@ -57,6 +57,12 @@ public:
   // cache lines of each.
   int updateTicks = 0;  // the world's updatePhysicsTicks at the last transform callback
   int isactive = 0;     // 1 while recorded in an active-body row of the current update
+  // Whether force or torque may hold something for the next step: set by every call
+  // that gathers, and kept while a script may hold either vector (it can write into it
+  // unseen). Without either, the step takes gravity alone and reads neither vector,
+  // which sit apart from the body in memory: most bodies gather nothing.
+  bool forcepending = false;
+  bool forceexposed = false;
   Quatf prevquat, nextquat;
   Mat4f prevmat, nextmat = Mat4f::Identity();  // library poses at the last two ticks
   BodyStepMotion stepmotion;
@@ -100,6 +106,11 @@ public:
   // collision, mass, centre of mass, pose and velocities; the body's joints are freed
   // (a joint cannot join bodies of two worlds).
   int SetWorld(TWorld* world) override;
+  // A script reads or writes the body's fields: it may keep the force or torque vector.
+  void FieldsRead() {
+    TEntity::FieldsRead();
+    forceexposed = true;
+  }
 
   // ---- Creation and lifetime -----------------------------------------------------------
   virtual int ClearJoints();

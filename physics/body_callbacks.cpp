@@ -62,11 +62,16 @@ bool TBody::TakeStepForce(Vec3f& f, Vec3f& t) {
   if (Hidden()) return false;
   TWorld* w = world.get();
   if (!w) return false;
-  f = force->Value();
+  f = t = Vec3f{};
+  if (forcepending || forceexposed) {
+    f = force->Value();
+    t = torque->Value() * static_cast<float>(kRadiansPerDegree);
+    force->Set(Vec3f{});
+    torque->Set(Vec3f{});
+    forcepending = false;
+    forceexposed = force->RefCount() != 1 || torque->RefCount() != 1;
+  }
   if (usegravity != 0) f = f + w->gravity->Value() * (mass / worldtimescale);
-  t = torque->Value() * static_cast<float>(kRadiansPerDegree);
-  force->Set(Vec3f{});
-  torque->Set(Vec3f{});
   return true;
 }
 
