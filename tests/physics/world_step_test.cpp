@@ -1,5 +1,6 @@
 // Stepping and bodies: callbacks around each step, poses, mass, centre of mass, sleep,
 // freezing and the world's bounds.
+#include <algorithm>
 #include <vector>
 
 #include "physics_test_support.h"
@@ -216,6 +217,30 @@ TEST_F(WorldStepTest, CollisionsOfOneKindAndSizeShareAShapeAndNoOther) {
   Step(120);
   EXPECT_NEAR(MatrixOf(falling).y(), 1, 0.02);
   EXPECT_NEAR(MatrixOf(falling).x(), 10, 0.02);
+}
+
+TEST_F(WorldStepTest, ABodyMadeInAFreedPlaceLeavesTheOthersInTheBroadphase) {
+  // A body's broadphase leaf is made beside it in the world's body pool. When the body
+  // goes, Bullet keeps the leaf's memory for its next tree node: here the floor's, as
+  // the floor, moved, comes back into the tree of moving bodies. A body made next takes
+  // the place of the one that went and must leave the floor's leaf alone (a static one,
+  // which goes into Bullet once: a body given mass is put in anew).
+  TNewtonBody* floor = MakeBox(20, 1, 20, Mat::At(0, -0.5f, 0), 0);
+  TNewtonBody* gone = MakeBox(1, 1, 1, Mat::At(5, 0.5f, 0), 1);
+  Step(5);  // the floor, never moved, goes to the tree of resting bodies
+  NewtonDestroyBody(world, gone);
+  Step();  // the place of the body that went is free from now on
+  NewtonBodySetMatrix(floor, Mat::At(1, -0.5f, 0).m);
+  TNewtonBody* post = MakeBox(1, 1, 1, Mat::At(-3, 0.5f, 0), 0);
+  static std::vector<const TNewtonBody*> found;
+  found.clear();
+  const float lo[3] = {-20, -2, -20}, hi[3] = {20, 2, 20};
+  NewtonWorldForEachBodyInAABBDo(
+      world, lo, hi, [](const TNewtonBody* b, void*) { found.push_back(b); }, nullptr);
+  std::sort(found.begin(), found.end());
+  std::vector<const TNewtonBody*> expected = {floor, post};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(WorldStepTest, BodyLeavingTheWorldStops) {
