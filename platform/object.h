@@ -76,8 +76,8 @@ private:
 class Object {
 public:
   Object() = default;
-  Object(const Object&) : refs_(0), queued_(false), slot_(0) {}  // a copy is a new object
-  Object& operator=(const Object&) { return *this; }             // the count stays with the object
+  Object(const Object&) {}                            // a copy is a new object: its own count, queue place and slot
+  Object& operator=(const Object&) { return *this; }  // the count stays with the object
   virtual ~Object();
 
   static const ClassInfo* StaticClass();
@@ -151,7 +151,9 @@ public:
     if (p_) p_->Release();
   }
 
-  Ref& operator=(const Ref& o) noexcept {
+  // Self-assignment is safe: reset retains the new pointer before it releases the old one,
+  // so the count never reaches zero on the way.
+  Ref& operator=(const Ref& o) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
     reset(o.p_);
     return *this;
   }

@@ -86,7 +86,7 @@ int TTerrain::SetNewtonBodyMatrix() {
 
 int TTerrain::UpdateAABB() {
   AABBf b;
-  const float hx = resolution * scale->x / 2, hz = resolution * scale->z / 2;
+  const float hx = float(resolution) * scale->x / 2, hz = float(resolution) * scale->z / 2;
   b.x0 = -hx, b.x1 = hx;
   b.y0 = 0, b.y1 = scale->y;
   b.z0 = -hz, b.z1 = hz;
@@ -142,14 +142,14 @@ int TTerrain::SetScale(const float* v) {
   const Vec3f old = scale->Value();
   scale->Set(s);
   meterspertile = s.x;
-  size = meterspertile * resolution;
+  size = meterspertile * float(resolution);
   currentterrainsize = size;
   currentterrainscale[0] = s.x, currentterrainscale[1] = s.y, currentterrainscale[2] = s.z;
   if (!initialized_) {
     UpdateMatrix(0);
     return 0;
   }
-  sectorsize = size / float(resolution / sectorresolution);
+  sectorsize = SectorSize();
   // The height field is rebuilt with the new spacing and altitude; the heights come
   // back from the GPU copy, or stay as they are when there is none.
   std::vector<unsigned short> kept;
@@ -215,9 +215,9 @@ int TTerrain::Initialize() {
   // A second Initialize plants anew.
   if (quadtree) quadtree->Free();
   quadtree = TQuadTree::Create(this, 2.0f * float(resolution), 128);
-  size = meterspertile * resolution;
+  size = meterspertile * float(resolution);
   currentterrainscale[0] = scale->x, currentterrainscale[1] = scale->y, currentterrainscale[2] = scale->z;
-  currentterrainsize = meterspertile * resolution;
+  currentterrainsize = size;
   // A second Initialize starts over: no tile stays hidden.
   DropHeightField();
   counthiddentiles = 0;
@@ -232,7 +232,7 @@ int TTerrain::Initialize() {
   }
   detaillevels = kDetailLevels;
   sectorresolution = kSectorResolution;
-  sectorsize = sectors > 0 ? size / float(resolution / kSectorResolution) : 0;
+  sectorsize = SectorSize();
   MakeSectors();
   initialized_ = true;
   MakeGpuMaps();

@@ -251,6 +251,10 @@ private:
   void RequireInitialized(const char* operation) const;
   void GrowSectorBounds(int x, int y, float worldHeight);
   void MakeSectors();
+  // A sector's side in world units: size over the whole sectors per side (resolution div
+  // 64, so a part-sector left over is not counted); 0 for a terrain under 64 samples a
+  // side, which has no sectors.
+  float SectorSize() const { return sectors > 0 ? size / float(sectors) : 0; }
   void MakeGpuMaps();
   void ClearNormalMap();
   void ClearAlphaMap();

@@ -37,9 +37,9 @@ public:
         return int(count);
       }
       // By the bits, as hashed: 0 and -0 are two vertices, a NaN meets its own copy.
-      if (slot.tag == tag && std::memcmp(&vertices[size_t(slot.number) * 3], p, 3 * sizeof(float)) ==
-                                 0)  // NOLINT(bugprone-suspicious-memory-comparison)
-        return int(slot.number);
+      const float* kept = &vertices[size_t(slot.number) * 3];
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+      if (slot.tag == tag && std::memcmp(kept, p, 3 * sizeof(float)) == 0) return int(slot.number);
     }
   }
   // Three products of the coordinates' bits that do not wait on each other, their high

@@ -54,27 +54,29 @@ class CiRunTest(unittest.TestCase):
             with self.subTest(cores=cores):
                 code, out, targets = run_ci(cores)
                 self.assertEqual(code, 0, out)
-                self.assertEqual(targets, ['format-check', 'test', 'release-check', 'sanitize-test'], out)
-                for part in ('format-check', 'test', 'release-check', 'sanitize'):
+                self.assertEqual(targets, ['format-check', 'test', 'tidy', 'release-check', 'sanitize-test'], out)
+                for part in ('format-check', 'test', 'tidy', 'release-check', 'sanitize'):
                     self.assertIn('CI: part %s ran.' % part, out)
 
     def test_the_sanitizer_part_is_skipped_below_four_cores_and_says_so(self):
         code, out, targets = run_ci(3)
         self.assertEqual(code, 0, out)
-        self.assertEqual(targets, ['format-check', 'test', 'release-check'], out)
+        self.assertEqual(targets, ['format-check', 'test', 'tidy', 'release-check'], out)
         self.assertIn('CI: part test ran.', out)
+        self.assertIn('CI: part tidy ran.', out)
         self.assertIn('CI: part release-check ran.', out)
         self.assertIn('part sanitize skipped: this machine has 3 cores', out)
 
     def test_a_part_that_left_no_marker_fails_ci(self):
-        for part, target in (('format-check', 'format-check'), ('test', 'test'), ('release-check', 'release-check'), ('sanitize', 'sanitize-test')):
+        for part, target in (('format-check', 'format-check'), ('test', 'test'), ('tidy', 'tidy'),
+                             ('release-check', 'release-check'), ('sanitize', 'sanitize-test')):
             with self.subTest(part):
                 code, out, _ = run_ci(8, silent=target)
                 self.assertNotEqual(code, 0, out)
                 self.assertIn('CI: part %s should have run, but left no marker.' % part, out)
 
     def test_a_part_that_failed_fails_ci(self):
-        for target in ('format-check', 'test', 'release-check', 'sanitize-test'):
+        for target in ('format-check', 'test', 'tidy', 'release-check', 'sanitize-test'):
             with self.subTest(target):
                 code, out, _ = run_ci(8, fail=target)
                 self.assertNotEqual(code, 0, out)

@@ -61,6 +61,14 @@ TEST_F(TerrainTest, SectorTables) {
   EXPECT_EQ(small->sectors, 0);
   EXPECT_EQ(small->VertexIsSeam(0, 0), 0);
   EXPECT_EQ(small->QueueVisibleSectors(SectorView{})->Queued(), 0);
+  // A sector's size counts whole sectors only, at Initialize and after a new scale alike:
+  // 100 samples make one sector of 100, 32 none (a size of 0, not a division by zero).
+  const float twice[3] = {2, 1, 2};
+  for (const auto& [terrain, side] : {std::pair{odd.get(), 100.0f}, std::pair{small.get(), 0.0f}}) {
+    EXPECT_FLOAT_EQ(terrain->sectorsize, side) << terrain->resolution;
+    terrain->SetScale(twice);
+    EXPECT_FLOAT_EQ(terrain->sectorsize, 2 * side) << terrain->resolution;
+  }
 }
 
 TEST_F(TerrainTest, DetailLevelsByDistance) {
