@@ -204,6 +204,15 @@ public:
 
   // The last step's motion while it still describes the library body, else null.
   const BodyStepMotion* CurrentStepMotion() const;
+
+  // The passes of a step over every moving body, and the memory each reads of one.
+  enum class StepPass { kForce, kMotion, kSynchronise };
+  // Asks for that memory, for passes over thousands of bodies in a row (as
+  // TEntity::PrefetchDraw for the draw): stage 0 the body's own fields, stage 1 (a few
+  // bodies later, once those have arrived) the objects they point to, which the
+  // synchronisation writes. Bodies and their objects lie apart in memory; asked for
+  // ahead, their lines arrive while the bodies before are worked on.
+  void PrefetchStep(StepPass pass, int stage) const;
   // Whether the next UpdateAABB takes the box of the last step's motion instead of
   // asking the library: the body synchronisation's, which has checked it is current.
   void TakeStepBoxNext(bool take) { takestepbox_ = take; }

@@ -9,6 +9,7 @@
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
+#include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tvec.h"
 #include "physics/body.h"
@@ -24,16 +25,69 @@ TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Objec
 // Most bodies gather no torque: adding none is skipped.
 bool AnyTorque(const Vec3f& t) { return t.x != 0 || t.y != 0 || t.z != 0; }
 
+// A pass over a step's records: record i is worked on once the object of record i +
+// kAhead (its class is read to find the body) and the fields of the body of record i +
+// kAhead / 2 have been asked for.
+constexpr int kAhead = 8;
+
+template <class Record, class Work>
+void EachRecordsBody(Record* records, int count, TBody::StepPass pass, Work work) {
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(records[i + kAhead].userData);
+    if (i + kAhead / 2 < count) {
+      if (const TBody* ahead = BodyOfUserData(records[i + kAhead / 2].userData)) ahead->PrefetchStep(pass, 0);
+    }
+    if (TBody* b = BodyOfUserData(records[i].userData)) work(*b, records[i]);
+  }
+}
+
 }  // namespace
+
+void TBody::PrefetchStep(StepPass pass, int stage) const {
+  // A prefetch never faults: Null parts are harmless.
+  if (stage == 0) {
+    __builtin_prefetch(&_hidden);
+    __builtin_prefetch(&world);
+    __builtin_prefetch(&usegravity);
+    __builtin_prefetch(&updateTicks);
+    if (pass == StepPass::kForce) {
+      __builtin_prefetch(&buoyant);
+      return;
+    }
+    __builtin_prefetch(&prevmat);
+    __builtin_prefetch(&nextmat);
+    __builtin_prefetch(&nextmat.tx);
+    __builtin_prefetch(&stepmotion);
+    __builtin_prefetch(&stepmotion.changes);
+    if (pass == StepPass::kMotion) return;
+    __builtin_prefetch(&position);
+    __builtin_prefetch(&aabb);
+    __builtin_prefetch(&velocity);
+    __builtin_prefetch(&activelink);
+    __builtin_prefetch(&takestepbox_);
+  } else if (pass == StepPass::kSynchronise) {
+    if (const TMat4* m = mat.get()) {
+      __builtin_prefetch(m);
+      __builtin_prefetch(&m->tx);
+    }
+    __builtin_prefetch(position.get());
+    __builtin_prefetch(rotation.get());
+    __builtin_prefetch(scale.get());
+    __builtin_prefetch(aabb.get());
+    __builtin_prefetch(recursiveaabb.get());
+    __builtin_prefetch(kids.get());
+    __builtin_prefetch(velocity.get());
+    __builtin_prefetch(omega.get());
+  }
+}
 
 void TBody::NewtonApplyForceAndTorque(const TNewtonBody* body, float, int) {
   if (TBody* b = BodyOfLibraryBody(body)) b->ApplyForceAndTorque();
 }
 
 void TBody::NewtonApplyForcesInBulk(const TNewtonWorld*, NewtonBodyForceRecord* records, int count, float, int) {
-  for (int i = 0; i < count; ++i) {
-    if (TBody* b = BodyOfUserData(records[i].userData)) b->GatherForceAndTorque(records[i]);
-  }
+  EachRecordsBody(records, count, StepPass::kForce,
+                  [](TBody& b, NewtonBodyForceRecord& record) { b.GatherForceAndTorque(record); });
 }
 
 void TBody::ApplyForceAndTorque() {
@@ -145,19 +199,17 @@ void TBody::NewtonSetTransformsInBulk(const TNewtonWorld* world, const NewtonBod
   NewtonWorldCriticalSectionLock(w);
   // Read after the step: what a record says holds until a call changes a body.
   const unsigned* changes = NewtonWorldGetBodyChanges(world);
-  for (int i = 0; i < count; ++i) {
-    const NewtonBodyMotionRecord& r = records[i];
-    TBody* b = BodyOfUserData(r.userData);
-    if (!b || !b->world || !b->world->newtonWorld) continue;
-    b->TakeStepPose(r.matrix, threadIndex);
-    BodyStepMotion& m = b->stepmotion;
+  EachRecordsBody(records, count, StepPass::kMotion, [&](TBody& b, const NewtonBodyMotionRecord& r) {
+    if (!b.world || !b.world->newtonWorld) return;
+    b.TakeStepPose(r.matrix, threadIndex);
+    BodyStepMotion& m = b.stepmotion;
     std::memcpy(m.boxMin, r.boxMin, sizeof m.boxMin);
     std::memcpy(m.boxMax, r.boxMax, sizeof m.boxMax);
     std::memcpy(m.velocity, r.velocity, sizeof m.velocity);
     std::memcpy(m.omega, r.omega, sizeof m.omega);
-    m.tick = b->world->updatePhysicsTicks;
+    m.tick = b.world->updatePhysicsTicks;
     m.changes = changes ? *changes : 0;
-  }
+  });
   NewtonWorldCriticalSectionUnlock(w);
 }
 

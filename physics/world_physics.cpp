@@ -3,6 +3,7 @@
 #include "physics/world_physics.h"
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/engine_globals.h"
 #include "math/degrees.h"
@@ -101,8 +102,14 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
   for (int t = 0; t < threads; ++t) {
     const int count = w->countActiveBodies[t];
     w->LastUpdateActiveBodiesCount += count;
+    const std::vector<Ref<TEntity>>& row = w->activebodiesarray[t];
     for (int j = 0; j < count; ++j) {
-      TBody* b = static_cast<TBody*>(w->activebodiesarray[t][j].get());
+      // The bodies a few places ahead are asked for, then the objects they point to.
+      if (j + 4 < count && row[j + 4])
+        static_cast<const TBody*>(row[j + 4].get())->PrefetchStep(TBody::StepPass::kSynchronise, 0);
+      if (j + 2 < count && row[j + 2])
+        static_cast<const TBody*>(row[j + 2].get())->PrefetchStep(TBody::StepPass::kSynchronise, 1);
+      TBody* b = static_cast<TBody*>(row[j].get());
       // A body moved to another world since it was recorded is that world's affair.
       if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != w) continue;
       // The box, velocity and omega as the last step reported them, unless a call has

@@ -149,6 +149,8 @@ struct Scene {
         trace.Add(b->aabb->Value());
         trace.Add(b->velocity->Value());
         trace.Add(b->omega->Value());
+        trace.Add(b->force->Value());
+        trace.Add(b->torque->Value());
         trace.Add(b->nextmat);
         trace.Add(b->prevquat);
       }
