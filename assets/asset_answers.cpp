@@ -4,7 +4,7 @@
 #include "assets/material.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loading.h"
-#include "assets/mesh_pick.h"
+#include "assets/mesh_surface_pick.h"
 #include "assets/model.h"
 #include "scene/world.h"
 

@@ -26,7 +26,7 @@
 #include "physics/controller.h"
 #include "physics/vehicle.h"
 #include "physics/world_creation.h"
-#include "scene/pick.h"
+#include "scene/pick_result.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "alternating_rounds.h"

@@ -64,7 +64,7 @@
 #include "scene/group.h"
 #include "scene/listener.h"
 #include "scene/octree.h"
-#include "scene/pick.h"
+#include "scene/pick_result.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "script/flip_hook.h"

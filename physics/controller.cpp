@@ -14,7 +14,7 @@
 #include "physics/script_numbers.h"
 #include "physics/shape.h"
 #include "platform/engine_error.h"
-#include "scene/pick.h"
+#include "scene/pick_result.h"
 #include "scene/space_transforms.h"
 #include "scene/terrain_boundary.h"
 #include "scene/world.h"

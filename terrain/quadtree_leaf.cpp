@@ -13,7 +13,7 @@
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/object.h"
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 #include "terrain/billboard.h"
 #include "terrain/quadtree_node.h"
 #include "terrain/terrain.h"

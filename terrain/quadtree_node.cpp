@@ -12,7 +12,7 @@
 #include "platform/window.h"
 #include "render/guide_shader.h"
 #include "scene/draw_box.h"
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 #include "terrain/quadtree_node.h"
 
 namespace gh {

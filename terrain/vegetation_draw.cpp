@@ -11,7 +11,7 @@
 #include "assets/texture.h"
 #include "foundation/engine_globals.h"
 #include "render/camera.h"
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 #include "terrain/billboard.h"
 #include "terrain/quadtree.h"
 #include "terrain/quadtree_node.h"

@@ -5,8 +5,8 @@
 
 #include "math/tplane.h"
 #include "platform/engine_error.h"
-#include "scene/pick.h"
-#include "scene/picking.h"
+#include "scene/pick_result.h"
+#include "scene/pick_walk.h"
 
 namespace gh {
 namespace {

@@ -9,8 +9,8 @@
 #include "physics/collision_types.h"
 #include "platform/filesystem.h"
 #include "platform/random.h"
-#include "scene/pick.h"
-#include "scene/picking.h"
+#include "scene/pick_result.h"
+#include "scene/pick_walk.h"
 #include "scene/world_commands.h"
 #include "tests/terrain/vegetation_fixture.h"
 

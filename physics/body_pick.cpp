@@ -1,4 +1,4 @@
-#include "physics/physics_pick.h"
+#include "physics/body_pick.h"
 
 #include <algorithm>
 #include <cmath>

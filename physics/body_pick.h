@@ -2,13 +2,13 @@
 // Picks through the physics library: they hit bodies (by their collisions) rather than
 // surfaces. PhysicsLinePick casts a ray; ConvexCastGround sweeps a collision down to the
 // highest contact that is flatter than 45.01 degrees; ConvexCastToPoint sweeps a placed
-// collision toward a point. They share the pick state of scene/picking.h: the collision
+// collision toward a point. They share the pick state of scene/pick_walk.h: the collision
 // type and filter of the pick decide, through PickPreFilter, which bodies take part.
 // With no current world, or one without a physics world, they hit nothing.
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "platform/object.h"
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 
 struct TNewtonBody;
 struct TNewtonCollision;

@@ -1,4 +1,4 @@
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 
 #include "foundation/engine_globals.h"
 #include "math/scalar.h"

@@ -1,4 +1,4 @@
-#include "scene/pick.h"
+#include "scene/pick_result.h"
 
 #include "scene/entity.h"
 

@@ -12,7 +12,7 @@
 // makes the pick ignore that entity. With no current world a pick hits nothing.
 //
 // The pick state is module-level and shared with the vegetation pick of the terrain and
-// the physics casts (physics/physics_pick.h): picks do not nest.
+// the physics casts (physics/body_pick.h): picks do not nest.
 //
 // Meshes, the collision-type table, terrains' vegetation and cameras are built above
 // the scene graph; their parts of a pick are asked of the asset, physics, terrain and
@@ -20,7 +20,7 @@
 // collision table filters nothing).
 #include "math/vector.h"
 #include "platform/object.h"
-#include "scene/pick.h"
+#include "scene/pick_result.h"
 
 namespace gh {
 

@@ -1,9 +1,9 @@
-#include "assets/mesh_pick.h"
+#include "assets/mesh_surface_pick.h"
 
 #include "assets/mesh.h"
 #include "math/space_transform.h"
 #include "physics/collision_types.h"
-#include "scene/picking.h"
+#include "scene/pick_walk.h"
 
 namespace gh {
 
