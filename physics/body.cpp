@@ -521,7 +521,23 @@ int TBody::AddForceAtPoint(const Vec3f& fv, const Vec3f& p) {
 
 // ---- Queries ------------------------------------------------------------------------------
 
+bool TBody::VectorsHeld() const {
+  return TEntity::VectorsHeld() || velocity->RefCount() != 1 || omega->RefCount() != 1;
+}
+
+void TBody::SynchroniseVelocities(const Vec3f& v, const Vec3f& w) {
+  velocitiesdeferred_ = !fieldsexposed;
+  if (velocitiesdeferred_) {
+    syncvelocity_ = v;
+    syncomega_ = w;
+  } else {
+    velocity->Set(v);
+    omega->Set(w);
+  }
+}
+
 Ref<TVec3> TBody::GetVelocity(int global) {
+  RefreshVelocities();  // omega too, before the velocity is read anew
   if (newtonBody) {
     float v[3];
     NewtonBodyGetVelocity(LibraryBody(), v);

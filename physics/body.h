@@ -106,11 +106,14 @@ public:
   // collision, mass, centre of mass, pose and velocities; the body's joints are freed
   // (a joint cannot join bodies of two worlds).
   int SetWorld(TWorld* world) override;
-  // A script reads or writes the body's fields: it may keep the force or torque vector.
+  // A script reads or writes the body's fields: it may keep any of its vectors, and
+  // reads the velocities as the last synchronisation left them.
   void FieldsRead() {
     TEntity::FieldsRead();
     forceexposed = true;
+    RefreshVelocities();
   }
+  bool VectorsHeld() const override;
 
   // ---- Creation and lifetime -----------------------------------------------------------
   virtual int ClearJoints();
@@ -216,6 +219,15 @@ public:
   // Whether the next UpdateAABB takes the box of the last step's motion instead of
   // asking the library: the body synchronisation's, which has checked it is current.
   void TakeStepBoxNext(bool take) { takestepbox_ = take; }
+  // The body synchronisation's velocity and omega (degrees per second): into the
+  // vectors now while a script may hold them, else kept here until something reads them.
+  void SynchroniseVelocities(const Vec3f& v, const Vec3f& w);
+  void RefreshVelocities() {
+    if (!velocitiesdeferred_) return;
+    velocitiesdeferred_ = false;
+    velocity->Set(syncvelocity_);
+    omega->Set(syncomega_);
+  }
 
 private:
   Vec3f ToWorldVector(const float* v, int global);
@@ -229,6 +241,8 @@ private:
   void TakeStepPose(const float* matrix, int threadIndex);
 
   bool takestepbox_ = false;
+  bool velocitiesdeferred_ = false;
+  Vec3f syncvelocity_, syncomega_;
 };
 
 // The engine object a library body carries, Null for none (or for no body).

@@ -60,9 +60,8 @@ void TBody::PrefetchStep(StepPass pass, int stage) const {
     __builtin_prefetch(&stepmotion);
     __builtin_prefetch(&stepmotion.changes);
     if (pass == StepPass::kMotion) return;
-    __builtin_prefetch(&position);
+    __builtin_prefetch(&mat);
     __builtin_prefetch(&aabb);
-    __builtin_prefetch(&velocity);
     __builtin_prefetch(&activelink);
     __builtin_prefetch(&takestepbox_);
   } else if (pass == StepPass::kSynchronise) {
@@ -70,14 +69,9 @@ void TBody::PrefetchStep(StepPass pass, int stage) const {
       __builtin_prefetch(m);
       __builtin_prefetch(&m->tx);
     }
-    __builtin_prefetch(position.get());
-    __builtin_prefetch(rotation.get());
-    __builtin_prefetch(scale.get());
     __builtin_prefetch(aabb.get());
     __builtin_prefetch(recursiveaabb.get());
     __builtin_prefetch(kids.get());
-    __builtin_prefetch(velocity.get());
-    __builtin_prefetch(omega.get());
   }
 }
 

@@ -262,6 +262,7 @@ Ref<TJointFixed> TJointFixed::Create(TBody* parent, TBody* child) {
   // A Null child stands for the world: the identity matrix and the origin.
   const Mat4f pm = parent->Matrix();
   const Mat4f cm = child ? child->Matrix() : Mat4f::Identity();
+  if (child) child->RefreshLocalOrientation();
   joint->childrelativeposition = child ? TFormPoint(child->position->Value(), child->parent.get(), parent)
                                        : TFormPoint(Vec3f{}, nullptr, parent);
   const Vec3f axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -139,9 +139,9 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
           NewtonBodyGetVelocity(b->LibraryBody(), v);
           NewtonBodyGetOmega(b->LibraryBody(), omega);
         }
-        b->velocity->Set(Vec3f{v[0], v[1], v[2]});
         // omega is kept in degrees per second, like every angle of a body.
-        b->omega->Set(Vec3f{omega[0], omega[1], omega[2]} * static_cast<float>(1.0 / kRadiansPerDegree));
+        b->SynchroniseVelocities(Vec3f{v[0], v[1], v[2]},
+                                 Vec3f{omega[0], omega[1], omega[2]} * static_cast<float>(1.0 / kRadiansPerDegree));
       }
       b->isactive = 0;
     }

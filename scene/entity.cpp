@@ -166,7 +166,11 @@ int TEntity::UpdateRecursiveAABB(int force) {
 
 // ---- Getters ------------------------------------------------------------------------
 
-Ref<TVec3> TEntity::GetPosition(int global) { return NewVec3(global ? WorldPosition() : position->Value()); }
+Ref<TVec3> TEntity::GetPosition(int global) {
+  if (global) return NewVec3(WorldPosition());
+  RefreshLocalOrientation();
+  return NewVec3(position->Value());
+}
 
 Ref<TVec3> TEntity::GetRotation(int global) {
   RefreshLocalOrientation();
@@ -264,14 +268,20 @@ int TEntity::UpdateLocalOrientation() {
   return 0;
 }
 
+bool TEntity::VectorsHeld() const {
+  return position->RefCount() != 1 || rotation->RefCount() != 1 || scale->RefCount() != 1;
+}
+
 void TEntity::UpdateLocalOrientationOnRead() {
   // Only the matrix's own changes may happen in between: a child's local values depend on
   // its parent's matrix too, and a held vector or matrix can be read or written unseen.
-  if (parent || rotation->RefCount() != 1 || scale->RefCount() != 1 || mat->RefCount() != 1) {
+  // Scripts reach the vectors through field reads alone, which mark the entity; the
+  // vectors themselves, apart from it in memory, are looked at only then.
+  if (fieldsexposed && !VectorsHeld()) fieldsexposed = false;
+  if (parent || fieldsexposed || mat->RefCount() != 1) {
     UpdateLocalOrientation();
     return;
   }
-  position->Set(WorldPosition());
   localOrientationDeferred_ = true;
   localOrientationChanged = 0;
 }

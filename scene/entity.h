@@ -103,6 +103,10 @@ public:
   Ref<TVec3> scale;
   Ref<TMat4> mat;  // the world matrix
   int localOrientationChanged = 1;
+  // A script has read or written the entity's fields since they were last found held by
+  // nobody else: it may hold its vectors (position, rotation, scale; a body's velocity
+  // and omega), so a step makes them at once instead of when next read.
+  bool fieldsexposed = false;
   Ref<TMat4> lastRenderMatrix;  // where the shadow was last rendered (renderer)
   int fastAABBTForm = 1;
 
@@ -293,13 +297,16 @@ public:
   virtual int SetNewtonBodyMatrix();
   virtual int GetNewtonBodyMatrix();
   virtual int UpdateLocalOrientation();
-  // After a physics step moved a root entity's matrix: the position follows now, the
-  // quaternion, rotation and scale when something next reads them (most moving bodies'
-  // are never read). A child, or an entity whose rotation, scale or matrix someone
-  // holds (a script keeps the vector), gets them all now.
+  // After a physics step moved a root entity's matrix: the position, quaternion, rotation
+  // and scale are made when something next reads them (most moving bodies' are never
+  // read). A child, an entity whose matrix someone holds, or one whose fields a script
+  // may hold (fieldsexposed), gets them all now.
   void UpdateLocalOrientationOnRead();
-  // Makes quaternion, rotation and scale current. Every reader of those fields, and
-  // every change of them or of mat, calls it first.
+  // Whether anyone but the entity holds one of its vectors that a step may leave to be
+  // made on read.
+  virtual bool VectorsHeld() const;
+  // Makes position, quaternion, rotation and scale current. Every reader of those
+  // fields, and every change of them or of mat, calls it first.
   void RefreshLocalOrientation() {
     if (localOrientationDeferred_) SetLocalFromWorldMatrix();
   }
@@ -414,7 +421,10 @@ public:
   void FieldsWritten();
   // A script reads or is about to write one of the entity's fields: the local values a
   // step deferred are made first.
-  void FieldsRead() { RefreshLocalOrientation(); }
+  void FieldsRead() {
+    fieldsexposed = true;
+    RefreshLocalOrientation();
+  }
   // The recursive box changed or will be recomputed: the octree's copy is stale.
   void BoxChanged() final;
 

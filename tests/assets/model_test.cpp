@@ -389,7 +389,7 @@ TEST_F(ModelTest, ABoxDroppedOnALoadedFloorRestsOnIt) {
   box->SetMass(1);
   box->SetCollisionType(1, 0);
   for (int i = 0; i < 240; ++i) world->Update(1);
-  EXPECT_NEAR(box->position->y, 0.5f, 0.05f) << "on the floor, not through it";
+  EXPECT_NEAR(box->WorldPosition().y, 0.5f, 0.05f) << "on the floor, not through it";
   EXPECT_LT(box->GetVelocity(1)->Value().Length(), 0.05f) << "at rest";
   ClearCollisions();
 }

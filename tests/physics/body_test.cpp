@@ -82,6 +82,7 @@ TEST_F(BodyTest, AngularVelocityIsInDegreesPerSecond) {
   b->SetOmega(spin, 1);
   test::ExpectNear(V(b->GetOmega(1)), {0, 360, 0}, 0.1f);
   for (int i = 0; i < 15; ++i) UpdateWorld(1);  // about a quarter turn (the library damps a little)
+  b->FieldsRead();                              // as a script's read of the field
   test::ExpectNear(V(b->omega), {0, 360, 0}, 10);
   EXPECT_NEAR(std::fabs(b->Matrix().Rotation().ToEuler().y), 90, 3);
 }

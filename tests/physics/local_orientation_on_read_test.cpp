@@ -83,7 +83,10 @@ public:
         child_ = CreatePivot(b.get());
         child_->SetPositionf(0.5f, 1, 0.25f, 0);
       }
-      if (holdVectors) held_.insert(held_.end(), {b->rotation, b->scale});
+      if (holdVectors) {
+        b->FieldsRead();  // as a script's read of the fields that keeps them
+        held_.insert(held_.end(), {b->rotation, b->scale});
+      }
       bodies_.push_back(b);
       ++i;
     }
@@ -110,9 +113,10 @@ public:
       for (size_t i = 0; i < bodies_.size(); ++i) {
         TBody* b = bodies_[i].get();
         trace.Add(b->Matrix());
-        trace.Add(b->position->Value());
+        trace.Add(b->WorldPosition());
         // Most reads come a few updates after the values were left to wait.
         if ((u + int(i)) % 4 != 0) continue;
+        trace.Add(b->GetPosition(0)->Value());
         trace.Add(b->GetRotation(0)->Value());
         trace.Add(b->GetScale(0)->Value());
         trace.Add(b->GetRotation(1)->Value());

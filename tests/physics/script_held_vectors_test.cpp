@@ -1,6 +1,8 @@
 // A body's vectors that a script keeps stay the body's own after steps: the step skips
-// the force and torque of a body that gathered nothing, so one a script holds and
-// writes into later, steps after it took it, must still act on the next step.
+// the force and torque of a body that gathered nothing, and leaves its position,
+// rotation, velocity and omega to be made when read; a vector a script holds must still
+// act (force, torque) or show the latest values (the others), and a field read after
+// steps shows what the step left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +68,43 @@ TEST_F(ScriptHeldVectors, AForceOrTorqueWrittenInPlaceStepsAfterItWasTakenActsOn
     Lua("b, f, t = nil, nil, nil collectgarbage()");
     body->Free();
   }
+}
+
+TEST_F(ScriptHeldVectors, VectorsHeldOrReadAfterStepsShowTheLatestStep) {
+  Floor();
+  Ref<TBody> body = Box({1, 1, 1}, {0, 3, 0}, 1);
+  const float spin[3] = {0, 200, 0}, push[3] = {1, 2, 0};
+  body->SetOmega(spin, 1);
+  body->SetVelocity(push, 1);
+  GlobalLuaState->SetObject("b", body.get());
+  struct Read {
+    const char* name;
+    const char* lua;  // sets x, y, z
+    bool keep;        // the script keeps the vector between the steps
+  };
+  const Read reads[] = {
+      {"position kept", "x, y, z = p.x, p.y, p.z", true},
+      {"velocity kept", "x, y, z = v.x, v.y, v.z", true},
+      {"omega kept", "x, y, z = w.x, w.y, w.z", true},
+      {"position read", "x, y, z = b.position.x, b.position.y, b.position.z", false},
+      {"velocity read", "x, y, z = b.velocity.x, b.velocity.y, b.velocity.z", false},
+      {"rotation read", "x, y, z = b.rotation.x, b.rotation.y, b.rotation.z", false},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.name);
+    Lua(r.keep ? "p, v, w = b.position, b.velocity, b.omega" : "p, v, w = nil, nil, nil");
+    Lua("collectgarbage()");
+    for (int i = 0; i < 3; ++i) UpdateWorld(1);
+    Lua(r.lua);
+    const Vec3f seen{GlobalLuaState->GetFloat("x"), GlobalLuaState->GetFloat("y"), GlobalLuaState->GetFloat("z")};
+    const std::string n = r.name;
+    const Vec3f library = n.starts_with("position")   ? body->WorldPosition()
+                          : n.starts_with("rotation") ? body->Matrix().Rotation().ToEuler()
+                          : n.starts_with("velocity") ? body->GetVelocity(1)->Value()
+                                                      : body->GetOmega(1)->Value();
+    test::ExpectNear(seen, library, 1e-3f);
+  }
+  Lua("p, v, w = nil, nil, nil");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ struct Scene {
       }
       world->Update(steps[u % 10]);
       for (const Ref<TBody>& b : bodies) {
-        b->RefreshLocalOrientation();  // as a script's read of them would
+        b->FieldsRead();  // as a script's read of them would
         trace.Add(b->Matrix());
         trace.Add(b->position->Value());
         trace.Add(b->rotation->Value());
