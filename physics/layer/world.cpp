@@ -8,7 +8,6 @@
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
-#include "physics/layer/rigid_prefetch.h"
 
 namespace gh::phys {
 namespace {
@@ -378,10 +377,7 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
   // The list does not change during a step: additions and removals wait.
   BodyStepRecords& records = w->stepRecords;
   records.BeginForces();
-  const size_t count = w->dynamicBodies_.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count && !w->dynamicBodies_[i + kAhead].dead)
-      RigidPrefetch::State(*w->dynamicBodies_[i + kAhead].rigid);
+  for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
     const DynamicBody& d = w->dynamicBodies_[i];
     if (d.dead) continue;
     if (!d.rigid->isActive()) {
@@ -407,23 +403,10 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
   // entity: a tenth of the near callbacks' time in a settling pile).
   w->pairRecords.ForgetAll();
   if (w->JudgesByRecords()) {
-    for (size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) w->PrefetchDescription(w->dynamicBodies_[i + kAhead]);
-      const DynamicBody& d = w->dynamicBodies_[i];
+    for (const DynamicBody& d : w->dynamicBodies_) {
       if (!d.dead && d.rigid->isActive()) w->pairRecords.Describe(*d.rigid);
     }
   }
-}
-
-void World::PrefetchDescription(const DynamicBody& d) {
-  // What Describe reads and writes, and the head of the engine's body its callback
-  // finds the body's kind in. A destroyed body's entry stays until the step ends.
-  if (d.dead) return;
-  RigidPrefetch::State(*d.rigid);
-  RigidPrefetch::User(*d.rigid);
-  __builtin_prefetch(&d.body->pairRecord);
-  __builtin_prefetch(&d.body->userData);
-  __builtin_prefetch(d.userData);
 }
 
 void World::KeepInDynamicTree(btRigidBody& rigid) {
@@ -442,10 +425,7 @@ void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
   records.BeginMotions();
   float m[16];
   btVector3 lo, hi;
-  const size_t count = w->dynamicBodies_.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count && !w->dynamicBodies_[i + kAhead].dead)
-      RigidPrefetch::Motion(*w->dynamicBodies_[i + kAhead].rigid);
+  for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
     const DynamicBody& d = w->dynamicBodies_[i];
     if (d.dead) continue;
     if (d.rigid->getActivationState() == DISABLE_SIMULATION) {

@@ -148,9 +148,6 @@ private:
     bool dead;
   };
   static DynamicBody StepDataOf(Body* body);
-  // The passes over dynamicBodies_ ask for the lines of the body kAhead entries on.
-  static constexpr size_t kAhead = 4;
-  static void PrefetchDescription(const DynamicBody& d);
 
   Body* first_ = nullptr;
   Body* last_ = nullptr;
