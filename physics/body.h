@@ -209,7 +209,7 @@ public:
   const BodyStepMotion* CurrentStepMotion() const;
 
   // The passes of a step over every moving body, and the memory each reads of one.
-  enum class StepPass { kForce, kMotion, kSynchronise };
+  enum class StepPass { kForce, kPairs, kMotion, kSynchronise };
   // Asks for that memory, for passes over thousands of bodies in a row (as
   // TEntity::PrefetchDraw for the draw): stage 0 the body's own fields, stage 1 (a few
   // bodies later, once those have arrived) the objects they point to, which the

@@ -14,37 +14,33 @@
 #include "math/tvec.h"
 #include "physics/body.h"
 #include "physics/physics_library.h"
+#include "physics/step_records_walk.h"
 #include "scene/world.h"
 
 namespace gh {
 
 namespace {
 
-TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Object*>(userData)); }
-
 // Most bodies gather no torque: adding none is skipped.
 bool AnyTorque(const Vec3f& t) { return t.x != 0 || t.y != 0 || t.z != 0; }
-
-// A pass over a step's records: record i is worked on once the object of record i +
-// kAhead (its class is read to find the body) and the fields of the body of record i +
-// kAhead / 2 have been asked for.
-constexpr int kAhead = 8;
-
-template <class Record, class Work>
-void EachRecordsBody(Record* records, int count, TBody::StepPass pass, Work work) {
-  for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(records[i + kAhead].userData);
-    if (i + kAhead / 2 < count) {
-      if (const TBody* ahead = BodyOfUserData(records[i + kAhead / 2].userData)) ahead->PrefetchStep(pass, 0);
-    }
-    if (TBody* b = BodyOfUserData(records[i].userData)) work(*b, records[i]);
-  }
-}
 
 }  // namespace
 
 void TBody::PrefetchStep(StepPass pass, int stage) const {
   // A prefetch never faults: Null parts are harmless.
+  if (pass == StepPass::kPairs) {
+    // What DescribeBodyPairs reads; the objects behind are read only when present.
+    if (stage == 0) {
+      __builtin_prefetch(&_hidden);
+      __builtin_prefetch(&parent);
+      __builtin_prefetch(&collisiontype);
+      __builtin_prefetch(&collisionfilter);
+      __builtin_prefetch(&CollisionCallback);
+      __builtin_prefetch(&elasticity);
+      __builtin_prefetch(&kineticfriction);
+    }
+    return;
+  }
   if (stage == 0) {
     __builtin_prefetch(&_hidden);
     __builtin_prefetch(&world);

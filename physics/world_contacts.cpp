@@ -12,6 +12,7 @@
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"
+#include "physics/step_records_walk.h"
 #include "physics/world_lock.h"
 #include "physics/world_physics.h"
 #include "scene/world.h"
@@ -166,19 +167,23 @@ int PairResponse(TEntity* e0, TEntity* e1) {
 
 }  // namespace
 
-void DescribeBodyPairs(const TNewtonBody* body, NewtonBodyPairRecord* record, int) {
-  TBody* b = DownCast<TBody>(EntityOfLibraryBody(body));
-  // A body's pairs need the callbacks when it filters them, hooks or records its contacts,
-  // is hidden (its pairs are skipped), a controller (likewise) or a terrain (hidden tiles).
-  if (!b || b->collisionfilter || b->ContactProcessCallback || WantsCollisionEvents(b) || b->Hidden()) return;
-  const int kind = b->GetClass();
-  if (kind == kClassController || kind == kClassTerrain) return;
-  record->own = 0;
-  record->collisionType = CollisionTypeOf(b->collisiontype);
-  record->elasticity = b->elasticity;
-  record->softness = b->softness;
-  record->staticFriction = b->staticfriction;
-  record->kineticFriction = b->kineticfriction;
+void DescribeBodyPairs(const TNewtonWorld*, NewtonBodyPairRequest* requests, int count, int) {
+  // A request whose user data is no body keeps own = 1: its pairs take the callbacks.
+  EachRecordsBody(requests, count, TBody::StepPass::kPairs, [](TBody& b, NewtonBodyPairRequest& request) {
+    // A body's pairs need the callbacks when it filters them, hooks or records its
+    // contacts, is hidden (its pairs are skipped), a controller (likewise) or a terrain
+    // (hidden tiles).
+    if (b.collisionfilter || b.ContactProcessCallback || WantsCollisionEvents(&b) || b.Hidden()) return;
+    const int kind = b.GetClass();
+    if (kind == kClassController || kind == kClassTerrain) return;
+    NewtonBodyPairRecord& record = request.record;
+    record.own = 0;
+    record.collisionType = CollisionTypeOf(b.collisiontype);
+    record.elasticity = b.elasticity;
+    record.softness = b.softness;
+    record.staticFriction = b.staticfriction;
+    record.kineticFriction = b.kineticfriction;
+  });
 }
 
 int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,

@@ -26,8 +26,8 @@ void SynchroniseBodies(TWorld* world, float step, int threads);
 // The recorded collision events go to the callbacks and model scripts.
 void DispatchCollisions(TWorld* world, int threads);
 
-// The library's pair record of a body: what the pair filter and the contact processor
-// would read of it, or that its pairs need them (physics/world_contacts.cpp).
-void DescribeBodyPairs(const TNewtonBody* body, NewtonBodyPairRecord* record, int threadIndex);
+// The library's pair records of bodies: what the pair filter and the contact processor
+// would read of each, or that its pairs need them (physics/world_contacts.cpp).
+void DescribeBodyPairs(const TNewtonWorld* world, NewtonBodyPairRequest* requests, int count, int threadIndex);
 
 }  // namespace gh

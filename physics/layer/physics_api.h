@@ -52,11 +52,14 @@
 //   that one and that moved, in the order the transform callbacks would have come. Other
 //   bodies get their own callbacks as before.
 // - Pair records: a world given them (NewtonWorldSetPairRecords) asks the engine once
-//   per body and step what the body brings to its pairs. A pair of two bodies whose
-//   records say they need nothing of their own is judged from the two collision types
-//   (the response callback: 0 skips the pair, 2 keeps none of its contacts, any other
-//   collides) and its contacts take the products of the two bodies' materials, with no
-//   call of the pair filter or the contacts callback; other pairs get those as before.
+//   per body and step what the body brings to its pairs: before each step for all awake
+//   bodies in one call, in the order they lie in memory, and for any other body (one
+//   at rest, or after the world was told to forget) in a call of its own. A pair of two
+//   bodies whose records say they need nothing of their own is judged from the two
+//   collision types (the response callback: 0 skips the pair, 2 keeps none of its
+//   contacts, any other collides) and its contacts take the products of the two bodies'
+//   materials, with no call of the pair filter or the contacts callback; other pairs
+//   get those as before.
 //   NewtonWorldForgetPairRecords makes the world ask again (after engine code that ran
 //   inside the step and may have changed a body).
 
@@ -182,8 +185,16 @@ struct NewtonBodyPairRecord {
   float elasticity, softness, staticFriction, kineticFriction;
 };
 
+// A body whose pair record the world asks for: the describe callback fills in record.
+struct NewtonBodyPairRequest {
+  void* userData;  // the body's user data
+  const TNewtonBody* body;
+  NewtonBodyPairRecord record;
+};
+
 extern "C" {
-using NewtonBodyPairRecordCallback = void (*)(const TNewtonBody* body, NewtonBodyPairRecord* record, int threadIndex);
+using NewtonWorldPairRecordsCallback = void (*)(const TNewtonWorld* world, NewtonBodyPairRequest* requests, int count,
+                                                int threadIndex);
 using NewtonPairResponseCallback = int (*)(int collisionType0, int collisionType1);
 using NewtonWorldForcesCallback = void (*)(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count,
                                            float timestep, int threadIndex);
@@ -195,7 +206,7 @@ using NewtonWorldMotionsCallback = void (*)(const TNewtonWorld* world, const New
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 5;
+inline constexpr int kPhysicsInterfaceVersion = 6;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 using GhPhysicsInterfaceVersionFn = int (*)();
 
@@ -239,7 +250,7 @@ using GhPhysicsInterfaceVersionFn = int (*)();
   /* still describe their bodies while it has it. Valid as long as the world.         */                    \
   X(const unsigned*, NewtonWorldGetBodyChanges, (const TNewtonWorld* world))                                \
   X(void, NewtonWorldSetPairRecords,                                                                        \
-    (const TNewtonWorld* world, NewtonBodyPairRecordCallback describe, NewtonPairResponseCallback respond))  \
+    (const TNewtonWorld* world, NewtonWorldPairRecordsCallback describe, NewtonPairResponseCallback respond))  \
   X(void, NewtonWorldForgetPairRecords, (const TNewtonWorld* world))                                       \
   /* Collisions */                                                                                         \
   X(TNewtonCollision*, NewtonCreateNull, (const TNewtonWorld* world))                                       \

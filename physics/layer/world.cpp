@@ -398,14 +398,15 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
     if (f.add & 2) Body::AddTorque(*d.rigid, f.torque);
   }
   // The force callbacks may have changed bodies: their pairs are described anew. The
-  // awake bodies' records are asked for here, in the order the bodies lie in memory,
-  // rather than one by one as the pairs come upon them (each a cold read of the body's
-  // entity: a tenth of the near callbacks' time in a settling pile).
+  // awake bodies' records are asked for here, in one call in the order the bodies lie in
+  // memory, rather than one by one as the pairs come upon them (each a cold read of the
+  // body's entity: a tenth of the near callbacks' time in a settling pile).
   w->pairRecords.ForgetAll();
   if (w->JudgesByRecords()) {
     for (const DynamicBody& d : w->dynamicBodies_) {
-      if (!d.dead && d.rigid->isActive()) w->pairRecords.Describe(*d.rigid);
+      if (!d.dead && d.rigid->isActive()) w->pairRecords.Add(d.body, d.userData, *d.rigid);
     }
+    w->pairRecords.DescribeAdded();
   }
 }
 

@@ -86,9 +86,9 @@ GH_PHYSICS_EXPORT void NewtonWorldSetBulkCallbacks(const TNewtonWorld* world,
   if (world) World::FromHandle(world)->stepRecords.SetCallbacks(forceCallback, forces, transformCallback, motions);
 }
 
-GH_PHYSICS_EXPORT void NewtonWorldSetPairRecords(const TNewtonWorld* world, NewtonBodyPairRecordCallback describe,
+GH_PHYSICS_EXPORT void NewtonWorldSetPairRecords(const TNewtonWorld* world, NewtonWorldPairRecordsCallback describe,
                                                  NewtonPairResponseCallback respond) {
-  if (world) World::FromHandle(world)->pairRecords.SetCallbacks(describe, respond);
+  if (world) World::FromHandle(world)->pairRecords.SetCallbacks(world, describe, respond);
 }
 
 GH_PHYSICS_EXPORT void NewtonWorldForgetPairRecords(const TNewtonWorld* world) {

@@ -157,7 +157,7 @@ struct Material {
   bool own = false;
 };
 std::vector<Material> materials;
-int describes = 0, filters = 0;
+int describes = 0, describeCalls = 0, filters = 0;
 
 const Material& Of(const TNewtonBody* body) {
   return materials[reinterpret_cast<size_t>(NewtonBodyGetUserData(body))];
@@ -186,14 +186,18 @@ int Contacts(const TNewtonJoint* joint, float, int) {
   }
   return 1;
 }
-void Describe(const TNewtonBody* body, NewtonBodyPairRecord* r, int) {
-  ++describes;
-  const Material& m = Of(body);
-  r->own = m.own;
-  r->collisionType = m.type;
-  r->elasticity = m.elasticity;
-  r->softness = m.softness;
-  r->staticFriction = r->kineticFriction = m.friction;
+void Describe(const TNewtonWorld*, NewtonBodyPairRequest* requests, int count, int) {
+  ++describeCalls;
+  for (int i = 0; i < count; ++i) {
+    ++describes;
+    const Material& m = Of(requests[i].body);
+    NewtonBodyPairRecord& r = requests[i].record;
+    r.own = m.own;
+    r.collisionType = m.type;
+    r.elasticity = m.elasticity;
+    r.softness = m.softness;
+    r.staticFriction = r.kineticFriction = m.friction;
+  }
 }
 
 TEST_F(BulkStepTest, PairsJudgedFromRecordsEndAsThroughTheCallbacks) {
@@ -241,11 +245,15 @@ TEST_F(BulkStepTest, EachBodyIsDescribedOncePerStep) {
     TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(float(i) * 3, 0.5f, 0), 1);
     NewtonBodySetUserData(box, reinterpret_cast<void*>(i));
   }
-  describes = 0;
+  describes = describeCalls = 0;
   Step();
   EXPECT_EQ(describes, 3);  // the floor is in both pairs
+  // The two awake boxes in one call before the step; the floor, at rest, when its
+  // first pair comes upon it.
+  EXPECT_EQ(describeCalls, 2);
   Step();
   EXPECT_EQ(describes, 6);
+  EXPECT_EQ(describeCalls, 4);
 }
 
 }  // namespace

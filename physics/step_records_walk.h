@@ -1,0 +1,28 @@
+#pragma once
+// The passes over a step's records that the library hands the engine in bulk, one
+// record per body named by its user data: thousands of bodies in a row, each a chain of
+// loads (the record, the object, its class, its fields) that waits on the one before.
+// The walk asks for the object of a record a few records ahead and, once that has
+// arrived, for the fields the pass reads of its body, so they come while the bodies
+// before are worked on.
+#include "physics/body.h"
+
+namespace gh {
+
+inline TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Object*>(userData)); }
+
+// Record i is worked on once the object of record i + kAhead (its class is read to find
+// the body) and the fields of the body of record i + kAhead / 2 have been asked for.
+template <class Record, class Work>
+void EachRecordsBody(Record* records, int count, TBody::StepPass pass, Work work) {
+  constexpr int kAhead = 8;
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(records[i + kAhead].userData);
+    if (i + kAhead / 2 < count) {
+      if (const TBody* ahead = BodyOfUserData(records[i + kAhead / 2].userData)) ahead->PrefetchStep(pass, 0);
+    }
+    if (TBody* b = BodyOfUserData(records[i].userData)) work(*b, records[i]);
+  }
+}
+
+}  // namespace gh
