@@ -174,7 +174,7 @@ int TBody::SetWorld(TWorld* newWorld) {
   const Mat4f m = Matrix();
   NewtonBodySetMatrix(LibraryBody(), m.data());
   RefreshLocalOrientation();
-  prevquat = nextquat = quaternion;
+  SetStepRotations(quaternion, quaternion);
   prevmat = nextmat = m;
   NewtonBodySetCentreOfMass(LibraryBody(), com);
   NewtonBodySetVelocity(LibraryBody(), v);
@@ -211,7 +211,7 @@ int TBody::SetNewtonBodyMatrix() {
   TEntity::SetNewtonBodyMatrix();
   // A pose set by hand is never blended with an older one.
   RefreshLocalOrientation();
-  prevquat = nextquat = quaternion;
+  SetStepRotations(quaternion, quaternion);
   prevmat = nextmat = Matrix();
   return 0;
 }
@@ -287,7 +287,7 @@ int TBody::Tween() {
   TWorld* w = world.get();
   if (!w) return 0;
   const float a = w->accumulatedPhysicsSteps;
-  quaternion = prevquat.Slerp(nextquat, a);
+  quaternion = PrevQuat().Slerp(NextQuat(), a);
   Mat4f m = Mat4f::FromRotation(quaternion);
   const Vec3f p = prevmat.Translation() * (1.0f - a) + nextmat.Translation() * a;
   m.tx = p.x, m.ty = p.y, m.tz = p.z;
@@ -332,7 +332,7 @@ int TBody::CopyTo(TEntity* target, int recursive) {
     NewtonBodySetCentreOfMass(t->LibraryBody(), com);
   }
   RefreshLocalOrientation();
-  t->nextquat = t->prevquat = quaternion;
+  t->SetStepRotations(quaternion, quaternion);
   t->nextmat = t->prevmat = Matrix();
   return TEntity::CopyTo(target, recursive);
 }

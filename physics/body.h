@@ -63,7 +63,29 @@ public:
   // which sit apart from the body in memory: most bodies gather nothing.
   bool forcepending = false;
   bool forceexposed = false;
-  Quatf prevquat, nextquat;
+
+private:
+  // The rotations of prevmat and nextmat. Few read them (a blended pose, a vehicle): a
+  // step marks them stale and they are made from the matrices when read.
+  bool prevquatstale_ = false, nextquatstale_ = false;
+  Quatf prevquat_, nextquat_;
+
+public:
+  const Quatf& PrevQuat() {
+    if (prevquatstale_) prevquat_ = prevmat.Rotation2();
+    prevquatstale_ = false;
+    return prevquat_;
+  }
+  const Quatf& NextQuat() {
+    if (nextquatstale_) nextquat_ = nextmat.Rotation2();
+    nextquatstale_ = false;
+    return nextquat_;
+  }
+  void SetStepRotations(const Quatf& prev, const Quatf& next) {
+    prevquat_ = prev;
+    nextquat_ = next;
+    prevquatstale_ = nextquatstale_ = false;
+  }
   Mat4f prevmat, nextmat = Mat4f::Identity();  // library poses at the last two ticks
   BodyStepMotion stepmotion;
   Ref<TVec3> velocity, omega;  // as last read from the library; omega in degrees/s

@@ -217,10 +217,11 @@ void TBody::TakeStepPose(const float* matrix, int threadIndex) {
   if (updateTicks != w->updatePhysicsTicks) {
     updateTicks = w->updatePhysicsTicks;
     prevmat = nextmat;
-    prevquat = nextquat;
+    prevquat_ = nextquat_;
+    prevquatstale_ = nextquatstale_;
   }
   std::memcpy(nextmat.data(), matrix, sizeof(float) * 16);
-  nextquat = nextmat.Rotation2();
+  nextquatstale_ = true;
   AddToActiveList(threadIndex);
 }
 

@@ -246,7 +246,7 @@ int TController::Update_(int last) {
   if (l > 0) groundvelocity = groundvelocity * (std::max(l - 0.1f, 0.0f) / l);
 
   // From the last physics pose.
-  prevquat = nextquat;
+  const Quatf lastRotation = NextQuat();
   mat->Set(nextmat);
   prevmat = nextmat;
   position->Set(nextmat.Translation());
@@ -296,7 +296,7 @@ int TController::Update_(int last) {
   SetYaw(m, angle);
   mat->Set(m);
   nextmat = m;
-  nextquat = Yaw(angle);
+  SetStepRotations(lastRotation, Yaw(angle));
   _isactive = position->Value() == p0 && angle == oldAngle ? 0 : 1;
   return 0;
 }

@@ -217,7 +217,7 @@ int TTire::UpdateSuspension() {
   const float damper = (c - L_comp_prev) * springdamping;
   L_comp_prev = std::clamp(c, -travel, 0.0f);
   // The suspension pushes along the chassis' up axis, seen in its yaw frame, never sideways there.
-  Vec3f euler = b->nextquat.ToEuler();
+  Vec3f euler = b->NextQuat().ToEuler();
   euler.x = euler.z = 0;
   Mat4f yaw = Mat4f::FromRotation(Quatf::FromEuler(euler));
   yaw.tx = n.tx, yaw.ty = n.ty, yaw.tz = n.tz;

@@ -132,17 +132,22 @@ TEST_F(BodyTest, BetweenStepsThePoseIsBlendedBetweenTheLastTwoTicks) {
     EXPECT_EQ(b->prevmat.tx, b->WorldPosition().x);
     EXPECT_EQ(b->nextmat.tx, b->WorldPosition().x);
   }
-  // In an update of half a step the body shows half way between its two last ticks.
+  // In an update of half a step the body shows half way between its two last ticks,
+  // in place and in turn.
   world->accumulatedPhysicsSteps = 0;
   SetBodyGravityMode(b.get(), 0);
   const float v[3] = {6, 0, 0};
+  const float w[3] = {0, 600, 0};  // degrees per second: 10 per tick (the yaw reads as -10)
   b->SetVelocity(v, 1);
+  b->SetOmega(w, 1);
   b->SetPositionf(0, 0, 0, 1);
-  UpdateWorld(1);     // tick 1 at x = 0.1
-  UpdateWorld(1.5f);  // tick 2 at 0.2, shown half way from 0.1
+  UpdateWorld(1);     // tick 1 at x = 0.1, turned 10 degrees
+  UpdateWorld(1.5f);  // tick 2 at 0.2 and 20 degrees, shown half way from tick 1
   EXPECT_NEAR(b->WorldPosition().x, 0.15f, 1e-4f);
+  EXPECT_NEAR(std::abs(b->GetRotation(1)->y), 15, 0.2f);
   UpdateWorld(0);  // no step: blended again, the same place
   EXPECT_NEAR(b->WorldPosition().x, 0.15f, 1e-4f);
+  EXPECT_NEAR(std::abs(b->GetRotation(1)->y), 15, 0.2f);
 }
 
 TEST_F(BodyTest, ANewWorldSizeKeepsBodiesWhereTheyAre) {

@@ -152,7 +152,7 @@ struct Scene {
         trace.Add(b->force->Value());
         trace.Add(b->torque->Value());
         trace.Add(b->nextmat);
-        trace.Add(b->prevquat);
+        trace.Add(b->PrevQuat());
       }
       trace.Add(world->ActiveBodies());
     }
