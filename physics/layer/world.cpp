@@ -503,9 +503,10 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   auto& own = static_cast<Dispatcher&>(dispatcher);
+  World* w = own.world;
+  w->pairsAhead_.Fetch(w->broadphase_->getOverlappingPairCache()->getOverlappingPairArray(), pair);
   // Both asleep or static, or bodies joined without collision: nothing to do.
   if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
-  World* w = own.world;
   // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.
   const int flags0 = BodyPairKey::Flags(*a), flags1 = BodyPairKey::Flags(*b);
   if ((flags0 | flags1) & BodyPairKey::kDead) {

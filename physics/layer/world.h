@@ -16,6 +16,7 @@
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
 #include "physics/layer/contact_joint.h"
+#include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/lookahead_dynamics_world.h"
@@ -172,6 +173,7 @@ private:
   std::vector<std::pair<int, btPersistentManifold*>> manifoldOrder_;  // scratch of OrderManifolds
 
   ContactJoint contacts_;
+  PairWalkAhead pairsAhead_;
 };
 
 }  // namespace gh::phys
