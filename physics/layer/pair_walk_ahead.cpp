@@ -21,10 +21,10 @@ void Lines(const void* at, size_t size) {
 
 }  // namespace
 
-void PairWalkAhead::Fetch(const btBroadphasePairArray& pairs, const btBroadphasePair& pair) {
-  const int n = pairs.size();
+void PairWalkAhead::Fetch(const btBroadphasePair& pair) {
+  const int n = pairs_ ? pairs_->size() : 0;
   if (n == 0) return;
-  const btBroadphasePair* first = &pairs[0];
+  const btBroadphasePair* first = &(*pairs_)[0];
   const std::less<const btBroadphasePair*> before;
   if (before(&pair, first) || !before(&pair, first + n)) return;
   const int i = static_cast<int>(&pair - first);

@@ -11,11 +11,15 @@ namespace gh::phys {
 
 class PairWalkAhead {
 public:
-  // Called with each pair the near callback is given; a pair that does not lie in
-  // `pairs` (a call from elsewhere than the dispatcher's walk) asks for nothing.
-  void Fetch(const btBroadphasePairArray& pairs, const btBroadphasePair& pair);
+  // The pair cache's array, which the cache keeps as long as it lives (its contents
+  // move as it grows, the array object does not).
+  void Watch(const btBroadphasePairArray& pairs) { pairs_ = &pairs; }
+  // Called with each pair the near callback is given; a pair that does not lie in the
+  // array watched (a call from elsewhere than the dispatcher's walk) asks for nothing.
+  void Fetch(const btBroadphasePair& pair);
 
 private:
+  const btBroadphasePairArray* pairs_ = nullptr;
   btManifoldArray manifolds_;  // scratch
 };
 

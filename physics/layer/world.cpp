@@ -71,6 +71,7 @@ World::World() {
   dispatcher_->setNearCallback(&World::NearCallback);
   surfaceContacts_.Register(*dispatcher_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
+  pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics_ = std::make_unique<LookaheadDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
@@ -504,7 +505,7 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   auto& own = static_cast<Dispatcher&>(dispatcher);
   World* w = own.world;
-  w->pairsAhead_.Fetch(w->broadphase_->getOverlappingPairCache()->getOverlappingPairArray(), pair);
+  w->pairsAhead_.Fetch(pair);
   // Both asleep or static, or bodies joined without collision: nothing to do.
   if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
   // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.
