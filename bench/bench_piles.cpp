@@ -12,7 +12,8 @@
 // from step to step and round to round. The landing is the first 2.5 s (150 steps):
 // every layer lands; the late phase the next 2.5 s, in which the pile settles and
 // falls asleep. After each round the answers must agree: every body on the floor on
-// both sides, none through it, and about as many asleep.
+// both sides, none through it, and about as many asleep. Every heap allocation of each
+// side's steps is counted too (per step, by phase).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "bench_world_fixture.h"
 #include "bullet_scene.h"
 #include "foundation/engine_globals.h"
@@ -158,8 +160,9 @@ std::string Disagreement(const Answer& e, const Answer& b, int n) {
 
 void BM_Pile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), shape = static_cast<int>(state.range(1));
-  // Seconds per side (0 the engine, 1 Bullet) and phase (0 landing, 1 late).
+  // Seconds and allocations per side (0 the engine, 1 Bullet) and phase (0 landing, 1 late).
   double seconds[2][2] = {};
+  long long allocations[2][2] = {};
   Answer last[2];
   int round = 0;
   for (auto _ : state) {
@@ -174,6 +177,7 @@ void BM_Pile(benchmark::State& state) {
       const int phase = i < kLandingSteps ? 0 : 1;
       for (int turn = 0; turn < 2; ++turn) {
         const int side = (i + round + turn) % 2;
+        const long long allocated = bench::g_allocations.load();
         const auto start = std::chrono::steady_clock::now();
         if (side == 0) {
           engine->Step();
@@ -181,6 +185,7 @@ void BM_Pile(benchmark::State& state) {
           bullet->Step();
         }
         const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations[side][phase] += bench::g_allocations.load() - allocated;
         seconds[side][phase] += t;
         if (side == 0) engineSeconds += t;
       }
@@ -205,6 +210,10 @@ void BM_Pile(benchmark::State& state) {
     state.counters[std::string("engine ") + phases[phase] + " ms/step"] = e;
     state.counters[std::string("bullet ") + phases[phase] + " ms/step"] = b;
     state.counters[std::string("ratio ") + phases[phase]] = b > 0 ? e / b : 0;
+    for (int side = 0; side < 2; ++side) {
+      state.counters[std::string(side == 0 ? "engine " : "bullet ") + phases[phase] + " allocs/step"] =
+          double(allocations[side][phase]) / (rounds * steps[phase]);
+    }
   }
   state.counters["engine asleep"] = last[0].asleep;
   state.counters["bullet asleep"] = last[1].asleep;
