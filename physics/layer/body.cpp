@@ -4,7 +4,7 @@
 
 #include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
-#include "physics/layer/lookahead_dynamics_world.h"
+#include "physics/layer/continuous_dynamics_world.h"
 #include "physics/layer/world.h"
 
 namespace gh::phys {
@@ -37,7 +37,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
-  LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
+  ContinuousDynamicsWorld::SetMotionLimits(*rigid_);
   LiveBodies().insert(this);
 }
 
@@ -88,7 +88,7 @@ void Body::ApplyShape() {
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
   BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
-  LookaheadDynamicsWorld::SetMotionLimits(*rigid_);
+  ContinuousDynamicsWorld::SetMotionLimits(*rigid_);
   SetMatrix(origin);
 }
 

@@ -70,8 +70,8 @@ public:
   void SetFrozen(bool frozen);
   bool Frozen() const;
   void Wake();
-  // Kept for the engine to read back: every fast body gets contacts ahead of time
-  // (lookahead_dynamics_world.h).
+  // Kept for the engine to read back: every fast body gets contacts at the time of
+  // impact (continuous_dynamics_world.h).
   void SetContinuousMode(int mode) { ccdMode_ = mode; }
   int ContinuousMode() const { return ccdMode_; }
   void GetAabb(btVector3& lo, btVector3& hi) const { GetAabb(*rigid_, lo, hi); }

@@ -1,6 +1,6 @@
 #pragma once
 // The geometry both of this layer's own contact finders work with (contacts on meshes
-// and height fields, surface_contacts.h; contacts ahead of time, lookahead_contacts.h):
+// and height fields, surface_contacts.h; contacts at the time of impact, impact_contacts.h):
 // what a shape is made of near a box, the side of a convex part that faces a direction,
 // the part of one polygon that lies over another, and which four of many contacts to
 // keep.

@@ -1,6 +1,6 @@
 #pragma once
 // The convex parts a body's shape is made of, and how thin each is: what the search for
-// a fast body's contacts walks (lookahead_contacts.h), and what tells how far a body
+// a fast body's contacts walks (impact_contacts.h), and what tells how far a body
 // may move in a step before it needs them.
 #include "physics/layer/layer_common.h"
 

@@ -1,6 +1,7 @@
 #include "physics/layer/world.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 #include "physics/layer/body.h"
@@ -73,7 +74,7 @@ World::World() {
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics_ = std::make_unique<LookaheadDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+  dynamics_ = std::make_unique<ContinuousDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
@@ -506,6 +507,7 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   auto& own = static_cast<Dispatcher&>(dispatcher);
   World* w = own.world;
   w->pairsAhead_.Fetch(pair);
+  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "near %p %p\n", (void*)a, (void*)b);
   // Both asleep or static, or bodies joined without collision: nothing to do.
   if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
   // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.
@@ -533,12 +535,12 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
     return;
   }
   own.Pass(pair, a, b, info);
-  btPersistentManifold* ahead = (flags0 | flags1) & BodyPairKey::kMoving ? w->dynamics_->ContactsAhead(*a, *b)
-                                                                         : nullptr;
+  btPersistentManifold* impact = (flags0 | flags1) & BodyPairKey::kMoving ? w->dynamics_->ContactsAtImpact(*a, *b)
+                                                                          : nullptr;
   btManifoldArray& manifolds = w->manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
-  if (ahead) manifolds.push_back(ahead);
+  if (impact) manifolds.push_back(impact);
   if (manifolds.size() == 0) return;
   if (flags0 & BodyPairKey::kSurface) {
     for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *a, *b0->Surface());
@@ -562,7 +564,7 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
       joint.RemoveMarked();
     }
   }
-  if (ahead) w->dynamics_->Accepted(*ahead);
+  for (int i = 0; i < manifolds.size(); ++i) w->dynamics_->Accepted(*manifolds[i]);
 }
 
 void World::ClearManifolds(btBroadphasePair& pair) {

@@ -16,10 +16,10 @@
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
 #include "physics/layer/contact_joint.h"
+#include "physics/layer/continuous_dynamics_world.h"
 #include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/rigid_body_pool.h"
-#include "physics/layer/lookahead_dynamics_world.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
@@ -135,7 +135,7 @@ private:
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<LookaheadDynamicsWorld> dynamics_;
+  std::unique_ptr<ContinuousDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass
   // then reads one packed entry and the Bullet body, not the body's own object.

@@ -201,7 +201,9 @@ TEST_F(ContactsTest, ElasticityGivesABounce) {
     };
     TNewtonBody* ground = Ground();
     TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 3, 0), 1);
-    while (VelocityOf(box).y() <= 0.1f && MatrixOf(box).y() > 0) Step();  // until it leaves the ground
+    // Until it lands (its centre half a metre over the ground), then its highest after.
+    for (int s = 0; s < 120 && MatrixOf(box).y() > 0.52f; ++s) Step();
+    ASSERT_LE(MatrixOf(box).y(), 0.52f);
     float peak = MatrixOf(box).y();
     for (int s = 0; s < 60; ++s) {
       Step();

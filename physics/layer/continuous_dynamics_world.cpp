@@ -1,0 +1,184 @@
+#include "physics/layer/continuous_dynamics_world.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "physics/layer/body.h"
+#include "physics/layer/convex_parts.h"
+
+namespace gh::phys {
+namespace {
+
+// Bodies whose points all move less than this in a step need no contacts at the time of
+// impact, whatever they meet; two such bodies cannot meet fast enough to bounce.
+constexpr btScalar kLeastReach = btScalar(0.005);
+
+// The radius a body's points turn about its centre of mass (see the header).
+btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSweptSphereRadius(); }
+
+// How far a body may go in the step, its turning included.
+btScalar Reach(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
+  return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
+}
+
+}  // namespace
+
+ContinuousDynamicsWorld::ContinuousDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                                 btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+  // Bullet's own island manager gives way to the one joined by contacts.
+  if (m_ownsIslandManager) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+  }
+  m_islandManager = &islands_;
+  m_ownsIslandManager = false;
+  // The solver bounces nothing; restitution comes after the step.
+  getSolverInfo().m_restitutionVelocityThreshold = BT_LARGE_FLOAT;
+}
+
+ContinuousDynamicsWorld::~ContinuousDynamicsWorld() { Release(); }
+
+void ContinuousDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
+  btScalar thinnest = 0;
+  ForEachConvexPart(*rigid.getCollisionShape(), btTransform::getIdentity(),
+                    [&](const btConvexShape& part, const btTransform&, int) {
+                      const btScalar t = HalfThickness(part);
+                      if (thinnest == 0 || t < thinnest) thinnest = t;
+                    });
+  // 0 (no convex part: a mesh or a height field) takes the other body's.
+  rigid.setCcdMotionThreshold(thinnest > 0 ? ImpactContacts::AllowedOverlap(thinnest, thinnest) : 0);
+  rigid.setCcdSweptSphereRadius(rigid.getCollisionShape()->getAngularMotionDisc());
+}
+
+void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+  // Runs after the step's forces are in and before its collision detection.
+  timestep_ = timeStep;
+  const btScalar least2 = kLeastReach * kLeastReach;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    const btVector3 v = body->getLinearVelocity() + body->getTotalForce() * (body->getInvMass() * timeStep);
+    const btScalar turn = body->getAngularVelocity().length() * TurningRadius(*body);
+    // (a + b)^2 <= 2 (a^2 + b^2): most bodies are told slow without a root.
+    if (2 * (v.length2() + turn * turn) * timeStep * timeStep <= least2) continue;
+    const btScalar reach = (v.length() + turn) * timeStep;
+    if (reach <= kLeastReach) continue;
+    moving_.push_back({body, reach});
+    Body::FromObject(body)->SetReach(reach);
+  }
+}
+
+void ContinuousDynamicsWorld::updateAabbs() {
+  btDiscreteDynamicsWorld::updateAabbs();
+  // Bullet's box holds the body where it is and where it would go without turning: a
+  // fast body's holds all that its points can reach on the way.
+  for (const Moving& m : moving_) {
+    btRigidBody& rigid = *m.rigid;
+    btBroadphaseProxy* proxy = rigid.getBroadphaseHandle();
+    if (!proxy || m.reach <= rigid.getCcdMotionThreshold()) continue;
+    btVector3 lo, hi;
+    rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
+    const btVector3 travel = (rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * timestep_)) *
+                             timestep_;
+    const btVector3 toLo = lo + travel, toHi = hi + travel;
+    lo.setMin(toLo);
+    hi.setMax(toHi);
+    const btScalar around =
+        rigid.getAngularVelocity().length() * TurningRadius(rigid) * timestep_ + rigid.getCcdMotionThreshold();
+    lo -= btVector3(around, around, around);
+    hi += btVector3(around, around, around);
+    lo.setMin(proxy->m_aabbMin);
+    hi.setMax(proxy->m_aabbMax);
+    getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);
+    if (getenv("GH_CCD_DEBUG"))
+      fprintf(stderr, "box %.3f %.3f %.3f - %.3f %.3f %.3f pairs %d\n", lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z(),
+              getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs());
+  }
+}
+
+btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
+  const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
+  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "pair reach %.3f %.3f\n", reachA, reachB);
+  if (reachA <= 0 && reachB <= 0) return nullptr;
+  // The thinner body sets how deep the pair may overlap; one without convex parts has
+  // no say.
+  const btScalar overlapA = a.getCcdMotionThreshold(), overlapB = b.getCcdMotionThreshold();
+  const btScalar overlap = overlapA > 0 && overlapB > 0 ? std::min(overlapA, overlapB) : std::max(overlapA, overlapB);
+  if (overlap <= 0) return nullptr;
+  // How far the two may close in the step: bodies falling side by side do not.
+  const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
+  const btScalar reach = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
+                          mb.angular.length() * TurningRadius(b)) *
+                         timestep_;
+  if (reach <= overlap) return nullptr;
+  btCollisionObject& mover = reachA >= reachB ? a : b;
+  btCollisionObject& other = reachA >= reachB ? b : a;
+  btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);
+  const btScalar first =
+      finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap, *manifold);
+  if (getenv("GH_CCD_DEBUG")) {
+    fprintf(stderr, "impact pair reach %.3f overlap %.4f first %.3f contacts %d\n", reach, overlap, first,
+            manifold->getNumContacts());
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      const btManifoldPoint& p = manifold->getContactPoint(i);
+      fprintf(stderr, "   gap %.4f n %.3f %.3f %.3f onB %.3f %.3f %.3f\n", p.getDistance(), p.m_normalWorldOnB.x(),
+              p.m_normalWorldOnB.y(), p.m_normalWorldOnB.z(), p.m_positionWorldOnB.x(), p.m_positionWorldOnB.y(),
+              p.m_positionWorldOnB.z());
+    }
+  }
+  if (manifold->getNumContacts() == 0) {
+    getDispatcher()->releaseManifold(manifold);
+    return nullptr;
+  }
+  manifolds_.push_back({manifold, &mover, first * Reach(&mover == &a ? ma : mb, mover, timestep_)});
+  return manifold;
+}
+
+void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
+  // A manifold of contacts at the time of impact was made last in this step's list.
+  auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(),
+                           [&](const Made& m) { return m.manifold == &manifold; });
+  if (made != manifolds_.rend()) {
+    restitution_.Add(manifold, timestep_, made->mover, made->first);
+    return;
+  }
+  // Two bodies that move less than kLeastReach (a resting pile) cannot come in fast
+  // enough to bounce: their contacts are not looked at.
+  const btScalar reach0 = std::max(Body::FromObject(manifold.getBody0())->Reach(), kLeastReach);
+  const btScalar reach1 = std::max(Body::FromObject(manifold.getBody1())->Reach(), kLeastReach);
+  if (reach0 + reach1 > ContactRestitution::kThreshold * timestep_) restitution_.Add(manifold, timestep_, nullptr, -1);
+}
+
+void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
+  // Bullet's integration, without its clamping of fast bodies' motion. It turns a body
+  // by at most a quarter turn per step; a body's spin is held to that too, so that what
+  // the solver and the contacts take for its points' speed is how fast they move.
+  const btScalar fastestTurn = ANGULAR_MOTION_THRESHOLD / timeStep;
+  btTransform predicted;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    const btScalar turn = body->getAngularVelocity().length();
+    if (turn > fastestTurn) body->setAngularVelocity(body->getAngularVelocity() * (fastestTurn / turn));
+    body->predictIntegratedTransform(timeStep, predicted);
+    body->proceedToTransform(predicted);
+  }
+  restitution_.PutBack();
+  restitution_.Settle();
+  Release();
+}
+
+void ContinuousDynamicsWorld::Release() {
+  for (const Made& made : manifolds_) getDispatcher()->releaseManifold(made.manifold);
+  manifolds_.clear();
+  restitution_.Clear();
+  // The bodies' reach holds for this step only; none may outlive it (a body may be
+  // destroyed before the next).
+  for (const Moving& m : moving_) Body::FromObject(m.rigid)->SetReach(0);
+  moving_.clear();
+}
+
+}  // namespace gh::phys

@@ -1,0 +1,74 @@
+#pragma once
+// Bullet's dynamics world with continuous collision by contacts at the time of impact
+// (impact_contacts.h), and restitution after the step (contact_restitution.h).
+//
+// A body whose points (moving and turning) may go farther in a step than a few
+// millimetres is moving for that step. A pair whose bodies may close in on each other
+// deeper than regular contacts can hold (a share of the thinner one's thinnest part, at
+// most 2 cm) gets, besides its regular contacts, the contacts where the fast body's path
+// hits the other, each a speculative contact with the gap it has when the step begins;
+// a fast body's box in the broadphase covers all its step can reach. They go through
+// the engine's pair filter and contacts callback as any contact does (its materials,
+// pass-through pairs, hidden terrain tiles), and the solver lets each close its gap and
+// no more. Nothing cuts a step short, so nothing can be held in the air; and nothing a
+// body only passes by is touched.
+//
+// Its islands are joined by contacts (contact_islands.h). Bullet's own continuous
+// collision (a ball swept from the centre of mass) is not used; a body's ccd motion
+// threshold holds how deep it may overlap another before it needs contacts at the time
+// of impact, and its swept sphere radius the radius its points turn about its centre of
+// mass.
+#include <vector>
+
+#include "physics/layer/contact_islands.h"
+#include "physics/layer/contact_restitution.h"
+#include "physics/layer/impact_contacts.h"
+#include "physics/layer/layer_common.h"
+
+namespace gh::phys {
+
+class ContinuousDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+  ContinuousDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                          btCollisionConfiguration* configuration);
+  ~ContinuousDynamicsWorld() override;
+
+  // The contacts at the time of impact of a pair for this step, or null when it needs
+  // none (no fast body, or nothing hit). Called by the near callback for a pair it lets
+  // collide, after the regular contacts.
+  btPersistentManifold* ContactsAtImpact(btCollisionObject& a, btCollisionObject& b);
+  // Called with each of a pair's manifolds once the engine has had its contacts: their
+  // restitution is handed out after the step.
+  void Accepted(btPersistentManifold& manifold);
+
+  // Sets a body's allowed overlap and turning radius from its shape.
+  static void SetMotionLimits(btRigidBody& rigid);
+
+protected:
+  void createPredictiveContacts(btScalar timeStep) override;
+  void updateAabbs() override;
+  void integrateTransforms(btScalar timeStep) override;
+
+private:
+  void Release();
+
+  // The bodies that move in this step, with how far their points may go.
+  struct Moving {
+    btRigidBody* rigid;
+    btScalar reach;
+  };
+  std::vector<Moving> moving_;
+  // The manifolds of contacts at the time of impact made in this step.
+  struct Made {
+    btPersistentManifold* manifold;
+    const btCollisionObject* mover;
+    btScalar first;  // how far the mover travels before its first impact in the pair
+  };
+  std::vector<Made> manifolds_;
+  ImpactContacts finder_;
+  ContactRestitution restitution_;
+  btScalar timestep_ = 0;
+  ContactIslands islands_;
+};
+
+}  // namespace gh::phys

@@ -1,0 +1,195 @@
+#include "physics/layer/impact_contacts.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "physics/layer/convex_parts.h"
+
+namespace gh::phys {
+namespace {
+
+// A side that lies across the normal at more than this angle's cosine can be clipped
+// to; with neither side so, the closest points alone make the contact.
+constexpr btScalar kSquare = btScalar(0.5);
+// How far a point may end the step inside what it meets: a contact that ends the step
+// just touching may be missed by the next step's regular contacts (a box on a box finds
+// none until they overlap), and the body would fall into it for a step and be pushed
+// back out with speed.
+constexpr btScalar kSink = btScalar(0.0005);
+
+// Half the thickness of a leaf; a triangle has no inside to push out of.
+btScalar LeafThickness(const ContactLeaf& leaf) {
+  return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
+}
+
+}  // namespace
+
+btScalar ImpactContacts::AllowedOverlap(btScalar thinA, btScalar thinB) {
+  return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
+}
+
+btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
+                              const TriangleSurface* triangles, btScalar timestep, btScalar reach, btScalar overlap,
+                              btPersistentManifold& manifold) {
+  a_ = &a;
+  motionA_ = StepMotion::Of(a, timestep);
+  motionB_ = StepMotion::Of(b, timestep);
+  count_ = 0;
+  const btVector3 travel = (motionA_.linear - motionB_.linear) * timestep;
+  way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
+  // Beyond the part's own travel: its turning, and the other body's motion.
+  const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
+  btScalar first = -1;
+  ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
+                    [&](const btConvexShape& part, const btTransform& place, int index) {
+                      btVector3 lo, hi;
+                      part.getAabb(place, lo, hi);
+                      btVector3 to = lo + travel, toHi = hi + travel;
+                      lo.setMin(to);
+                      hi.setMax(toHi);
+                      lo -= btVector3(around, around, around);
+                      hi += btVector3(around, around, around);
+                      partIndex_ = index;
+                      const SweptLeaf swept = SweptLeaf::Of(part, place, motionA_);
+                      const btScalar thin = HalfThickness(part);
+                      auto meet = [&](const ContactLeaf& leaf) {
+                        btTriangleShape triangle(leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]);
+                        triangle.setMargin(leaf.margin);
+                        const SweptLeaf other = leaf.convex ? SweptLeaf::Of(*leaf.convex, leaf.place, motionB_)
+                                                            : SweptLeaf::Of(triangle, btTransform::getIdentity(),
+                                                                            StepMotion());
+                        // How deep the two may overlap before the impact counts: within
+                        // both margins, where the closest points need no search of
+                        // overlapping cores.
+                        depth_ = std::min(AllowedOverlap(thin, LeafThickness(leaf)),
+                                          btScalar(0.9) * (part.getMargin() + other.shape->getMargin()));
+                        Impact impact;
+                        if (!FindImpact(swept, other, timestep, -depth_, impact)) return;
+                        if (impact.time == 0) {
+                          // Deeper than that when the step begins: regular contacts hold
+                          // it, unless its core would go through.
+                          const btScalar core = kCoreShare * std::min(thin, LeafThickness(leaf));
+                          if (core <= depth_) return;
+                          depth_ = core;
+                          if (!FindImpact(swept, other, timestep, -depth_, impact) || impact.time == 0)
+                            return;
+                        }
+                        frameA_ = motionA_.At(impact.time);
+                        frameB_ = leaf.convex ? motionB_.At(impact.time) : motionB_.start;
+                        // What the step can still bring in, the part turning about the
+                        // point where it hits included: every corner of the side it
+                        // comes down on.
+                        limit_ = reach * (1 - impact.time / timestep) + depth_ + 2 * swept.radius;
+                        ContactLeaf there = leaf;
+                        if (leaf.convex) there.place = frameB_ * other.offset;
+                        Meet(part, frameA_ * swept.offset, there, triangles, b.getWorldTransform());
+                        if (first < 0 || impact.time < first) first = impact.time;
+                      };
+                      ForEachLeaf(*b.getCollisionShape(), b.getWorldTransform(), lo, hi, meet);
+                    });
+  if (first < 0) return -1;
+  Write(manifold);
+  return first / timestep;
+}
+
+void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,
+                          const TriangleSurface* triangles, const btTransform& surfacePlace) {
+  if (!leaf.convex) {
+    const TriangleMeeting meeting{&part, place, triangles, surfacePlace, limit_, way_, &simplex_, &penetration_};
+    MeetTriangle(meeting, leaf, *this);
+    return;
+  }
+  const btConvexShape& other = *leaf.convex;
+  Closest closest;
+  if (!ClosestPoints(part, place, other, leaf.place, closest) || closest.distance > limit_) return;
+  const btVector3 n = closest.normal;
+  const btVector3 onB = closest.onB, onA = onB + n * closest.distance;
+  Add(onA, onB, n, closest.distance, leaf);
+
+  // The two facing sides; the corners of the one that lies across the normal less
+  // squarely are clipped to the other (the reference).
+  Side sideA, sideB;
+  SideFacing(part, place, -n, sideA);
+  SideFacing(other, leaf.place, n, sideB);
+  const btScalar squareA = sideA.Face() ? -sideA.normal.dot(n) : 0;
+  const btScalar squareB = sideB.Face() ? sideB.normal.dot(n) : 0;
+  btVector3 clipped[kMaxSide];
+  if (std::max(squareA, squareB) < kSquare) {
+    // Neither side lies across the closest points' normal (an edge met by an edge).
+  } else if (squareB >= btScalar(0.95) * squareA) {
+    // Gaps from the plane of b's side through b's closest point.
+    const int count = ClipToFace(sideA, sideB, clipped);
+    for (int i = 0; i < count; ++i) {
+      const btScalar gap = (clipped[i] - onB).dot(sideB.normal);
+      Add(clipped[i], clipped[i] - sideB.normal * gap, sideB.normal, gap, leaf);
+    }
+  } else {
+    const int count = ClipToFace(sideB, sideA, clipped);
+    for (int i = 0; i < count; ++i) {
+      const btScalar gap = (clipped[i] - onA).dot(sideA.normal);
+      Add(clipped[i] - sideA.normal * gap, clipped[i], -sideA.normal, gap, leaf);
+    }
+  }
+  // The face of the other body that the part comes at: its corners that the part's way
+  // takes over that face meet it there. The closest points alone would push along an
+  // edge the part is beside, and let it into the face it comes down on (a rod falling
+  // past the edge of a box's top).
+  if (way_.isZero()) return;
+  Side face;
+  SideFacing(other, leaf.place, -way_, face);
+  if (!face.Face() || face.normal.dot(way_) > -kSquare) return;
+  btScalar top = -BT_LARGE_FLOAT;
+  for (int i = 0; i < face.count; ++i) top = std::max(top, face.points[i].dot(face.normal));
+  // Only from the face's outer side: a part beyond the face's plane comes at another.
+  if (place.getOrigin().dot(face.normal) < top) return;
+  Side side;
+  SideFacing(part, place, -face.normal, side);
+  const int count = ClipToFace(side, face, way_, clipped);
+  for (int i = 0; i < count; ++i) {
+    const btScalar gap = clipped[i].dot(face.normal) - top;
+    if (gap < -depth_) continue;
+    Add(clipped[i], clipped[i] - face.normal * gap, face.normal, gap, leaf);
+  }
+}
+
+void ImpactContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
+                         const ContactLeaf& leaf) {
+  if (gap > limit_) return;
+  // Back to where the two bodies are when the step begins: each point stays where it is
+  // on its body, the normal turns with the other body.
+  const btVector3 startA = motionA_.start(frameA_.invXform(onA));
+  const btVector3 startB = motionB_.start(frameB_.invXform(onB));
+  const btVector3 n = motionB_.start.getBasis() * (frameB_.getBasis().transpose() * normal);
+  const ContactCandidate c{startA, startB, n, (startA - startB).dot(n), -1, partIndex_, leaf.part, leaf.index, true};
+  KeepCandidate(candidates_, count_, kMaxCandidates, c);
+}
+
+void ImpactContacts::Write(btPersistentManifold& manifold) {
+  int chosen[4];
+  const int n = ChooseFour(
+      candidates_, count_, [](const ContactCandidate&) { return true; }, chosen);
+  const bool aFirst = manifold.getBody0() == a_;
+  const btTransform& t0 = manifold.getBody0()->getWorldTransform();
+  const btTransform& t1 = manifold.getBody1()->getWorldTransform();
+  for (int k = 0; k < n; ++k) {
+    const ContactCandidate& c = candidates_[chosen[k]];
+    const btVector3& on0 = aFirst ? c.onA : c.onB;
+    const btVector3& on1 = aFirst ? c.onB : c.onA;
+    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kSink);
+    p.m_positionWorldOnA = on0;
+    p.m_positionWorldOnB = on1;
+    p.m_partId0 = aFirst ? c.partA : c.partB;
+    p.m_index0 = aFirst ? c.indexA : c.indexB;
+    p.m_partId1 = aFirst ? c.partB : c.partA;
+    p.m_index1 = aFirst ? c.indexB : c.indexA;
+    p.m_combinedFriction = btManifoldResult::calculateCombinedFriction(manifold.getBody0(), manifold.getBody1());
+    p.m_combinedRestitution = btManifoldResult::calculateCombinedRestitution(manifold.getBody0(), manifold.getBody1());
+    manifold.addManifoldPoint(p, true);
+  }
+}
+
+}  // namespace gh::phys
