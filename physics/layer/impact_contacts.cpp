@@ -4,10 +4,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
-#include "physics/layer/convex_parts.h"
 
 namespace gh::phys {
 namespace {
@@ -15,24 +12,10 @@ namespace {
 // A side that lies across the normal at more than this angle's cosine can be clipped
 // to; with neither side so, the closest points alone make the contact.
 constexpr btScalar kSquare = btScalar(0.5);
-// How far a point may end the step inside what it meets: a contact that ends the step
-// just touching may be missed by the next step's regular contacts (a box on a box finds
-// none until they overlap), and the body would fall into it for a step and be pushed
-// back out with speed.
-constexpr btScalar kSink = btScalar(0.0005);
-
-// Half the thickness of a leaf; a triangle has no inside to push out of.
-btScalar LeafThickness(const ContactLeaf& leaf) {
-  return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
-}
 
 }  // namespace
 
-btScalar ImpactContacts::AllowedOverlap(btScalar thinA, btScalar thinB) {
-  return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
-}
-
-btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
+void ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
                               const TriangleSurface* triangles, btScalar timestep, btScalar reach, btScalar overlap,
                               btPersistentManifold& manifold) {
   a_ = &a;
@@ -41,59 +24,20 @@ btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObjec
   count_ = 0;
   const btVector3 travel = (motionA_.linear - motionB_.linear) * timestep;
   way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
-  // Beyond the part's own travel: its turning, and the other body's motion.
-  const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
-  btScalar first = -1;
-  ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
-                    [&](const btConvexShape& part, const btTransform& place, int index) {
-                      btVector3 lo, hi;
-                      part.getAabb(place, lo, hi);
-                      btVector3 to = lo + travel, toHi = hi + travel;
-                      lo.setMin(to);
-                      hi.setMax(toHi);
-                      lo -= btVector3(around, around, around);
-                      hi += btVector3(around, around, around);
-                      partIndex_ = index;
-                      const SweptLeaf swept = SweptLeaf::Of(part, place, motionA_);
-                      const btScalar thin = HalfThickness(part);
-                      auto meet = [&](const ContactLeaf& leaf) {
-                        btTriangleShape triangle(leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]);
-                        triangle.setMargin(leaf.margin);
-                        const SweptLeaf other = leaf.convex ? SweptLeaf::Of(*leaf.convex, leaf.place, motionB_)
-                                                            : SweptLeaf::Of(triangle, btTransform::getIdentity(),
-                                                                            StepMotion());
-                        // How deep the two may overlap before the impact counts: within
-                        // both margins, where the closest points need no search of
-                        // overlapping cores.
-                        depth_ = std::min(AllowedOverlap(thin, LeafThickness(leaf)),
-                                          btScalar(0.9) * (part.getMargin() + other.shape->getMargin()));
-                        Impact impact;
-                        if (!FindImpact(swept, other, timestep, -depth_, impact)) return;
-                        if (impact.time == 0) {
-                          // Deeper than that when the step begins: regular contacts hold
-                          // it, unless its core would go through.
-                          const btScalar core = kCoreShare * std::min(thin, LeafThickness(leaf));
-                          if (core <= depth_) return;
-                          depth_ = core;
-                          if (!FindImpact(swept, other, timestep, -depth_, impact) || impact.time == 0)
-                            return;
-                        }
-                        frameA_ = motionA_.At(impact.time);
-                        frameB_ = leaf.convex ? motionB_.At(impact.time) : motionB_.start;
-                        // What the step can still bring in, the part turning about the
-                        // point where it hits included: every corner of the side it
-                        // comes down on.
-                        limit_ = reach * (1 - impact.time / timestep) + depth_ + 2 * swept.radius;
-                        ContactLeaf there = leaf;
-                        if (leaf.convex) there.place = frameB_ * other.offset;
-                        Meet(part, frameA_ * swept.offset, there, triangles, b.getWorldTransform());
-                        if (first < 0 || impact.time < first) first = impact.time;
-                      };
-                      ForEachLeaf(*b.getCollisionShape(), b.getWorldTransform(), lo, hi, meet);
-                    });
-  if (first < 0) return -1;
-  Write(manifold);
-  return first / timestep;
+  SweepImpacts(a, motionA_, b, motionB_, timestep, reach, overlap, [&](const LeafImpact& hit) {
+    // The two as they lie at the time of impact.
+    const btTransform frameA = motionA_.At(hit.impact.time);
+    const btTransform frameB = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
+    partIndex_ = hit.partIndex;
+    depth_ = hit.depth;
+    // What the step can still bring in, the part turning about the point where it hits
+    // included: every corner of the side it comes down on.
+    limit_ = reach * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
+    ContactLeaf there = *hit.leaf;
+    if (there.convex) there.place = frameB * hit.other.offset;
+    Meet(*hit.part, frameA * hit.swept.offset, there, triangles, b.getWorldTransform());
+  });
+  if (count_ > 0) Write(manifold);
 }
 
 void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,
@@ -159,12 +103,7 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
 void ImpactContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
                          const ContactLeaf& leaf) {
   if (gap > limit_) return;
-  // Back to where the two bodies are when the step begins: each point stays where it is
-  // on its body, the normal turns with the other body.
-  const btVector3 startA = motionA_.start(frameA_.invXform(onA));
-  const btVector3 startB = motionB_.start(frameB_.invXform(onB));
-  const btVector3 n = motionB_.start.getBasis() * (frameB_.getBasis().transpose() * normal);
-  const ContactCandidate c{startA, startB, n, (startA - startB).dot(n), -1, partIndex_, leaf.part, leaf.index, true};
+  const ContactCandidate c{onA, onB, normal, gap, -1, partIndex_, leaf.part, leaf.index, true};
   KeepCandidate(candidates_, count_, kMaxCandidates, c);
 }
 
@@ -179,7 +118,7 @@ void ImpactContacts::Write(btPersistentManifold& manifold) {
     const ContactCandidate& c = candidates_[chosen[k]];
     const btVector3& on0 = aFirst ? c.onA : c.onB;
     const btVector3& on1 = aFirst ? c.onB : c.onA;
-    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kSink);
+    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap);
     p.m_positionWorldOnA = on0;
     p.m_positionWorldOnB = on1;
     p.m_partId0 = aFirst ? c.partA : c.partB;

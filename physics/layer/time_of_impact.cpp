@@ -26,6 +26,16 @@ StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   return m;
 }
 
+StepMotion StepMotion::Solved(const btCollisionObject& object) {
+  StepMotion m;
+  m.start = object.getWorldTransform();
+  const btRigidBody* rigid = btRigidBody::upcast(&object);
+  if (!rigid || rigid->isStaticOrKinematicObject() || !rigid->isActive()) return m;
+  m.linear = rigid->getLinearVelocity();
+  m.angular = rigid->getAngularVelocity();
+  return m;
+}
+
 btTransform StepMotion::At(btScalar time) const {
   if (Still() || time == 0) return start;
   btTransform out;

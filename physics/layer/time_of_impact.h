@@ -14,14 +14,17 @@
 
 namespace gh::phys {
 
-// How a body moves in the coming step: its velocities once the step's forces act, from
-// the frame at its centre of mass it starts the step in.
+// How a body moves in the step: its velocities, from the frame at its centre of mass it
+// starts the step in.
 struct StepMotion {
   btTransform start = btTransform::getIdentity();
   btVector3 linear = btVector3(0, 0, 0);
   btVector3 angular = btVector3(0, 0, 0);
 
+  // Before the solve: its velocities once the step's forces act.
   static StepMotion Of(const btCollisionObject& object, btScalar timestep);
+  // After the solve, which has taken its forces in.
+  static StepMotion Solved(const btCollisionObject& object);
   // The body's frame `time` into the step, as Bullet integrates it.
   btTransform At(btScalar time) const;
   btVector3 VelocityAt(const btVector3& point) const {

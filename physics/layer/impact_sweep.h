@@ -1,0 +1,94 @@
+#pragma once
+// Where a fast body's step hits another body: each convex part of the one is swept
+// against each convex part and triangle of the other within its reach
+// (time_of_impact.h). An impact is where the two would overlap deeper than regular
+// contacts can hold them: a share of the thinner one's half thickness, and no more than
+// kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
+// floor tiles) or passes by meets nothing. One already that deep when the step begins
+// is swept once more against its core, half the thinner one's half thickness deep: it
+// may not go through.
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+
+#include "physics/layer/contact_geometry.h"
+#include "physics/layer/convex_parts.h"
+#include "physics/layer/layer_common.h"
+#include "physics/layer/time_of_impact.h"
+
+namespace gh::phys {
+
+constexpr btScalar kOverlapShare = btScalar(0.25);
+constexpr btScalar kMaxOverlap = btScalar(0.02);
+constexpr btScalar kCoreShare = btScalar(0.5);
+
+// How deep two bodies whose thinnest parts are this thick (half) may overlap.
+inline btScalar AllowedOverlap(btScalar thinA, btScalar thinB) {
+  return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
+}
+
+// One convex part of the fast body hitting a leaf of the other.
+struct LeafImpact {
+  const btConvexShape* part;
+  int partIndex;  // in the body's compound, or -1
+  SweptLeaf swept;
+  const ContactLeaf* leaf;
+  SweptLeaf other;
+  btScalar depth;  // how deep the two may overlap; the impact is where they do
+  Impact impact;
+};
+
+// Calls onImpact(const LeafImpact&) for each part of a and leaf of b that a's step (as
+// `ma` and `mb` move them) carries into each other; `reach` bounds how far the two may
+// close in on each other in the step, `overlap` how deep the bodies may overlap.
+template <class F>
+void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b, const StepMotion& mb,
+                  btScalar timestep, btScalar reach, btScalar overlap, F&& onImpact) {
+  const btVector3 travel = (ma.linear - mb.linear) * timestep;
+  // Beyond the part's own travel: its turning, and the other body's motion.
+  const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
+  // A triangle has no inside to push out of.
+  auto thickness = [](const ContactLeaf& leaf) {
+    return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
+  };
+  ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
+                    [&](const btConvexShape& part, const btTransform& place, int index) {
+                      btVector3 lo, hi;
+                      part.getAabb(place, lo, hi);
+                      const btVector3 to = lo + travel, toHi = hi + travel;
+                      lo.setMin(to);
+                      hi.setMax(toHi);
+                      lo -= btVector3(around, around, around);
+                      hi += btVector3(around, around, around);
+                      const btScalar thin = HalfThickness(part);
+                      const StepMotion still;
+                      auto meet = [&](const ContactLeaf& leaf) {
+                        btTriangleShape triangle(leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]);
+                        triangle.setMargin(leaf.margin);
+                        LeafImpact hit{&part,
+                                       index,
+                                       SweptLeaf::Of(part, place, ma),
+                                       &leaf,
+                                       leaf.convex ? SweptLeaf::Of(*leaf.convex, leaf.place, mb)
+                                                   : SweptLeaf::Of(triangle, btTransform::getIdentity(), still),
+                                       0,
+                                       {}};
+                        // Within both margins, where the closest points need no search of
+                        // overlapping cores.
+                        hit.depth = std::min(AllowedOverlap(thin, thickness(leaf)),
+                                             btScalar(0.9) * (part.getMargin() + hit.other.shape->getMargin()));
+                        if (!FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact)) return;
+                        if (hit.impact.time == 0) {
+                          const btScalar core = kCoreShare * std::min(thin, thickness(leaf));
+                          if (core <= hit.depth) return;
+                          hit.depth = core;
+                          if (!FindImpact(hit.swept, hit.other, timestep, -core, hit.impact) || hit.impact.time == 0)
+                            return;
+                        }
+                        onImpact(static_cast<const LeafImpact&>(hit));
+                      };
+                      ForEachLeaf(*b.getCollisionShape(), b.getWorldTransform(), lo, hi, meet);
+                    });
+}
+
+}  // namespace gh::phys
