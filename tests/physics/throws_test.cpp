@@ -5,9 +5,6 @@
 // awake once it lies still; at most 1 % may pass through, and no row may pass through
 // more often than Bullet's. Each target is a test of its own, so that they run side by
 // side.
-#include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -23,6 +20,7 @@
 #include "physics/physics_library.h"
 #include "scene/world_commands.h"
 #include "tests/assets/assets_fixtures.h"
+#include "tests/physics/bullet_reference.h"
 #include "tests/physics/fast_bodies_fixture.h"
 
 namespace gh::test {
@@ -145,9 +143,6 @@ Ref<TBody> MakeOurs(const Thrown& t) {
   return nullptr;
 }
 
-btVector3 Vector(const Ref<TVec3>& v) { return btVector3(v->x, v->y, v->z); }
-btVector3 Vector(const Vec3f& v) { return btVector3(v.x, v.y, v.z); }
-
 // ---- Bullet ----------------------------------------------------------------------
 
 // Bullet's shape of a throw, its size kept by shrinking it by its margin where Bullet
@@ -183,51 +178,6 @@ std::unique_ptr<btCollisionShape> BulletShape(const Thrown& t, float& inner) {
   return nullptr;
 }
 
-// Bullet's world with the same gravity, materials (the products of the engine's
-// defaults), contact stiffness, solver iterations and sleeping thresholds.
-class BulletWorld {
-public:
-  BulletWorld() {
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(&configuration_);
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_, &configuration_);
-    world_->setGravity(btVector3(0, -9.81f, 0));
-    world_->getSolverInfo().m_numIterations = 10;
-    world_->getSolverInfo().m_erp = 0.65f;
-  }
-  ~BulletWorld() {
-    for (auto& b : bodies_) world_->removeRigidBody(b.get());
-  }
-  btRigidBody* Add(btCollisionShape* shape, float mass, const btTransform& at, int group, int mask) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_restitution = 0.3f;
-    info.m_friction = 0.5f;
-    info.m_linearSleepingThreshold = info.m_angularSleepingThreshold = 0.15f;
-    info.m_angularDamping = 1 - std::exp(-0.05f);
-    bodies_.push_back(std::make_unique<btRigidBody>(info));
-    bodies_.back()->setWorldTransform(at);
-    world_->addRigidBody(bodies_.back().get(), group, mask);
-    return bodies_.back().get();
-  }
-  btCollisionShape* Keep(std::unique_ptr<btCollisionShape> shape) {
-    shapes_.push_back(std::move(shape));
-    return shapes_.back().get();
-  }
-  void Keep(std::unique_ptr<btTriangleMesh> mesh) { meshes_.push_back(std::move(mesh)); }
-  btDiscreteDynamicsWorld& World() { return *world_; }
-
-private:
-  btDefaultCollisionConfiguration configuration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> world_;
-  std::vector<std::unique_ptr<btTriangleMesh>> meshes_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btRigidBody>> bodies_;
-};
-
 constexpr int kTargetGroup = 1, kThrownGroup = 2;
 
 // ---- The table -------------------------------------------------------------------
@@ -250,11 +200,7 @@ protected:
         b->SetPositionf(t.x, t.y0, t.z, 1);
         const float v[3] = {0, -t.speed, 0};
         b->SetVelocity(v, 1);
-        float m[16];
-        NewtonBodyGetMatrix(b->LibraryBody(), m);
-        btTransform start;
-        start.setFromOpenGLMatrix(m);
-        starts.push_back(start);
+        starts.push_back(PoseOf(b.get()));
         bodies.push_back(b);
       }
       std::vector<Watch> watches(throws.size());
@@ -262,8 +208,7 @@ protected:
         UpdateWorld(1);
         for (size_t i = 0; i < throws.size(); ++i) {
           const btVector3 p = Vector(bodies[i]->WorldPosition());
-          watches[i].Step(p, Vector(GetBodyVelocity(bodies[i].get(), 1)),
-                          Vector(GetBodyOmega(bodies[i].get(), 1)) * (SIMD_PI / 180),
+          watches[i].Step(p, VelocityOf(bodies[i].get()), TurningOf(bodies[i].get()),
                           BodyActive(bodies[i].get()) != 0);
           ours[i].through = ours[i].through || Through(target, p);
         }
@@ -281,13 +226,12 @@ protected:
         btCollisionShape* shape = bullet.Keep(BulletShape(k, inner));
         btRigidBody* b = bullet.Add(shape, 1, starts[i], kThrownGroup, kTargetGroup);
         b->setLinearVelocity(btVector3(0, -throws[i].speed, 0));
-        b->setCcdMotionThreshold(inner);
-        b->setCcdSweptSphereRadius(0.9f * inner);
+        SweptInBullet(b, inner);
         bodies.push_back(b);
       }
       std::vector<Watch> watches(throws.size());
       for (int step = 0; step < kSteps; ++step) {
-        bullet.World().stepSimulation(kStep, 0, kStep);
+        bullet.Step();
         for (size_t i = 0; i < throws.size(); ++i) {
           const btVector3 p = bodies[i]->getWorldTransform().getOrigin();
           watches[i].Step(p, bodies[i]->getLinearVelocity(), bodies[i]->getAngularVelocity(), bodies[i]->isActive());
@@ -303,27 +247,9 @@ protected:
   // A terrain of 128 samples a metre apart (x and z -64..63), its height a function of
   // x, on both sides.
   void TerrainTarget(const char* name, float altitude, const std::function<float(float x)>& height) {
-    Ref<TTerrain> terrain = Make(128);
-    const float scale[3] = {1, altitude, 1};
-    terrain->SetScale(scale);
-    terrain->SetCollisionType(1, 0);
-    std::vector<float> heights(128 * 128);
-    for (int z = 0; z < 128; ++z)
-      for (int x = 0; x < 128; ++x) {
-        // The sample the engine keeps (16 bits of the altitude), on both sides.
-        const float kept = std::round(height(float(x - 64)) / altitude * 65535) / 65535;
-        SetTerrainHeight(terrain.get(), x, z, kept);
-        heights[size_t(z) * 128 + size_t(x)] = kept * altitude;
-      }
+    const MatchedTerrain terrain(128, 1, altitude, [&height](float x, float) { return height(x); });
     Target target{[height](float x, float z) { return std::abs(x) < 63 && std::abs(z) < 63 ? height(x) : NAN; }};
-    Run(name, target, [&](BulletWorld& bullet) {
-      // Bullet centres a height field on its bounds; each cell is split along the
-      // diagonal from sample (x, z) to (x + 1, z + 1), as the engine's.
-      bullet.Add(bullet.Keep(std::make_unique<btHeightfieldTerrainShape>(128, 128, heights.data(), 1, 0, altitude, 1,
-                                                                         PHY_FLOAT, true)),
-                 0, btTransform(btMatrix3x3::getIdentity(), btVector3(-0.5f, altitude / 2, -0.5f)), kTargetGroup,
-                 kTargetGroup | kThrownGroup);
-    });
+    Run(name, target, [&](BulletWorld& bullet) { terrain.AddTo(bullet, kTargetGroup, kTargetGroup | kThrownGroup); });
   }
 
   static bool Through(const Target& target, const btVector3& p) {
