@@ -11,15 +11,18 @@
 // anew each round (untimed) and stepped in turns, which side steps first alternating
 // from step to step and round to round. The landing is the first 2.5 s (150 steps):
 // every layer lands; the late phase the next 2.5 s, in which the pile settles and
-// falls asleep. After each round the answers must agree: every body on the floor on
-// both sides, none through it, and about as many asleep. Every heap allocation of each
-// side's steps is counted too (per step, by phase).
+// falls asleep. After each round the answers must agree: every body over the floor on
+// both sides, none through it, the two piles about as high at their top and on the
+// mean, about as many bodies in their lowest layer, and about as many asleep. Every
+// heap allocation of each side's steps is counted too (per step, by phase).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -48,6 +51,14 @@ constexpr int kIterations = 10;  // the solver's, at the engine's initial physic
 // A share of the bodies by which the two sides' counts of sleeping bodies may differ:
 // two piles fall alike, not body for body.
 constexpr double kAsleepTolerance = 0.1;
+// How far apart the two piles' highest bodies and their mean heights may be (m), and by
+// what share of Bullet's count the counts in the lowest layer (centres within 1 m of
+// the floor) may differ. Piles of boxes settle differently on the two sides (200 boxes:
+// columns left standing up to 7.5 m against Bullet's 2.5 m, a mean of 1.7 m against 0.8,
+// 109 bodies in the lowest layer against 151); bodies left where they started stand
+// 12 m higher on the mean and none in the lowest layer.
+constexpr float kHighestTolerance = 8, kMeanTolerance = 3;
+constexpr double kLowestLayerTolerance = 0.5;
 
 enum Shape { kBoxes = 0, kSpheres = 1 };
 const char* ShapeName(int shape) { return shape == kSpheres ? "spheres" : "boxes"; }
@@ -65,15 +76,22 @@ btVector3 Place(int i, int n) {
 struct Answer {
   int onFloor = 0;  // centres above the floor's top, over the floor
   int through = 0;  // centres below the floor's top
+  int lowest = 0;   // centres within 1 m of the floor's top
   int asleep = 0;
+  float highest = -INFINITY;
+  double sum = 0;  // of the heights
   void Count(const btVector3& at, bool sleeping) {
     if (at.y() < 0) {
       ++through;
     } else if (std::fabs(at.x()) < kFloor / 2 && std::fabs(at.z()) < kFloor / 2) {
       ++onFloor;
     }
+    if (at.y() < 1) ++lowest;
+    highest = std::max(highest, float(at.y()));
+    sum += double(at.y());
     if (sleeping) ++asleep;
   }
+  float Mean(int n) const { return n > 0 ? float(sum / n) : 0; }
 };
 
 // ---- The engine's pile ------------------------------------------------------------------
@@ -149,11 +167,17 @@ private:
 // ---- Rounds ------------------------------------------------------------------------------------
 
 std::string Disagreement(const Answer& e, const Answer& b, int n) {
-  auto say = [](const char* side, const Answer& a) {
-    return std::string(side) + " " + std::to_string(a.onFloor) + " on the floor, " + std::to_string(a.through) +
-           " through it, " + std::to_string(a.asleep) + " asleep";
+  auto say = [n](const char* side, const Answer& a) {
+    char heights[96];
+    std::snprintf(heights, sizeof heights, "highest at %.2f m, mean %.2f m, ", double(a.highest), double(a.Mean(n)));
+    return std::string(side) + " " + std::to_string(a.onFloor) + " over the floor, " + std::to_string(a.through) +
+           " through it, " + heights + std::to_string(a.lowest) + " in the lowest metre, " +
+           std::to_string(a.asleep) + " asleep";
   };
   const bool agree = e.onFloor == n && b.onFloor == n && e.through == 0 && b.through == 0 &&
+                     std::fabs(e.highest - b.highest) <= kHighestTolerance &&
+                     std::fabs(e.Mean(n) - b.Mean(n)) <= kMeanTolerance &&
+                     std::abs(e.lowest - b.lowest) <= kLowestLayerTolerance * b.lowest &&
                      std::abs(e.asleep - b.asleep) <= kAsleepTolerance * n;
   return agree ? std::string() : say("engine", e) + "; " + say("bullet", b) + " (of " + std::to_string(n) + ")";
 }
@@ -217,6 +241,12 @@ void BM_Pile(benchmark::State& state) {
   }
   state.counters["engine asleep"] = last[0].asleep;
   state.counters["bullet asleep"] = last[1].asleep;
+  state.counters["engine highest"] = last[0].highest;
+  state.counters["bullet highest"] = last[1].highest;
+  state.counters["engine mean height"] = last[0].Mean(n);
+  state.counters["bullet mean height"] = last[1].Mean(n);
+  state.counters["engine lowest metre"] = last[0].lowest;
+  state.counters["bullet lowest metre"] = last[1].lowest;
   state.SetLabel(ShapeName(shape));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -121,6 +122,44 @@ TEST_F(ControllerTest, AWallStopsItAtItsRadius) {
   Walk(c.get(), 3, 2);
   EXPECT_NEAR(c->WorldPosition().z, 2, 0.03f);
   EXPECT_NEAR(c->GetVelocity(1)->Value().z, 0, 0.1f);
+}
+
+// However fast it runs and however thin the wall, a controller stops at it: a wall 20 m
+// wide and 4 m high, 5 cm to 1 m thick, run at from 10 m away at up to 100 m/s (1.7 m a
+// step, many times the thinnest wall).
+TEST_F(ControllerTest, RunningAtAThinWallStopsAtItAtAnySpeed) {
+  struct Run {
+    float thickness, speed;
+    Ref<TController> c;
+    float farthest = -INFINITY;
+  };
+  std::vector<Run> runs;
+  Box({400, 1, 40}, {180, -0.5f, 5}, 0);
+  constexpr float kNear = 10;  // the walls' near face
+  for (float thickness : {0.05f, 0.2f, 1.0f})
+    for (float speed : {10.0f, 30.0f, 40.0f, 80.0f, 100.0f}) {
+      const float x = 25 * float(runs.size());
+      Box({20, 4, thickness}, {x, 2, kNear + thickness / 2}, 0);
+      Ref<TController> c = CreateController(1.8f, 0.4f, 0.5f, 45);
+      c->collisiontype = 1;
+      c->SetMass(1);
+      c->SetPositionf(x, 0, 0, 1);
+      runs.push_back({thickness, speed, c});
+    }
+  for (int i = 0; i < 60; ++i) {
+    for (Run& r : runs) r.c->Update(0, r.speed, 0, 0, 1000, 1, 0);
+    UpdateWorld(1);
+    for (Run& r : runs) r.farthest = std::max(r.farthest, r.c->WorldPosition().z);
+  }
+  std::printf("%-10s %-6s %9s %9s (the wall from z %g, radius 0.4)\n", "wall (m)", "m/s", "farthest", "end",
+              double(kNear));
+  for (const Run& r : runs) {
+    std::printf("%-10g %-6g %9.2f %9.2f\n", double(r.thickness), double(r.speed), double(r.farthest),
+                double(r.c->WorldPosition().z));
+    SCOPED_TRACE(testing::Message() << r.thickness << " m wall at " << r.speed << " m/s");
+    EXPECT_LT(r.farthest, kNear) << "went into or through the wall";
+    EXPECT_NEAR(r.c->WorldPosition().z, kNear - 0.4f, 0.1f) << "does not stand at the wall";
+  }
 }
 
 TEST_F(ControllerTest, ABodyOfStepModeZeroIsPushedButNeverGround) {

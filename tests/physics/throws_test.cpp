@@ -1,13 +1,12 @@
 // Throws: flat, tilted and upright plates, rods, a disc, a cone, a small ball and a thin
 // hull, thrown straight down at 63 to 400 m/s onto five kinds of target, and the same
 // throws in Bullet with its own continuous collision (a motion threshold and a swept
-// sphere per body). No body of ours may stop in the air while it has speed, nor stay
-// awake once it lies still; at most 1 % may pass through, and no row may pass through
-// more often than Bullet's. Each target is a test of its own, so that they run side by
-// side.
-#include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
+// sphere per body); onto the thin box and the mesh floor also slender cylinders and
+// cones, turned as the plates and rods are. No body of ours may stop in the air while
+// it has speed, nor stay awake once it lies still; at most one of a table may pass
+// through, and no row may pass through more often than Bullet's. Each target is a test
+// of its own, so that they run side by side.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "physics/physics_library.h"
 #include "scene/world_commands.h"
 #include "tests/assets/assets_fixtures.h"
+#include "tests/physics/bullet_reference.h"
 #include "tests/physics/fast_bodies_fixture.h"
 
 namespace gh::test {
@@ -38,10 +38,11 @@ constexpr int kColumns = 12;
 enum class Shape { kBox, kCylinder, kCone, kSphere, kHull };
 
 struct Thrown {
-  const char* name;
+  std::string name;
   Shape shape;
   float x, y, z;  // box and hull sizes; radius and height of a cylinder or cone; radius of a ball
   float pitch, yaw, roll;
+  float elasticity = 0.3f;  // the engine's default
 };
 
 const Thrown kThrown[] = {
@@ -56,7 +57,30 @@ const Thrown kThrown[] = {
     {"small ball", Shape::kSphere, 0.05f, 0, 0, 0, 0, 0},
     {"thin hull tilted", Shape::kHull, 1, 0.04f, 1, 10, 0, 20},
 };
-constexpr int kKinds = int(std::size(kThrown));
+
+// With the round ones: cylinders and cones of radius 0.1 and height 1, turned as each
+// plate and rod above, and turned (30, 0, 20) without elasticity ("e 0"): a first
+// contact that sets such a body spinning fast must not carry it through.
+std::vector<Thrown> Table(bool round) {
+  std::vector<Thrown> kinds(std::begin(kThrown), std::end(kThrown));
+  if (!round) return kinds;
+  std::vector<Thrown> turns;
+  for (const Thrown& t : kThrown) {
+    const bool seen = std::any_of(turns.begin(), turns.end(), [&t](const Thrown& u) {
+      return u.pitch == t.pitch && u.yaw == t.yaw && u.roll == t.roll;
+    });
+    if (t.shape == Shape::kBox && !seen) turns.push_back(t);
+  }
+  turns.push_back({"", Shape::kBox, 0, 0, 0, 30, 0, 20, 0});
+  for (Shape shape : {Shape::kCylinder, Shape::kCone})
+    for (const Thrown& t : turns) {
+      char name[96];
+      std::snprintf(name, sizeof name, "%s %g %g %g%s", shape == Shape::kCone ? "cone" : "cylinder", double(t.pitch),
+                    double(t.yaw), double(t.roll), t.elasticity == 0 ? " e 0" : "");
+      kinds.push_back({name, shape, 0.1f, 1, 0, t.pitch, t.yaw, t.roll, t.elasticity});
+    }
+  return kinds;
+}
 
 // What became of one throw.
 struct Outcome {
@@ -117,14 +141,16 @@ struct Throw {
   float speed, x, z, y0;
 };
 
-std::vector<Throw> ThrowsAt(const Target& target) {
+// Rows of kColumns centred on the origin.
+std::vector<Throw> ThrowsAt(const Target& target, int kinds) {
   std::vector<Throw> out;
+  const int rows = (kinds * int(std::size(kSpeeds)) * kPhases + kColumns - 1) / kColumns;
   int i = 0;
-  for (int kind = 0; kind < kKinds; ++kind)
+  for (int kind = 0; kind < kinds; ++kind)
     for (float speed : kSpeeds)
       for (int phase = 0; phase < kPhases; ++phase, ++i) {
         const float x = (float(i % kColumns) - (kColumns - 1) / 2.0f) * kSpacing;
-        const float z = (float(i / kColumns) - 4.5f) * kSpacing;
+        const float z = (float(i / kColumns) - float(rows - 1) / 2) * kSpacing;
         // Three metres and two steps of flight above the target, plus the phase.
         const float y0 = target.top(x, z) + target.raise + 3 + speed * kStep * (2 + float(phase) / kPhases);
         out.push_back({kind, speed, x, z, y0});
@@ -144,9 +170,6 @@ Ref<TBody> MakeOurs(const Thrown& t) {
   }
   return nullptr;
 }
-
-btVector3 Vector(const Ref<TVec3>& v) { return btVector3(v->x, v->y, v->z); }
-btVector3 Vector(const Vec3f& v) { return btVector3(v.x, v.y, v.z); }
 
 // ---- Bullet ----------------------------------------------------------------------
 
@@ -183,51 +206,6 @@ std::unique_ptr<btCollisionShape> BulletShape(const Thrown& t, float& inner) {
   return nullptr;
 }
 
-// Bullet's world with the same gravity, materials (the products of the engine's
-// defaults), contact stiffness, solver iterations and sleeping thresholds.
-class BulletWorld {
-public:
-  BulletWorld() {
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(&configuration_);
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), &broadphase_, &solver_, &configuration_);
-    world_->setGravity(btVector3(0, -9.81f, 0));
-    world_->getSolverInfo().m_numIterations = 10;
-    world_->getSolverInfo().m_erp = 0.65f;
-  }
-  ~BulletWorld() {
-    for (auto& b : bodies_) world_->removeRigidBody(b.get());
-  }
-  btRigidBody* Add(btCollisionShape* shape, float mass, const btTransform& at, int group, int mask) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_restitution = 0.3f;
-    info.m_friction = 0.5f;
-    info.m_linearSleepingThreshold = info.m_angularSleepingThreshold = 0.15f;
-    info.m_angularDamping = 1 - std::exp(-0.05f);
-    bodies_.push_back(std::make_unique<btRigidBody>(info));
-    bodies_.back()->setWorldTransform(at);
-    world_->addRigidBody(bodies_.back().get(), group, mask);
-    return bodies_.back().get();
-  }
-  btCollisionShape* Keep(std::unique_ptr<btCollisionShape> shape) {
-    shapes_.push_back(std::move(shape));
-    return shapes_.back().get();
-  }
-  void Keep(std::unique_ptr<btTriangleMesh> mesh) { meshes_.push_back(std::move(mesh)); }
-  btDiscreteDynamicsWorld& World() { return *world_; }
-
-private:
-  btDefaultCollisionConfiguration configuration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> world_;
-  std::vector<std::unique_ptr<btTriangleMesh>> meshes_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btRigidBody>> bodies_;
-};
-
 constexpr int kTargetGroup = 1, kThrownGroup = 2;
 
 // ---- The table -------------------------------------------------------------------
@@ -236,25 +214,23 @@ class Throws : public FastBodiesTest {
 protected:
   // Builds the target on both sides (ours in the current world, Bullet's in `bullet`),
   // throws everything at it on both, and checks the table.
-  void Run(const char* targetName, const Target& target, const std::function<void(BulletWorld&)>& bulletTarget) {
-    const std::vector<Throw> throws = ThrowsAt(target);
+  void Run(const char* targetName, const Target& target, const std::function<void(BulletWorld&)>& bulletTarget,
+           const std::vector<Thrown>& kinds = Table(false)) {
+    const std::vector<Throw> throws = ThrowsAt(target, int(kinds.size()));
     std::vector<Outcome> ours(throws.size()), theirs(throws.size());
     std::vector<btTransform> starts;
     {
       std::vector<Ref<TBody>> bodies;
       for (const Throw& t : throws) {
-        const Thrown& k = kThrown[t.kind];
+        const Thrown& k = kinds[size_t(t.kind)];
         Ref<TBody> b = Typed(MakeOurs(k), 2);
         b->SetMass(1);
+        b->SetElasticity(k.elasticity);
         b->SetRotationf(k.pitch, k.yaw, k.roll, 1);
         b->SetPositionf(t.x, t.y0, t.z, 1);
         const float v[3] = {0, -t.speed, 0};
         b->SetVelocity(v, 1);
-        float m[16];
-        NewtonBodyGetMatrix(b->LibraryBody(), m);
-        btTransform start;
-        start.setFromOpenGLMatrix(m);
-        starts.push_back(start);
+        starts.push_back(PoseOf(b.get()));
         bodies.push_back(b);
       }
       std::vector<Watch> watches(throws.size());
@@ -262,8 +238,7 @@ protected:
         UpdateWorld(1);
         for (size_t i = 0; i < throws.size(); ++i) {
           const btVector3 p = Vector(bodies[i]->WorldPosition());
-          watches[i].Step(p, Vector(GetBodyVelocity(bodies[i].get(), 1)),
-                          Vector(GetBodyOmega(bodies[i].get(), 1)) * (SIMD_PI / 180),
+          watches[i].Step(p, VelocityOf(bodies[i].get()), TurningOf(bodies[i].get()),
                           BodyActive(bodies[i].get()) != 0);
           ours[i].through = ours[i].through || Through(target, p);
         }
@@ -276,18 +251,18 @@ protected:
       bulletTarget(bullet);
       std::vector<btRigidBody*> bodies;
       for (size_t i = 0; i < throws.size(); ++i) {
-        const Thrown& k = kThrown[throws[i].kind];
+        const Thrown& k = kinds[size_t(throws[i].kind)];
         float inner = 0;
         btCollisionShape* shape = bullet.Keep(BulletShape(k, inner));
         btRigidBody* b = bullet.Add(shape, 1, starts[i], kThrownGroup, kTargetGroup);
+        b->setRestitution(k.elasticity);
         b->setLinearVelocity(btVector3(0, -throws[i].speed, 0));
-        b->setCcdMotionThreshold(inner);
-        b->setCcdSweptSphereRadius(0.9f * inner);
+        SweptInBullet(b, inner);
         bodies.push_back(b);
       }
       std::vector<Watch> watches(throws.size());
       for (int step = 0; step < kSteps; ++step) {
-        bullet.World().stepSimulation(kStep, 0, kStep);
+        bullet.Step();
         for (size_t i = 0; i < throws.size(); ++i) {
           const btVector3 p = bodies[i]->getWorldTransform().getOrigin();
           watches[i].Step(p, bodies[i]->getLinearVelocity(), bodies[i]->getAngularVelocity(), bodies[i]->isActive());
@@ -297,33 +272,15 @@ protected:
       const std::vector<bool> frozen = Watch::Frozen(watches);
       for (size_t i = 0; i < throws.size(); ++i) theirs[i].frozen = frozen[i];
     }
-    Report(targetName, throws, ours, theirs);
+    Report(targetName, kinds, throws, ours, theirs);
   }
 
   // A terrain of 128 samples a metre apart (x and z -64..63), its height a function of
   // x, on both sides.
   void TerrainTarget(const char* name, float altitude, const std::function<float(float x)>& height) {
-    Ref<TTerrain> terrain = Make(128);
-    const float scale[3] = {1, altitude, 1};
-    terrain->SetScale(scale);
-    terrain->SetCollisionType(1, 0);
-    std::vector<float> heights(128 * 128);
-    for (int z = 0; z < 128; ++z)
-      for (int x = 0; x < 128; ++x) {
-        // The sample the engine keeps (16 bits of the altitude), on both sides.
-        const float kept = std::round(height(float(x - 64)) / altitude * 65535) / 65535;
-        SetTerrainHeight(terrain.get(), x, z, kept);
-        heights[size_t(z) * 128 + size_t(x)] = kept * altitude;
-      }
+    const MatchedTerrain terrain(128, 1, altitude, [&height](float x, float) { return height(x); });
     Target target{[height](float x, float z) { return std::abs(x) < 63 && std::abs(z) < 63 ? height(x) : NAN; }};
-    Run(name, target, [&](BulletWorld& bullet) {
-      // Bullet centres a height field on its bounds; each cell is split along the
-      // diagonal from sample (x, z) to (x + 1, z + 1), as the engine's.
-      bullet.Add(bullet.Keep(std::make_unique<btHeightfieldTerrainShape>(128, 128, heights.data(), 1, 0, altitude, 1,
-                                                                         PHY_FLOAT, true)),
-                 0, btTransform(btMatrix3x3::getIdentity(), btVector3(-0.5f, altitude / 2, -0.5f)), kTargetGroup,
-                 kTargetGroup | kThrownGroup);
-    });
+    Run(name, target, [&](BulletWorld& bullet) { terrain.AddTo(bullet, kTargetGroup, kTargetGroup | kThrownGroup); });
   }
 
   static bool Through(const Target& target, const btVector3& p) {
@@ -332,11 +289,11 @@ protected:
     return std::isfinite(top) && p.y() < top - 0.3f;
   }
 
-  static void Report(const char* targetName, const std::vector<Throw>& throws, const std::vector<Outcome>& ours,
-                     const std::vector<Outcome>& theirs) {
+  static void Report(const char* targetName, const std::vector<Thrown>& kinds, const std::vector<Throw>& throws,
+                     const std::vector<Outcome>& ours, const std::vector<Outcome>& theirs) {
     int through = 0;
-    std::printf("%-18s %-18s %16s %16s\n", targetName, "thrown", "through ours/ccd", "frozen ours/ccd");
-    for (int kind = 0; kind < kKinds; ++kind) {
+    std::printf("%-18s %-20s %16s %16s\n", targetName, "thrown", "through ours/ccd", "frozen ours/ccd");
+    for (int kind = 0; kind < int(kinds.size()); ++kind) {
       int row[4] = {0, 0, 0, 0};
       for (size_t i = 0; i < throws.size(); ++i) {
         if (throws[i].kind != kind) continue;
@@ -344,14 +301,15 @@ protected:
         row[1] += theirs[i].through;
         row[2] += ours[i].frozen;
         row[3] += theirs[i].frozen;
-        EXPECT_FALSE(ours[i].frozen) << kThrown[kind].name << " at " << throws[i].speed << " m/s from "
+        EXPECT_FALSE(ours[i].frozen) << kinds[size_t(kind)].name << " at " << throws[i].speed << " m/s from "
                                      << throws[i].y0;
       }
-      std::printf("%-18s %-18s %9d/%-6d %9d/%-6d\n", "", kThrown[kind].name, row[0], row[1], row[2], row[3]);
-      EXPECT_LE(row[0], row[1]) << kThrown[kind].name << ": passed through more often than Bullet's";
+      std::printf("%-18s %-20s %9d/%-6d %9d/%-6d\n", "", kinds[size_t(kind)].name.c_str(), row[0], row[1], row[2],
+                  row[3]);
+      EXPECT_LE(row[0], row[1]) << kinds[size_t(kind)].name << ": passed through more often than Bullet's";
       through += row[0];
     }
-    EXPECT_LE(through * 100, int(throws.size())) << "more than 1 % passed through";
+    EXPECT_LE(through, 1) << "of " << throws.size() << " passed through";
   }
 };
 
@@ -366,37 +324,43 @@ TEST_F(Throws, OntoA32DegreeTerrain) {
 }
 
 TEST_F(Throws, OntoAThinStaticBox) {
-  Ref<TBody> slab = Typed(CreateBodyBox(100, 0.05f, 100, nullptr), 1);
+  Ref<TBody> slab = Typed(CreateBodyBox(160, 0.05f, 160, nullptr), 1);
   slab->SetPositionf(0, -0.025f, 0, 1);
-  Target target{[](float x, float z) { return std::abs(x) < 49 && std::abs(z) < 49 ? 0.0f : NAN; }};
-  Run("0.05 m static box", target, [](BulletWorld& bullet) {
-    bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(50, 0.025f, 50))), 0,
-               btTransform(btMatrix3x3::getIdentity(), btVector3(0, -0.025f, 0)), kTargetGroup,
-               kTargetGroup | kThrownGroup);
-  });
+  Target target{[](float x, float z) { return std::abs(x) < 79 && std::abs(z) < 79 ? 0.0f : NAN; }};
+  Run(
+      "0.05 m static box", target,
+      [](BulletWorld& bullet) {
+        bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(80, 0.025f, 80))), 0,
+                   btTransform(btMatrix3x3::getIdentity(), btVector3(0, -0.025f, 0)), kTargetGroup,
+                   kTargetGroup | kThrownGroup);
+      },
+      Table(true));
 }
 
 TEST_F(Throws, OntoAMeshFloor) {
-  // Squares of 20 m, two triangles each, x and z -50..50.
-  Ref<TSurface> grid = MakeGrid(5);
+  // Squares of 20 m, two triangles each, x and z -80..80.
+  Ref<TSurface> grid = MakeGrid(8);
   const float squares[3] = {20, 1, 20};
   grid->Scale(squares);
   Ref<TBody> floor = Typed(CreateBodyTree(grid.get(), nullptr), 1);
-  floor->SetPositionf(-50, 0, -50, 1);
-  Target target{[](float x, float z) { return std::abs(x) < 49 && std::abs(z) < 49 ? 0.0f : NAN; }};
-  Run("mesh floor", target, [](BulletWorld& bullet) {
-    auto mesh = std::make_unique<btTriangleMesh>();
-    for (int z = 0; z < 5; ++z)
-      for (int x = 0; x < 5; ++x) {
-        auto at = [](int x, int z) { return btVector3(float(x) * 20 - 50, 0, float(z) * 20 - 50); };
-        mesh->addTriangle(at(x, z), at(x, z + 1), at(x + 1, z + 1));
-        mesh->addTriangle(at(x, z), at(x + 1, z + 1), at(x + 1, z));
-      }
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
-    bullet.Add(bullet.Keep(std::move(shape)), 0, btTransform::getIdentity(), kTargetGroup,
-               kTargetGroup | kThrownGroup);
-    bullet.Keep(std::move(mesh));
-  });
+  floor->SetPositionf(-80, 0, -80, 1);
+  Target target{[](float x, float z) { return std::abs(x) < 79 && std::abs(z) < 79 ? 0.0f : NAN; }};
+  Run(
+      "mesh floor", target,
+      [](BulletWorld& bullet) {
+        auto mesh = std::make_unique<btTriangleMesh>();
+        for (int z = 0; z < 8; ++z)
+          for (int x = 0; x < 8; ++x) {
+            auto at = [](int x, int z) { return btVector3(float(x) * 20 - 80, 0, float(z) * 20 - 80); };
+            mesh->addTriangle(at(x, z), at(x, z + 1), at(x + 1, z + 1));
+            mesh->addTriangle(at(x, z), at(x + 1, z + 1), at(x + 1, z));
+          }
+        auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+        bullet.Add(bullet.Keep(std::move(shape)), 0, btTransform::getIdentity(), kTargetGroup,
+                   kTargetGroup | kThrownGroup);
+        bullet.Keep(std::move(mesh));
+      },
+      Table(true));
 }
 
 TEST_F(Throws, OntoAHeavyBoxOnAFloor) {
@@ -406,7 +370,7 @@ TEST_F(Throws, OntoAHeavyBoxOnAFloor) {
   Target where{[](float, float) { return 1.0f; }};
   std::vector<Ref<TBody>> boxes;
   std::vector<btVector3> places;
-  for (const Throw& t : ThrowsAt(where)) {
+  for (const Throw& t : ThrowsAt(where, int(std::size(kThrown)))) {
     places.emplace_back(t.x, 0.5f, t.z);
     boxes.push_back(Typed(CreateBodyBox(3, 1, 3, nullptr), 1));
     boxes.back()->SetMass(1000);

@@ -1,0 +1,268 @@
+// Restitution: a contact's elasticity is the product of its two bodies' elasticities,
+// and a bounce gives back no more speed than that of what came in. A ball of radius 0.5
+// dropped from 5 m bounces for 20 s at elasticity 1 on 1 and never rises above its
+// drop nor leaves its line; at products of 0.5 and 0.49 each rebound leaves at that
+// share of the speed it came in with; a box thrown down onto a thin dead plate lying on a bouncy floor stays
+// on the plate. Every case runs on our side and in raw Bullet (restitution likewise the
+// product of the bodies'), whose figures are printed beside ours.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "scene/world_commands.h"
+#include "tests/physics/bullet_reference.h"
+#include "tests/physics/fast_bodies_fixture.h"
+
+namespace gh::test {
+namespace {
+
+constexpr float kBall = 0.5f;  // radius
+constexpr float kG = 9.81f;
+
+// A ball of the given elasticity dropped onto a static floor of its own.
+struct Drop {
+  float ball, floor;  // elasticities
+  float height;       // of the ball's bottom above the floor
+};
+
+// What became of a drop: the highest points of the ball's bottom above the floor, the
+// drop first and one for each bounce after it, and the lowest it went.
+struct Bounces {
+  std::vector<float> apexes;
+  float lowest = INFINITY;
+  float sideways = 0;  // the fastest it moved across the floor
+};
+
+// Steps a side `steps` times; `read` gives its ball i's bottom above the floor and
+// velocity.
+template <typename Read>
+std::vector<Bounces> Watch(const std::vector<Drop>& drops, int steps, const std::function<void()>& step, Read read) {
+  std::vector<Bounces> out(drops.size());
+  std::vector<float> last(drops.size(), 0), lastVy(drops.size(), 0);
+  for (size_t i = 0; i < drops.size(); ++i) out[i].apexes.push_back(drops[i].height);
+  for (int s = 0; s < steps; ++s) {
+    step();
+    for (size_t i = 0; i < drops.size(); ++i) {
+      float bottom;
+      btVector3 v;
+      read(i, bottom, v);
+      const float vy = v.y();
+      out[i].sideways = std::max(out[i].sideways, btVector3(v.x(), 0, v.z()).length());
+      // Going up, then not: an apex (rests and rocking below 1 mm are not counted).
+      const float apex = std::max(last[i], bottom);
+      if (lastVy[i] > 0 && vy <= 0 && apex > 0.001f) out[i].apexes.push_back(apex);
+      out[i].lowest = std::min(out[i].lowest, bottom);
+      last[i] = bottom;
+      lastVy[i] = vy;
+    }
+  }
+  return out;
+}
+
+// Runs the drops on both sides, each above a floor of its own 20 m square.
+void RunDrops(const std::vector<Drop>& drops, int steps, std::vector<Bounces>& ours, std::vector<Bounces>& theirs) {
+  auto place = [](size_t i) { return btVector3(float(i) * 24, 0, 0); };
+  {
+    std::vector<Ref<TBody>> balls;
+    std::vector<Ref<TBody>> floors;
+    for (size_t i = 0; i < drops.size(); ++i) {
+      const btVector3 at = place(i);
+      Ref<TBody> floor = CreateBodyBox(20, 1, 20, nullptr);
+      floor->collisiontype = 1;
+      floor->SetPositionf(at.x(), -0.5f, at.z(), 1);
+      floor->SetElasticity(drops[i].floor);
+      Ref<TBody> ball = CreateBodySphere(kBall, nullptr);
+      ball->collisiontype = 1;
+      ball->SetMass(1);
+      ball->SetElasticity(drops[i].ball);
+      ball->SetPositionf(at.x(), drops[i].height + kBall, at.z(), 1);
+      floors.push_back(floor);
+      balls.push_back(ball);
+    }
+    ours = Watch(
+        drops, steps, [] { UpdateWorld(1); },
+        [&](size_t i, float& bottom, btVector3& v) {
+          bottom = balls[i]->WorldPosition().y - kBall;
+          v = VelocityOf(balls[i].get());
+        });
+  }
+  BulletWorld bullet;
+  btCollisionShape* floorShape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(10, 0.5f, 10)));
+  btCollisionShape* ballShape = bullet.Keep(std::make_unique<btSphereShape>(kBall));
+  std::vector<btRigidBody*> balls;
+  for (size_t i = 0; i < drops.size(); ++i) {
+    bullet.Add(floorShape, 0, place(i) + btVector3(0, -0.5f, 0))->setRestitution(drops[i].floor);
+    balls.push_back(bullet.Add(ballShape, 1, place(i) + btVector3(0, drops[i].height + kBall, 0)));
+    balls.back()->setRestitution(drops[i].ball);
+  }
+  theirs = Watch(
+      drops, steps, [&] { bullet.Step(); },
+      [&](size_t i, float& bottom, btVector3& v) {
+        bottom = balls[i]->getWorldTransform().getOrigin().y() - kBall;
+        v = balls[i]->getLinearVelocity();
+      });
+}
+
+std::string List(const std::vector<float>& v, size_t n = 14) {
+  std::string s;
+  char f[16];
+  for (size_t i = 0; i < v.size() && i < n; ++i) {
+    std::snprintf(f, sizeof f, "%s%.3f", i ? " " : "", double(v[i]));
+    s += f;
+  }
+  return s + (v.size() > n ? " ..." : "");
+}
+
+using Restitution = FastBodiesTest;
+
+TEST_F(Restitution, AnElasticBallNeverRisesAboveItsDrop) {
+  // From three heights a third of a step's fall at the floor apart.
+  const std::vector<Drop> drops = {{1, 1, 5}, {1, 1, 5.055f}, {1, 1, 5.11f}};
+  std::vector<Bounces> ours, theirs;
+  RunDrops(drops, 20 * 60, ours, theirs);
+  std::printf("elasticity 1 on 1: the drop and the highest point of each bounce, and the lowest (m)\n");
+  for (size_t i = 0; i < drops.size(); ++i) {
+    const std::vector<float>& apexes = ours[i].apexes;
+    std::printf("  ours   %s; lowest %.2f, sideways %.2f m/s\n  Bullet %s; lowest %.2f, sideways %.2f m/s\n",
+                List(apexes).c_str(), double(ours[i].lowest), double(ours[i].sideways),
+                List(theirs[i].apexes).c_str(), double(theirs[i].lowest), double(theirs[i].sideways));
+    SCOPED_TRACE(testing::Message() << "from " << drops[i].height << " m");
+    EXPECT_GT(ours[i].lowest, -0.1f) << "went below the floor's top: through it, or off its edge";
+    EXPECT_LT(ours[i].sideways, 0.05f) << "a straight bounce sent it sideways";
+    ASSERT_GE(apexes.size(), 2u) << "it bounces";
+    for (size_t b = 1; b < apexes.size(); ++b)
+      EXPECT_LE(apexes[b], drops[i].height * 1.01f) << "bounce " << b << " rose above the drop";
+    // And it keeps bouncing (a bounce from 5 m takes 2 s): the first gives back most of
+    // the speed.
+    EXPECT_GE(apexes.size(), 8u);
+    EXPECT_GT(apexes[1], 0.8f * drops[i].height);
+  }
+}
+
+TEST_F(Restitution, EachReboundLeavesAtTheProductOfTheElasticities) {
+  const std::vector<Drop> drops = {{0.5f, 1, 5}, {1, 0.5f, 5}, {0.7f, 0.7f, 5}, {0.5f, 1, 2.2f}, {0.7f, 0.7f, 3.1f}};
+  std::vector<Bounces> ours, theirs;
+  RunDrops(drops, 10 * 60, ours, theirs);
+  std::printf("rebound speed / approach speed, each bounce from above 1 m/s\n");
+  for (size_t i = 0; i < drops.size(); ++i) {
+    const float product = drops[i].ball * drops[i].floor;
+    SCOPED_TRACE(testing::Message() << "ball " << drops[i].ball << " on floor " << drops[i].floor << " from "
+                                    << drops[i].height << " m");
+    // The speed at the floor is that of a fall from the apex before.
+    auto ratios = [](const std::vector<float>& apexes) {
+      std::vector<float> r;
+      for (size_t b = 1; b < apexes.size() && std::sqrt(2 * kG * apexes[b - 1]) > 1; ++b)
+        r.push_back(std::sqrt(apexes[b] / apexes[b - 1]));
+      return r;
+    };
+    const std::vector<float> mine = ratios(ours[i].apexes), bullet = ratios(theirs[i].apexes);
+    std::printf("  %.1f x %.1f from %.1f m: ours %s | Bullet %s\n", double(drops[i].ball), double(drops[i].floor),
+                double(drops[i].height), List(mine).c_str(), List(bullet).c_str());
+    EXPECT_GT(ours[i].lowest, -0.1f) << "went below the floor's top: through it, or off its edge";
+    ASSERT_GE(mine.size(), 1u) << "it bounces";
+    for (size_t b = 0; b < mine.size(); ++b) EXPECT_NEAR(mine[b], product, 0.1f * product) << "bounce " << b + 1;
+  }
+}
+
+// ---- A landing on a dead plate over a bouncy floor ----------------------------------
+
+constexpr float kBox = 0.5f;
+
+TEST_F(Restitution, ABoxLandingOnAThinDeadPlateOverABouncyFloorStaysOnIt) {
+  struct Throw {
+    float thickness, speed, phase;
+  };
+  std::vector<Throw> throws;
+  for (float thickness : {0.001f, 0.005f, 0.008f, 0.02f, 0.05f})
+    for (float speed : {5.0f, 30.0f, 100.0f})
+      for (float phase : {0.0f, 0.5f}) throws.push_back({thickness, speed, phase});
+  // Three metres and two steps of flight above the plate, plus a share of a step.
+  auto start = [](const Throw& t) { return t.thickness + kBox / 2 + 3 + t.speed / 60 * (2 + t.phase); };
+  auto place = [](size_t i) { return btVector3(float(i % 6) * 8, 0, float(i / 6) * 8); };
+  constexpr int kSteps = 4 * 60;
+  // The highest the box's centre went after it first came within 10 cm of resting on the
+  // plate, and where it was at the end.
+  struct Landing {
+    float after = -INFINITY, end = 0;
+  };
+  auto watch = [&](Landing& l, const Throw& t, float y) {
+    if (std::isfinite(l.after) || y < t.thickness + kBox / 2 + 0.1f) l.after = std::max(l.after, y);
+    l.end = y;
+  };
+  std::vector<Landing> ours(throws.size()), theirs(throws.size());
+  {
+    Ref<TBody> floor = CreateBodyBox(60, 1, 60, nullptr);
+    floor->collisiontype = 1;
+    floor->SetPositionf(20, -0.5f, 20, 1);
+    floor->SetElasticity(0.9f);
+    std::vector<Ref<TBody>> plates, boxes;
+    for (size_t i = 0; i < throws.size(); ++i) {
+      const btVector3 at = place(i);
+      Ref<TBody> plate = CreateBodyBox(4, throws[i].thickness, 4, nullptr);
+      plate->collisiontype = 1;
+      plate->SetPositionf(at.x(), throws[i].thickness / 2, at.z(), 1);
+      plate->SetElasticity(0);
+      Ref<TBody> box = CreateBodyBox(kBox, kBox, kBox, nullptr);
+      box->collisiontype = 1;
+      box->SetMass(1);
+      box->SetElasticity(1);
+      box->SetPositionf(at.x(), start(throws[i]), at.z(), 1);
+      const float v[3] = {0, -throws[i].speed, 0};
+      box->SetVelocity(v, 1);
+      plates.push_back(plate);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < throws.size(); ++i) watch(ours[i], throws[i], boxes[i]->WorldPosition().y);
+    }
+  }
+  {
+    BulletWorld bullet;
+    bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(30, 0.5f, 30))), 0, btVector3(20, -0.5f, 20))
+        ->setRestitution(0.9f);
+    btCollisionShape* boxShape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(1, 1, 1) * kBox / 2));
+    std::vector<btRigidBody*> boxes;
+    for (size_t i = 0; i < throws.size(); ++i) {
+      const btVector3 at = place(i);
+      bullet
+          .Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(2, throws[i].thickness / 2, 2))), 0,
+               at + btVector3(0, throws[i].thickness / 2, 0))
+          ->setRestitution(0);
+      btRigidBody* box = bullet.Add(boxShape, 1, at + btVector3(0, start(throws[i]), 0));
+      box->setRestitution(1);
+      box->setLinearVelocity(btVector3(0, -throws[i].speed, 0));
+      SweptInBullet(box, kBox / 2);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < throws.size(); ++i)
+        watch(theirs[i], throws[i], boxes[i]->getWorldTransform().getOrigin().y());
+    }
+  }
+  std::printf(
+      "a 0.5 m box (elasticity 1) onto a dead plate on a floor of 0.9: centre above its rest after landing,\n"
+      "and its rest above the plate's top (cm), ours | Bullet swept\n");
+  std::printf("%-8s %-6s %-6s %16s %16s\n", "plate cm", "m/s", "phase", "rose", "rest");
+  for (size_t i = 0; i < throws.size(); ++i) {
+    const Throw& t = throws[i];
+    const float rest = t.thickness + kBox / 2;
+    std::printf("%-8g %-6g %-6g %7.1f |%7.1f %7.1f |%7.1f\n", double(t.thickness * 100), double(t.speed),
+                double(t.phase), double((ours[i].after - ours[i].end) * 100),
+                double((theirs[i].after - theirs[i].end) * 100), double((ours[i].end - rest) * 100),
+                double((theirs[i].end - rest) * 100));
+    SCOPED_TRACE(testing::Message() << "a plate of " << t.thickness * 100 << " cm, " << t.speed << " m/s, phase "
+                                    << t.phase);
+    EXPECT_LT(ours[i].after - ours[i].end, 0.05f) << "bounced after landing";
+    EXPECT_NEAR(ours[i].end, rest, 0.02f) << "does not rest on the plate";
+  }
+}
+
+}  // namespace
+}  // namespace gh::test
