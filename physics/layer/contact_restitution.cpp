@@ -1,12 +1,17 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
-
-#include "physics/layer/time_of_impact.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace gh::phys {
 namespace {
 
+// A contact at the time of impact belongs to its fast body's first hit when it comes
+// within this distance of the earliest.
+constexpr btScalar kSameImpact = btScalar(0.0005);
+// After the step, a point deeper than this in what it meets is put back to half as deep.
+constexpr btScalar kSlop = btScalar(0.005);
 constexpr int kSettleIterations = 16;
 
 btScalar InverseMass(const btRigidBody* rigid) { return rigid && rigid->isActive() ? rigid->getInvMass() : 0; }
@@ -19,41 +24,75 @@ bool Moves(const btCollisionObject& object) {
 // Whether the convex part of a body a contact reports (by its index in the body's
 // compound, or -1) is round: a sphere or one stretched, or a capsule. Its surface
 // facing the other body stays where it was as it turns; a corner turns with it.
-bool RoundAt(const btCollisionObject& body, int index) {
+int KindAt(const btCollisionObject& body, int index) {
   const btCollisionShape* shape = body.getCollisionShape();
   if (shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape);
-    if (index < 0 || index >= compound->getNumChildShapes()) return false;
+    if (index < 0 || index >= compound->getNumChildShapes()) return INVALID_SHAPE_PROXYTYPE;
     shape = compound->getChildShape(index);
   }
-  const int kind = shape->getShapeType();
+  return shape->getShapeType();
+}
+
+bool RoundAt(const btCollisionObject& body, int index) {
+  const int kind = KindAt(body, index);
   return kind == SPHERE_SHAPE_PROXYTYPE || kind == MULTI_SPHERE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+// A ball is met under its centre, wherever its contact points were found (Bullet finds
+// several around it): a bounce pushed anywhere else would spin it.
+btVector3 Offset(const btCollisionObject& body, int index, const btVector3& point, const btVector3& normal) {
+  const btVector3 offset = point - body.getWorldTransform().getOrigin();
+  return KindAt(body, index) == SPHERE_SHAPE_PROXYTYPE ? normal * offset.dot(normal) : offset;
 }
 
 }  // namespace
 
-void ContactRestitution::Add(btPersistentManifold& manifold, btScalar timestep) {
+void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover,
+                             btScalar first) {
   const btCollisionObject& body0 = *manifold.getBody0();
   const btCollisionObject& body1 = *manifold.getBody1();
   if (!Moves(body0) && !Moves(body1)) return;
-  const StepMotion m0 = StepMotion::Of(body0, timestep), m1 = StepMotion::Of(body1, timestep);
-  // The normal turns with the second body, unless only that one moves.
-  const bool normalOn0 = m0.Still() && !m1.Still();
-  const btMatrix3x3 toSurface = (normalOn0 ? body0 : body1).getWorldTransform().getBasis().transpose();
+  const bool impact = first >= 0;
+  // How fast the two come in as the step begins: this step's forces the body meets on
+  // the way (gravity over the last of a fall) are not its speed at the impact.
+  const StepMotion m0 = StepMotion::Now(body0), m1 = StepMotion::Now(body1);
+  // The normal turns with the surface it stands on: the body hit by a fast one, else the
+  // second body, unless only that one moves.
+  const bool onBody0 = impact ? mover == &body1 : m1.Still() == false && m0.Still();
+  const btMatrix3x3 toSurface = (onBody0 ? body0 : body1).getWorldTransform().getBasis().transpose();
   for (int i = 0; i < manifold.getNumContacts(); ++i) {
     const btManifoldPoint& p = manifold.getContactPoint(i);
-    if (p.m_combinedRestitution <= 0) continue;
+    // A regular contact that cannot bounce is the solver's alone.
+    if (!impact && p.m_combinedRestitution <= 0) continue;
     const btVector3& n = p.m_normalWorldOnB;
     const btScalar approach = n.dot(m0.VelocityAt(p.m_positionWorldOnA) - m1.VelocityAt(p.m_positionWorldOnB));
-    if (approach >= -kThreshold) continue;
-    points_.push_back({&manifold, i, RoundAt(body0, p.m_index0), RoundAt(body1, p.m_index1), normalOn0,
-                       toSurface * n, p.m_positionWorldOnA - body0.getWorldTransform().getOrigin(),
-                       p.m_positionWorldOnB - body1.getWorldTransform().getOrigin(), p.m_combinedRestitution,
-                       approach});
+    if (!impact && approach >= -kThreshold) continue;
+    Point point{&manifold,
+                i,
+                impact,
+                RoundAt(body0, p.m_index0),
+                RoundAt(body1, p.m_index1),
+                onBody0,
+                toSurface * n,
+                Offset(body0, p.m_index0, p.m_positionWorldOnA, n),
+                Offset(body1, p.m_index1, p.m_positionWorldOnB, n),
+                std::max(p.m_combinedRestitution, btScalar(0)),
+                approach,
+                first,
+                mover};
+    points_.push_back(point);
+  }
+  if (!impact) return;
+  auto known = std::find_if(firsts_.begin(), firsts_.end(), [&](const FirstImpact& f) { return f.mover == mover; });
+  if (known == firsts_.end()) {
+    firsts_.push_back({mover, first});
+  } else {
+    known->first = std::min(known->first, first);
   }
 }
 
-void ContactRestitution::Locate(const Point& point, Ends& ends) {
+btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
   const btManifoldPoint& p = point.manifold->getContactPoint(point.index);
   ends.body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
   ends.body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
@@ -62,21 +101,69 @@ void ContactRestitution::Locate(const Point& point, Ends& ends) {
   ends.normal = (point.normalOn0 ? t0 : t1).getBasis() * point.normal;
   ends.on0 = point.round0 ? t0.getOrigin() + point.offset0 : t0(p.m_localPointA);
   ends.on1 = point.round1 ? t1.getOrigin() + point.offset1 : t1(p.m_localPointB);
+  return (ends.on0 - ends.on1).dot(ends.normal);
+}
+
+void ContactRestitution::PutBack() {
+  // The solver keeps each point out at the speed it has when the step begins; a body
+  // that turns fast may still carry a point past its surface. It is moved back out.
+  Ends ends;
+  if (getenv("GH_CCD_DEBUG"))
+    for (const Point& point : points_) {
+      const btScalar gap = Gap(point, ends);
+      fprintf(stderr, "  after step: impact %d gap %.4f impulse %.3f approach %.2f first %.3f on1 %.3f %.3f %.3f n %.2f %.2f %.2f\n", point.impact,
+              gap, point.manifold->getContactPoint(point.index).m_appliedImpulse, point.approach,
+              point.first, ends.on1.x(), ends.on1.y(), ends.on1.z(), ends.normal.x(), ends.normal.y(), ends.normal.z());
+    }
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    for (const Point& point : points_) {
+      if (!point.impact) continue;
+      const btScalar gap = Gap(point, ends);
+      if (gap >= -kSlop) continue;
+      const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
+      if (w0 + w1 <= 0) continue;
+      const btVector3 shift = ends.normal * ((-gap - kSlop / 2) / (w0 + w1));
+      for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
+        if (share == 0) continue;
+        btTransform t = rigid->getWorldTransform();
+        t.setOrigin(t.getOrigin() + shift * share);
+        rigid->setCenterOfMassTransform(t);
+      }
+      moved = true;
+    }
+    if (!moved) break;
+  }
+}
+
+bool ContactRestitution::Target(const Point& point, btScalar& speed) const {
+  if (point.manifold->getContactPoint(point.index).m_appliedImpulse <= 0) return false;
+  const btScalar bounce = point.approach < -kThreshold ? -point.approach * point.elasticity : 0;
+  if (!point.impact) {
+    speed = bounce;
+    return true;
+  }
+  // Only the first thing the fast body hit stopped it; what lies behind that (a floor
+  // under a thin plate) it never reached.
+  for (const FirstImpact& f : firsts_) {
+    if (f.mover == point.mover && point.first > f.first + kSameImpact) return false;
+  }
+  speed = bounce;
+  return true;
 }
 
 void ContactRestitution::Settle() {
-  // Which points bounce, and how fast, is fixed before any impulse.
+  // Which points settle, and at what speed, is fixed before any impulse; the impulse may
+  // take back at most what the solver gave.
   for (Point& point : points_) {
-    const btScalar solved = point.manifold->getContactPoint(point.index).m_appliedImpulse;
-    point.bounces = solved > 0;
-    point.speed = -point.approach * point.elasticity;
-    point.least = -solved;
+    point.settles = Target(point, point.speed);
+    point.least = -point.manifold->getContactPoint(point.index).m_appliedImpulse;
   }
   Ends ends;
   for (int iteration = 0; iteration < kSettleIterations; ++iteration) {
     for (Point& point : points_) {
-      if (!point.bounces) continue;
-      Locate(point, ends);
+      if (!point.settles) continue;
+      Gap(point, ends);
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
       const btVector3& n = ends.normal;
@@ -98,6 +185,11 @@ void ContactRestitution::Settle() {
       if (w1 > 0) ends.body1->applyImpulse(-n * j, r1);
     }
   }
+}
+
+void ContactRestitution::Clear() {
+  points_.clear();
+  firsts_.clear();
 }
 
 }  // namespace gh::phys

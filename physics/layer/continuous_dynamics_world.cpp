@@ -1,6 +1,8 @@
 #include "physics/layer/continuous_dynamics_world.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "physics/layer/body.h"
 #include "physics/layer/convex_parts.h"
@@ -15,25 +17,10 @@ constexpr btScalar kLeastReach = btScalar(0.005);
 // The radius a body's points turn about its centre of mass (see the header).
 btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSweptSphereRadius(); }
 
-// How far two bodies may close in on each other in the step: bodies falling side by
-// side do not.
-btScalar PairReach(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b, const StepMotion& mb,
-                   btScalar timestep) {
-  return ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
-          mb.angular.length() * TurningRadius(b)) *
-         timestep;
+// How far a body may go in the step, its turning included.
+btScalar Reach(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
+  return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
 }
-
-// How deep two bodies may overlap: the thinner sets it; one without convex parts has no
-// say. 0 for two such bodies.
-btScalar PairOverlap(const btCollisionObject& a, const btCollisionObject& b) {
-  const btScalar overlapA = a.getCcdMotionThreshold(), overlapB = b.getCcdMotionThreshold();
-  return overlapA > 0 && overlapB > 0 ? std::min(overlapA, overlapB) : std::max(overlapA, overlapB);
-}
-
-// A body stopped at its impact is placed this deep in what it hits, so that the next
-// step's regular contacts find it touching.
-constexpr btScalar kTouch = btScalar(0.0005);
 
 }  // namespace
 
@@ -105,25 +92,47 @@ void ContinuousDynamicsWorld::updateAabbs() {
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
     getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);
+    if (getenv("GH_CCD_DEBUG"))
+      fprintf(stderr, "box %.3f %.3f %.3f - %.3f %.3f %.3f pairs %d\n", lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z(),
+              getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs());
   }
 }
 
 btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
   const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
+  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "pair reach %.3f %.3f\n", reachA, reachB);
   if (reachA <= 0 && reachB <= 0) return nullptr;
-  const btScalar overlap = PairOverlap(a, b);
+  // The thinner body sets how deep the pair may overlap; one without convex parts has
+  // no say.
+  const btScalar overlapA = a.getCcdMotionThreshold(), overlapB = b.getCcdMotionThreshold();
+  const btScalar overlap = overlapA > 0 && overlapB > 0 ? std::min(overlapA, overlapB) : std::max(overlapA, overlapB);
   if (overlap <= 0) return nullptr;
-  const btScalar reach = PairReach(a, StepMotion::Of(a, timestep_), b, StepMotion::Of(b, timestep_), timestep_);
+  // How far the two may close in the step: bodies falling side by side do not.
+  const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
+  const btScalar reach = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
+                          mb.angular.length() * TurningRadius(b)) *
+                         timestep_;
   if (reach <= overlap) return nullptr;
   btCollisionObject& mover = reachA >= reachB ? a : b;
   btCollisionObject& other = reachA >= reachB ? b : a;
   btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);
-  finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap, *manifold);
+  const btScalar first =
+      finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap, *manifold);
+  if (getenv("GH_CCD_DEBUG")) {
+    fprintf(stderr, "impact pair reach %.3f overlap %.4f first %.3f contacts %d\n", reach, overlap, first,
+            manifold->getNumContacts());
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      const btManifoldPoint& p = manifold->getContactPoint(i);
+      fprintf(stderr, "   gap %.4f n %.3f %.3f %.3f onB %.3f %.3f %.3f\n", p.getDistance(), p.m_normalWorldOnB.x(),
+              p.m_normalWorldOnB.y(), p.m_normalWorldOnB.z(), p.m_positionWorldOnB.x(), p.m_positionWorldOnB.y(),
+              p.m_positionWorldOnB.z());
+    }
+  }
   if (manifold->getNumContacts() == 0) {
     getDispatcher()->releaseManifold(manifold);
     return nullptr;
   }
-  manifolds_.push_back({manifold, {&mover, &other}});
+  manifolds_.push_back({manifold, &mover, first * Reach(&mover == &a ? ma : mb, mover, timestep_)});
   return manifold;
 }
 
@@ -132,57 +141,39 @@ void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
   auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(),
                            [&](const Made& m) { return m.manifold == &manifold; });
   if (made != manifolds_.rend()) {
-    // The engine kept some: the body stops there. The solver never sees them.
-    if (manifold.getNumContacts() > 0) hits_.push_back(made->hit);
-    manifold.clearManifold();
+    restitution_.Add(manifold, made->mover, made->first);
     return;
   }
   // Two bodies that move less than kLeastReach (a resting pile) cannot come in fast
   // enough to bounce: their contacts are not looked at.
   const btScalar reach0 = std::max(Body::FromObject(manifold.getBody0())->Reach(), kLeastReach);
   const btScalar reach1 = std::max(Body::FromObject(manifold.getBody1())->Reach(), kLeastReach);
-  if (reach0 + reach1 > ContactRestitution::kThreshold * timestep_) restitution_.Add(manifold, timestep_);
+  if (reach0 + reach1 > ContactRestitution::kThreshold * timestep_) restitution_.Add(manifold, nullptr, -1);
 }
 
 void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
-  StopAtImpacts(timeStep);
-  // Bullet's integration, without its clamping of fast bodies' motion.
+  // Bullet's integration, without its clamping of fast bodies' motion. It turns a body
+  // by at most a quarter turn per step; a body's spin is held to that too, so that what
+  // the solver and the contacts take for its points' speed is how fast they move.
+  const btScalar fastestTurn = ANGULAR_MOTION_THRESHOLD / timeStep;
   btTransform predicted;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1);
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
-    body->predictIntegratedTransform(timeStep * body->getHitFraction(), predicted);
+    const btScalar turn = body->getAngularVelocity().length();
+    if (turn > fastestTurn) body->setAngularVelocity(body->getAngularVelocity() * (fastestTurn / turn));
+    body->predictIntegratedTransform(timeStep, predicted);
     body->proceedToTransform(predicted);
   }
-  restitution_.Settle();
+  restitution_.PutBack();
+  if (!getenv("GH_NO_SETTLE")) restitution_.Settle();
   Release();
-}
-
-void ContinuousDynamicsWorld::StopAtImpacts(btScalar timeStep) {
-  // Each body's step runs this share of the way; a body's hit fraction holds it.
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
-  for (const Hit& hit : hits_) {
-    // Along the motion the solve gave the two.
-    const StepMotion mm = StepMotion::Solved(*hit.mover), mo = StepMotion::Solved(*hit.other);
-    const btScalar reach = PairReach(*hit.mover, mm, *hit.other, mo, timeStep);
-    const btScalar overlap = PairOverlap(*hit.mover, *hit.other);
-    if (reach <= overlap) continue;
-    btScalar stop = hit.mover->getHitFraction() * timeStep;
-    SweepImpacts(*hit.mover, mm, *hit.other, mo, timeStep, reach, overlap, [&](const LeafImpact& impact) {
-      // Back to where the two first touch, unless they touch when the step begins.
-      Impact touch;
-      const bool touches =
-          FindImpact(impact.swept, impact.other, impact.impact.time, -kTouch, touch) && touch.time > 0;
-      stop = std::min(stop, touches ? touch.time : impact.impact.time);
-    });
-    hit.mover->setHitFraction(stop / timeStep);
-  }
 }
 
 void ContinuousDynamicsWorld::Release() {
   for (const Made& made : manifolds_) getDispatcher()->releaseManifold(made.manifold);
   manifolds_.clear();
-  hits_.clear();
   restitution_.Clear();
   // The bodies' reach holds for this step only; none may outlive it (a body may be
   // destroyed before the next).

@@ -3,7 +3,11 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 
 namespace gh::phys {
@@ -12,10 +16,15 @@ namespace {
 // A side that lies across the normal at more than this angle's cosine can be clipped
 // to; with neither side so, the closest points alone make the contact.
 constexpr btScalar kSquare = btScalar(0.5);
+// How far a point may end the step inside what it meets: a contact that ends the step
+// just touching may be missed by the next step's regular contacts (a box on a box finds
+// none until they overlap), and the body would fall into it for a step and be pushed
+// back out with speed.
+constexpr btScalar kSink = btScalar(0.0005);
 
 }  // namespace
 
-void ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
+btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
                               const TriangleSurface* triangles, btScalar timestep, btScalar reach, btScalar overlap,
                               btPersistentManifold& manifold) {
   a_ = &a;
@@ -24,20 +33,23 @@ void ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b
   count_ = 0;
   const btVector3 travel = (motionA_.linear - motionB_.linear) * timestep;
   way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
+  btScalar first = -1;
   SweepImpacts(a, motionA_, b, motionB_, timestep, reach, overlap, [&](const LeafImpact& hit) {
-    // The two as they lie at the time of impact.
-    const btTransform frameA = motionA_.At(hit.impact.time);
-    const btTransform frameB = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
+    frameA_ = motionA_.At(hit.impact.time);
+    frameB_ = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
     partIndex_ = hit.partIndex;
     depth_ = hit.depth;
     // What the step can still bring in, the part turning about the point where it hits
     // included: every corner of the side it comes down on.
     limit_ = reach * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
     ContactLeaf there = *hit.leaf;
-    if (there.convex) there.place = frameB * hit.other.offset;
-    Meet(*hit.part, frameA * hit.swept.offset, there, triangles, b.getWorldTransform());
+    if (there.convex) there.place = frameB_ * hit.other.offset;
+    Meet(*hit.part, frameA_ * hit.swept.offset, there, triangles, b.getWorldTransform());
+    if (first < 0 || hit.impact.time < first) first = hit.impact.time;
   });
-  if (count_ > 0) Write(manifold);
+  if (first < 0) return -1;
+  Write(manifold);
+  return first / timestep;
 }
 
 void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,
@@ -50,12 +62,32 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   const btConvexShape& other = *leaf.convex;
   Closest closest;
   if (!ClosestPoints(part, place, other, leaf.place, closest) || closest.distance > limit_) return;
-  const btVector3 n = closest.normal;
-  const btVector3 onB = closest.onB, onA = onB + n * closest.distance;
-  Add(onA, onB, n, closest.distance, leaf);
+  btVector3 n = closest.normal;
+  btVector3 onB = closest.onB;
+  if (getenv("GH_CCD_DEBUG"))
+    fprintf(stderr, "meet d %.4f n %.3f %.3f %.3f onB %.3f %.3f %.3f centre %.3f %.3f %.3f limit %.3f\n", closest.distance,
+            n.x(), n.y(), n.z(), onB.x(), onB.y(), onB.z(), place.getOrigin().x(), place.getOrigin().y(),
+            place.getOrigin().z(), limit_);
+  // A part deep in a thin body (a plate's far corner, turned down into a slab) may lie
+  // nearer its far side: the way out there would take it on through. The side of the
+  // other body that holds it is then the one its centre is on.
+  if (n.dot(place.getOrigin() - onB) < 0) {
+    const btSphereShape centre(0);
+    Closest side;
+    if (!ClosestPoints(centre, btTransform(btMatrix3x3::getIdentity(), place.getOrigin()), other, leaf.place, side) ||
+        side.distance <= 0)
+      return;
+    n = side.normal;
+    onB = side.onB;
+  } else {
+    Add(onB + n * closest.distance, onB, n, closest.distance, leaf);
+  }
+  // A ball meets anything at one point, under its centre: any other would turn it.
+  if (part.getShapeType() == SPHERE_SHAPE_PROXYTYPE) return;
 
   // The two facing sides; the corners of the one that lies across the normal less
-  // squarely are clipped to the other (the reference).
+  // squarely are clipped to the other (the reference), each with its gap from the
+  // reference's plane.
   Side sideA, sideB;
   SideFacing(part, place, -n, sideA);
   SideFacing(other, leaf.place, n, sideB);
@@ -65,13 +97,13 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   if (std::max(squareA, squareB) < kSquare) {
     // Neither side lies across the closest points' normal (an edge met by an edge).
   } else if (squareB >= btScalar(0.95) * squareA) {
-    // Gaps from the plane of b's side through b's closest point.
     const int count = ClipToFace(sideA, sideB, clipped);
     for (int i = 0; i < count; ++i) {
       const btScalar gap = (clipped[i] - onB).dot(sideB.normal);
       Add(clipped[i], clipped[i] - sideB.normal * gap, sideB.normal, gap, leaf);
     }
   } else {
+    const btVector3 onA = onB + n * closest.distance;
     const int count = ClipToFace(sideB, sideA, clipped);
     for (int i = 0; i < count; ++i) {
       const btScalar gap = (clipped[i] - onA).dot(sideA.normal);
@@ -103,7 +135,12 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
 void ImpactContacts::Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
                          const ContactLeaf& leaf) {
   if (gap > limit_) return;
-  const ContactCandidate c{onA, onB, normal, gap, -1, partIndex_, leaf.part, leaf.index, true};
+  // Back to where the two bodies are when the step begins: each point stays where it is
+  // on its body, the normal turns with the other body.
+  const btVector3 startA = motionA_.start(frameA_.invXform(onA));
+  const btVector3 startB = motionB_.start(frameB_.invXform(onB));
+  const btVector3 n = motionB_.start.getBasis() * (frameB_.getBasis().transpose() * normal);
+  const ContactCandidate c{startA, startB, n, (startA - startB).dot(n), -1, partIndex_, leaf.part, leaf.index, true};
   KeepCandidate(candidates_, count_, kMaxCandidates, c);
 }
 
@@ -118,7 +155,7 @@ void ImpactContacts::Write(btPersistentManifold& manifold) {
     const ContactCandidate& c = candidates_[chosen[k]];
     const btVector3& on0 = aFirst ? c.onA : c.onB;
     const btVector3& on1 = aFirst ? c.onB : c.onA;
-    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap);
+    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kSink);
     p.m_positionWorldOnA = on0;
     p.m_positionWorldOnB = on1;
     p.m_partId0 = aFirst ? c.partA : c.partB;

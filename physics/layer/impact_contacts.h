@@ -1,11 +1,18 @@
 #pragma once
-// Contacts at the time of impact, as a step is foreseen before the solve: where a fast
-// body's path would hit another (impact_sweep.h), the points where the two meet as they
-// lie then: the closest points, the side of the part that faces the other's side or face
-// clipped to it, or as a surface meets a part (surface_contacts.h). They go through the
-// engine's pair filter and contacts callback as any contact does, which tells whether
-// the body stops there (its materials, pass-through pairs, hidden terrain tiles) and
-// hears of the impact; the solver never sees them (continuous_dynamics_world.h).
+// Contacts at the time of impact: for a pair that the coming step may carry into each
+// other farther than regular contacts can hold, each convex part of the fast body is
+// swept against each convex part and triangle of the other within its reach
+// (time_of_impact.h). Where it would hit, the contact points are found as the two lie
+// at the time of impact: the closest points, the side of the part that faces the
+// other's side or face clipped to it (every corner that comes down with its own gap), or
+// as a surface meets a part (surface_contacts.h). Each point is carried back to where
+// its two bodies are when the step begins and keeps the gap it has there along the
+// impact's normal: a speculative contact that the solver lets close and no more, so the
+// body stops on what it hits, however it turns.
+//
+// Only what the bodies' paths really reach gives contacts: a body that passes another
+// by, however close and fast, meets nothing, unlike speculative contacts found from
+// where the bodies are when the step begins.
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
@@ -20,9 +27,9 @@ class ImpactContacts : private ContactSink {
 public:
   // Adds to `manifold` (of a and b, in either order) the points where a's convex parts hit
   // b in the step; `reach` bounds how far the two may close in on each other in it,
-  // `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's own
-  // mesh or height field, or null.
-  void Find(const btCollisionObject& a, const btCollisionObject& b, const TriangleSurface* triangles,
+  // `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's own mesh or height field, or null. Returns how far into
+  // the step the first impact comes, as a share of it, or a negative number for none.
+  btScalar Find(const btCollisionObject& a, const btCollisionObject& b, const TriangleSurface* triangles,
                 btScalar timestep, btScalar reach, btScalar overlap, btPersistentManifold& manifold);
 
 private:
@@ -30,15 +37,17 @@ private:
   // are those of `triangles` placed by `surfacePlace`.
   void Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,
             const TriangleSurface* triangles, const btTransform& surfacePlace);
+  // A candidate found at the time of impact, carried back to the start of the step.
   void Add(const btVector3& onA, const btVector3& onB, const btVector3& normal, btScalar gap,
            const ContactLeaf& leaf) override;
   void Write(btPersistentManifold& manifold);
 
   btVoronoiSimplexSolver simplex_;
   btGjkEpaPenetrationDepthSolver penetration_;
-  // The pair being searched, and the impact being met.
+  // The pair being searched, and the time of the impact being met.
   const btCollisionObject* a_ = nullptr;
   StepMotion motionA_, motionB_;
+  btTransform frameA_, frameB_;  // the bodies' frames at the time of impact
   btVector3 way_;                // the way a moves relative to b, unit, or zero
   int partIndex_ = -1;           // of the part being met
   btScalar limit_ = 0;           // the largest gap kept at the time of impact

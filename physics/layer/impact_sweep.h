@@ -4,9 +4,11 @@
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
 // kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
-// floor tiles) or passes by meets nothing. One already that deep when the step begins
-// is swept once more against its core, half the thinner one's half thickness deep: it
-// may not go through.
+// floor tiles) or passes by meets nothing. Where a part is already that deep when the
+// step begins, or turns about where it touches too fast for the sweep, its core is swept
+// instead: a ball about its centre, half the thinner one's half thickness, may not go
+// into the other.
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
@@ -77,12 +79,19 @@ void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btColl
                         // overlapping cores.
                         hit.depth = std::min(AllowedOverlap(thin, thickness(leaf)),
                                              btScalar(0.9) * (part.getMargin() + hit.other.shape->getMargin()));
-                        if (!FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact)) return;
-                        if (hit.impact.time == 0) {
+                        const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
+                        if (found == Sweep::kMiss) return;
+                        if (found == Sweep::kUnsure || hit.impact.time == 0) {
+                          // Already that deep, or turning fast about where it touches: its
+                          // core, a ball about the part's centre, may not come closer than
+                          // touching.
                           const btScalar core = kCoreShare * std::min(thin, thickness(leaf));
-                          if (core <= hit.depth) return;
+                          btSphereShape ball(core);
+                          const SweptLeaf centre =
+                              SweptLeaf::Of(ball, btTransform(btMatrix3x3::getIdentity(), place.getOrigin()), ma);
                           hit.depth = core;
-                          if (!FindImpact(hit.swept, hit.other, timestep, -core, hit.impact) || hit.impact.time == 0)
+                          if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit ||
+                              hit.impact.time == 0)
                             return;
                         }
                         onImpact(static_cast<const LeafImpact&>(hit));

@@ -144,9 +144,13 @@ void MeetTriangle(const TriangleMeeting& m, const ContactLeaf& leaf, ContactSink
   const btVector3 along = btFabs(m.along.dot(n)) > btScalar(0.3) ? m.along : n;
   bool over = false;
   Side side;
-  SideFacing(*m.part, m.place, -n, side);
   btVector3 clipped[kMaxSide];
-  const int count = ClipToFace(side, face, along, clipped);
+  // A ball meets a face at its lowest point alone: any other would turn it.
+  int count = 0;
+  if (m.part->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    SideFacing(*m.part, m.place, -n, side);
+    count = ClipToFace(side, face, along, clipped);
+  }
   for (int i = 0; i < count; ++i) {
     const btScalar gap = (clipped[i] - on).dot(n);
     if (gap > m.limit) continue;

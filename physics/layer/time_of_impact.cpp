@@ -1,15 +1,18 @@
 #include "physics/layer/time_of_impact.h"
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace gh::phys {
 namespace {
 
-// Conservative advancement closes in on the impact in ever smaller steps; one that
-// needs more than this is grazing past, never reaching the target.
+// Conservative advancement closes in on the impact in ever smaller steps: one that
+// needs more than this is turning about a point it touches, or grazing past.
 constexpr int kMaxAdvances = 64;
 // The impact is found to within this distance of the target.
 constexpr btScalar kTolerance = btScalar(0.0002);
@@ -26,7 +29,7 @@ StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   return m;
 }
 
-StepMotion StepMotion::Solved(const btCollisionObject& object) {
+StepMotion StepMotion::Now(const btCollisionObject& object) {
   StepMotion m;
   m.start = object.getWorldTransform();
   const btRigidBody* rigid = btRigidBody::upcast(&object);
@@ -62,39 +65,84 @@ SweptLeaf SweptLeaf::Of(const btConvexShape& shape, const btTransform& place, co
   return leaf;
 }
 
+namespace {
+
+// The part of a box near a shape whose points lie within `reach` of `near`, when that
+// cuts it down: the closest points' solver is accurate to a ten-thousandth of the shapes'
+// size (centimetres against a floor a hundred metres wide), and the closest points to the
+// shape lie within the part kept. False when the whole box is needed.
+bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3& near, btScalar reach,
+          btBoxShape& crop, btTransform& cropPlace) {
+  if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+  const btVector3 c = place.invXform(near);
+  btVector3 inside = c;
+  inside.setMax(-half);
+  inside.setMin(half);
+  // The shape's closest points lie within its own reach of this, and the way out of the
+  // box within twice that.
+  const btScalar around = (c - inside).length() + 2 * reach + 2 * shape.getMargin();
+  btVector3 lo, hi;
+  bool cut = false;
+  for (int i = 0; i < 3; ++i) {
+    lo[i] = std::max(-half[i], c[i] - around);
+    hi[i] = std::min(half[i], c[i] + around);
+    if (lo[i] >= hi[i]) return false;
+    cut = cut || lo[i] > -half[i] || hi[i] < half[i];
+  }
+  if (!cut) return false;
+  crop = btBoxShape((hi - lo) * btScalar(0.5));
+  crop.setMargin(shape.getMargin());
+  cropPlace = place * btTransform(btMatrix3x3::getIdentity(), (hi + lo) * btScalar(0.5));
+  return true;
+}
+
+}  // namespace
+
 bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
                    const btTransform& placeB, Closest& out) {
+  btBoxShape cropA(btVector3(1, 1, 1)), cropB(btVector3(1, 1, 1));
+  btTransform cropPlaceA, cropPlaceB;
+  const bool cutA = Crop(a, placeA, placeB.getOrigin(), b.getAngularMotionDisc(), cropA, cropPlaceA);
+  const bool cutB = Crop(b, placeB, placeA.getOrigin(), a.getAngularMotionDisc(), cropB, cropPlaceB);
+  const btConvexShape& shapeA = cutA ? cropA : a;
+  const btConvexShape& shapeB = cutB ? cropB : b;
+  const btTransform& atA = cutA ? cropPlaceA : placeA;
+  const btTransform& atB = cutB ? cropPlaceB : placeB;
   btGjkEpaSolver2::sResults cores;
-  const btVector3 guess = placeA.getOrigin() - placeB.getOrigin();
-  if (!btGjkEpaSolver2::SignedDistance(&a, placeA, &b, placeB, guess, cores)) return false;
+  const btVector3 guess = atA.getOrigin() - atB.getOrigin();
+  if (!btGjkEpaSolver2::SignedDistance(&shapeA, atA, &shapeB, atB, guess, cores)) return false;
   if (cores.normal.fuzzyZero()) return false;
   // The solver works in a's frame, and leaves its normal there.
-  out.normal = (placeA.getBasis() * cores.normal).normalized();
+  out.normal = (atA.getBasis() * cores.normal).normalized();
   out.distance = cores.distance - a.getMargin() - b.getMargin();
   out.onB = cores.witnesses[1] + out.normal * b.getMargin();
   return true;
 }
 
-bool FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
+Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
   const btVector3 relative = a.motion->linear - b.motion->linear;
   // How fast the turning of either can bring a point closer, at most.
   const btScalar turning = a.turning + b.turning;
   btScalar time = 0;
   for (int i = 0; i < kMaxAdvances; ++i) {
     Closest closest;
-    if (!ClosestPoints(*a.shape, a.At(time), *b.shape, b.At(time), closest)) return false;
+    if (!ClosestPoints(*a.shape, a.At(time), *b.shape, b.At(time), closest)) return Sweep::kUnsure;
     if (closest.distance <= target + kTolerance) {
       out.time = time;
       out.distance = closest.distance;
       out.normal = closest.normal;
-      return true;
+      return Sweep::kHit;
     }
     const btScalar closing = -relative.dot(closest.normal) + turning;
-    if (closing <= SIMD_EPSILON) return false;
+    if (getenv("GH_CA_DEBUG"))
+      fprintf(stderr, "  CA t %.5f d %.4f n %.3f %.3f %.3f closing %.2f turning %.2f target %.4f\n", time,
+              closest.distance, closest.normal.x(), closest.normal.y(), closest.normal.z(), closing, turning, target);
+    if (closing <= SIMD_EPSILON) return Sweep::kMiss;
     time += (closest.distance - target) / closing;
-    if (time > duration) return false;
+    if (time > duration) return Sweep::kMiss;
   }
-  return false;
+  return Sweep::kUnsure;
 }
 
 }  // namespace gh::phys

@@ -23,8 +23,9 @@ struct StepMotion {
 
   // Before the solve: its velocities once the step's forces act.
   static StepMotion Of(const btCollisionObject& object, btScalar timestep);
-  // After the solve, which has taken its forces in.
-  static StepMotion Solved(const btCollisionObject& object);
+  // Its velocities as they are: before the solve without the step's forces, after it as
+  // the solve left them.
+  static StepMotion Now(const btCollisionObject& object);
   // The body's frame `time` into the step, as Bullet integrates it.
   btTransform At(btScalar time) const;
   btVector3 VelocityAt(const btVector3& point) const {
@@ -69,8 +70,10 @@ struct Impact {
   btVector3 normal;       // from b toward a
 };
 
-// Finds when a first comes within `target` of b in the step of `duration` (time 0 when it
-// is there already); false when it does not.
-bool FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out);
+// Whether a comes within `target` of b in the step of `duration` (at time 0 when it is
+// there already): kUnsure where the advance cannot tell (one turning fast about a point
+// where it touches the other).
+enum class Sweep { kMiss, kHit, kUnsure };
+Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out);
 
 }  // namespace gh::phys

@@ -1,6 +1,7 @@
 #include "physics/layer/world.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 #include "physics/layer/body.h"
@@ -506,6 +507,7 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   auto& own = static_cast<Dispatcher&>(dispatcher);
   World* w = own.world;
   w->pairsAhead_.Fetch(pair);
+  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "near %p %p\n", (void*)a, (void*)b);
   // Both asleep or static, or bodies joined without collision: nothing to do.
   if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
   // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.

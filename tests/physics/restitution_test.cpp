@@ -34,6 +34,9 @@ struct Drop {
 // drop first and one for each bounce after it, and the lowest it went.
 struct Bounces {
   std::vector<float> apexes;
+  // Each rebound's speed over the speed it came in with, of those that came in faster
+  // than 1 m/s: the last downward speed before it and the first upward one after.
+  std::vector<float> rebounds;
   float lowest = INFINITY;
   float sideways = 0;  // the fastest it moved across the floor
 };
@@ -56,6 +59,7 @@ std::vector<Bounces> Watch(const std::vector<Drop>& drops, int steps, const std:
       // Going up, then not: an apex (rests and rocking below 1 mm are not counted).
       const float apex = std::max(last[i], bottom);
       if (lastVy[i] > 0 && vy <= 0 && apex > 0.001f) out[i].apexes.push_back(apex);
+      if (lastVy[i] < -1 && vy > 0) out[i].rebounds.push_back(vy / -lastVy[i]);
       out[i].lowest = std::min(out[i].lowest, bottom);
       last[i] = bottom;
       lastVy[i] = vy;
@@ -153,14 +157,8 @@ TEST_F(Restitution, EachReboundLeavesAtTheProductOfTheElasticities) {
     const float product = drops[i].ball * drops[i].floor;
     SCOPED_TRACE(testing::Message() << "ball " << drops[i].ball << " on floor " << drops[i].floor << " from "
                                     << drops[i].height << " m");
-    // The speed at the floor is that of a fall from the apex before.
-    auto ratios = [](const std::vector<float>& apexes) {
-      std::vector<float> r;
-      for (size_t b = 1; b < apexes.size() && std::sqrt(2 * kG * apexes[b - 1]) > 1; ++b)
-        r.push_back(std::sqrt(apexes[b] / apexes[b - 1]));
-      return r;
-    };
-    const std::vector<float> mine = ratios(ours[i].apexes), bullet = ratios(theirs[i].apexes);
+    const std::vector<float>& mine = ours[i].rebounds;
+    const std::vector<float>& bullet = theirs[i].rebounds;
     std::printf("  %.1f x %.1f from %.1f m: ours %s | Bullet %s\n", double(drops[i].ball), double(drops[i].floor),
                 double(drops[i].height), List(mine).c_str(), List(bullet).c_str());
     EXPECT_GT(ours[i].lowest, -0.1f) << "went below the floor's top: through it, or off its edge";
@@ -185,13 +183,13 @@ TEST_F(Restitution, ABoxLandingOnAThinDeadPlateOverABouncyFloorStaysOnIt) {
   auto start = [](const Throw& t) { return t.thickness + kBox / 2 + 3 + t.speed / 60 * (2 + t.phase); };
   auto place = [](size_t i) { return btVector3(float(i % 6) * 8, 0, float(i / 6) * 8); };
   constexpr int kSteps = 4 * 60;
-  // The highest the box's centre went after it first came within 10 cm of resting on the
-  // plate, and where it was at the end.
+  // The highest the box's centre went after it first came within 1 cm of resting on the
+  // plate (a sample nearer the plate than a step's fall), and where it was at the end.
   struct Landing {
     float after = -INFINITY, end = 0;
   };
   auto watch = [&](Landing& l, const Throw& t, float y) {
-    if (std::isfinite(l.after) || y < t.thickness + kBox / 2 + 0.1f) l.after = std::max(l.after, y);
+    if (std::isfinite(l.after) || y < t.thickness + kBox / 2 + 0.01f) l.after = std::max(l.after, y);
     l.end = y;
   };
   std::vector<Landing> ours(throws.size()), theirs(throws.size());
