@@ -1,8 +1,6 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace gh::phys {
 namespace {
@@ -108,13 +106,6 @@ void ContactRestitution::PutBack() {
   // The solver keeps each point out at the speed it has when the step begins; a body
   // that turns fast may still carry a point past its surface. It is moved back out.
   Ends ends;
-  if (getenv("GH_CCD_DEBUG"))
-    for (const Point& point : points_) {
-      const btScalar gap = Gap(point, ends);
-      fprintf(stderr, "  after step: impact %d gap %.4f impulse %.3f approach %.2f first %.3f on1 %.3f %.3f %.3f n %.2f %.2f %.2f\n", point.impact,
-              gap, point.manifold->getContactPoint(point.index).m_appliedImpulse, point.approach,
-              point.first, ends.on1.x(), ends.on1.y(), ends.on1.z(), ends.normal.x(), ends.normal.y(), ends.normal.z());
-    }
   for (int pass = 0; pass < 3; ++pass) {
     bool moved = false;
     for (const Point& point : points_) {

@@ -1,8 +1,6 @@
 #include "physics/layer/continuous_dynamics_world.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "physics/layer/body.h"
 #include "physics/layer/convex_parts.h"
@@ -92,15 +90,11 @@ void ContinuousDynamicsWorld::updateAabbs() {
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
     getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);
-    if (getenv("GH_CCD_DEBUG"))
-      fprintf(stderr, "box %.3f %.3f %.3f - %.3f %.3f %.3f pairs %d\n", lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z(),
-              getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs());
   }
 }
 
 btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
   const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
-  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "pair reach %.3f %.3f\n", reachA, reachB);
   if (reachA <= 0 && reachB <= 0) return nullptr;
   // The thinner body sets how deep the pair may overlap; one without convex parts has
   // no say.
@@ -118,16 +112,6 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
   btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);
   const btScalar first =
       finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap, *manifold);
-  if (getenv("GH_CCD_DEBUG")) {
-    fprintf(stderr, "impact pair reach %.3f overlap %.4f first %.3f contacts %d\n", reach, overlap, first,
-            manifold->getNumContacts());
-    for (int i = 0; i < manifold->getNumContacts(); ++i) {
-      const btManifoldPoint& p = manifold->getContactPoint(i);
-      fprintf(stderr, "   gap %.4f n %.3f %.3f %.3f onB %.3f %.3f %.3f\n", p.getDistance(), p.m_normalWorldOnB.x(),
-              p.m_normalWorldOnB.y(), p.m_normalWorldOnB.z(), p.m_positionWorldOnB.x(), p.m_positionWorldOnB.y(),
-              p.m_positionWorldOnB.z());
-    }
-  }
   if (manifold->getNumContacts() == 0) {
     getDispatcher()->releaseManifold(manifold);
     return nullptr;
@@ -167,7 +151,7 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
     body->proceedToTransform(predicted);
   }
   restitution_.PutBack();
-  if (!getenv("GH_NO_SETTLE")) restitution_.Settle();
+  restitution_.Settle();
   Release();
 }
 

@@ -6,8 +6,6 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 
 namespace gh::phys {
@@ -64,10 +62,6 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   if (!ClosestPoints(part, place, other, leaf.place, closest) || closest.distance > limit_) return;
   btVector3 n = closest.normal;
   btVector3 onB = closest.onB;
-  if (getenv("GH_CCD_DEBUG"))
-    fprintf(stderr, "meet d %.4f n %.3f %.3f %.3f onB %.3f %.3f %.3f centre %.3f %.3f %.3f limit %.3f\n", closest.distance,
-            n.x(), n.y(), n.z(), onB.x(), onB.y(), onB.z(), place.getOrigin().x(), place.getOrigin().y(),
-            place.getOrigin().z(), limit_);
   // A part deep in a thin body (a plate's far corner, turned down into a slab) may lie
   // nearer its far side: the way out there would take it on through. The side of the
   // other body that holds it is then the one its centre is on.

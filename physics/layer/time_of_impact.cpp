@@ -5,8 +5,6 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace gh::phys {
 namespace {
@@ -135,9 +133,6 @@ Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btSc
       return Sweep::kHit;
     }
     const btScalar closing = -relative.dot(closest.normal) + turning;
-    if (getenv("GH_CA_DEBUG"))
-      fprintf(stderr, "  CA t %.5f d %.4f n %.3f %.3f %.3f closing %.2f turning %.2f target %.4f\n", time,
-              closest.distance, closest.normal.x(), closest.normal.y(), closest.normal.z(), closing, turning, target);
     if (closing <= SIMD_EPSILON) return Sweep::kMiss;
     time += (closest.distance - target) / closing;
     if (time > duration) return Sweep::kMiss;

@@ -1,7 +1,6 @@
 #include "physics/layer/world.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 #include "physics/layer/body.h"
@@ -9,6 +8,7 @@
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
+#include "physics/layer/seam_contacts.h"
 
 namespace gh::phys {
 namespace {
@@ -507,7 +507,6 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   auto& own = static_cast<Dispatcher&>(dispatcher);
   World* w = own.world;
   w->pairsAhead_.Fetch(pair);
-  if (getenv("GH_CCD_DEBUG")) fprintf(stderr, "near %p %p\n", (void*)a, (void*)b);
   // Both asleep or static, or bodies joined without collision: nothing to do.
   if (!own.btCollisionDispatcher::needsCollision(a, b)) return;
   // Read from the Bullet bodies (body_pair_key.h); the engine's bodies only for contacts.
@@ -540,12 +539,19 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   btManifoldArray& manifolds = w->manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
+  const int regular = manifolds.size();
   if (impact) manifolds.push_back(impact);
   if (manifolds.size() == 0) return;
   if (flags0 & BodyPairKey::kSurface) {
     for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *a, *b0->Surface());
   } else if (flags1 & BodyPairKey::kSurface) {
     for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *b, *b1->Surface());
+  }
+  // A static body's seams with its neighbours.
+  if (a->isStaticObject() != b->isStaticObject()) {
+    const btCollisionObject& surface = a->isStaticObject() ? *a : *b;
+    const TriangleSurface* triangles = (a->isStaticObject() ? b0 : b1)->Surface();
+    for (int i = 0; i < regular; ++i) SmoothSeams(*manifolds[i], surface, triangles, *w->dynamics_);
   }
   if (w->contactsProcess) {
     ContactJoint& joint = w->contacts_;

@@ -1,0 +1,119 @@
+#include "physics/layer/seam_contacts.h"
+
+#include "physics/layer/triangle_contacts.h"
+
+
+namespace gh::phys {
+namespace {
+
+constexpr btScalar kSeamDepth = btScalar(0.02);
+// A point this close to a box's face lies on it.
+constexpr btScalar kOnFace = btScalar(0.005);
+// How far above and below the face the probe for a face that goes on reaches (Bullet's
+// ray misses a box by a ray much shorter than this), and how far across the edge: beyond
+// the rounding of a box's edges by its margin.
+constexpr btScalar kProbe = btScalar(0.02);
+constexpr btScalar kAcross = btScalar(0.05);
+// The next face goes on level when within this of the face's plane (Bullet's ray finds a
+// box's face to within a few millimetres).
+constexpr btScalar kLevel = btScalar(0.005);
+
+// A face's plane: normal . x = offset, the normal outward.
+struct Face {
+  btVector3 normal;
+  btScalar offset;
+};
+
+// The faces of the surface's part or triangle that a point on it lies on.
+int FacesAt(const btCollisionObject& surface, const TriangleSurface* triangles, int index, const btVector3& point,
+            Face out[3]) {
+  const btCollisionShape* shape = surface.getCollisionShape();
+  btTransform place = surface.getWorldTransform();
+  if (triangles) {
+    btVector3 corners[3];
+    if (!triangles->Corners(index, corners)) return 0;
+    for (btVector3& c : corners) c = place(c);
+    const btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+    if (normal.length2() < btScalar(1e-12)) return 0;
+    out[0] = {normal.normalized(), 0};
+    out[0].offset = out[0].normal.dot(corners[0]);
+    return 1;
+  }
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (index < 0 || index >= compound->getNumChildShapes()) return 0;
+    place = place * compound->getChildTransform(index);
+    shape = compound->getChildShape(index);
+  }
+  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
+  const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+  const btVector3 local = place.invXform(point);
+  int count = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (btFabs(local[axis]) < half[axis] - kOnFace) continue;
+    const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+    out[count++] = {normal, normal.dot(place.getOrigin()) + half[axis]};
+  }
+  return count;
+}
+
+// The nearest static body's face a short ray meets, other than the two of the contact.
+class Probe : public btCollisionWorld::ClosestRayResultCallback {
+public:
+  Probe(const btVector3& from, const btVector3& to, const btCollisionObject* a, const btCollisionObject* b)
+      : ClosestRayResultCallback(from, to), a_(a), b_(b) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return object != a_ && object != b_ && object->isStaticObject();
+  }
+
+private:
+  const btCollisionObject* a_;
+  const btCollisionObject* b_;
+};
+
+}  // namespace
+
+void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surface, const TriangleSurface* triangles,
+                 const btCollisionWorld& world) {
+  const bool first = manifold.getBody0() == &surface;
+  const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
+  for (int i = 0; i < manifold.getNumContacts(); ++i) {
+    btManifoldPoint& p = manifold.getContactPoint(i);
+    // From the surface toward the other body, and the contact's two ends.
+    const btVector3 normal = first ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+    const btVector3& onSurface = first ? p.m_positionWorldOnA : p.m_positionWorldOnB;
+    const btVector3& onOther = first ? p.m_positionWorldOnB : p.m_positionWorldOnA;
+    Face faces[3];
+    const int count = FacesAt(surface, triangles, first ? p.m_index0 : p.m_index1, onSurface, faces);
+    for (int f = 0; f < count; ++f) {
+      Face face = faces[f];
+      if (face.normal.dot(normal) < 0) face = {-face.normal, -face.offset};
+      if (face.normal.dot(normal) > btScalar(0.99)) continue;  // it pushes out of this face already
+      // How far the other body's point lies below the face: a point above it is held by
+      // the face across the edge as well.
+      const btScalar dip = face.offset - face.normal.dot(onOther);
+      if (dip > kSeamDepth) continue;
+      // Across the edge, level with the face: another static body's face goes on there.
+      btVector3 across = normal - face.normal * normal.dot(face.normal);
+      if (across.length2() < btScalar(1e-6)) continue;
+      across.normalize();
+      const btVector3 edge = onSurface - face.normal * (face.normal.dot(onSurface) - face.offset);
+      const btVector3 beyond = edge + across * kAcross;
+      Probe probe(beyond + face.normal * kProbe, beyond - face.normal * kProbe, &surface, other);
+      world.rayTest(probe.m_rayFromWorld, probe.m_rayToWorld, probe);
+      if (!probe.hasHit() || probe.m_hitNormalWorld.dot(face.normal) < btScalar(0.98) ||
+          btFabs(face.normal.dot(probe.m_hitPointWorld) - face.offset) > kLevel)
+        continue;
+      // Pushed out of the face, not off its edge.
+      const btVector3 onFace = onOther + face.normal * dip;
+      (first ? p.m_positionWorldOnA : p.m_positionWorldOnB) = onFace;
+      (first ? p.m_localPointA : p.m_localPointB) = surface.getWorldTransform().invXform(onFace);
+      p.m_normalWorldOnB = first ? -face.normal : face.normal;
+      p.m_distance1 = -dip;
+      break;
+    }
+  }
+}
+
+}  // namespace gh::phys

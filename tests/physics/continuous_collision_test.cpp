@@ -1,0 +1,103 @@
+// Continuous collision in the physics library, case by case: what a step can bring a
+// body to within one step (a force of one step, a fast turn) is found and stops it at a
+// thin slab, and a body destroyed during a step pushes nothing in it.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "physics_test_support.h"
+
+namespace gh::test {
+namespace {
+
+using ContinuousCollision = PhysicsTest;
+
+// A static slab 20 x 0.05 x 20, its top at y 0.
+TNewtonBody* Slab(TNewtonWorld* world) {
+  TNewtonBody* slab = NewtonCreateBody(world, NewtonCreateBox(world, 20, 0.05f, 20, 0, nullptr));
+  const Mat at = Mat::At(0, -0.025f, 0);
+  NewtonBodySetMatrix(slab, at.m);
+  return slab;
+}
+
+// The lowest point of a body's collision where it is.
+float Lowest(const TNewtonBody* body) {
+  float m[16];
+  NewtonBodyGetMatrix(body, m);
+  float lowest = INFINITY;
+  NewtonCollisionForEachPolygonDo(
+      NewtonBodyGetCollision(body), m,
+      [](void* data, int count, const float* v, int) {
+        for (int i = 0; i < count; ++i)
+          *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
+      },
+      &lowest);
+  return lowest;
+}
+
+TEST_F(ContinuousCollision, AForceOfOneStepCannotCarryABodyThroughAThinSlab) {
+  // At rest 1 m over the slab, pushed down for one step by a force that leaves it at
+  // 1,000 m/s: the step would take it 17 m down. Bullet's own box of the body's step
+  // holds only the speed it has before the step's forces.
+  Slab(world);
+  static bool pushed;
+  pushed = false;
+  TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.1f, 0.1f, 0.1f, 0, nullptr), Mat::At(0, 1, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(ball, [](const TNewtonBody* body, float, int) {
+    if (pushed) return;
+    pushed = true;
+    const float force[3] = {0, -60000, 0};
+    NewtonBodyAddForce(body, force);
+  });
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    ASSERT_GT(MatrixOf(ball).y(), 0.09f) << "step " << i;
+  }
+}
+
+TEST_F(ContinuousCollision, APointOfAFastTurningBodyCannotGoThroughAThinSlab) {
+  // A rod 4 m long, its middle still 1 m over the slab, turning about z at 40 rad/s: its
+  // ends sweep down through the slab's plane at 80 m/s (1.3 m a step), while the body
+  // as a whole does not move. No point of it may end up under the slab.
+  Slab(world);
+  TNewtonBody* rod = MakeBox(4, 0.05f, 0.05f, Mat::At(0, 1, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(rod, nullptr);
+  const float noDamping[3] = {0, 0, 0};
+  NewtonBodySetAngularDamping(rod, noDamping);
+  const float spin[3] = {0, 0, 40};
+  NewtonBodySetOmega(rod, spin);
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    ASSERT_GT(Lowest(rod), -0.05f) << "step " << i;
+  }
+}
+
+TEST_F(ContinuousCollision, ABodyDestroyedDuringAStepPushesNothingInIt) {
+  // Two boxes overlapping by 30 cm, without gravity; one is destroyed by the other's
+  // force callback, inside the step: the pair's contacts of that step push nothing.
+  static TNewtonWorld* current;
+  static TNewtonBody* victim;
+  current = world;
+  TNewtonBody* keeper = MakeBox(1, 1, 1, Mat::At(0, 0, 0), 1);
+  victim = MakeBox(1, 1, 1, Mat::At(0.7f, 0, 0), 1);
+  NewtonBodySetForceAndTorqueCallback(victim, nullptr);
+  Step();  // the pair and its contacts exist
+  EXPECT_LT(MatrixOf(keeper).x(), -0.01f) << "the overlap pushes the two apart";
+  // As they were, the overlap and its contacts kept.
+  const float still[3] = {0, 0, 0};
+  for (auto [body, x] : {std::pair{keeper, 0.0f}, std::pair{victim, 0.7f}}) {
+    const Mat at = Mat::At(x, 0, 0);
+    NewtonBodySetMatrix(body, at.m);
+    NewtonBodySetVelocity(body, still);
+  }
+  NewtonBodySetForceAndTorqueCallback(keeper, [](const TNewtonBody*, float, int) {
+    if (victim) NewtonDestroyBody(current, victim);
+    victim = nullptr;
+  });
+  Step();
+  EXPECT_NEAR(MatrixOf(keeper).x(), 0, 1e-5f);
+  EXPECT_NEAR(VelocityOf(keeper).x(), 0, 1e-5f);
+}
+
+}  // namespace
+}  // namespace gh::test
