@@ -35,6 +35,7 @@ void EachSurfaceRelocked(TMesh& mesh, F f) {
 }  // namespace
 
 Ref<TMesh> CreateMesh(TEntity* parent) {
+  RequireLiveParent(parent, "CreateMesh");
   Ref<TMesh> mesh = New<TMesh>();
   if (parent) mesh->SetParent(parent, 0);
   return mesh;

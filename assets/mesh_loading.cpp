@@ -10,6 +10,7 @@
 #include "physics/world_creation.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
+#include "scene/entity.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 
@@ -54,6 +55,7 @@ Ref<TWorld> EnterLoadingWorld() {
 void LeaveLoadingWorld(const Ref<TWorld>& previous) { SetWorld(previous.get()); }
 
 Ref<TMesh> LoadMesh(const std::string& path, TEntity* parent, int flags) {
+  RequireLiveParent(parent, "LoadMesh");
   const bool quiet = (flags & kLoadQuiet) != 0, raw = (flags & kMeshLoadRaw) != 0;
   std::string resolved = AbstractPath(path);
   if (resolved.empty()) {

@@ -12,6 +12,7 @@
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
+#include "scene/entity.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -55,6 +56,7 @@ void ReadSideFiles(TModelRef* r, const std::string& resolved) {
 }  // namespace
 
 Ref<TModel> LoadModel(const std::string& path, TEntity* parent, TMat4* matrix) {
+  RequireLiveParent(parent, "LoadModel");
   Ref<TWorld> caller = currentworld;
   const std::string resolved = AbstractPath(path);
   if (resolved.empty()) {

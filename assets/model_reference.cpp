@@ -13,6 +13,7 @@
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
+#include "scene/entity.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -163,6 +164,7 @@ int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
 }
 
 Ref<TModel> TModelRef::Instance(TEntity* parent, TMat4* matrix) {
+  RequireLiveParent(parent, "Instance");
   Ref<TModel> model = New<TModel>();
   model->instancelink = instances->AddLast(model.get());
   InstanceTo(model.get(), matrix);

@@ -5,6 +5,7 @@
 #include "assets/mesh.h"
 #include "assets/mesh_commands.h"
 #include "math/degrees.h"
+#include "scene/entity.h"
 
 namespace gh {
 
@@ -18,12 +19,16 @@ int Vertex(TSurface* s, float x, float y, float z, float nx, float ny, float nz,
   return s->AddVertex2(x, y, z, nx, ny, nz, u, v, 0, 0, 255, 255, 255, 255);
 }
 
-Ref<TMesh> NewMesh(TEntity* parent) { return CreateMesh(parent); }
+// An empty mesh; a freed parent is refused before anything is made, naming the command.
+Ref<TMesh> NewMesh(TEntity* parent, const char* command) {
+  RequireLiveParent(parent, command);
+  return CreateMesh(parent);
+}
 
 }  // namespace
 
 Ref<TMesh> CreatePlane(TEntity* parent) {
-  Ref<TMesh> mesh = NewMesh(parent);
+  Ref<TMesh> mesh = NewMesh(parent, "CreatePlane");
   Ref<TSurface> s = CreateSurface(mesh.get(), nullptr);
   Vertex(s.get(), -1, 0, -1, 0, 1, 0, 1, 1);
   Vertex(s.get(), -1, 0, 1, 0, 1, 0, 0, 1);
@@ -36,7 +41,7 @@ Ref<TMesh> CreatePlane(TEntity* parent) {
 }
 
 Ref<TMesh> CreateCube(TEntity* parent) {
-  Ref<TMesh> mesh = NewMesh(parent);
+  Ref<TMesh> mesh = NewMesh(parent, "CreateCube");
   Ref<TSurface> s = CreateSurface(mesh.get(), nullptr);
   static const float kXY[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
   static const float kGroupZ[6] = {-0.5f, 0.5f, 0.5f, -0.5f, 0.5f, -0.5f};
@@ -75,7 +80,7 @@ Ref<TMesh> CreateCube(TEntity* parent) {
 
 Ref<TMesh> CreateSphere(int segments, TEntity* parent) {
   if (segments < 2 || segments > 100) return nullptr;
-  Ref<TMesh> mesh = NewMesh(parent);
+  Ref<TMesh> mesh = NewMesh(parent, "CreateSphere");
   Ref<TSurface> ref = CreateSurface(mesh.get(), nullptr);
   TSurface* s = ref.get();
   const int slices = 2 * segments;
@@ -154,7 +159,7 @@ Ref<TMesh> CreateSphere(int segments, TEntity* parent) {
 
 Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent) {
   if (segments < 3 || segments > kMaxCylinderSegments) return nullptr;
-  Ref<TMesh> mesh = NewMesh(parent);
+  Ref<TMesh> mesh = NewMesh(parent, "CreateCylinder");
   Ref<TSurface> side = CreateSurface(mesh.get(), nullptr);
   const float step = 360.0f / float(segments);
   auto px = [](float a) { return -FCos(a) * 0.5f; };
@@ -200,7 +205,7 @@ Ref<TMesh> CreateCylinder(int segments, int solid, TEntity* parent) {
 
 Ref<TMesh> CreateCone(int segments, int solid, TEntity* parent) {
   if (segments < 3 || segments > 100) return nullptr;
-  Ref<TMesh> mesh = NewMesh(parent);
+  Ref<TMesh> mesh = NewMesh(parent, "CreateCone");
   Ref<TSurface> side = CreateSurface(mesh.get(), nullptr);
   Ref<TSurface> caps = solid == 1 ? CreateSurface(mesh.get(), nullptr) : nullptr;
   TSurface* s = side.get();

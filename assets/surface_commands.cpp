@@ -6,6 +6,7 @@
 #include "math/tvec.h"
 #include "physics/body.h"
 #include "physics/shape.h"
+#include "scene/entity.h"
 
 namespace gh {
 
@@ -77,10 +78,12 @@ int PaintSurface(TSurface* surface, TMaterial* material) { return Required(surfa
 TMaterial* GetSurfaceMaterial(TSurface* surface) { return Required(surface, "GetSurfaceMaterial").material.get(); }
 
 Ref<TBody> CreateBodyTree(TSurface* surface, TEntity* parent) {
+  RequireLiveParent(parent, "CreateBodyTree");
   return BodyOf(Required(surface, "CreateBodyTree").ToShape(nullptr), parent);
 }
 
 Ref<TBody> CreateBodyHull(TSurface* surface, TEntity* parent) {
+  RequireLiveParent(parent, "CreateBodyHull");
   return BodyOf(Required(surface, "CreateBodyHull").ToHull(nullptr), parent);
 }
 

@@ -30,10 +30,28 @@ constexpr float kStepRate = 60;  // physics steps per second
 constexpr int kMaxContacts = 64;
 constexpr int kMaxGroundHits = 10;
 constexpr int kMaxIterations = 100;
+// Hits of one wall sweep: nearest first, so walkable ground before a wall seldom fills
+// them (the swept body is above the step height).
+constexpr int kMaxSweepHits = 16;
+// The shortest body above the step height worth a sweep: a controller little taller than
+// its step has nothing above it that it could not climb.
+constexpr float kMinSweptHeight = 0.1f;
+// The least horizontal part of a wall's normal that the sweep pushes along sideways.
+constexpr float kLeastSide = 0.1f;
 
 // Contacts of one pair: one controller at a time asks for them.
 float contactPoints[kMaxContacts * 3], contactNormals[kMaxContacts * 3], contactDepths[kMaxContacts];
 NewtonConvexCastHit groundHits[kMaxGroundHits];
+NewtonConvexCastHit sweepHits[kMaxSweepHits];
+// A wall or ceiling that a sweep meets: the plane of contact (its normal toward the
+// controller), the swept body's gap to it where the sweep starts, and the way the
+// push-out would push the controller off it.
+struct WallHit {
+  Vec3f normal;
+  float gap;
+  Vec3f away;
+};
+WallHit wallHits[kMaxSweepHits];
 
 bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -255,7 +273,8 @@ int TController::Update_(int last) {
 
   m = Matrix();
   prevposition = m.Translation();
-  Vec3f t = prevposition + velocity_ * (1 / kStepRate / worldtimescale);
+  const Vec3f move = velocity_ * (1 / kStepRate / worldtimescale);
+  Vec3f t = prevposition + SweepForWalls(prevposition, move);
   auto place = [&] {
     m.tx = t.x, m.ty = t.y, m.tz = t.z;
     mat->Set(m);
@@ -346,6 +365,84 @@ TPick* TController::PickGround(const Vec3f& from, const Vec3f& to, TNewtonCollis
     found->vegetationindex = -1;
   }
   return found;
+}
+
+Vec3f TController::SweepForWalls(const Vec3f& feet, const Vec3f& move) {
+  // The push-out takes the controller back out of a wall it went into by less than its
+  // radius, even out of the thinnest: half of that is the deepest a move may go in.
+  const float reach = radius * 0.5f;
+  const float swept = (crouchmode ? crouchheight : height) - stepheight;
+  TWorld* w = world.get();
+  if (!(move.Length() > reach) || !(swept >= kMinSweptHeight) || !w || !w->newtonWorld) return move;
+  if (!sweepshape_ || sweepradius_ != radius || sweepheight_ != swept) {
+    const float offset[3] = {0, swept * 0.5f, 0};
+    sweepshape_ = CreateShapeCylinder(radius, swept, offset);
+    sweepradius_ = radius, sweepheight_ = swept;
+  }
+  // Lifted by the step height, as the ground probe starts: ground and the steps that
+  // the snap climbs lie below it.
+  const Vec3f from{feet.x, feet.y + stepheight, feet.z};
+  // Take back, the way the push-out would, the part of the move that goes deeper than
+  // the reach into a wall or ceiling: its speed into the wall is spent, its run along
+  // the wall kept.
+  Vec3f slide = move;
+  const int walls = SweepWallHits(from, move);
+  if (walls == 0) return move;
+  for (int i = 0; i < walls; ++i) {
+    const WallHit& h = wallHits[i];
+    const float deeper = -slide.Dot(h.normal) - h.gap - reach;
+    if (deeper > 0) slide = slide + h.away * (deeper / h.away.Dot(h.normal));
+  }
+  // The slide may reach what the move did not (the other wall of a corner): cut it at
+  // the time of impact with the first wall along it, plus the reach.
+  float keep = 1;
+  const int ahead = SweepWallHits(from, slide);
+  for (int i = 0; i < ahead; ++i) {
+    const float closing = -slide.Dot(wallHits[i].normal);
+    if (closing > 0) keep = std::min(keep, std::max((wallHits[i].gap + reach) / closing, 0.0f));
+  }
+  return slide * keep;
+}
+
+int TController::SweepWallHits(const Vec3f& from, const Vec3f& move) {
+  const Vec3f to = from + move;
+  Mat4f start = Mat4f::Identity();
+  start.tx = from.x, start.ty = from.y, start.tz = from.z;
+  float param = 0;
+  Current current(this);
+  const int n = NewtonWorldConvexCast(world->newtonWorld, start.data(), &to.x, sweepshape_->newtonCollision, &param,
+                                      nullptr, SweepPrefilter, sweepHits, kMaxSweepHits, 0);
+  int walls = 0;
+  TerrainBoundary& terrains = TerrainBoundary::Get();
+  for (int i = 0; i < n; ++i) {
+    const NewtonConvexCastHit& h = sweepHits[i];
+    TEntity* e = EntityOfLibraryBody(h.hitBody);
+    if (!e || terrains.TileHidden(e, h.point[0], h.point[2])) continue;
+    // Walkable ground (a ramp the move climbs) is the snap's and the push-out's to hold.
+    const float ny = h.normalOnHitPoint[1];
+    if (ny >= 0 && 90 - ASin(std::min(ny, 1.0f)) < maxslope) continue;
+    const Vec3f point{h.point[0], h.point[1], h.point[2]};
+    Vec3f normal{h.normal[0], h.normal[1], h.normal[2]};
+    // Toward the swept body's middle, as the push-out orients its contacts: a hit where
+    // the sweep starts in touch may come with the normal reversed.
+    if (normal.Dot(from + Vec3f{0, sweepheight_ * 0.5f, 0} - point) < 0) normal = normal * -1.0f;
+    // How far the cylinder reaches from the centre of its base toward the plane.
+    const float side = std::sqrt(normal.x * normal.x + normal.z * normal.z);
+    const float extent = radius * side + sweepheight_ * std::max(-normal.y, 0.0f);
+    WallHit& wall = wallHits[walls++];
+    wall.normal = normal;
+    wall.gap = (from - point).Dot(normal) - extent;
+    // A wall pushes only sideways; a ceiling, or a face too near level for a side to
+    // push to, along its normal.
+    wall.away = normal.y >= 0 && side >= kLeastSide ? Vec3f{normal.x, 0, normal.z} * (1 / side) : normal;
+  }
+  return walls;
+}
+
+int TController::SweepPrefilter(const TNewtonBody* body, const TNewtonCollision*, void*) {
+  TController* c = currentcontroller;
+  TEntity* e = EntityOfLibraryBody(body);
+  return c && c->Touches(e) && CollisionResponse(TypeOf(c), TypeOf(e)) != 2 ? 1 : 0;
 }
 
 int TController::NewtonWorldRayPrefilterCallback(const TNewtonBody* body, const TNewtonCollision*, void*) {

@@ -4,11 +4,12 @@
 // step the world runs its solver (Update_): accelerate toward the asked walking velocity
 // in the controller's yaw frame plus the velocity of the ground it stands on, jump and
 // fall, snap the feet onto ground below (a sweep of its own shape from the step height
-// down), move, and push out of every nearby body along the contact normals, pushing
-// dynamic bodies in turn; feet that leave the world's box stop at its edge. The step
-// height, the slope limit, each body's step mode and the collision-type table decide
-// what is ground. Crouching swaps in a shorter cylinder and stands up only when nothing
-// is overhead.
+// down), move (a fast move cut at the first wall or ceiling that a sweep of its body
+// meets, so that no step jumps over one), and push out of every nearby body along the
+// contact normals, pushing dynamic bodies in turn; feet that leave the world's box stop
+// at its edge. The step height, the slope limit, each body's step mode and the
+// collision-type table decide what is ground. Crouching swaps in a shorter cylinder and
+// stands up only when nothing is overhead.
 //
 // Its library body is massless: other bodies collide with it, the library never moves
 // it. A controller with mass 0 does not move at all: give it a mass.
@@ -20,6 +21,7 @@
 namespace gh {
 
 class TPick;
+class TShape;
 
 class TController : public TBody {
   GH_OBJECT(TController, TBody)
@@ -108,9 +110,24 @@ public:
 private:
   // Whether the iterators' filter lets the entity touch the controller.
   bool Touches(TEntity* entity);
+  // The move this step takes from `feet`: a sweep of the controller's body above the
+  // step height along `move` finds the walls and ceilings it runs into, and the move
+  // goes no deeper into any than the push-out takes back, so that no step jumps over a
+  // wall; what runs along a wall is kept. `move` itself when the push-out holds it.
+  Vec3f SweepForWalls(const Vec3f& feet, const Vec3f& move);
+  // The walls and ceilings that the swept body meets along `move` from `from` (its
+  // base), into wallHits; their count.
+  int SweepWallHits(const Vec3f& from, const Vec3f& move);
+  // The sweep's prefilter: what the push-out pass may be pushed out of (not a pair of
+  // response 2, which gives events only).
+  static int SweepPrefilter(const TNewtonBody* body, const TNewtonCollision* collision, void* data);
 
   Ref<TPick> groundpick_;    // PickGround's result, made once
   Ref<TVec3> groundnormal_;  // what groundnormal shows when ground was found
+  // The cylinder that SweepForWalls casts, from the step height to the top, and the
+  // radius and height it was made for: made anew only when these change (crouching).
+  Ref<TShape> sweepshape_;
+  float sweepradius_ = 0, sweepheight_ = 0;
 };
 
 // The controller whose step, stand-up test or probe is running; null otherwise.

@@ -28,6 +28,7 @@ Ref<TLink> TBone::AddToGroup(TGroup* g) {
 int TBone::UpdateOctreeNode() { return 0; }
 
 Ref<TBone> CreateBone(TEntity* parent) {
+  RequireLiveParent(parent, "CreateBone");
   Ref<TBone> bone = New<TBone>();
   if (parent) bone->SetParent(parent, 0);
   return bone;

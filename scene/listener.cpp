@@ -81,6 +81,7 @@ Ref<TEntity> TListener::Copy(int recursive) {
 TListener* ActiveListener() { return activelistener.get(); }
 
 Ref<TListener> CreateListener(TEntity* parent) {
+  RequireLiveParent(parent, "CreateListener");
   Ref<TListener> listener = New<TListener>();
   if (parent) listener->SetParent(parent, 0);
   return listener;

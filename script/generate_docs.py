@@ -479,7 +479,12 @@ def index_page(s):
            'as 0, as above.',
            '- Errors: what goes wrong and how it shows: a Lua error with its message (which `pcall` '
            'catches), a nil or 0 result, or only a warning in the log. The errors every command shares '
-           '(a nil or wrong object argument) are those above and are not repeated.',
+           '(a nil or wrong object argument) are those above and are not repeated. A message in double '
+           'quotes is the engine\'s text as it stands, with "..." for a part that varies (a number, a '
+           'name) and "path" for the path given; a warning\'s line in the log starts with "Warning: ", '
+           'and a message of the binding itself with the place that raised it, such as '
+           '"kit.cpp:6@PositionEntity: ". The test suite raises every quoted message and fails when the '
+           'engine\'s text differs.',
            '- Command, Method: the global command and the class method that do the same work.',
            '- Examples: complete blocks to paste into a script, each followed by what it prints. The '
            'test suite runs every example of these pages and fails when one stops printing what the '

@@ -150,13 +150,14 @@ int TTerrain::SetScale(const float* v) {
     return 0;
   }
   sectorsize = SectorSize();
-  // The height field is rebuilt with the new spacing and altitude; the heights come
-  // back from the GPU copy, or stay as they are when there is none.
+  // The height field is rebuilt with the new spacing and altitude. The samples are the
+  // heights: those a script set without uploading them survive, and the GPU copy (which
+  // may lag behind them, and may hold them at half precision) follows them.
   std::vector<unsigned short> kept;
-  if (!heightmap && Samples()) kept.assign(Samples(), Samples() + size_t(resolution) * resolution);
+  if (Samples()) kept.assign(Samples(), Samples() + size_t(resolution) * resolution);
   InitPhysics();
   if (!kept.empty() && Samples()) std::copy(kept.begin(), kept.end(), Samples());
-  GetHeightmap(-1, -1, 1, 1);
+  UpdateHeightmap(-1, -1, 1, 1);
   UpdateNormals(-1, -1, 1, 1);
   const float fx = s.x / old.x, fy = old.y != 0 ? s.y / old.y : 0;
   for (const Ref<TSector>& sec : sector) {

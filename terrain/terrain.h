@@ -130,7 +130,8 @@ public:
   int GetClass() override;
   // Rescales: x = meterspertile, y = altitude, z = the visibility and drawing spacing.
   // A scale equal to the current one does nothing; a non-positive x or z, a negative y
-  // or a number that is not finite is refused (no change).
+  // or a number that is not finite is refused (no change). Every height is kept, whether
+  // it was uploaded or not, and the GPU copies are made anew from the samples.
   int SetScale(const float* v) override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   int UpdateMatrix(int recursive) override;

@@ -21,6 +21,31 @@ std::string Join(const std::vector<std::string>& lines) {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// The lines a run wrote for each example, between its lines "\1begin n" and "\1end n";
+// ended is false for an example whose end the run did not reach.
+struct MarkedLines {
+  std::vector<std::string> lines;
+  bool ended = false;
+};
+
+std::vector<MarkedLines> LinesByExample(const std::string& text, size_t count) {
+  std::vector<MarkedLines> out(count);
+  long current = -1;
+  for (const std::string& line : Lines(text)) {
+    if (StartsWith(line, "\1begin ")) {
+      current = std::stol(line.substr(7)) - 1;
+      if (current >= long(count)) current = -1;
+      if (current >= 0) out[size_t(current)].lines.clear();
+    } else if (StartsWith(line, "\1end ")) {
+      if (current >= 0 && std::stol(line.substr(5)) - 1 == current) out[size_t(current)].ended = true;
+      current = -1;
+    } else if (current >= 0) {
+      out[size_t(current)].lines.push_back(line);
+    }
+  }
+  return out;
+}
+
 // A long bracket the code does not close early: [==[ ... ]==] with enough signs.
 std::string LongString(const std::string& text) {
   std::string level;
@@ -29,7 +54,8 @@ std::string LongString(const std::string& text) {
 }
 
 // Runs each example in a world of its own; Print and print are caught and written to
-// the log as lines starting with "\2", between the lines "\1begin n" and "\1end n".
+// the log as lines starting with "\2", between the lines "\1begin n" and "\1end n"
+// (also written to standard error when MarkStandardError is true).
 // Worlds and frameworks the example makes are freed after it, the drawing state it
 // changed is put back, and so are the globals it set.
 const char* kRunnerBody = R"LUA(
@@ -61,9 +87,16 @@ local function Caught()
     return f
   end
 end
+local function Mark(line)
+  RealPrint(line)
+  if MarkStandardError then
+    io.stderr:write(line, "\n")
+    io.stderr:flush()
+  end
+end
 local base = CurrentWorld()
 for i, example in ipairs(examples) do
-  RealPrint("\1begin " .. i)
+  Mark("\1begin " .. i)
   local globals = {}
   for k, v in pairs(_G) do globals[k] = v end
   Made = {}
@@ -95,7 +128,7 @@ for i, example in ipairs(examples) do
     GCCollect()
   end)
   if not cleaned then RealPrint("\2error after the example: " .. tostring(why)) end
-  RealPrint("\1end " .. i)
+  Mark("\1end " .. i)
 end
 )LUA";
 
@@ -145,38 +178,34 @@ std::vector<DocExample> ExamplesOf(const std::string& page, const std::string& t
   return out;
 }
 
-std::string ExampleRunner(const std::vector<DocExample>& examples) {
-  std::string lua = "examples = {\n";
+std::string ExampleRunner(const std::vector<DocExample>& examples, bool messageBoxes) {
+  std::string lua = std::string("local MarkStandardError = ") + (messageBoxes ? "true" : "false") + "\n";
+  lua += "examples = {\n";
   for (const DocExample& e : examples) lua += LongString(e.code + "\n") + ",\n";
   lua += "}\n";
   return lua + kRunnerBody;
 }
 
-std::vector<ExampleOutcome> ExampleOutcomes(const std::string& log, size_t count) {
+std::vector<ExampleOutcome> ExampleOutcomes(const std::string& log, size_t count, const std::string* standardError) {
+  const std::vector<MarkedLines> logged = LinesByExample(log, count);
+  const std::vector<MarkedLines> boxes = standardError ? LinesByExample(*standardError, count)
+                                                       : std::vector<MarkedLines>(count);
   std::vector<ExampleOutcome> out(count);
-  std::vector<std::string> printed;
-  int current = -1;
-  for (const std::string& line : Lines(log)) {
-    if (StartsWith(line, "\1begin ")) {
-      current = std::stoi(line.substr(7)) - 1;
-      printed.clear();
-    } else if (StartsWith(line, "\1end ")) {
-      const int n = std::stoi(line.substr(5)) - 1;
-      if (n == current && n >= 0 && size_t(n) < count) {
-        out[size_t(n)].ran = true;
-        out[size_t(n)].output = Join(printed);
-      }
-      current = -1;
-    } else if (current >= 0) {
-      // What a user sees of an example: its prints, and the engine's warnings and errors.
+  for (size_t k = 0; k < count; ++k) {
+    // What a user sees of an example: its prints, the engine's warnings and errors, and
+    // its message boxes.
+    std::vector<std::string> shown;
+    for (const std::string& line : logged[k].lines) {
       if (StartsWith(line, "\2")) {
-        printed.push_back(line.substr(1));
+        shown.push_back(line.substr(1));
       } else if (StartsWith(line, "Warning: ") || StartsWith(line, "Error: ") || StartsWith(line, "Lua error: ")) {
-        printed.push_back(line);
+        shown.push_back(line);
       }
     }
+    for (const std::string& text : boxes[k].lines) shown.push_back("Message box: " + text);
+    out[k].ran = logged[k].ended;
+    out[k].output = Join(shown);
   }
-  if (current >= 0 && size_t(current) < count) out[size_t(current)].output = Join(printed);
   return out;
 }
 

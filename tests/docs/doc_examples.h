@@ -22,8 +22,10 @@ struct DocExample {
 std::vector<DocExample> ExamplesOf(const std::string& page, const std::string& text,
                                    std::vector<std::string>* lonelyBlocks = nullptr);
 
-// The start.lua that runs the examples in order and marks each one's output in the log.
-std::string ExampleRunner(const std::vector<DocExample>& examples);
+// The start.lua that runs the examples in order and marks each one's output in the log;
+// with messageBoxes also on standard error, where a message box's text goes when dialogs
+// are off (GEARHAVEN_NO_DIALOGS).
+std::string ExampleRunner(const std::vector<DocExample>& examples, bool messageBoxes = false);
 
 struct ExampleOutcome {
   bool ran = false;    // the run reached the end of the example
@@ -31,8 +33,11 @@ struct ExampleOutcome {
 };
 
 // What each example printed, read from the log of a run of ExampleRunner; the examples
-// after one that ended the run have ran == false and no output.
-std::vector<ExampleOutcome> ExampleOutcomes(const std::string& log, size_t count);
+// after one that ended the run have ran == false and no output. With the standard error
+// of a run that marked it, each example's message boxes follow the rest of its output as
+// lines "Message box: " and the text.
+std::vector<ExampleOutcome> ExampleOutcomes(const std::string& log, size_t count,
+                                            const std::string* standardError = nullptr);
 
 // The text with trailing blanks removed from each line and blank lines at its end
 // dropped, as outputs are compared.

@@ -1,7 +1,9 @@
 // Every example of the documentation's pages (a ```lua block with the ```output block
-// after it) runs in the application and must print what its page says. The examples of
-// a page run in batches, one start of the application per batch; an example that ends
-// the run fails and the rest of its batch runs in a new start.
+// after it) runs in the application and must print what its page says. So must every case
+// of quoted_messages.md, the calls that raise the messages the reference's entries quote,
+// with the message boxes they show. The examples of a page run in batches, one start of
+// the application per batch; an example that ends the run fails and the rest of its
+// batch runs in a new start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +39,8 @@ std::vector<std::string> Pages() {
   return pages;
 }
 
+fs::path QuotedMessagesTable() { return fs::path(GH_SOURCE_DIR) / "tests" / "docs" / "quoted_messages.md"; }
+
 std::vector<DocExample> ExamplesOfPage(const std::string& page, std::vector<std::string>* lonely = nullptr) {
   return test::ExamplesOf(page, ReadFile(DocsFolder() / page), lonely);
 }
@@ -56,24 +60,34 @@ std::string WithoutFolder(std::string log, const fs::path& folder) {
 }
 
 struct Batch {
-  std::string page;
+  fs::path file;
+  std::string page;  // as failures name it
+  bool messageBoxes = false;
   size_t first = 0, count = 0;
   std::string name;
 };
 
 void PrintTo(const Batch& b, std::ostream* os) { *os << b.page << " from example " << b.first + 1; }
 
+void AddBatches(const fs::path& file, const std::string& page, bool messageBoxes, std::vector<Batch>* batches) {
+  const size_t n = test::ExamplesOf(page, ReadFile(file)).size();
+  for (size_t first = 0; first < n; first += kPerRun) {
+    std::string name;
+    for (char c : page) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    batches->push_back({file, page, messageBoxes, first, std::min(kPerRun, n - first),
+                        name + "_" + std::to_string(first / kPerRun + 1)});
+  }
+}
+
 std::vector<Batch> Batches() {
   std::vector<Batch> batches;
-  for (const std::string& page : Pages()) {
-    const size_t n = ExamplesOfPage(page).size();
-    for (size_t first = 0; first < n; first += kPerRun) {
-      std::string name;
-      for (char c : page) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      batches.push_back({page, first, std::min(kPerRun, n - first),
-                         name + "_" + std::to_string(first / kPerRun + 1)});
-    }
-  }
+  for (const std::string& page : Pages()) AddBatches(DocsFolder() / page, page, false, &batches);
+  return batches;
+}
+
+std::vector<Batch> QuotedMessageBatches() {
+  std::vector<Batch> batches;
+  AddBatches(QuotedMessagesTable(), "quoted_messages.md", true, &batches);
   return batches;
 }
 
@@ -97,15 +111,17 @@ class DocExampleRun : public testing::TestWithParam<Batch> {};
 TEST_P(DocExampleRun, PrintsWhatThePageSays) {
   GH_REQUIRE_DISPLAY();
   const Batch& b = GetParam();
-  const std::vector<DocExample> all = ExamplesOfPage(b.page);
+  const std::vector<DocExample> all = test::ExamplesOf(b.page, ReadFile(b.file));
   ASSERT_GE(all.size(), b.first + b.count) << "the page changed since the tests were listed";
   std::vector<DocExample> left(all.begin() + long(b.first), all.begin() + long(b.first + b.count));
   test::AppFolder app;
   while (!left.empty()) {
-    app.WriteStart(test::ExampleRunner(left));
+    app.WriteStart(test::ExampleRunner(left, b.messageBoxes));
     const test::AppResult r = app.Run(std::chrono::seconds(180), {}, std::chrono::seconds(30));
+    const std::string boxes = WithoutFolder(r.err, app.path());
     const std::vector<test::ExampleOutcome> outcomes = test::ExampleOutcomes(WithoutFolder(r.log, app.path()),
-                                                                             left.size());
+                                                                             left.size(),
+                                                                             b.messageBoxes ? &boxes : nullptr);
     size_t done = left.size();
     for (size_t k = 0; k < left.size(); ++k) {
       const DocExample& e = left[k];
@@ -130,6 +146,8 @@ TEST_P(DocExampleRun, PrintsWhatThePageSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, DocExampleRun, testing::ValuesIn(Batches()),
+                         [](const testing::TestParamInfo<Batch>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(QuotedMessages, DocExampleRun, testing::ValuesIn(QuotedMessageBatches()),
                          [](const testing::TestParamInfo<Batch>& info) { return info.param.name; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DocExampleRun);
 
@@ -172,6 +190,21 @@ TEST(DocExamples, TheRunTellsRightWrongAndEndedExamplesApart) {
   EXPECT_TRUE(
       test::ExamplesOf("p.md", "```lua\nPrint(1)\n```\n\nSome text.\n\n```output\n1\n```\n", &lonely).empty());
   EXPECT_EQ(lonely, std::vector<std::string>{"p.md:1"});
+}
+
+// Message boxes, read from the standard error of a run that marked it, belong to the
+// example that showed them and follow its other lines; what the run wrote to standard
+// error outside the examples belongs to none.
+TEST(DocExamples, MessageBoxesGoWithTheirExample) {
+  const std::string log = "start\n\1begin 1\n\2printed\nWarning: careful\n\1end 1\n\1begin 2\n\1end 2\n";
+  const std::string err = "before\n\1begin 1\nUnknown texture format.\n\1end 1\n\1begin 2\n\1end 2\nafter\n";
+  const std::vector<test::ExampleOutcome> out = test::ExampleOutcomes(log, 2, &err);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].ran);
+  EXPECT_EQ(out[0].output, "printed\nWarning: careful\nMessage box: Unknown texture format.");
+  EXPECT_TRUE(out[1].ran);
+  EXPECT_EQ(out[1].output, "");
+  EXPECT_EQ(test::ExampleOutcomes(log, 2)[0].output, "printed\nWarning: careful");
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // what counts as ground, moving platforms, crouching, and many controllers at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -124,41 +125,135 @@ TEST_F(ControllerTest, AWallStopsItAtItsRadius) {
   EXPECT_NEAR(c->GetVelocity(1)->Value().z, 0, 0.1f);
 }
 
-// However fast it runs and however thin the wall, a controller stops at it: a wall 20 m
-// wide and 4 m high, 5 cm to 1 m thick, run at from 10 m away at up to 100 m/s (1.7 m a
-// step, many times the thinnest wall).
-TEST_F(ControllerTest, RunningAtAThinWallStopsAtItAtAnySpeed) {
-  struct Run {
-    float thickness, speed;
-    Ref<TController> c;
-    float farthest = -INFINITY;
-  };
-  std::vector<Run> runs;
-  Box({400, 1, 40}, {180, -0.5f, 5}, 0);
-  constexpr float kNear = 10;  // the walls' near face
-  for (float thickness : {0.05f, 0.2f, 1.0f})
+// Walls 20 m wide and 4 m high whose near face is at z = 10, thin and thick, met at
+// speeds that carry the controller further than a wall and its radius in one step: it
+// stops on the near side every time, its speed into the wall spent. Run into at 45
+// degrees, a wall keeps its speed along it; a ceiling stops a fast jump.
+TEST_F(ControllerTest, ThinWallsAndCeilingsStopItAtAnySpeed) {
+  Box({400, 1, 400}, {0, -0.5f, 0}, 0);
+  for (float thickness : {0.05f, 0.2f, 1.0f}) {
     for (float speed : {10.0f, 30.0f, 40.0f, 80.0f, 100.0f}) {
-      const float x = 25 * float(runs.size());
-      Box({20, 4, thickness}, {x, 2, kNear + thickness / 2}, 0);
+      SCOPED_TRACE(testing::Message() << thickness << " m thick at " << speed << " m/s");
+      Ref<TBody> wall = Box({20, 4, thickness}, {0, 2, 10 + thickness / 2}, 0);
       Ref<TController> c = CreateController(1.8f, 0.4f, 0.5f, 45);
       c->collisiontype = 1;
       c->SetMass(1);
-      c->SetPositionf(x, 0, 0, 1);
-      runs.push_back({thickness, speed, c});
+      float furthest = 0;
+      for (int i = 0; i < 60; ++i) {
+        c->Update(0, speed, 0, 0, 1000, 1, 0);
+        UpdateWorld(1);
+        furthest = std::max(furthest, c->WorldPosition().z);
+      }
+      EXPECT_LT(furthest, 10 - 0.4f + 0.02f) << "never beyond its radius from the near face";
+      EXPECT_NEAR(c->WorldPosition().z, 10 - 0.4f, 0.02f) << "at the wall";
+      EXPECT_NEAR(c->WorldPosition().y, 0, 0.01f);
+      EXPECT_NEAR(c->GetVelocity(1)->Value().z, 0, 0.5f) << "its speed into the wall spent";
+      c->Free();
+      wall->Free();
     }
-  for (int i = 0; i < 60; ++i) {
-    for (Run& r : runs) r.c->Update(0, r.speed, 0, 0, 1000, 1, 0);
-    UpdateWorld(1);
-    for (Run& r : runs) r.farthest = std::max(r.farthest, r.c->WorldPosition().z);
   }
-  std::printf("%-10s %-6s %9s %9s (the wall from z %g, radius 0.4)\n", "wall (m)", "m/s", "farthest", "end",
-              double(kNear));
-  for (const Run& r : runs) {
-    std::printf("%-10g %-6g %9.2f %9.2f\n", double(r.thickness), double(r.speed), double(r.farthest),
-                double(r.c->WorldPosition().z));
-    SCOPED_TRACE(testing::Message() << r.thickness << " m wall at " << r.speed << " m/s");
-    EXPECT_LT(r.farthest, kNear) << "went into or through the wall";
-    EXPECT_NEAR(r.c->WorldPosition().z, kNear - 0.4f, 0.1f) << "does not stand at the wall";
+  // At 100 m/s, heading along +x and +z into the thinnest wall, 200 m wide.
+  Ref<TBody> wall = Box({200, 4, 0.05f}, {0, 2, 10.025f}, 0);
+  Ref<TController> c = CreateController(1.8f, 0.4f, 0.5f, 45);
+  c->collisiontype = 1;
+  c->SetMass(1);
+  float furthest = 0;
+  for (int i = 0; i < 45; ++i) {
+    c->Update(-45, 100, 0, 0, 1000, 1, 0);
+    UpdateWorld(1);
+    furthest = std::max(furthest, c->WorldPosition().z);
+  }
+  EXPECT_LT(furthest, 10 - 0.4f + 0.02f);
+  EXPECT_NEAR(c->WorldPosition().z, 10 - 0.4f, 0.02f);
+  test::ExpectNear(c->GetVelocity(1)->Value(), {100 * std::sqrt(0.5f), 0, 0}, 0.5f);
+  c->Free();
+  wall->Free();
+  // A jump of 100 m/s under a ceiling 5 cm thick whose underside is at 3 m.
+  Box({20, 0.05f, 20}, {0, 3.025f, 0}, 0);
+  c = CreateController(1.8f, 0.4f, 0.5f, 45);
+  c->collisiontype = 1;
+  c->SetMass(1);
+  c->Update(0, 0, 0, 100, 1000, 1, 0);
+  float highest = 0;
+  for (int i = 0; i < 30; ++i) {
+    UpdateWorld(1);
+    highest = std::max(highest, c->WorldPosition().y);
+  }
+  EXPECT_LT(highest, 3 - 1.8f + 0.02f) << "its head never above the underside";
+  EXPECT_GT(highest, 1) << "it did jump";
+}
+
+// What the sweep that stops fast controllers at walls must let through: ground, a step
+// it climbs, a walkable ramp, a wall it slides along, and walls it may not touch.
+TEST_F(ControllerTest, FastItIsNotStoppedByGroundStepsRampsOrWhatItMayNotTouch) {
+  Box({40, 1, 400}, {0, -0.5f, 0}, 0);
+  Collisions(1, 2, 2);
+  constexpr float kRamp = 40 * float(M_PI) / 180;  // its top rising along +z from (0, 0, 2)
+  struct Case {
+    const char* name;
+    float speed;
+    std::function<Ref<TBody>()> make;
+    std::function<float(float z)> ground;  // the height of the ground under the feet at z
+    float slope = 0;                       // its slope in degrees
+  };
+  auto level = [](float y) { return [y](float) { return y; }; };
+  auto wallAt10 = [](int collisionType) { return Box({20, 4, 0.05f}, {0, 2, 10.025f}, 0, collisionType); };
+  const Case cases[] = {
+      {"level ground", 100, [] { return Ref<TBody>(); }, level(0)},
+      {"a 0.4 m step", 100,
+       [] {
+         return Box({6, 0.4f, 200}, {0, 0.2f, 102}, 0);
+       },
+       level(0.4f)},
+      {"along a wall it touches", 100,
+       [] {
+         return Box({1, 4, 200}, {0.9f, 2, 100}, 0);
+       },
+       level(0)},
+      {"a 40 degree ramp", 60,
+       [&] {
+         Ref<TBody> ramp = Box({6, 0.2f, 40},
+                               {0, 20 * std::sin(kRamp) - 0.1f * std::cos(kRamp),
+                                2 + 20 * std::cos(kRamp) + 0.1f * std::sin(kRamp)},
+                               0);
+         ramp->SetRotationf(-40, 0, 0, 1);
+         return ramp;
+       },
+       [&](float z) { return (z - 2) * std::tan(kRamp); }, 40},
+      {"a wall of a pair of response 2", 100, [&] { return wallAt10(2); }, level(0)},
+      {"a wall of a type it does not collide with", 100, [&] { return wallAt10(3); }, level(0)},
+      {"a hidden wall", 100,
+       [&] {
+         Ref<TBody> wall = wallAt10(1);
+         wall->Hide();
+         return wall;
+       },
+       level(0)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Ref<TBody> obstacle = k.make();
+    Ref<TController> c = CreateController(1.8f, 0.4f, 0.5f, 45);
+    c->collisiontype = 1;
+    c->SetMass(1);
+    // Unhindered, it gains 1000 / 60 m/s each step up to its speed.
+    float free = 0, v = 0;
+    for (int i = 0; i < 30; ++i) {
+      c->Update(0, k.speed, 0, 0, 1000, 1, 0);
+      UpdateWorld(1);
+      v = std::min(k.speed, v + 1000.0f / 60);
+      free += v / 60;
+    }
+    const Vec3f at = c->WorldPosition();
+    EXPECT_NEAR(at.z, free, 0.3f) << "as far as unhindered";
+    EXPECT_NEAR(at.x, 0, 0.01f);
+    // On the ground: up a slope the feet rest on it at most as high as under the uphill rim.
+    EXPECT_GE(at.y, k.ground(at.z) - 0.02f);
+    EXPECT_LE(at.y, k.ground(at.z) + 0.4f * std::tan(k.slope * float(M_PI) / 180) + 0.02f);
+    EXPECT_NEAR(c->GetVelocity(1)->Value().z, k.speed, 0.5f);
+    EXPECT_EQ(c->airborne, 0);
+    c->Free();
+    if (obstacle) obstacle->Free();
   }
 }
 

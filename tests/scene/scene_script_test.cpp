@@ -1,4 +1,7 @@
 // Entities, groups and the space transforms as scripts reach them through the binding.
+#include <string>
+#include <utility>
+
 #include "physics/world_creation.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
@@ -163,6 +166,42 @@ TEST_F(SceneScript, RefusedCallsAreLuaErrorsThatChangeNothing) {
     RunFails(c.call, c.error);
     EXPECT_EQ(world_->entities->Count(), entities);
     EXPECT_TRUE(True(c.unchanged));
+  }
+}
+
+// Every command that takes a parent refuses a freed one before it makes anything: the
+// error names the command, and no entity is left in the world.
+TEST_F(SceneScript, AFreedParentIsRefusedBeforeAnythingIsMade) {
+  Run("f = CreatePivot() FreeEntity(f) s = GetSurface(CreateCube(), 1) r = NewTModelRef()");
+  const std::pair<const char*, const char*> cases[] = {
+      {"CreatePivot(f)", "CreatePivot"},
+      {"CreateBone(f)", "CreateBone"},
+      {"CreateListener(f)", "CreateListener"},
+      {"CreateMesh(f)", "CreateMesh"},
+      {"CreatePlane(f)", "CreatePlane"},
+      {"CreateCube(f)", "CreateCube"},
+      {"CreateSphere(8, f)", "CreateSphere"},
+      {"CreateCylinder(8, 1, f)", "CreateCylinder"},
+      {"CreateCone(8, 1, f)", "CreateCone"},
+      {"LoadMesh('nowhere.gmf', f, 0)", "LoadMesh"},
+      {"LoadModel('nowhere.gmf', f)", "LoadModel"},
+      {"r:Instance(f, nil)", "Instance"},
+      {"LoadBody('nowhere.phy', f)", "LoadBody"},
+      {"CreateBodyPivot(f)", "CreateBodyPivot"},
+      {"CreateBodyBox(1, 1, 1, f)", "CreateBodyBox"},
+      {"CreateBodySphere(1, f)", "CreateBodySphere"},
+      {"CreateBodyTree(s, f)", "CreateBodyTree"},
+      {"CreateBodyHull(s, f)", "CreateBodyHull"},
+      {"CreateCamera(f)", "CreateCamera"},
+      {"CreatePointLight(10, f)", "CreatePointLight"},
+      {"CreateEmitter(10, 1000, nil, 0, f)", "CreateEmitter"},
+      {"CreateCorona(f)", "CreateCorona"},
+  };
+  for (const auto& [call, command] : cases) {
+    SCOPED_TRACE(call);
+    const int entities = world_->entities->Count();
+    RunFails(call, std::string(command) + ": the parent has been freed");
+    EXPECT_EQ(world_->entities->Count(), entities);
   }
 }
 

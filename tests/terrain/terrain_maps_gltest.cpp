@@ -1,5 +1,5 @@
 // The GPU copies of a terrain under llvmpipe: the heightmap and its uploads, the normal
-// map against the CPU normals, a rescale that keeps the uploaded heights, and the alpha
+// map against the CPU normals, a rescale that keeps every height, and the alpha
 // map's painting, files and channel operations.
 #include <algorithm>
 #include <cmath>
@@ -110,21 +110,37 @@ TEST_F(TerrainMaps, NormalMapEqualsTheCpuNormals) {
     }
 }
 
-TEST_F(TerrainMaps, NewNormalMapsAreUpAndRescalingKeepsTheUploadedHeights) {
+TEST_F(TerrainMaps, NewNormalMapsAreUpAndRescalingKeepsEveryHeight) {
   Ref<TTerrain> t = Make(R);
   const Texels up = ReadTexture(*t->normaltexture);
   EXPECT_EQ(up.At(3, 7), (Rgba{128, 255, 128, 255}));
   SetTerrainHeight(t.get(), 7, 9, 0.5f, 1);
-  SetTerrainHeight(t.get(), 8, 9, 0.5f, 0);  // not uploaded: lost by the rescale
+  SetTerrainHeight(t.get(), 8, 9, 0.5f, 0);  // not uploaded: kept all the same
   const float s[3] = {2, 500, 2};
   t->SetScale(s);
   EXPECT_FLOAT_EQ(t->size, 2 * R);
   EXPECT_FLOAT_EQ(t->sectorsize, 2 * R);
   EXPECT_FLOAT_EQ(t->GetHeight(7, 9), 32767 / 65535.0f);
-  EXPECT_FLOAT_EQ(t->GetHeight(8, 9), 0);
+  EXPECT_FLOAT_EQ(t->GetHeight(8, 9), 32767 / 65535.0f);
   EXPECT_NEAR(t->GetElevation(7 * 2 - R, 9 * 2 - R), 250, 0.01f);
   EXPECT_FLOAT_EQ(t->SectorAt(0, 0)->aabb.x1, float(R));
-  t->SetScale(s);  // the same scale: nothing
+  // The GPU copies followed: the heightmap holds the sample, the normals lean by it.
+  EXPECT_NE(ReadTexture(*t->normaltexture).At(9, R - 1 - 9), (Rgba{128, 255, 128, 255}));
+  SetTerrainHeight(t.get(), 8, 9, 0, 0);
+  t->GetHeightmap(-1, -1, 1, 1);
+  EXPECT_FLOAT_EQ(t->GetHeight(8, 9), 32767 / 65535.0f) << "the rescale uploaded it";
+  // Set again without upload: a rescale and a full upload after it keep it, and the
+  // physics' height field holds it.
+  SetTerrainHeight(t.get(), 8, 9, 0.25f, 0);
+  const float flatter[3] = {2, 100, 2};
+  t->SetScale(flatter);
+  t->UpdateHeightmap(-1, -1, 0, 0);
+  EXPECT_FLOAT_EQ(t->GetHeight(8, 9), 16383 / 65535.0f);
+  Ref<TVec3> from = Vec3(8 * 2 - R, 400, 9 * 2 - R), to = Vec3(8 * 2 - R, -100, 9 * 2 - R);
+  Ref<TVec3> at = New<TVec3>(), normal = New<TVec3>();
+  ASSERT_EQ(t->RayCast(from.get(), to.get(), at.get(), normal.get(), 0, 1), 1);
+  EXPECT_NEAR(at->y, 25, 0.01f);
+  t->SetScale(flatter);  // the same scale: nothing
   const float refused[3] = {0, 500, 2};
   t->SetScale(refused);
   EXPECT_FLOAT_EQ(t->scale->x, 2);
