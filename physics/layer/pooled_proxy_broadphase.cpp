@@ -52,7 +52,7 @@ btBroadphaseProxy* PooledProxyBroadphase::createProxy(const btVector3& aabbMin, 
   const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
   proxy->stage = m_stageCurrent;
   proxy->m_uniqueId = ++m_gid;
-  proxy->leaf = pool_.LeafRoomBeside(place).Insert(m_sets[DYNAMIC_SET], box, proxy);
+  proxy->leaf = m_sets[DYNAMIC_SET].insert(box, proxy);
   Link(proxy, m_stageRoots[m_stageCurrent]);
   if (!m_deferedcollide) {
     NewPairs pairs(*this, *proxy);
