@@ -1,6 +1,14 @@
 #include "physics/layer/pooled_proxy_broadphase.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <new>
+
+// createProxy and destroyProxy repeat Bullet 3.24's btDbvtBroadphase step by step on its
+// protected state (the two trees, the stage lists, the proxy ids, the deferred pair
+// search, the clean-up flag). Another version may add a step or change what that state
+// means, and its broadphase would then update, pair or free the proxies made here wrongly.
+static_assert(BT_BULLET_VERSION == 324, "PooledProxyBroadphase repeats the broadphase of Bullet 3.24");
 
 namespace gh::phys {
 namespace {
