@@ -1,5 +1,13 @@
 #include "physics/layer/contact_islands.h"
 
+#include <LinearMath/btScalar.h>
+
+// updateActivationState numbers the islands and resets the bodies' companion ids and hit
+// fractions as Bullet 3.24's island manager does, and buildIslands, kept from Bullet,
+// reads them. Another version may number or reset them otherwise, and its islands would
+// then be split, merged or put to sleep wrongly.
+static_assert(BT_BULLET_VERSION == 324, "ContactIslands repeats the island numbering of Bullet 3.24");
+
 namespace gh::phys {
 
 void ContactIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {

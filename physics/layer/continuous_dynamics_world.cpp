@@ -1,9 +1,19 @@
 #include "physics/layer/continuous_dynamics_world.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <algorithm>
 
 #include "physics/layer/body.h"
 #include "physics/layer/convex_parts.h"
+
+// integrateTransforms replaces Bullet 3.24's (the same integration without its clamping
+// and its own continuous collision), createPredictiveContacts and updateAabbs run where
+// 3.24 runs them in a step, and the constructor swaps the island manager Bullet made for
+// its own through the protected members. Another version may do more in those steps or
+// make and free its island manager otherwise, and would then skip it or free the wrong
+// object.
+static_assert(BT_BULLET_VERSION == 324, "ContinuousDynamicsWorld overrides steps of Bullet 3.24's world");
 
 namespace gh::phys {
 namespace {

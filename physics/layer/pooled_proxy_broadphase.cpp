@@ -1,6 +1,14 @@
 #include "physics/layer/pooled_proxy_broadphase.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <new>
+
+// createProxy and destroyProxy repeat Bullet 3.24's btDbvtBroadphase step by step on its
+// protected state (the two trees, the stage lists, the proxy ids, the deferred pair
+// search, the clean-up flag). Another version may add a step or change what that state
+// means, and its broadphase would then update, pair or free the proxies made here wrongly.
+static_assert(BT_BULLET_VERSION == 324, "PooledProxyBroadphase repeats the broadphase of Bullet 3.24");
 
 namespace gh::phys {
 namespace {
@@ -52,7 +60,7 @@ btBroadphaseProxy* PooledProxyBroadphase::createProxy(const btVector3& aabbMin, 
   const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
   proxy->stage = m_stageCurrent;
   proxy->m_uniqueId = ++m_gid;
-  proxy->leaf = pool_.LeafRoomBeside(place).Insert(m_sets[DYNAMIC_SET], box, proxy);
+  proxy->leaf = m_sets[DYNAMIC_SET].insert(box, proxy);
   Link(proxy, m_stageRoots[m_stageCurrent]);
   if (!m_deferedcollide) {
     NewPairs pairs(*this, *proxy);

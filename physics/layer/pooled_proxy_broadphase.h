@@ -3,10 +3,9 @@
 // the room behind the body in its pool (rigid_body_pool.h) instead of an allocation of
 // its own: the pair passes read every pair's two proxies and then their bodies, which
 // made apart lay among the engine's objects of each body, a page or more from the next
-// body's. The proxy's tree leaf is made in the room beside it too, when that room is
-// free (tree_node_room.h). Any other object's proxy is made as Bullet makes it. Proxies
-// are made, linked, tested and removed as Bullet's own broadphase does, in the same
-// order, so the pairs and everything after them are the same.
+// body's. Any other object's proxy is made as Bullet makes it. Proxies are made,
+// linked, tested and removed as Bullet's own broadphase does, in the same order, so the
+// pairs and everything after them are the same.
 #include "physics/layer/rigid_body_pool.h"
 
 namespace gh::phys {

@@ -1,11 +1,19 @@
 #include "physics/layer/quantized_bvh.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <algorithm>
 #include <bit>
 #include <new>
 
 #include "physics/layer/quantized_nodes.h"
 #include "physics/layer/morton_order.h"
+
+// Build writes btQuantizedBvh's protected node array, subtree headers and node count in
+// the layout Bullet 3.24's walks and serialization read, with leaves quantized as its own
+// build quantizes them. Another version may lay out, quantize or walk them otherwise,
+// and its queries would then miss triangles or read past the nodes.
+static_assert(BT_BULLET_VERSION == 324, "QuantizedBvh writes the nodes of Bullet 3.24's quantized BVH");
 
 namespace gh::phys {
 

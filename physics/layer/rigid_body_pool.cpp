@@ -1,22 +1,14 @@
 #include "physics/layer/rigid_body_pool.h"
 
 #include <algorithm>
-#include <cassert>
 #include <functional>
 #include <new>
 
 namespace gh::phys {
 
 RigidBodyPool::~RigidBodyPool() {
-  // The world destroys its bodies, and its broadphase every tree node, before the pool goes.
-  for (char* block : blocks_) {
-    for (size_t i = 0; i < kSlotsPerBlock; ++i) {
-      auto* room = std::launder(reinterpret_cast<TreeNodeRoom*>(block + i * kSlot + kBodyBytes + kProxyBytes));
-      assert(!room->Taken());
-      room->~TreeNodeRoom();
-    }
-    btAlignedFree(block);
-  }
+  // The world destroys its bodies before the pool goes.
+  for (char* block : blocks_) btAlignedFree(block);
 }
 
 RigidBodyPool::Ptr RigidBodyPool::Make(const btRigidBody::btRigidBodyConstructionInfo& info) {
@@ -24,10 +16,7 @@ RigidBodyPool::Ptr RigidBodyPool::Make(const btRigidBody::btRigidBodyConstructio
     auto* block = static_cast<char*>(btAlignedAlloc(int(kSlot * kSlotsPerBlock), 16));
     if (!block) throw std::bad_alloc();
     blocks_.insert(std::upper_bound(blocks_.begin(), blocks_.end(), block, std::less<>()), block);
-    for (size_t i = kSlotsPerBlock; i-- > 0;) {
-      ::new (block + i * kSlot + kBodyBytes + kProxyBytes) TreeNodeRoom();
-      free_.push_back(block + i * kSlot);
-    }
+    for (size_t i = kSlotsPerBlock; i-- > 0;) free_.push_back(block + i * kSlot);
   }
   void* slot = free_.back();
   free_.pop_back();
@@ -62,9 +51,5 @@ void* RigidBodyPool::ProxyPlace(const void* object) const {
 }
 
 bool RigidBodyPool::HoldsProxy(const void* proxy) const { return SlotAt(uintptr_t(proxy) - kBodyBytes) != nullptr; }
-
-TreeNodeRoom& RigidBodyPool::LeafRoomBeside(void* proxyPlace) const {
-  return *std::launder(reinterpret_cast<TreeNodeRoom*>(static_cast<char*>(proxyPlace) + kProxyBytes));
-}
 
 }  // namespace gh::phys

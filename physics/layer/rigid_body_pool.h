@@ -1,10 +1,9 @@
 #pragma once
 // A world's rigid bodies, stored side by side in blocks, each with room for its
-// broadphase proxy and the proxy's tree leaf right behind it
-// (pooled_proxy_broadphase.h, tree_node_room.h). Bullet's passes over the bodies
-// (bounds, integration, islands, solver set-up) and over the pairs (each pair's two
-// leaves, proxies, then bodies) then read neighbouring memory instead of one allocation
-// each, scattered between the engine's objects of the body.
+// broadphase proxy right behind it (pooled_proxy_broadphase.h). Bullet's passes over
+// the bodies (bounds, integration, islands, solver set-up) and over the pairs (each
+// pair's two proxies, then their bodies) then read neighbouring memory instead of one
+// allocation each, scattered between the engine's objects of the body.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "physics/layer/layer_common.h"
-#include "physics/layer/tree_node_room.h"
 
 namespace gh::phys {
 
@@ -36,15 +34,11 @@ public:
   void* ProxyPlace(const void* object) const;
   // Whether a proxy lies in such a room.
   bool HoldsProxy(const void* proxy) const;
-  // The room for the tree leaf of the proxy made in a room of ProxyPlace.
-  TreeNodeRoom& LeafRoomBeside(void* proxyPlace) const;
 
 private:
-  // btRigidBody, the proxy and the leaf want 16-byte alignment.
+  // btRigidBody and the proxy want 16-byte alignment.
   static constexpr size_t kBodyBytes = (sizeof(btRigidBody) + 15) & ~size_t(15);
-  static constexpr size_t kProxyBytes = (sizeof(btDbvtProxy) + 15) & ~size_t(15);
-  static constexpr size_t kSlot = kBodyBytes + kProxyBytes + sizeof(TreeNodeRoom);
-  static_assert(alignof(TreeNodeRoom) <= 16 && sizeof(TreeNodeRoom) % 16 == 0);
+  static constexpr size_t kSlot = kBodyBytes + ((sizeof(btDbvtProxy) + 15) & ~size_t(15));
   static constexpr size_t kSlotsPerBlock = 64;
 
   // The slot starting at the address; null when none does.

@@ -1,5 +1,7 @@
 #include "physics/layer/world.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -9,6 +11,11 @@
 #include "physics/layer/joint.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
 #include "physics/layer/seam_contacts.h"
+
+// OrderManifolds reorders the dispatcher's manifold array in place and sets each
+// manifold's m_index1a, which Bullet 3.24's releaseManifold takes as its place in that
+// array. Another version may find a manifold otherwise and would release the wrong one.
+static_assert(BT_BULLET_VERSION == 324, "World reorders the manifolds of Bullet 3.24's dispatcher");
 
 namespace gh::phys {
 namespace {

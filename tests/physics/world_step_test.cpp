@@ -220,8 +220,8 @@ TEST_F(WorldStepTest, CollisionsOfOneKindAndSizeShareAShapeAndNoOther) {
 }
 
 TEST_F(WorldStepTest, ABodyMadeInAFreedPlaceLeavesTheOthersInTheBroadphase) {
-  // A body's broadphase leaf is made beside it in the world's body pool. When the body
-  // goes, Bullet keeps the leaf's memory for its next tree node: here the floor's, as
+  // A body's broadphase proxy is made beside it in the world's body pool. When the body
+  // goes, Bullet keeps its leaf's memory for its next tree node: here the floor's, as
   // the floor, moved, comes back into the tree of moving bodies. A body made next takes
   // the place of the one that went and must leave the floor's leaf alone (a static one,
   // which goes into Bullet once: a body given mass is put in anew).
