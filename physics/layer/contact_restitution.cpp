@@ -46,8 +46,7 @@ btVector3 Offset(const btCollisionObject& body, int index, const btVector3& poin
 
 }  // namespace
 
-void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover,
-                             btScalar first) {
+void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar first) {
   const btCollisionObject& body0 = *manifold.getBody0();
   const btCollisionObject& body1 = *manifold.getBody1();
   if (!Moves(body0) && !Moves(body1)) return;

@@ -39,15 +39,15 @@ private:
   struct Point {
     btPersistentManifold* manifold;
     int index;
-    bool impact;             // found at the time of impact
-    bool round0, round1;     // the part of body0, body1 there is round
-    bool normalOn0;          // the normal turns with body0 (else with body1)
-    btVector3 normal;        // from body1 toward body0, in the frame of the body it turns with
-    btVector3 offset0;       // from body0's centre to its point, in the world, when found
-    btVector3 offset1;       // the same of body1
-    btScalar elasticity;     // the pair's, as the engine set it
-    btScalar approach;       // relative normal speed before the solve, negative when closing
-    btScalar first;          // of an impact: how far its fast body came before it
+    bool impact;          // found at the time of impact
+    bool round0, round1;  // the part of body0, body1 there is round
+    bool normalOn0;       // the normal turns with body0 (else with body1)
+    btVector3 normal;     // from body1 toward body0, in the frame of the body it turns with
+    btVector3 offset0;    // from body0's centre to its point, in the world, when found
+    btVector3 offset1;    // the same of body1
+    btScalar elasticity;  // the pair's, as the engine set it
+    btScalar approach;    // relative normal speed before the solve, negative when closing
+    btScalar first;       // of an impact: how far its fast body came before it
     const btCollisionObject* mover;
     // Settle's: whether it settles, the normal speed it leaves with, the least impulse
     // (taking back at most what the solver gave), and what it has handed out.

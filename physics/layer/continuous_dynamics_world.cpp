@@ -93,8 +93,8 @@ void ContinuousDynamicsWorld::updateAabbs() {
     const btVector3 toLo = lo + travel, toHi = hi + travel;
     lo.setMin(toLo);
     hi.setMax(toHi);
-    const btScalar around =
-        rigid.getAngularVelocity().length() * TurningRadius(rigid) * timestep_ + rigid.getCcdMotionThreshold();
+    const btScalar around = rigid.getAngularVelocity().length() * TurningRadius(rigid) * timestep_ +
+                            rigid.getCcdMotionThreshold();
     lo -= btVector3(around, around, around);
     hi += btVector3(around, around, around);
     lo.setMin(proxy->m_aabbMin);
@@ -120,8 +120,8 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
   btCollisionObject& mover = reachA >= reachB ? a : b;
   btCollisionObject& other = reachA >= reachB ? b : a;
   btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);
-  const btScalar first =
-      finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap, *manifold);
+  const btScalar first = finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap,
+                                      *manifold);
   if (manifold->getNumContacts() == 0) {
     getDispatcher()->releaseManifold(manifold);
     return nullptr;

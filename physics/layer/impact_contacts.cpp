@@ -157,7 +157,8 @@ void ImpactContacts::Write(btPersistentManifold& manifold) {
     p.m_partId1 = aFirst ? c.partB : c.partA;
     p.m_index1 = aFirst ? c.indexB : c.indexA;
     p.m_combinedFriction = btManifoldResult::calculateCombinedFriction(manifold.getBody0(), manifold.getBody1());
-    p.m_combinedRestitution = btManifoldResult::calculateCombinedRestitution(manifold.getBody0(), manifold.getBody1());
+    p.m_combinedRestitution = btManifoldResult::calculateCombinedRestitution(manifold.getBody0(),
+                                                                             manifold.getBody1());
     manifold.addManifoldPoint(p, true);
   }
 }

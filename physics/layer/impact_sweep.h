@@ -50,9 +50,7 @@ void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btColl
   // Beyond the part's own travel: its turning, and the other body's motion.
   const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
   // A triangle has no inside to push out of.
-  auto thickness = [](const ContactLeaf& leaf) {
-    return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
-  };
+  auto thickness = [](const ContactLeaf& leaf) { return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT; };
   ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
                     [&](const btConvexShape& part, const btTransform& place, int index) {
                       btVector3 lo, hi;

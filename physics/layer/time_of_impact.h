@@ -28,9 +28,7 @@ struct StepMotion {
   static StepMotion Now(const btCollisionObject& object);
   // The body's frame `time` into the step, as Bullet integrates it.
   btTransform At(btScalar time) const;
-  btVector3 VelocityAt(const btVector3& point) const {
-    return linear + angular.cross(point - start.getOrigin());
-  }
+  btVector3 VelocityAt(const btVector3& point) const { return linear + angular.cross(point - start.getOrigin()); }
   bool Still() const { return linear.isZero() && angular.isZero(); }
 };
 

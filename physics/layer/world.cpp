@@ -82,7 +82,7 @@ World::World() {
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics_ = std::make_unique<ContinuousDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       configuration_.get());
+                                                        configuration_.get());
   // Gravity is the engine's: it arrives as a force.
   dynamics_->setGravity(btVector3(0, 0, 0));
   // Static bodies that move update their own bounds (BodyBoundsChanged).
