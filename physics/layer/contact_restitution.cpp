@@ -19,9 +19,8 @@ bool Moves(const btCollisionObject& object) {
   return rigid && rigid->isActive() && !rigid->isStaticOrKinematicObject();
 }
 
-// Whether the convex part of a body a contact reports (by its index in the body's
-// compound, or -1) is round: a sphere or one stretched, or a capsule. Its surface
-// facing the other body stays where it was as it turns; a corner turns with it.
+// The kind of the convex part of a body a contact reports (by its index in the body's
+// compound, or -1).
 int KindAt(const btCollisionObject& body, int index) {
   const btCollisionShape* shape = body.getCollisionShape();
   if (shape->isCompound()) {
@@ -32,6 +31,8 @@ int KindAt(const btCollisionObject& body, int index) {
   return shape->getShapeType();
 }
 
+// Whether that part is round: a sphere or one stretched, or a capsule. Its surface
+// facing the other body stays where it was as it turns; a corner turns with it.
 bool RoundAt(const btCollisionObject& body, int index) {
   const int kind = KindAt(body, index);
   return kind == SPHERE_SHAPE_PROXYTYPE || kind == MULTI_SPHERE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE;
@@ -56,7 +57,7 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
   const StepMotion m0 = StepMotion::Now(body0), m1 = StepMotion::Now(body1);
   // The normal turns with the surface it stands on: the body hit by a fast one, else the
   // second body, unless only that one moves.
-  const bool onBody0 = impact ? mover == &body1 : m1.Still() == false && m0.Still();
+  const bool onBody0 = impact ? mover == &body1 : !m1.Still() && m0.Still();
   const btMatrix3x3 toSurface = (onBody0 ? body0 : body1).getWorldTransform().getBasis().transpose();
   for (int i = 0; i < manifold.getNumContacts(); ++i) {
     const btManifoldPoint& p = manifold.getContactPoint(i);

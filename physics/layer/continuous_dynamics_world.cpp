@@ -147,7 +147,7 @@ void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
 
 void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
   // Bullet's integration, without its clamping of fast bodies' motion. It turns a body
-  // by at most a quarter turn per step; a body's spin is held to that too, so that what
+  // by at most 45 degrees per step; a body's spin is held to that too, so that what
   // the solver and the contacts take for its points' speed is how fast they move.
   const btScalar fastestTurn = ANGULAR_MOTION_THRESHOLD / timeStep;
   btTransform predicted;

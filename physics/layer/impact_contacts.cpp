@@ -1,12 +1,9 @@
 #include "physics/layer/impact_contacts.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
-
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 
 #include <algorithm>
-
 
 namespace gh::phys {
 namespace {

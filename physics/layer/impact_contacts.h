@@ -1,14 +1,12 @@
 #pragma once
-// Contacts at the time of impact: for a pair that the coming step may carry into each
-// other farther than regular contacts can hold, each convex part of the fast body is
-// swept against each convex part and triangle of the other within its reach
-// (time_of_impact.h). Where it would hit, the contact points are found as the two lie
-// at the time of impact: the closest points, the side of the part that faces the
-// other's side or face clipped to it (every corner that comes down with its own gap), or
-// as a surface meets a part (surface_contacts.h). Each point is carried back to where
-// its two bodies are when the step begins and keeps the gap it has there along the
-// impact's normal: a speculative contact that the solver lets close and no more, so the
-// body stops on what it hits, however it turns.
+// Contacts at the time of impact: where the coming step would carry a fast body into
+// another deeper than regular contacts can hold (impact_sweep.h), the contact points
+// are found as the two lie at the time of impact: the closest points, the side of the
+// part that faces the other's side or face clipped to it (every corner that comes down,
+// each with its own gap), or as a surface meets a part (surface_contacts.h). Each point
+// is carried back to where its two bodies are when the step begins and keeps the gap it
+// has there along the impact's normal: a speculative contact that the solver lets close
+// and no more, so the body stops on what it hits, however it turns.
 //
 // Only what the bodies' paths really reach gives contacts: a body that passes another
 // by, however close and fast, meets nothing, unlike speculative contacts found from
@@ -18,17 +16,18 @@
 
 #include "physics/layer/contact_geometry.h"
 #include "physics/layer/layer_common.h"
-#include "physics/layer/surface_contacts.h"
 #include "physics/layer/impact_sweep.h"
+#include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
 
 class ImpactContacts : private ContactSink {
 public:
-  // Adds to `manifold` (of a and b, in either order) the points where a's convex parts hit
-  // b in the step; `reach` bounds how far the two may close in on each other in it,
-  // `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's own mesh or height field, or null. Returns how far into
-  // the step the first impact comes, as a share of it, or a negative number for none.
+  // Adds to `manifold` (of a and b, in either order) the points where a's convex parts
+  // hit b in the step; `reach` bounds how far the two may close in on each other in it,
+  // `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's own
+  // mesh or height field, or null. Returns how far into the step the first impact
+  // comes, as a share of it, or a negative number for none.
   btScalar Find(const btCollisionObject& a, const btCollisionObject& b, const TriangleSurface* triangles,
                 btScalar timestep, btScalar reach, btScalar overlap, btPersistentManifold& manifold);
 

@@ -32,18 +32,25 @@
 // - Contacts: the normal points from body1 toward body0; the force is the one on body0
 //   from the last solve. A contact whose surfaces slide faster than 5 cm/s takes the
 //   kinetic friction coefficient, a slower one the static coefficient. Elasticity is the
-//   contact's restitution; softness lowers the rate at which penetration is corrected.
+//   contact's restitution: a contact that stops bodies coming together faster than 1 m/s
+//   sends them apart at that share of the speed they came in with, after the step.
+//   Softness lowers the rate at which penetration is corrected.
+// - Seams: a contact on the edge of a static body's face, where another static body's
+//   face goes on level beyond it (floor tiles side by side), pushes out of the face, not
+//   off the edge.
 // - Rays hit triangles from both sides; the normal faces the ray's start. A collision ray
 //   cast that hits nothing returns 1.2.
 // - Height fields split each cell along the diagonal from sample (x, z) to (x+1, z+1).
 // - Joints: linked bodies do not collide unless the collision state is set to 1.
-// - Fast bodies: a pair whose step may bring its bodies closer than a quarter of the
-//   thickness of the thinner one's thinnest convex part (points that turn included)
-//   also gets contacts ahead of time: where the step can bring a corner or side onto
-//   the other body, each with the gap it still has, which the step may close and no
-//   more. They reach the pair filter and the contacts callback as other contacts do.
-//   Every body does so: the continuous-collision mode is kept and read back, and
-//   changes nothing.
+// - Fast bodies: a pair whose step may bring its bodies into each other deeper than a
+//   quarter of the half thickness of the thinner one's thinnest convex part, and at
+//   most 2 cm (points that turn included), is swept over the step; where the fast body
+//   would hit the other, the contacts at the time of impact, each with the gap it has
+//   when the step begins, which the step may close and no more, reach the pair filter
+//   and the contacts callback as other contacts do. A body that passes another by gets
+//   none. Every body does so: the continuous-collision mode is kept and read back, and
+//   changes nothing. A body turns by 45 degrees a step at most, and its omega is
+//   held to that.
 // - Bodies in bulk: a world given bulk callbacks (NewtonWorldSetBulkCallbacks) for a
 //   force-and-torque callback and a transform callback no longer calls these one body at
 //   a time. Before each step it hands the forces callback one record per awake body
