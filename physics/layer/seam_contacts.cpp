@@ -51,7 +51,7 @@ int FacesAt(const btCollisionObject& surface, const TriangleSurface* triangles, 
   int count = 0;
   for (int axis = 0; axis < 3; ++axis) {
     if (btFabs(local[axis]) < half[axis] - kOnFace) continue;
-    const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+    const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
     out[count++] = {normal, normal.dot(place.getOrigin()) + half[axis]};
   }
   return count;
