@@ -7,14 +7,16 @@
 // btDiscreteDynamicsWorld with Bullet's own continuous collision on every body (a
 // motion threshold of a quarter of the body's size, as the layer's, and a swept sphere
 // of the body's inner radius), the same contact materials, contact generation, solver
-// iterations, sleeping thresholds and drag (bullet_scene.h). Both scenes are built
-// anew each round (untimed) and stepped in turns, which side steps first alternating
-// from step to step and round to round. The landing is the first 2.5 s (150 steps):
-// every layer lands; the late phase the next 2.5 s, in which the pile settles and
-// falls asleep. After each round the answers must agree: every body over the floor on
-// both sides, none through it, the two piles about as high at their top and on the
-// mean, about as many bodies in their lowest layer, and about as many asleep. Every
-// heap allocation of each side's steps is counted too (per step, by phase).
+// iterations, sleeping thresholds and drag (bullet_scene.h). Each round runs in a
+// process of its own (fresh_process.h), so that neither side meets a heap the rounds
+// before left behind: it builds both scenes (untimed) and steps them in turns, which
+// side steps first alternating from step to step and round to round. The landing is
+// the first 2.5 s (150 steps): every layer lands; the late phase the next 2.5 s, in
+// which the pile settles and falls asleep. After each round the answers must agree:
+// every body over the floor on both sides, none through it, the two piles about as high
+// at their top and on the mean, about as many bodies in their lowest layer, and about
+// as many asleep. Every heap allocation of each side's steps is counted too (per step,
+// by phase).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -32,6 +34,7 @@
 #include "bench_world_fixture.h"
 #include "bullet_scene.h"
 #include "foundation/engine_globals.h"
+#include "fresh_process.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
@@ -183,47 +186,70 @@ std::string Disagreement(const Answer& e, const Answer& b, int n) {
   return agree ? std::string() : say("engine", e) + "; " + say("bullet", b) + " (of " + std::to_string(n) + ")";
 }
 
+// What a round's process hands back: seconds and allocations per side (0 the engine, 1
+// Bullet) and phase (0 landing, 1 late), each side's pile, and why there is none.
+struct PileRound {
+  double seconds[2][2] = {};
+  long long allocations[2][2] = {};
+  Answer answers[2];
+  char failure[128] = {};
+};
+
+// One round in a process of its own (fresh_process.h): both piles built (untimed) and
+// stepped in turns, which side steps first alternating from step to step and, by the
+// round's number, from round to round.
+PileRound OneRound(int n, int shape, int round) {
+  PileRound r;
+  auto engine = std::make_unique<EnginePile>(n, shape);
+  if (!engine->world) {
+    std::snprintf(r.failure, sizeof r.failure, "no world: the physics or audio library did not load");
+    return r;
+  }
+  auto bullet = std::make_unique<BulletPile>(n, shape);
+  for (int i = 0; i < kLandingSteps + kLateSteps; ++i) {
+    const int phase = i < kLandingSteps ? 0 : 1;
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (i + round + turn) % 2;
+      const long long allocated = bench::g_allocations.load();
+      const auto start = std::chrono::steady_clock::now();
+      if (side == 0) {
+        engine->Step();
+      } else {
+        bullet->Step();
+      }
+      r.seconds[side][phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      r.allocations[side][phase] += bench::g_allocations.load() - allocated;
+    }
+  }
+  r.answers[0] = engine->Result();
+  r.answers[1] = bullet->Result();
+  return r;
+}
+
 void BM_Pile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), shape = static_cast<int>(state.range(1));
-  // Seconds and allocations per side (0 the engine, 1 Bullet) and phase (0 landing, 1 late).
   double seconds[2][2] = {};
   long long allocations[2][2] = {};
   Answer last[2];
   int round = 0;
   for (auto _ : state) {
-    auto engine = std::make_unique<EnginePile>(n, shape);
-    if (!engine->world) {
-      state.SkipWithError("no world: the physics or audio library did not load");
-      return;
-    }
-    auto bullet = std::make_unique<BulletPile>(n, shape);
-    double engineSeconds = 0;
-    for (int i = 0; i < kLandingSteps + kLateSteps; ++i) {
-      const int phase = i < kLandingSteps ? 0 : 1;
-      for (int turn = 0; turn < 2; ++turn) {
-        const int side = (i + round + turn) % 2;
-        const long long allocated = bench::g_allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        if (side == 0) {
-          engine->Step();
-        } else {
-          bullet->Step();
-        }
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        allocations[side][phase] += bench::g_allocations.load() - allocated;
-        seconds[side][phase] += t;
-        if (side == 0) engineSeconds += t;
-      }
-    }
-    state.SetIterationTime(engineSeconds);
-    last[0] = engine->Result();
-    last[1] = bullet->Result();
-    ++round;
-    const std::string why = Disagreement(last[0], last[1], n);
+    const bench::ChildOutcome<PileRound> child = bench::InFreshProcess([&] { return OneRound(n, shape, round); });
+    const PileRound& r = child.result;
+    std::string why = !child.failure.empty() ? child.failure : std::string(r.failure);
+    if (why.empty()) why = Disagreement(r.answers[0], r.answers[1], n);
     if (!why.empty()) {
       state.SkipWithError(why.c_str());
       break;
     }
+    for (int side = 0; side < 2; ++side) {
+      for (int phase = 0; phase < 2; ++phase) {
+        seconds[side][phase] += r.seconds[side][phase];
+        allocations[side][phase] += r.allocations[side][phase];
+      }
+      last[side] = r.answers[side];
+    }
+    state.SetIterationTime(r.seconds[0][0] + r.seconds[0][1]);
+    ++round;
   }
   const double rounds = double(state.iterations());
   if (rounds <= 0) return;

@@ -2,12 +2,13 @@
 // - UpdateWorld(1) of a world of N boxes, half resting on a floor and half falling onto
 //   it, against the same scene in a bare btDiscreteDynamicsWorld with the same contact
 //   materials, solver iterations and contact generation, stepped once per update and
-//   handing out the poses of the bodies that moved. Both scenes are built anew for each
-//   round (untimed) and stepped in alternation, so that the machine's load falls on
-//   both alike; the ratio of the round's sums is reported. After each round both worlds
-//   must hold as many bodies, and every box must rest on the floor where and as Bullet's
-//   does, or the benchmark fails. A second run of the same
-//   rounds times Bullet's profile zones on both sides, to show where the gap lies;
+//   handing out the poses of the bodies that moved. Each round runs in a process of its
+//   own (fresh_process.h), which builds both scenes (untimed) and steps them in
+//   alternation, so that the machine's load falls on both alike and neither side meets
+//   a heap the rounds before left behind; the ratio of the rounds' sums is reported.
+//   After each round both worlds must hold as many bodies, and every box must rest on
+//   the floor where and as Bullet's does, or the benchmark fails. A second run of the
+//   same rounds times Bullet's profile zones on both sides, to show where the gap lies;
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
 //   be none;
@@ -19,8 +20,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +35,7 @@
 #include "bullet_scene.h"
 #include "engine/engine_boundaries.h"
 #include "foundation/engine_globals.h"
+#include "fresh_process.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
@@ -41,6 +45,7 @@
 #include "scene/world_commands.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
+#include "short_round.h"
 
 namespace gh {
 namespace {
@@ -172,58 +177,6 @@ std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet) {
   return "";
 }
 
-// Rounds of kStepsPerRound steps on both scenes, built anew per round, alternating:
-// each side's time is added to seconds[0] (the engine) and seconds[1] (Bullet). Before
-// each step, beforeStep learns which side steps. False when there is no world.
-bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeStep)(int side) = nullptr) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto engine = std::make_unique<EngineScene>(n);
-    if (!engine->world) {
-      state.SkipWithError("no world: the physics or audio library did not load");
-      return false;
-    }
-    auto bullet = std::make_unique<BulletScene>(n);
-    state.ResumeTiming();
-    for (int i = 0; i < kStepsPerRound; ++i) {
-      // Alternate which goes first, so neither always finds the caches warm.
-      for (int turn = 0; turn < 2; ++turn) {
-        const int side = (i + turn) % 2;
-        if (beforeStep) beforeStep(side);
-        const auto start = std::chrono::steady_clock::now();
-        if (side == 0) {
-          engine->Step();
-        } else {
-          bullet->Step();
-        }
-        seconds[side] += Seconds(start);
-      }
-    }
-    state.PauseTiming();
-    const std::string why = CompareWorlds(*engine, *bullet);
-    engine.reset();
-    bullet.reset();
-    state.ResumeTiming();
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
-void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
-  double seconds[2] = {0, 0};
-  if (!AlternateRounds(state, seconds)) return;
-  const double engineSeconds = seconds[0], bulletSeconds = seconds[1];
-  const double steps = double(state.iterations()) * kStepsPerRound;
-  state.counters["engine ms/step"] = engineSeconds / steps * 1e3;
-  state.counters["bullet ms/step"] = bulletSeconds / steps * 1e3;
-  state.counters["ratio"] = engineSeconds / bulletSeconds;
-}
-BENCHMARK(BM_UpdateWorldAgainstBullet)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
-
 // ---- Where the step's time goes, on both sides ----------------------------------------------
 
 // Bullet's own profile zones, timed per side: the same phases of the same step on both,
@@ -269,6 +222,89 @@ struct PhaseClock {
   }
 };
 
+// What a round's process hands back: each side's seconds (0 the engine, 1 Bullet), its
+// seconds per phase when the phases are timed, and why the worlds differ (empty when
+// they agree).
+struct RoundResult {
+  double seconds[2] = {0, 0};
+  double phases[2][kPhaseCount + 1] = {};
+  char why[512] = {};
+};
+
+// One round in a process of its own (fresh_process.h): both scenes built (untimed) and
+// stepped kStepsPerRound times, which side steps first alternating from step to step;
+// before each step, beforeStep learns which side steps.
+RoundResult OneRound(int n, void (*beforeStep)(int side)) {
+  RoundResult r;
+  for (auto& side : PhaseClock::seconds)  // the parent's sums, copied with its memory
+    for (double& s : side) s = 0;
+  auto engine = std::make_unique<EngineScene>(n);
+  if (!engine->world) {
+    std::snprintf(r.why, sizeof r.why, "no world: the physics or audio library did not load");
+    return r;
+  }
+  auto bullet = std::make_unique<BulletScene>(n);
+  for (int i = 0; i < kStepsPerRound; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (i + turn) % 2;
+      if (beforeStep) beforeStep(side);
+      const auto start = std::chrono::steady_clock::now();
+      if (side == 0) {
+        engine->Step();
+      } else {
+        bullet->Step();
+      }
+      r.seconds[side] += Seconds(start);
+    }
+  }
+  std::snprintf(r.why, sizeof r.why, "%s", CompareWorlds(*engine, *bullet).c_str());
+  std::copy(&PhaseClock::seconds[0][0], &PhaseClock::seconds[0][0] + 2 * (kPhaseCount + 1), &r.phases[0][0]);
+  return r;
+}
+
+// Rounds of kStepsPerRound steps on both scenes, each round in a fresh process: each
+// side's time is added to seconds[0] (the engine) and seconds[1] (Bullet), and its phase
+// times to PhaseClock::seconds. The iteration's time is the engine's. False when a round
+// failed or the worlds differed.
+bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeStep)(int side) = nullptr) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const bench::ChildOutcome<RoundResult> round = bench::InFreshProcess([&] { return OneRound(n, beforeStep); });
+    const std::string why = !round.failure.empty() ? round.failure : std::string(round.result.why);
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return false;
+    }
+    for (int side = 0; side < 2; ++side) {
+      seconds[side] += round.result.seconds[side];
+      for (int phase = 0; phase <= kPhaseCount; ++phase)
+        PhaseClock::seconds[side][phase] += round.result.phases[side][phase];
+    }
+    state.SetIterationTime(round.result.seconds[0]);
+  }
+  return true;
+}
+
+void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
+  double seconds[2] = {0, 0};
+  if (!AlternateRounds(state, seconds)) return;
+  const double engineSeconds = seconds[0], bulletSeconds = seconds[1];
+  const double steps = double(state.iterations()) * kStepsPerRound;
+  state.counters["engine ms/step"] = engineSeconds / steps * 1e3;
+  state.counters["bullet ms/step"] = bulletSeconds / steps * 1e3;
+  state.counters["ratio"] = engineSeconds / bulletSeconds;
+}
+// 10,000 boxes only in a measuring run: the short round of `make test` stops at 5,000.
+void WorldSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(5000);
+  if (!bench::ShortRound()) b->Arg(10000);
+}
+BENCHMARK(BM_UpdateWorldAgainstBullet)
+    ->Apply(WorldSizes)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_UpdateWorldPhases(benchmark::State& state) {
   auto* enter = btGetCurrentEnterProfileZoneFunc();
   auto* leave = btGetCurrentLeaveProfileZoneFunc();
@@ -291,7 +327,7 @@ void BM_UpdateWorldPhases(benchmark::State& state) {
     state.counters[who + "ms/step"] = total[side] / steps * 1e3;
   }
 }
-BENCHMARK(BM_UpdateWorldPhases)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateWorldPhases)->Arg(1000)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- A steady frame's allocations ---------------------------------------------------------
 
