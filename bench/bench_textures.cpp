@@ -1,12 +1,13 @@
 // Texture loading against raw GL uploads of the same bytes, and the DDS writer.
 //
 // LoadTexture of a 2048 x 2048 file from the page cache as a script calls it (through
-// the binding: resolve, map the file, check every level, upload, glFinish) against
-// glCompressedTexImage2D / glTexImage2D of the same levels from bytes already in memory,
-// ending in glFinish too. Each round runs both on fresh texture objects, which goes
-// first takes turns; the engine time is the benchmark's time; counters give each side's
-// fastest and median round and their ratios. In every round both textures are read
-// back, every level (outside the time), and must be identical.
+// the binding: resolve, read the file, check every level, upload, glFinish) against
+// reading the same file with one fread into memory already touched, then
+// glCompressedTexImage2D / glTexImage2D of its levels, ending in glFinish too. Each
+// round runs both on fresh texture objects, which goes first takes turns; the engine
+// time is the benchmark's time; counters give each side's fastest and median round and
+// their ratios. In every round both textures are read back, every level (outside the
+// time), and must be identical.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,16 @@ std::string WriteFixture(const char* name, gh::tools::DDSKind kind) {
   const std::string path = "/tmp/" + std::to_string(getpid()) + "_" + name;
   gh::tools::WriteBinaryFile(path, gh::tools::MakeDDSFixture(s));
   return path;
+}
+
+// The whole file read with one fread into bytes, sized to it and touched beforehand.
+// False when it did not give that many bytes.
+bool ReadInto(const std::string& path, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return n == bytes.size();
 }
 
 // The same levels uploaded straight from memory; the texture is left bound.
@@ -127,6 +138,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
   };
   auto raw = [&] {
     const auto t0 = Clock::now();
+    if (!ReadInto(path, bytes)) return std::pair(0.0, std::string());
     GLuint id = RawUpload(bytes);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     std::string levels = ReadBack(compressed);
