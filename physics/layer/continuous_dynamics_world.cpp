@@ -21,6 +21,11 @@ namespace {
 // Bodies whose points all move less than this in a step need no contacts at the time of
 // impact, whatever they meet; two such bodies cannot meet fast enough to bounce.
 constexpr btScalar kLeastReach = btScalar(0.005);
+// A pair whose bodies close in on each other by less than this share of the thinner
+// one's thinnest half thickness in a step is held by its regular contacts, as Bullet
+// holds it; only deeper steps are swept for the time of impact. Lower, a pile's bodies
+// pressing into each other are swept every step, to find nothing.
+constexpr btScalar kRegularShare = btScalar(0.5);
 
 // The radius a body's points turn about its centre of mass (see the header).
 btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSweptSphereRadius(); }
@@ -56,8 +61,10 @@ void ContinuousDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
                       if (thinnest == 0 || t < thinnest) thinnest = t;
                     });
   // 0 (no convex part: a mesh or a height field) takes the other body's.
-  rigid.setCcdMotionThreshold(thinnest > 0 ? AllowedOverlap(thinnest, thinnest) : 0);
-  rigid.setCcdSweptSphereRadius(rigid.getCollisionShape()->getAngularMotionDisc());
+  rigid.setCcdMotionThreshold(kRegularShare * thinnest);
+  // A ball turning about its centre moves no point of its surface closer to anything.
+  const btCollisionShape& shape = *rigid.getCollisionShape();
+  rigid.setCcdSweptSphereRadius(shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0 : shape.getAngularMotionDisc());
 }
 
 void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
@@ -106,17 +113,21 @@ void ContinuousDynamicsWorld::updateAabbs() {
 btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
   const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
   if (reachA <= 0 && reachB <= 0) return nullptr;
-  // The thinner body sets how deep the pair may overlap; one without convex parts has
-  // no say.
-  const btScalar overlapA = a.getCcdMotionThreshold(), overlapB = b.getCcdMotionThreshold();
-  const btScalar overlap = overlapA > 0 && overlapB > 0 ? std::min(overlapA, overlapB) : std::max(overlapA, overlapB);
-  if (overlap <= 0) return nullptr;
+  // The thinner body sets how far the pair may close in on regular contacts alone; one
+  // without convex parts has no say.
+  const btScalar gateA = a.getCcdMotionThreshold(), gateB = b.getCcdMotionThreshold();
+  const btScalar gate = gateA > 0 && gateB > 0 ? std::min(gateA, gateB) : std::max(gateA, gateB);
+  // Bodies that together go less far than that cannot close in deeper (a body's reach
+  // is 0 below kLeastReach).
+  if (gate <= 0 || reachA + reachB + 2 * kLeastReach <= gate) return nullptr;
   // How far the two may close in the step: bodies falling side by side do not.
   const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
   const btScalar reach = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
                           mb.angular.length() * TurningRadius(b)) *
                          timestep_;
-  if (reach <= overlap) return nullptr;
+  if (reach <= gate) return nullptr;
+  const btScalar thinnest = gate / kRegularShare;
+  const btScalar overlap = AllowedOverlap(thinnest, thinnest);
   btCollisionObject& mover = reachA >= reachB ? a : b;
   btCollisionObject& other = reachA >= reachB ? b : a;
   btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);

@@ -4,8 +4,8 @@
 //
 // A body whose points (moving and turning) may go farther in a step than a few
 // millimetres is moving for that step. A pair whose bodies may close in on each other
-// deeper than regular contacts can hold (a share of the thinner one's thinnest part, at
-// most 2 cm) gets, besides its regular contacts, the contacts where the fast body's path
+// in a step by more than regular contacts can hold (half the thinner one's thinnest half
+// thickness) gets, besides its regular contacts, the contacts where the fast body's path
 // hits the other, each a speculative contact with the gap it has when the step begins;
 // a fast body's box in the broadphase covers all its step can reach. They go through
 // the engine's pair filter and contacts callback as any contact does (its materials,
@@ -17,9 +17,9 @@
 //
 // Its islands are joined by contacts (contact_islands.h). Bullet's own continuous
 // collision (a ball swept from the centre of mass) is not used; a body's ccd motion
-// threshold holds how deep it may overlap another before it needs contacts at the time
-// of impact, and its swept sphere radius the radius its points turn about its centre of
-// mass.
+// threshold holds how far it may close in on another in a step before it needs contacts
+// at the time of impact, and its swept sphere radius the radius its points turn about
+// its centre of mass (0 for a ball, whose surface turning keeps its place).
 #include <vector>
 
 #include "physics/layer/contact_islands.h"
@@ -43,7 +43,8 @@ public:
   // restitution is handed out after the step.
   void Accepted(btPersistentManifold& manifold);
 
-  // Sets a body's allowed overlap and turning radius from its shape.
+  // Sets how far a body may close in on regular contacts and its turning radius from its
+  // shape.
   static void SetMotionLimits(btRigidBody& rigid);
 
 protected:

@@ -51,6 +51,12 @@ SweptLeaf SweptLeaf::Of(const btConvexShape& shape, const btTransform& place, co
   leaf.motion = &motion;
   leaf.radius = leaf.offset.getOrigin().length() + shape.getAngularMotionDisc();
   if (motion.angular.isZero()) return leaf;
+  if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    // A ball's surface keeps its distance from its centre: only the centre's turn about
+    // the body's counts.
+    leaf.turning = motion.angular.cross(place.getOrigin() - motion.start.getOrigin()).length();
+    return leaf;
+  }
   // The leaf lies within its box, turned with it; the speed of a point turning is convex
   // in its place, so a corner of that box is the fastest.
   btVector3 lo, hi;

@@ -78,6 +78,7 @@ World::World() {
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
   surfaceContacts_.Register(*dispatcher_);
+  ballContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "physics/layer/ball_contacts.h"
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
 #include "physics/layer/contact_joint.h"
@@ -131,6 +132,7 @@ private:
 
   RigidBodyPool rigidBodies_;        // outlives every body: they are destroyed in ~World
   SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
+  BallContacts ballContacts_;        // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -22,6 +22,9 @@ namespace gh::test {
 namespace {
 
 constexpr float kBall = 0.5f;  // radius
+// How deep a fast ball may go into the floor for a step before contacts at the time of
+// impact stop it: what regular contacts hold (raw Bullet's balls go 6-12 cm deep here).
+constexpr float kHeld = 0.5f * kBall;
 constexpr float kG = 9.81f;
 
 // A ball of the given elasticity dropped onto a static floor of its own.
@@ -136,7 +139,8 @@ TEST_F(Restitution, AnElasticBallNeverRisesAboveItsDrop) {
                 List(apexes).c_str(), double(ours[i].lowest), double(ours[i].sideways),
                 List(theirs[i].apexes).c_str(), double(theirs[i].lowest), double(theirs[i].sideways));
     SCOPED_TRACE(testing::Message() << "from " << drops[i].height << " m");
-    EXPECT_GT(ours[i].lowest, -0.1f) << "went below the floor's top: through it, or off its edge";
+    EXPECT_GT(ours[i].lowest, -kHeld)
+        << "went deeper than regular contacts hold it: through the floor, or off its edge";
     EXPECT_LT(ours[i].sideways, 0.05f) << "a straight bounce sent it sideways";
     ASSERT_GE(apexes.size(), 2u) << "it bounces";
     for (size_t b = 1; b < apexes.size(); ++b)
@@ -161,7 +165,8 @@ TEST_F(Restitution, EachReboundLeavesAtTheProductOfTheElasticities) {
     const std::vector<float>& bullet = theirs[i].rebounds;
     std::printf("  %.1f x %.1f from %.1f m: ours %s | Bullet %s\n", double(drops[i].ball), double(drops[i].floor),
                 double(drops[i].height), List(mine).c_str(), List(bullet).c_str());
-    EXPECT_GT(ours[i].lowest, -0.1f) << "went below the floor's top: through it, or off its edge";
+    EXPECT_GT(ours[i].lowest, -kHeld)
+        << "went deeper than regular contacts hold it: through the floor, or off its edge";
     ASSERT_GE(mine.size(), 1u) << "it bounces";
     for (size_t b = 0; b < mine.size(); ++b) EXPECT_NEAR(mine[b], product, 0.1f * product) << "bounce " << b + 1;
   }
