@@ -4,8 +4,8 @@
 
 namespace gh {
 
-// Connects every boundary to its answering layer (and fills the hook tables not yet
-// turned into boundaries). Safe to call more than once; the engine start-up calls it.
+// Connects every boundary to its answering layer. Safe to call more than once; the
+// engine start-up calls it.
 void ConnectBoundaries();
 
 // Only the physics answers: what programs that make worlds without the engine start-up

@@ -1,7 +1,7 @@
 // The layer order made checkable: every source folder has its place in the order
 // (cmake/Engine.cmake), no file includes a folder above its own, the map in
-// ARCHITECTURE.md names the same order and every folder, only the engine start-up
-// connects a boundary's answers, and no new hook installer appears.
+// ARCHITECTURE.md names the same order and every folder, and only the engine start-up
+// connects a boundary's answers. ways_up_test.cpp checks the callbacks set from above.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,37 +9,14 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "tests/architecture/source_tree.h"
 
 namespace {
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, separator);)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-const std::vector<std::string>& Layers() {
-  static const std::vector<std::string> layers = Split(GH_LAYERS, ',');
-  return layers;
-}
-
-int Rank(const std::string& folder) {
-  const auto& layers = Layers();
-  auto it = std::find(layers.begin(), layers.end(), folder);
-  return it == layers.end() ? -1 : static_cast<int>(it - layers.begin());
-}
-
-bool IsSource(const fs::path& p) {
-  const std::string ext = p.extension().string();
-  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".c";
-}
+using namespace arch;
 
 // The top-level folders of the source tree that hold sources.
 std::vector<std::string> SourceFolders() {
@@ -118,46 +95,13 @@ TEST(Layers, TheMapNamesTheOrderAndEveryFolder) {
   }
 }
 
-// Every file of the tree that holds code, layers or not (tests/, bench/, tools/), by its
-// path from the source root.
-std::vector<std::string> AllSourceFiles() {
-  std::vector<std::string> files;
-  for (const auto& top : fs::directory_iterator(GH_SOURCE_DIR)) {
-    const std::string name = top.path().filename().string();
-    if (!top.is_directory() || name[0] == '.' || name.rfind("build", 0) == 0) continue;
-    for (const auto& f : fs::recursive_directory_iterator(top.path()))
-      if (f.is_regular_file() && IsSource(f.path()))
-        files.push_back(fs::relative(f.path(), GH_SOURCE_DIR).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-struct Match {
-  std::string where;  // "path:line: text"
-  std::string name;   // the pattern's first group
-};
-
-// The lines of a file that match, comment lines left out.
-std::vector<Match> Matches(const std::string& file, const std::regex& pattern) {
-  std::vector<Match> found;
-  std::ifstream in(fs::path(GH_SOURCE_DIR) / file);
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    const size_t text = line.find_first_not_of(" \t");
-    if (text == std::string::npos || line.compare(text, 2, "//") == 0) continue;
-    std::smatch m;
-    if (std::regex_search(line, m, pattern))
-      found.push_back({file + ":" + std::to_string(number) + ": " + line, m.size() > 1 ? m[1].str() : ""});
-  }
+// The code lines of a file that match, as "path:line: text".
+std::vector<std::string> Matches(const std::string& file, const std::regex& pattern) {
+  std::vector<std::string> found;
+  ForEachCodeLine(file, [&](int number, const std::string& line) {
+    if (std::regex_search(line, pattern)) found.push_back(file + ":" + std::to_string(number) + ": " + line);
+  });
   return found;
-}
-
-std::string Listed(const std::vector<std::string>& lines) {
-  std::string list;
-  for (const std::string& l : lines) list += "\n  " + l;
-  return list;
 }
 
 TEST(Layers, OnlyTheStartUpConnectsAnswersToABoundary) {
@@ -170,21 +114,10 @@ TEST(Layers, OnlyTheStartUpConnectsAnswersToABoundary) {
   for (const std::string& file : AllSourceFiles()) {
     if (std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) { return file.rfind(a, 0) == 0; }))
       continue;
-    for (const Match& m : Matches(file, call))
-      if (!std::regex_search(m.where.substr(m.where.find(": ") + 2), definition)) calls.push_back(m.where);
+    for (const std::string& where : Matches(file, call))
+      if (!std::regex_search(where.substr(where.find(": ") + 2), definition)) calls.push_back(where);
   }
   EXPECT_TRUE(calls.empty()) << calls.size() << " calls connect answers outside engine/:" << Listed(calls);
-}
-
-TEST(Layers, NoSubsystemInstallsHooks) {
-  // Every upward call goes through a boundary connected in engine/: a function named
-  // Install… that fills in a table of a lower layer's is the old way back.
-  const std::regex installer(R"(\b(?:void|int|bool)\s+(Install[A-Z]\w*)\s*\()");
-  std::vector<std::string> installers;
-  for (const std::string& file : AllSourceFiles())
-    for (const Match& m : Matches(file, installer)) installers.push_back(m.where);
-  EXPECT_TRUE(installers.empty()) << "hook installers: a lower layer declares a boundary instead (ARCHITECTURE.md):"
-                                  << Listed(installers);
 }
 
 }  // namespace

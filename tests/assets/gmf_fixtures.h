@@ -23,7 +23,7 @@ using namespace gh::tools;
 
 class GMFTest : public AssetsTest {
 protected:
-  // The engine start-up registers the loaders and installs the asset hooks.
+  // The engine start-up registers the loaders and connects the asset answers.
   void SetUp() override {
     InitEngineModule();
     AssetsTest::SetUp();
