@@ -67,7 +67,8 @@ public:
   Ref<TPixmap> GetPixels(int level = 0, int face = 0);
   int GenMipMaps();
   // Binds on a texture unit (0 to 31; unit 0 stays active afterwards) and applies the
-  // texture's anisotropy, filters and wrap modes.
+  // texture's anisotropy, filters and wrap modes. The anisotropy is AFilter's for
+  // surface textures; render targets and textures one texel wide or high get none.
   int Bind(int unit = 0);
 };
 
@@ -90,6 +91,9 @@ public:
   int clampmode[3] = {};  // s, t, r: 1 clamps to the edge
   std::string tagname;
   int leformat = 0;  // the CreateTexture format code (0 for other textures)
+  // Attached to a framebuffer (render-target code sets it): the passes read such a
+  // texture texel for texel, so Bind never filters it anisotropically.
+  bool rendertarget = false;
 
   // The cached reference of a resolved path (exact key), or Null.
   static TTextureReference* Find(const std::string& name);

@@ -168,4 +168,16 @@ bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVis
   return Reader(bytes, path, visitor).Read();
 }
 
+bool SceneHeaderPossible(std::string_view start) {
+  constexpr std::string_view kOpening = "VXS_";
+  size_t matched = 0;
+  for (char c : start) {
+    if (c == '\r') continue;
+    if (c == '\n' || c == '\0') return false;  // the line ended before its opening
+    if (c != kOpening[matched]) return false;
+    if (++matched == kOpening.size()) return true;
+  }
+  return true;
+}
+
 }  // namespace gh

@@ -56,4 +56,9 @@ public:
 // the warnings.
 bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor);
 
+// false once the first bytes of a file show that its header cannot match (its first
+// line, carriage returns dropped, does not begin with "VXS_"): a reader stops there
+// instead of reading the rest of a file that is no scene. true while it still can.
+bool SceneHeaderPossible(std::string_view start);
+
 }  // namespace gh
