@@ -33,13 +33,13 @@ bool HaveGL() { return GraphicsOpen(); }
 
 int WrapMode(int clamp) { return clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
-// AFilter is for surface textures seen at a slant. A render target is read texel for
-// texel by the passes, where an anisotropic footprint across a screen-sized buffer costs a
-// software renderer many times the frame; a texture one texel wide or high has no second
+// AFilter is for surface textures seen at a slant. A pass texture is read texel for texel
+// at screen positions, where an anisotropic footprint across a screen-sized buffer costs
+// a software renderer many times the frame; a texture one texel wide or high has no second
 // axis to filter along, and drivers have faulted compiling samplers for one.
 int Anisotropy(const TTextureReference& r) {
   const bool oneTexel = r._target == GL_TEXTURE_1D || r._width == 1 || r._height == 1;
-  return r.rendertarget || oneTexel ? 1 : int(textureanisotropy);
+  return r.passtexture || oneTexel ? 1 : int(textureanisotropy);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ public:
   int GenMipMaps();
   // Binds on a texture unit (0 to 31; unit 0 stays active afterwards) and applies the
   // texture's anisotropy, filters and wrap modes. The anisotropy is AFilter's for
-  // surface textures; render targets and textures one texel wide or high get none.
+  // surface textures; pass textures and textures one texel wide or high get none.
   int Bind(int unit = 0);
 };
 
@@ -91,9 +91,10 @@ public:
   int clampmode[3] = {};  // s, t, r: 1 clamps to the edge
   std::string tagname;
   int leformat = 0;  // the CreateTexture format code (0 for other textures)
-  // Attached to a framebuffer (render-target code sets it): the passes read such a
-  // texture texel for texel, so Bind never filters it anisotropically.
-  bool rendertarget = false;
+  // Read by the renderer's passes at screen positions, texel for texel: a render target
+  // (attaching sets it) or a pass's own lookup texture. Bind never filters it
+  // anisotropically.
+  bool passtexture = false;
 
   // The cached reference of a resolved path (exact key), or Null.
   static TTextureReference* Find(const std::string& name);

@@ -40,8 +40,11 @@ bool ReadSceneBytes(const std::string& path, std::string& bytes) {
   try {
     if (Ref<TStream> stream = ReadStream(path)) {
       char chunk[65536];
-      for (int64_t n; SceneHeaderPossible(bytes) && (n = stream->Read(chunk, sizeof chunk)) > 0;)
+      SceneOpeningCheck opening;
+      for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) {
         bytes.append(chunk, size_t(n));
+        if (!opening.Possible(std::string_view(chunk, size_t(n)))) break;
+      }
       stream->Close();
       return true;
     }

@@ -168,16 +168,16 @@ bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVis
   return Reader(bytes, path, visitor).Read();
 }
 
-bool SceneHeaderPossible(std::string_view start) {
+bool SceneOpeningCheck::Possible(std::string_view more) {
   constexpr std::string_view kOpening = "VXS_";
-  size_t matched = 0;
-  for (char c : start) {
+  for (size_t i = 0; i < more.size() && !refused_ && matched_ < kOpening.size(); ++i) {
+    const char c = more[i];
     if (c == '\r') continue;
-    if (c == '\n' || c == '\0') return false;  // the line ended before its opening
-    if (c != kOpening[matched]) return false;
-    if (++matched == kOpening.size()) return true;
+    // A line that ends before its opening, or an opening of other letters.
+    refused_ = c == '\n' || c == '\0' || c != kOpening[matched_];
+    ++matched_;
   }
-  return true;
+  return !refused_;
 }
 
 }  // namespace gh

@@ -143,25 +143,16 @@ TEST(ModelsApp, AModelItsClassScriptFreesWhileItIsMadeNoLongerExists) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
   WriteModels(app);
-  app.Write("Models/crate.lua", R"(
-    local ref = ...
-    classtable = classtable or {}
-    objecttable = objecttable or {}
-    local class = {}
-    classtable[ref] = class
-    local function act(model, when)
-      if when ~= hook then return end
-      if how == 'free' then FreeEntity(model) end
-      if how == 'free world' then FreeWorld(CurrentWorld()) end
-      if how == 'clear world' then ClearWorld() end
-    end
-    function class:CreateObject(model)
-      local o = {}
-      objecttable[model] = o
-      function o:SetKey(key, value) act(model, 'SetKey') return 1 end
-      act(model, 'CreateObject')
-    end
-  )");
+  app.Write("Models/crate.lua", test::ModelClassScript(R"(
+      local function act(when)
+        if when ~= hook then return end
+        if how == 'free' then FreeEntity(model) end
+        if how == 'free world' then FreeWorld(CurrentWorld()) end
+        if how == 'clear world' then ClearWorld() end
+      end
+      function o:SetKey(key, value) act('SetKey') return 1 end
+      act('CreateObject')
+  )"));
   app.Write("Models/crate.ini", "health=100\n");
   app.WriteStart(R"(
     RegisterAbstractPath('.')

@@ -180,7 +180,7 @@ TEST_F(TextureTest, OnlySurfaceTexturesAreFilteredAnisotropically) {
   for (const Case& c : cases) {
     Ref<TTexture> t = CreateTexture(c.width, c.height, 7);
     ASSERT_TRUE(t);
-    t->reference->rendertarget = c.renderTarget;
+    t->reference->passtexture = c.renderTarget;
     t->Bind(0);
     GLfloat anisotropy = 0;
     glGetTexParameterfv(c.target, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
