@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 
 namespace gh {
+
+namespace {
+constexpr int64_t kLargestBlockRead = int64_t{64} << 20;
+}
 
 void FileBytes::Allocate(size_t n) {
   data = PageBlock(n);
@@ -37,6 +42,9 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error
   error.clear();
   bytes.size = 0;
   std::string protocol, rest;
+  // A large file is mapped instead, so that a reader that refuses it on its header reads
+  // no more of it.
+  if (how == WholeFileRead::kIntoBlock && FileSize(path) > kLargestBlockRead) how = WholeFileRead::kMapped;
   if (how == WholeFileRead::kMapped && !SplitProtocol(path, protocol, rest) && bytes.mapped.Open(path)) {
     bytes.size = bytes.mapped.size();
     return true;

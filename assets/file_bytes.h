@@ -35,7 +35,8 @@ struct FileBytes {
 // How a plain file reaches memory: mapped, or copied into the block `bytes` already
 // holds (grown when too small), which a caller keeps from one read to the next where
 // that costs less than mapping (reading a few MB into pages already faulted in beats
-// mapping them and unmapping, which flushes the TLB of every core the process ran on).
+// mapping them and unmapping, which flushes the TLB of every core the process ran on);
+// a file above 64 MiB is mapped either way, and read only as far as its reader goes.
 enum class WholeFileRead { kMapped, kIntoBlock };
 
 // Reads the file at path into bytes. False when it cannot be opened, and false with

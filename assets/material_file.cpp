@@ -197,13 +197,21 @@ Ref<TMaterialReference> LoadMaterialMat(const std::string& path) {
   Ref<TStream> stream = ReadStream(path);
   if (!stream) return nullptr;
   std::vector<std::string> lines;
+  size_t total = 0;
   try {
-    while (!stream->Eof()) lines.push_back(stream->ReadLine());
+    if (stream->Size() > int64_t(kMaxMaterialFile)) total = kMaxMaterialFile + 1;
+    while (total <= kMaxMaterialFile && !stream->Eof()) {
+      lines.push_back(stream->ReadLine());
+      total += lines.back().size() + 1;
+    }
   } catch (const EngineError&) {
     stream->Close();
     return nullptr;  // unreadable data: the caller reports the failure
   }
   stream->Close();
+  if (total > kMaxMaterialFile)
+    AppLogScriptError("Material file \"" + path + "\" is larger than " + std::to_string(kMaxMaterialFile) +
+                      " bytes.");
   Ref<TMaterialReference> r = New<TMaterialReference>();
   MaterialReader reader(*r, ExtractDir(AbstractPath(path)));
   std::string key, value;

@@ -19,6 +19,7 @@
 // shadowshader (vertex file, fragment file). Any other key is kept, lower-cased, with
 // its value. Without a shader line, a material with texture1 gets the bump-map shaders,
 // one with texture0 the diffuse shaders, others none.
+#include <cstddef>
 #include <string>
 
 #include "platform/object.h"
@@ -36,8 +37,11 @@ class TMaterialReference;
 Ref<TMaterial> LoadMaterial(const std::string& path, int flags = 0);
 
 // Reads a ".mat" file into a new reference (no handle, not cached, no name). Null when
-// the file cannot be opened or read.
+// the file cannot be opened or read. A file of more than kMaxMaterialFile bytes is
+// refused unread: "Material file "<path>" is larger than 65536 bytes." at the Error
+// level, a Lua error in a script call.
 Ref<TMaterialReference> LoadMaterialMat(const std::string& path);
+inline constexpr size_t kMaxMaterialFile = size_t{64} * 1024;
 
 // The part after the first "::", or the whole name.
 std::string StripProtocolPrefix(const std::string& name);

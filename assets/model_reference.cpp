@@ -168,7 +168,9 @@ Ref<TModel> TModelRef::Instance(TEntity* parent, TMat4* matrix) {
   Ref<TModel> model = New<TModel>();
   model->instancelink = instances->AddLast(model.get());
   InstanceTo(model.get(), matrix);
-  if (parent) model->SetParent(parent, 0);
+  // The class script may have freed the model, its parent or their world meanwhile: a
+  // freed model is handed back as it is, for EntityExists to tell.
+  if (parent && !model->IsFreed() && !parent->IsFreed()) model->SetParent(parent, 0);
   return model;
 }
 

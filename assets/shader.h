@@ -18,6 +18,7 @@
 // engine's runtime error (the bound program is bound again first). A file or include
 // that cannot be read is a warning and gives no program (Null). Without a GL context
 // nothing compiles and LoadShader gives Null.
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -169,7 +170,11 @@ std::string ShaderHeader(const std::string& defines, int version);
 // followed by one empty line. Includes nest at most 16 deep; a deeper include, one that
 // includes a file already being expanded, and a file that cannot be opened leave
 // `shaderincludefailed` set (the text is then incomplete). Every line ends in "\n".
+// A text that would grow beyond kMaxShaderSource bytes (a file's stated size counts
+// before it is read) raises "Shader source "<top-level file>" is larger than 262144
+// bytes." at the Error level, a Lua error in a script call.
 std::string LoadShaderSource(const std::string& path);
+inline constexpr size_t kMaxShaderSource = size_t{256} * 1024;
 extern int shaderincludefailed;
 
 // A GL shader or program object's info log, and one integer parameter (0 when GL

@@ -4,6 +4,7 @@
 
 #include "assets/shader.h"
 #include "foundation/abstract_file_system.h"
+#include "foundation/log.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
@@ -29,21 +30,25 @@ std::vector<std::string> Words(const std::string& line, size_t most) {
   return words;
 }
 
-std::string Expand(const std::string& file, std::vector<std::string>& chain) {
+[[noreturn]] void RefuseLargeSource(const std::string& path) {
+  AppLogScriptError("Shader source \"" + path + "\" is larger than " + std::to_string(kMaxShaderSource) + " bytes.");
+}
+
+// total: the bytes of the whole expanded source so far, which includes may multiply.
+std::string Expand(const std::string& file, std::vector<std::string>& chain, size_t& total) {
   const std::string path = AbstractPath(file);
   // A file already being expanded, or one past the depth limit, fails like a file that
   // cannot be opened: it would never end.
   bool repeated = false;
   for (const std::string& p : chain) repeated = repeated || (!path.empty() && p == path);
-  // A plain path must name a regular file: a device or a pipe could read for ever.
-  std::string protocol, rest;
-  const bool plainFile = SplitProtocol(path, protocol, rest) || FileType(path) == kFileRegular;
   Ref<TStream> stream;
-  if (!repeated && plainFile && int(chain.size()) <= kMaxIncludeDepth) stream = ReadStream(path);
+  if (!repeated && int(chain.size()) <= kMaxIncludeDepth) stream = ReadStream(path);
   if (!stream) {
     shaderincludefailed = 1;
     return {};
   }
+  // Refused before a byte is read: a compiler given megabytes of source may never end.
+  if (stream->Size() > int64_t(kMaxShaderSource - total)) RefuseLargeSource(chain.empty() ? path : chain.front());
   chain.push_back(path);
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -55,14 +60,19 @@ std::string Expand(const std::string& file, std::vector<std::string>& chain) {
       if (words.size() >= 2 && words[0] == "include") {
         std::string name = ReplaceAll(words[1], "\"", "");
         if (name.find(':') == std::string::npos && !folder.empty()) name.insert(0, folder + "/");
-        result += Expand(name, chain);
+        const size_t before = total;
+        const std::string included = Expand(name, chain, total);
+        total = before + included.size() + 1;
+        result += included;
         result += "\n";
       } else {
+        total += line.size() + 1;
         result += line;
         result += "\n";
       }
+      if (total > kMaxShaderSource) RefuseLargeSource(chain.front());
     }
-  } catch (const EngineError&) {
+  } catch (const StreamReadError&) {
     shaderincludefailed = 1;  // a read that failed part-way: the text is incomplete
   }
   stream->Close();
@@ -74,7 +84,8 @@ std::string Expand(const std::string& file, std::vector<std::string>& chain) {
 
 std::string LoadShaderSource(const std::string& path) {
   std::vector<std::string> chain;
-  return Expand(path, chain);
+  size_t total = 0;
+  return Expand(path, chain, total);
 }
 
 }  // namespace gh

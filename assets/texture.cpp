@@ -33,6 +33,15 @@ bool HaveGL() { return GraphicsOpen(); }
 
 int WrapMode(int clamp) { return clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
+// AFilter is for surface textures seen at a slant. A pass texture is read texel for texel
+// at screen positions, where an anisotropic footprint across a screen-sized buffer costs
+// a software renderer many times the frame; a texture one texel wide or high has no second
+// axis to filter along, and drivers have faulted compiling samplers for one.
+int Anisotropy(const TTextureReference& r) {
+  const bool oneTexel = r._target == GL_TEXTURE_1D || r._width == 1 || r._height == 1;
+  return r.passtexture || oneTexel ? 1 : int(textureanisotropy);
+}
+
 }  // namespace
 
 int BindTextureReference(TTextureReference& r, int unit) {
@@ -41,7 +50,7 @@ int BindTextureReference(TTextureReference& r, int unit) {
   if (unit != 0)
     glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));  // unsigned: a wild unit is a GL error, not an overflow
   glBindTexture(target, GLuint(r._index));
-  if (AFilterSupported()) glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, int(textureanisotropy));
+  if (AFilterSupported()) glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, Anisotropy(r));
   switch (r.filter) {
     case 3:
       glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -67,7 +67,8 @@ public:
   Ref<TPixmap> GetPixels(int level = 0, int face = 0);
   int GenMipMaps();
   // Binds on a texture unit (0 to 31; unit 0 stays active afterwards) and applies the
-  // texture's anisotropy, filters and wrap modes.
+  // texture's anisotropy, filters and wrap modes. The anisotropy is AFilter's for
+  // surface textures; pass textures and textures one texel wide or high get none.
   int Bind(int unit = 0);
 };
 
@@ -90,6 +91,10 @@ public:
   int clampmode[3] = {};  // s, t, r: 1 clamps to the edge
   std::string tagname;
   int leformat = 0;  // the CreateTexture format code (0 for other textures)
+  // Read by the renderer's passes at screen positions, texel for texel: a render target
+  // (attaching sets it) or a pass's own lookup texture. Bind never filters it
+  // anisotropically.
+  bool passtexture = false;
 
   // The cached reference of a resolved path (exact key), or Null.
   static TTextureReference* Find(const std::string& name);

@@ -32,6 +32,7 @@
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "assets/texture.h"
+#include "assets/texture_commands.h"
 #include "engine/engine_module.h"
 #include "engine/framework_module.h"
 #include "foundation/abstract_file_system.h"
@@ -313,6 +314,38 @@ void BM_EffectCost(benchmark::State& state) {
   state.counters["in_post_passes"] = (onSeconds - offSeconds) / passSeconds;
 }
 BENCHMARK(BM_EffectCost)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A frame with ambient occlusion, filtered anisotropically at the GPU's largest level
+// against not at all (rounds alternate). AFilter is for surface textures: the
+// screen-sized buffers the post passes sample are read texel for texel either way, so
+// the two frames cost about the same and leave the same picture.
+void BM_AnisotropyWithAmbientOcclusion(benchmark::State& state) {
+  Scene& scene = TheScene();
+  SetSSAO(1);
+  auto frameWith = [&](int level) {
+    AFilter(level);
+    scene.Engine();  // the first frame after the switch is not timed
+    bench::Timed<uint64_t> r;
+    r.seconds = Seconds([&] { scene.Engine(); });
+    SetBuffer(BackBuffer());
+    r.answer = bench::FrameChecksum(kWidth, kHeight);
+    return r;
+  };
+  const auto [filtered, plain] = bench::AgreeingRounds(
+      state, [&] { return frameWith(MaxAFilter()); }, [&] { return frameWith(1); },
+      [](uint64_t f, uint64_t p) -> std::string {
+        if (f == p) return {};
+        return "anisotropic filtering changed the frame (checksums " + std::to_string(f) + " and " +
+               std::to_string(p) + ")";
+      });
+  AFilter(1);
+  SetSSAO(0);
+  const double n = double(state.iterations());
+  if (n <= 0) return;
+  state.counters["plain_ms"] = plain * 1e3 / n;
+  state.counters["filtered_over_plain"] = filtered / plain;
+}
+BENCHMARK(BM_AnisotropyWithAmbientOcclusion)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Full-screen passes a frame may add, each timed alone (the world's render beside them
 // for scale): the background drawn as a rectangle into the G-buffer's four targets (the

@@ -1,6 +1,7 @@
 #include "platform/file_stream.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/filesystem.h"
 
@@ -15,26 +16,32 @@ TFileStream::~TFileStream() { Close(); }
 Ref<TFileStream> TFileStream::Open(const std::string& path, bool readable, bool writeable) {
   if (!readable && !writeable) return nullptr;
   std::string actual;
-  const char* mode;
+  std::FILE* f = nullptr;
+  int64_t size = 0;
   if (writeable && !readable) {
     actual = ResolvePathForCreate(path);
-    mode = "wb";
+    f = std::fopen(actual.c_str(), "wb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      return nullptr;
+    }
   } else {
     if (!ResolveExistingPath(path, actual)) return nullptr;
-    mode = writeable ? "r+b" : "rb";
-  }
-  std::FILE* f = std::fopen(actual.c_str(), mode);
-  if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
+    const int fd = OpenRegularFile(actual, writeable, size);
+    if (fd < 0) return nullptr;
+    f = fdopen(fd, writeable ? "r+b" : "rb");
+    if (!f) {
+      ::close(fd);
+      return nullptr;
+    }
   }
   std::setvbuf(f, nullptr, _IOFBF, kFileBufferSize);
   Ref<TFileStream> s = New<TFileStream>();
   s->file_ = f;
   s->path_ = actual;
-  s->size_ = S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+  s->size_ = size;
   s->readable_ = readable;
   s->writeable_ = writeable;
   return s;

@@ -1,6 +1,7 @@
 #include "platform/filesystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,21 @@ std::string ResolvePathForCreate(const std::string& path) {
   std::string folder = slash == 0 ? "/" : p.substr(0, slash);
   if (ResolveExistingPath(folder, actual)) return JoinPath(actual, p.substr(slash + 1));
   return p;
+}
+
+int OpenRegularFile(const std::string& actual, bool writeable, int64_t& size) {
+  size = 0;
+  // Not waiting on the open; blocking again once the file is known to be regular.
+  const int fd = ::open(actual.c_str(), (writeable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  size = int64_t(st.st_size);
+  return fd;
 }
 
 FileKind FileType(const std::string& path) {

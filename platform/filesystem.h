@@ -27,6 +27,12 @@ bool ResolveExistingPath(const std::string& path, std::string& actual);
 // the existing parent folder is found ignoring case and the last name kept as given.
 std::string ResolvePathForCreate(const std::string& path);
 
+// Opens the regular file at a resolved path (ResolveExistingPath's) for reading, and
+// writing too when writeable, and gives its size. Anything else is refused at once with
+// -1: a pipe nobody writes would keep the open waiting for ever, and a device reads
+// without end. The caller closes the descriptor.
+int OpenRegularFile(const std::string& actual, bool writeable, int64_t& size);
+
 // The system reads a path only up to its first zero byte ("a.lua\0.png" would open
 // "a.lua"), so a path holding one is refused: a script error. Every function below that
 // looks a path up, and every stream opened by URL, refuses it so.

@@ -1,13 +1,15 @@
 #include "platform/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/filesystem.h"
 
 namespace gh {
+
+namespace {
+constexpr int64_t kPopulatedSize = int64_t{64} << 20;
+}
 
 MappedFile::~MappedFile() {
   if (data_) munmap(data_, size_);
@@ -15,18 +17,21 @@ MappedFile::~MappedFile() {
 
 bool MappedFile::Open(const std::string& path) {
   std::string actual;
+  int64_t size = 0;
   if (!ResolveExistingPath(path, actual)) return false;
-  const int fd = ::open(actual.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(actual, false, size);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > 0) {
-    // Populated at once: the reader goes through every byte anyway.
-    void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  bool ok = true;
+  if (size > 0) {
+    // An asset's reader goes through every byte, so it is faulted in at once; a larger
+    // file is left to fault in as it is read, so that a reader that refuses it on its
+    // header reads no more of it.
+    const int populate = size <= kPopulatedSize ? MAP_POPULATE : 0;
+    void* p = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
     ok = p != MAP_FAILED;
     if (ok) {
       data_ = static_cast<uint8_t*>(p);
-      size_ = size_t(st.st_size);
+      size_ = size_t(size);
     }
   }
   ::close(fd);

@@ -15,7 +15,8 @@ public:
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // False when the file cannot be opened or mapped. An empty file opens with size 0.
+  // False when the file cannot be opened or mapped, or is no regular file. An empty
+  // file opens with size 0. One above 64 MiB is read only as far as its reader touches it.
   bool Open(const std::string& path);
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }

@@ -1,8 +1,6 @@
 #include "platform/page_block.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,15 +38,11 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 bool ReadFileIntoBlock(const std::string& path, PageBlock& block, size_t& size) {
   size = 0;
   std::string actual;
+  int64_t fileSize = 0;
   if (!ResolveExistingPath(path, actual)) return false;
-  const int fd = ::open(actual.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(actual, false, fileSize);
   if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const size_t want = size_t(st.st_size);
+  const size_t want = size_t(fileSize);
   try {
     if (want > block.Size()) block = PageBlock(want);
   } catch (...) {

@@ -69,6 +69,10 @@ int TGLFont::LoadFontIni(const std::string& path) {
   Ref<TStream> stream = ReadStream(path);
   if (!stream) return 0;
   ini_lines.clear();
+  if (stream->Size() > kMaxIniBytes) {
+    stream->Close();
+    return 0;
+  }
   try {
     while (!stream->Eof()) {
       std::string line = stream->ReadLine();

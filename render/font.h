@@ -11,6 +11,7 @@
 // "<i>Hgt=" (quad size in pixels), "<i>X1=", "<i>Y1=", "<i>X2=", "<i>Y2=" (texture
 // coordinates). At most 255 glyphs are read.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,10 @@ public:
   virtual int LoadFontTexture(const std::string& path);
   // The value of the first line containing key; "" when none does.
   virtual std::string GetIniLineByKey(const std::string& key);
-  // Reads the metrics file (any stream path); 0 when it cannot be opened or read.
+  // Reads the metrics file (any stream path); 0 when it cannot be opened or read, or
+  // holds more than kMaxIniBytes (refused unread).
   virtual int LoadFontIni(const std::string& path);
+  static constexpr int64_t kMaxIniBytes = int64_t{1} << 20;
   // The width of text in pixels: a space moves SpaceWidth, any other byte A + C of its
   // glyph (glyph 0 for codes without one); the sum stops at the int range.
   virtual int TextLen(const std::string& text);

@@ -17,6 +17,7 @@ void AttachTexture(unsigned attachment, TTexture* texture, int face) {
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, GL_TEXTURE_2D, 0, 0);
     return;
   }
+  if (texture->reference) texture->reference->passtexture = true;
   const GLuint name = GLuint(texture->Index());
   switch (texture->Target()) {
     case GL_TEXTURE_2D: glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachment, GL_TEXTURE_2D, name, 0); break;

@@ -100,17 +100,9 @@ int BindMaterialTexture(TLight* light) {
 }
 
 // Binds a buffer the pass reads: the G-buffer texel by texel, a shadow map by comparison.
-// Neither is filtered anisotropically (AFilter is for surface textures): a pixel whose
-// neighbours lie far off in depth, such as a thin debug line's, would otherwise sample a
-// footprint as wide as the whole shadow map, which a software renderer walks texel by
-// texel.
+// Being render targets, neither is filtered anisotropically (TTexture::Bind).
 void BindPassTexture(TTexture* t, int unit) {
-  if (!t) return;
-  t->Bind(unit);
-  if (!AFilterSupported() || !t->reference) return;
-  glActiveTexture(GLenum(GL_TEXTURE0) + GLenum(unit));
-  glTexParameteri(GLenum(t->reference->_target), GL_TEXTURE_MAX_ANISOTROPY_EXT, 1);
-  glActiveTexture(GL_TEXTURE0);
+  if (t) t->Bind(unit);
 }
 
 // The coloured-shadow buffer's textures (shadow mode bit 8): 1 when bound.

@@ -42,6 +42,8 @@ int TRenderer::DrawEffectSSAO(TTexture* color, TTexture* depth, TTexture* normal
   Ref<TShader>& shader = filter_ssao[mode == 0 ? 0 : 1];
   LoadOnce(shader, kPostVertex, mode == 0 ? "abstract::ssao.frag" : "abstract::ssrt.frag");
   if (!texture_noise) texture_noise = LoadTexture("abstract::noise.dds");
+  // Looked up at screen positions: never filtered anisotropically.
+  if (texture_noise && texture_noise->reference) texture_noise->reference->passtexture = true;
   SetShader(shader.get());
   {
     UniformWriter u(shader.get());

@@ -33,10 +33,21 @@ Vec3f SceneVec3Or(const SceneBlock& block, const char* key, const Vec3f& neutral
   return Finite(v) ? v : neutral;
 }
 
-// The file's bytes; false (with the warning) when it cannot be read.
+// The file's bytes; false (with the warning) when it cannot be read. A file whose first
+// bytes cannot begin a scene is read no further (the header check warns of it).
 bool ReadSceneBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
   try {
-    if (LoadStreamBytes(path, bytes)) return true;
+    if (Ref<TStream> stream = ReadStream(path)) {
+      char chunk[65536];
+      SceneOpeningCheck opening;
+      for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, size_t(n));
+        if (!opening.Possible(std::string_view(chunk, size_t(n)))) break;
+      }
+      stream->Close();
+      return true;
+    }
   } catch (const EngineError&) {
     // A damaged archive entry: reported as an unreadable file.
   }

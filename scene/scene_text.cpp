@@ -168,4 +168,16 @@ bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVis
   return Reader(bytes, path, visitor).Read();
 }
 
+bool SceneOpeningCheck::Possible(std::string_view more) {
+  constexpr std::string_view kOpening = "VXS_";
+  for (size_t i = 0; i < more.size() && !refused_ && matched_ < kOpening.size(); ++i) {
+    const char c = more[i];
+    if (c == '\r') continue;
+    // A line that ends before its opening, or an opening of other letters.
+    refused_ = c == '\n' || c == '\0' || c != kOpening[matched_];
+    ++matched_;
+  }
+  return !refused_;
+}
+
 }  // namespace gh

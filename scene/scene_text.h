@@ -56,4 +56,17 @@ public:
 // the warnings.
 bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor);
 
+// Watches a file's bytes as they are read, in order: Possible is false once they show
+// that the header cannot match (the first line, carriage returns dropped, does not begin
+// with "VXS_"), so that a reader stops there instead of reading the rest of a file that
+// is no scene; true while it still can.
+class SceneOpeningCheck {
+public:
+  bool Possible(std::string_view more);
+
+private:
+  size_t matched_ = 0;
+  bool refused_ = false;
+};
+
 }  // namespace gh

@@ -7,6 +7,7 @@
 #include "assets/material.h"
 #include "assets/material_file.h"
 #include "math/tvec.h"
+#include "platform/engine_error.h"
 #include "support/temp_dir.h"
 
 namespace gh {
@@ -129,7 +130,7 @@ TEST(MaterialFile, KeysSetTheirFields) {
 TEST(MaterialFile, AnyBytesRead) {
   using namespace std::string_literals;
   std::string bytes = "gloss=1\0\0zsort=1\n"s;  // a zero byte ends a line too
-  bytes += std::string(100000, 'x') + "=1\n";
+  bytes += std::string(60000, 'x') + "=1\n";    // a long line, within the file's limit
   bytes += "\xff\xfe=\x80\n=\n==\nclamp9=1,1,1,1,1,1\ncolor=,,,\n";
   bytes += "collisiontype=99999999999999999999\n";
   Ref<TMaterialReference> r = Read(bytes);
@@ -138,6 +139,19 @@ TEST(MaterialFile, AnyBytesRead) {
   EXPECT_EQ(r->zsort, 1);
   EXPECT_EQ(r->clampMode[9][2], 1);
   EXPECT_EQ(r->color->x, 0.0f);
+}
+
+// A material is a dozen lines: a file beyond the limit is refused before it is read.
+TEST(MaterialFile, AFileBeyondTheLimitRaises) {
+  const std::string line = "gloss=0.25\n";
+  std::string full(kMaxMaterialFile % line.size(), '/');
+  full.back() = '\n';
+  while (full.size() < kMaxMaterialFile) full += line;
+  ASSERT_EQ(full.size(), kMaxMaterialFile);
+  Ref<TMaterialReference> r = Read(full);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->gloss, 0.25f);
+  EXPECT_THROW(Read(full + "\n"), ScriptError);
 }
 
 }  // namespace

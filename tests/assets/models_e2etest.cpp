@@ -136,6 +136,53 @@ TEST(ModelsApp, TimedMessagesReachTheClassScriptAtTheirTimeNewestFirst) {
   EXPECT_EQ(r.log.find("EARLY"), std::string::npos) << r;
 }
 
+// A class script may free the model it is making, or free or clear the model's world,
+// while LoadModel makes and places it; LoadModel hands back the freed model, with or
+// without a parent, and EntityExists says it is gone.
+TEST(ModelsApp, AModelItsClassScriptFreesWhileItIsMadeNoLongerExists) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  WriteModels(app);
+  app.Write("Models/crate.lua", test::ModelClassScript(R"(
+      local function act(when)
+        if when ~= hook then return end
+        if how == 'free' then FreeEntity(model) end
+        if how == 'free world' then FreeWorld(CurrentWorld()) end
+        if how == 'clear world' then ClearWorld() end
+      end
+      function o:SetKey(key, value) act('SetKey') return 1 end
+      act('CreateObject')
+  )"));
+  app.Write("Models/crate.ini", "health=100\n");
+  app.WriteStart(R"(
+    RegisterAbstractPath('.')
+    for _, h in ipairs({'CreateObject', 'SetKey'}) do
+      for _, w in ipairs({'free', 'free world', 'clear world'}) do
+        for _, parented in ipairs({false, true}) do
+          hook, how = h, w
+          if not CurrentWorld() then CreateWorld() end
+          local m = LoadModel('abstract::crate.gmf', parented and CreatePivot() or nil)
+          Print(h .. ', ' .. w .. (parented and ', parented' or '') .. ': ' .. EntityExists(m))
+          GCCollect()
+        end
+      end
+    end
+    hook = nil
+    CreateWorld()
+    Print('kept: ' .. EntityExists(LoadModel('abstract::crate.gmf', CreatePivot())))
+  )");
+  AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHas("kept: 1")) << r;
+  int freed = 0;
+  for (const std::string& line : r.LogLines()) {
+    if (line.rfind("CreateObject, ", 0) != 0 && line.rfind("SetKey, ", 0) != 0) continue;
+    ++freed;
+    EXPECT_EQ(line.substr(line.size() - 3), ": 0") << line;
+  }
+  EXPECT_EQ(freed, 12) << r;
+}
+
 // A real camera's render pass chooses each model's level by its distance and calls the
 // class script's "Draw" once per render and "DrawEach" at every draw; the model's own
 // Draw slot skips the entity draw when "DrawEach" gives -1.

@@ -104,6 +104,46 @@ TEST_F(ShaderTest, HeaderAndIncludesAssembleTheSource) {
   EXPECT_EQ(shaderincludefailed, 0);
 }
 
+// A compiler given megabytes of source may never end: a source beyond the limit, counted
+// with its includes put in, raises before anything is compiled.
+TEST_F(ShaderTest, SourcesBeyondTheLimitRaiseIncludesCounted) {
+  const size_t line = 1000;  // bytes per line, its line feed included
+  auto lines = [&](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += std::string(line - 1, '/') + "\n";
+    return text;
+  };
+  const size_t full = kMaxShaderSource / line;  // whole lines that fit
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"fits.vert", lines(full) + std::string(kMaxShaderSource - full * line - 1, '/') + "\n", false},
+      {"over.vert", lines(full) + std::string(kMaxShaderSource - full * line, '/') + "\n", true},
+      {"twice.vert", "include half.glsl\ninclude half.glsl\n", true},  // each include fits, both do not
+      {"once.vert", "include half.glsl\n", false},
+  };
+  dir.Write("half.glsl", lines(full / 2 + 1));
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.text);
+    if (!c.refused) {
+      EXPECT_LE(LoadShaderSource(path).size(), kMaxShaderSource) << c.name;
+      continue;
+    }
+    std::string message;
+    Printed([&] {
+      try {
+        LoadShaderSource(path);
+      } catch (const ScriptError& e) {
+        message = e.Message();
+      }
+    });
+    EXPECT_EQ(message, "Error: Shader source \"" + path + "\" is larger than 262144 bytes.") << c.name;
+    EXPECT_THROW(Printed([&] { LoadShader(path, "", "", 120); }), ScriptError) << c.name;
+  }
+}
+
 TEST_F(ShaderTest, CompileAndLinkFailuresRaiseAndRebindTheEarlierProgram) {
   Ref<TShader> good = LoadShader(Write("good.vert", kVert), Write("good.frag", kFrag), "", 120);
   ASSERT_TRUE(good);

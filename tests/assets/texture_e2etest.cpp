@@ -59,5 +59,24 @@ TEST(TextureApp, CommandsAndMethodsFromAScript) {
   EXPECT_EQ(r.log.find("missing.dds"), std::string::npos) << r;
 }
 
+// Anisotropic filtering on a texture one texel high once led the GL driver's shader
+// compiler into a fault at the end of the 2D batch.
+TEST(TextureApp, TexturesOneTexelHighOrWideDrawUnderAnisotropicFiltering) {
+  GH_REQUIRE_DISPLAY();
+  test::AppFolder app;
+  app.WriteStart(R"(
+    AFilter(5)
+    local t = CreateTexture(255, 1, 7)
+    assert(pcall(function() return t:Draw(8, 7, 0) end))
+    t:Draw(0, 0, 255, 8)
+    CreateTexture(1, 64, 4):Draw(0, 8, 8, 64)
+    Flip(0)
+    Print("drawn")
+  )");
+  test::AppResult r = app.Run();
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHas("drawn")) << r;
+}
+
 }  // namespace
 }  // namespace gh

@@ -163,6 +163,32 @@ TEST_F(TextureTest, BindAppliesFilterWrapsAndAnisotropy) {
   EXPECT_EQ(MaxTextureSize(), GLMaxTextureSize());
 }
 
+// AFilter is for surface textures: a texture one texel wide or high (a driver faulted
+// compiling the sampler of one drawn anisotropically) and a render target get none.
+TEST_F(TextureTest, OnlySurfaceTexturesAreFilteredAnisotropically) {
+  AFilter(8);
+  struct Case {
+    int width, height;
+    bool renderTarget;
+    GLenum target;
+    float anisotropy;
+  } cases[] = {{255, 1, false, GL_TEXTURE_1D, 1},
+               {1, 64, false, GL_TEXTURE_2D, 1},
+               {64, 2, false, GL_TEXTURE_2D, 8},
+               {64, 64, false, GL_TEXTURE_2D, 8},
+               {64, 64, true, GL_TEXTURE_2D, 1}};
+  for (const Case& c : cases) {
+    Ref<TTexture> t = CreateTexture(c.width, c.height, 7);
+    ASSERT_TRUE(t);
+    t->reference->passtexture = c.renderTarget;
+    t->Bind(0);
+    GLfloat anisotropy = 0;
+    glGetTexParameterfv(c.target, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    EXPECT_EQ(anisotropy, c.anisotropy) << c.width << " x " << c.height << (c.renderTarget ? " target" : "");
+  }
+  AFilter(1);
+}
+
 TEST_F(TextureTest, HandlesCountAndTheLastOneFreesTheTexture) {
   Ref<TTexture> a = CreateTexture(4, 4, 4);
   Ref<TTextureReference> r = a->reference;

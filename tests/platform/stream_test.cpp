@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,9 @@
 #include "platform/bank.h"
 #include "platform/file_stream.h"
 #include "platform/incbin.h"
+#include "platform/mapped_file.h"
 #include "platform/memory_stream.h"
+#include "platform/page_block.h"
 #include "platform/stream_factory.h"
 #include "platform/stream_wrappers.h"
 #include "support/temp_dir.h"
@@ -173,6 +177,30 @@ TEST(Stream, UnknownProtocolsAndMissingFilesGiveNull) {
   EXPECT_FALSE(ReadStream(dir / "missing.txt"));
   EXPECT_FALSE(OpenStream(dir / "missing.txt", true, true));
   EXPECT_FALSE(ReadStream(dir.path().string()));  // a folder is no file
+}
+
+// A pipe nobody writes would keep the open waiting; a device reads without end. What is
+// read must be a regular file, by every way a file reaches memory.
+TEST(Stream, OnlyRegularFilesOpenForReading) {
+  test::TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    EXPECT_FALSE(ReadStream(path)) << path;
+    EXPECT_FALSE(OpenStream(path, true, true)) << path;
+    EXPECT_FALSE(ReadStream("littleendian::" + path)) << path;
+    MappedFile mapped;
+    EXPECT_FALSE(mapped.Open(path)) << path;
+    PageBlock block;
+    size_t size = 0;
+    EXPECT_FALSE(ReadFileIntoBlock(path, block, size)) << path;
+    std::string bytes;
+    EXPECT_FALSE(LoadStreamBytes(path, bytes)) << path;
+  }
+  const std::string file = dir.Write("a.txt", "abc");
+  Ref<TStream> s = ReadStream(file);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Size(), 3);
 }
 
 class CountingFactory : public TStreamFactory {

@@ -110,10 +110,13 @@ TEST_F(BufferTargetTest, CreateBufferMakesWhatItsFlagsAsk) {
     EXPECT_EQ(b->OffsetY(), 0);
     const bool shadow = c.flags & 256;
     const int filter = shadow ? GL_LINEAR : GL_NEAREST;
+    // The passes read a buffer texel for texel: never anisotropically.
     if (c.colours) {
       EXPECT_EQ(TextureParameter(*b->GetColorBuffer(0), GL_TEXTURE_MIN_FILTER), filter);
+      EXPECT_TRUE(b->GetColorBuffer(0)->reference->passtexture);
     }
     if (c.depth) {
+      EXPECT_TRUE(b->GetDepthBuffer()->reference->passtexture);
       EXPECT_EQ(TextureParameter(*b->GetDepthBuffer(), GL_TEXTURE_MIN_FILTER), filter);
       EXPECT_EQ(TextureParameter(*b->GetDepthBuffer(), GL_TEXTURE_COMPARE_MODE),
                 shadow ? GL_COMPARE_R_TO_TEXTURE : GL_NONE);

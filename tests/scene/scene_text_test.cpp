@@ -63,6 +63,39 @@ TEST(SceneText, TheHeaderIsTheTagAndTwoParts) {
   EXPECT_EQ(ReadText("VXS_1_2").out, "<");
 }
 
+// The reader of a file stops once its first bytes cannot begin a header: what the check
+// refuses the header refuses too, and it keeps no more than its place between pieces.
+TEST(SceneText, TheOpeningCheckRefusesAsSoonAsTheHeaderCannotMatch) {
+  struct Case {
+    std::vector<std::string> pieces;
+    bool possible;
+  } cases[] = {
+      {{"VXS_1_2\n"}, true},
+      {{"V", "X", "S", "_"}, true},
+      {{"\r\rV", "\rXS_"}, true},
+      {{"VX"}, true},
+      {{""}, true},
+      {{"VXS\n"}, false},
+      {{"vxs_"}, false},
+      {{" VXS_"}, false},
+      {{"VX", "Y"}, false},
+      {{std::string("\0VXS_", 5)}, false},
+  };
+  for (const Case& c : cases) {
+    SceneOpeningCheck check;
+    bool possible = true;
+    std::string joined;
+    for (const std::string& piece : c.pieces) {
+      possible = check.Possible(piece);
+      joined += piece;
+    }
+    EXPECT_EQ(possible, c.possible) << joined;
+    if (!c.possible) {
+      EXPECT_FALSE(ReadText(joined + "_1\nname=x\n").ok) << joined;
+    }
+  }
+}
+
 TEST(SceneText, TopLevelLines) {
   SceneFileWriter w;
   w.Line("  name   =   level one   // the first level")
