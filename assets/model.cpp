@@ -29,8 +29,9 @@ ScriptValue CameraValue(CullCamera* camera) { return ScriptValue::Of(camera ? ca
 TModel::TModel() : LODEntity(8), hierarchicalaabb(New<TAABB>()) {
   modellink = world->models->AddFirst(this);
   TEntity::SetKey("class", "Model");
-  SetGroup(nullptr, 0);
-  SetGroup(world->root.get(), 0);
+  // TBody's part put the model in its group's bodies list: a model belongs in models.
+  TModel::SetGroup(nullptr, 0);
+  TModel::SetGroup(world->root.get(), 0);
   updatelink = world->updatemodels->AddLast(this);
   updatephysicslink = world->updatephysicsmodels->AddLast(this);
   countrenderableentities = 1;

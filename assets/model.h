@@ -29,7 +29,8 @@ namespace gh {
 class CullCamera;
 class TModelRef;
 
-class TModel : public TBody {
+// Final: the group calls its constructor makes are then surely the model's own.
+class TModel final : public TBody {
   GH_OBJECT(TModel, TBody)
 
 public:

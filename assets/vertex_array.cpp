@@ -45,7 +45,7 @@ int UploadBank(GLenum target, const TBank& bank, GLenum usage) {
 
 TVertexArray::TVertexArray() : data(TBank::Create()) {}
 
-TVertexArray::~TVertexArray() { Unlock(); }
+TVertexArray::~TVertexArray() { TVertexArray::Unlock(); }
 
 int64_t TVertexArray::Count() const {
   int size = ElementSize();
@@ -126,7 +126,7 @@ int TVertexArray::Disable() {
 
 TElementArray::TElementArray() : data(TBank::Create()) {}
 
-TElementArray::~TElementArray() { Unlock(); }
+TElementArray::~TElementArray() { TElementArray::Unlock(); }
 
 int TElementArray::IndexSize() const {
   switch (type_) {
@@ -212,6 +212,7 @@ void TElementArray::Append(const uint32_t* values, int count) {
   else if (type_ == GL_UNSIGNED_SHORT && largest > 0xFFFF)
     Widen(GL_UNSIGNED_INT);
   const int size = IndexSize();
+  // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): Widen leaves a byte, short or int type, never size 0
   const int64_t n = data->Size() / size;
   data->Resize((n + count) * size);
   for (int k = 0; k < count; ++k) Put(n + k, values[k]);

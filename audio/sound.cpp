@@ -157,7 +157,7 @@ TSource::TSource() {
 }
 
 TSource::~TSource() {
-  if (Live() && GetState() != 0) {
+  if (Live() && TSource::GetState() != 0) {
     // Heard to its end: the library source goes once it has stopped.
     Module().parked.push_back(ParkedSource{id, generation_, sound});
     return;

@@ -63,7 +63,7 @@ TShape::TShape() { EnsureShapeWorld(); }
 
 TShape::~TShape() {
   try {
-    Free();
+    TShape::Free();
   } catch (const EngineError&) {
     // The library was unloaded (tests only): its collisions went with it.
   }

@@ -161,7 +161,7 @@ int TVehicle::TireIsAirborne(int index) {
 
 TTire::TTire() : position(New<TVec3>()), castpick_(New<TPick>()) {}
 
-TTire::~TTire() { Free(); }
+TTire::~TTire() { TTire::Free(); }
 
 int TTire::Free() {
   vehicle = nullptr;

@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kFileBufferSize = size_t{64} * 1024;
 }
 
-TFileStream::~TFileStream() { Close(); }
+TFileStream::~TFileStream() { TFileStream::Close(); }
 
 Ref<TFileStream> TFileStream::Open(const std::string& path, bool readable, bool writeable) {
   if (!readable && !writeable) return nullptr;

@@ -49,7 +49,7 @@ TCorona::TCorona() {
   viewDistance2 = 100;
   countrenderableentities = 1;
   SetGroup(world->root.get(), 0);
-  UpdateAABB();
+  TCorona::UpdateAABB();
 }
 
 TCorona::~TCorona() = default;

@@ -51,7 +51,8 @@ class TVec4;
 // G-buffer (RenderLights); nothing without a current world.
 void FrameLightPass(TBuffer* source);
 
-class TRenderer : public Object {
+// Final: the Free its destructor runs then frees buffers with the renderer's own FreeBuffers.
+class TRenderer final : public Object {
   GH_OBJECT(TRenderer, Object)
 
 public:

@@ -34,7 +34,7 @@ TSpotLight::TSpotLight() {
   SetKey("class", "Spotlight");
   EnableQueries();
   if (world->root) SetGroup(world->root.get(), 0);
-  UpdateAABB();
+  TSpotLight::UpdateAABB();
 }
 
 int TSpotLight::GetClass() { return kClassSpotLight; }

@@ -42,8 +42,9 @@ TEntity::TEntity() {
 
   world = w;
   link = w->entities->AddFirst(this);
+  // Queued for placement with its recursive box stale (recursiveaabbinvalidated starts
+  // at 1): what invalidating the box would do, done without a call on a half-built object.
   octreenodeupdatelink = w->octreeupdatelist->AddLastReusing(this, octreeupdatespare);
-  InvalidateRecursiveAABB();
 }
 
 TEntity::~TEntity() {

@@ -54,7 +54,7 @@ TGroup::TGroup()
       listeners(New<TList>()),
       pivots(New<TList>()),
       meshlayers(New<TList>()) {
-  if (currentworld && currentworld->root) SetGroup(currentworld->root.get());
+  if (currentworld && currentworld->root) TGroup::SetGroup(currentworld->root.get());
 }
 
 TGroup::~TGroup() = default;

@@ -45,7 +45,7 @@ TTerrain::TTerrain() {
     // The body joined its group's bodies list; a terrain belongs in the terrains list.
     if (TGroup* g = group.get()) {
       RemoveFromGroup();
-      if (!Hidden()) grouplink = AddToGroup(g);
+      if (!Hidden()) grouplink = TTerrain::AddToGroup(g);
     }
     scale->Set(Vec3f{1, 500, 1});
     castshadows = 0;

@@ -18,7 +18,7 @@ std::map<std::string, std::string>& passwords() {
 
 }  // namespace
 
-TZipStream::~TZipStream() { Close(); }
+TZipStream::~TZipStream() { TZipStream::Close(); }
 
 std::string TZipStream::GetCanonicalZipPath(const std::string& path) {
   std::string p = path.find("::") == std::string::npos ? AbsolutePath(path) : path;

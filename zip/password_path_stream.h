@@ -11,7 +11,7 @@ class TZipEStream : public TStream {
   GH_OBJECT(TZipEStream, TStream)
 
 public:
-  ~TZipEStream() override { Close(); }
+  ~TZipEStream() override { TZipEStream::Close(); }
 
   // Null when the archive or entry cannot be opened or read.
   static Ref<TZipEStream> Create(const std::string& zipfile, const std::string& filename, int case_sensitive,

@@ -119,7 +119,7 @@ BallJoint::BallJoint(World* world, const btTransform& frame, Body* child, Body* 
     : Joint(Kind::Ball, world, child, parent) {
   frameA_ = Local(child, frame);
   frameB_ = Local(parent, frame);
-  Rebuild();
+  BallJoint::Rebuild();
 }
 
 void BallJoint::SetCone(btScalar angle) {

@@ -105,7 +105,7 @@ World::~World() {
   for (Joint* joint : deadJoints_) delete joint;
   while (first_) {
     Body* body = first_;
-    Unlink(body);
+    Unlink(body);  // NOLINT(clang-analyzer-cplusplus.NewDelete): first_ has no prev, so first_ moves on
     RemoveFromBullet(body);
     delete body;
   }

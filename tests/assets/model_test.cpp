@@ -13,6 +13,7 @@
 #include "physics/collision_types.h"
 #include "platform/worker_threads.h"
 #include "platform/filesystem.h"
+#include "scene/group.h"
 #include "scene/pivot.h"
 #include "tests/assets/gmf_fixtures.h"
 
@@ -331,6 +332,13 @@ TEST_F(ModelTest, MissingAndDamagedFilesAreReported) {
   EXPECT_FALSE(LoadModel(bad, nullptr));
   EXPECT_EQ(log.Count("Warning: Failed to load model."), 1);
   EXPECT_FALSE(FindModelReference(bad));
+}
+
+// Its body part joined the group as a body; the model's own part moves it to models.
+TEST_F(ModelTest, ANewModelIsAmongItsGroupsModelsNotItsBodies) {
+  Ref<TModel> m = New<TModel>();
+  EXPECT_TRUE(world->root->models->Contains(m.get()));
+  EXPECT_FALSE(world->root->bodies->Contains(m.get()));
 }
 
 TEST_F(ModelTest, CopiesShareTheReferenceAndSettersReachEveryLevel) {

@@ -5,6 +5,7 @@
 #include "physics/body_pick.h"
 #include "physics/shape.h"
 #include "platform/object.h"
+#include "scene/group.h"
 #include "scene/pick_result.h"
 #include "scene/pick_walk.h"
 #include "scene/terrain_boundary.h"
@@ -253,6 +254,13 @@ TEST_F(TerrainPhysics, ASecondInitializePlantsAnew) {
 
 namespace gh::test {
 namespace {
+
+// Its body part joined the group as a body; the terrain's own part moves it to terrains.
+TEST_F(TerrainTest, ANewTerrainIsAmongItsGroupsTerrainsNotItsBodies) {
+  Ref<TTerrain> t = Make(64);
+  EXPECT_TRUE(world->root->terrains->Contains(t.get()));
+  EXPECT_FALSE(world->root->bodies->Contains(t.get()));
+}
 
 TEST_F(TerrainTest, ATerrainMovesToAnotherWorldWithItsList) {
   Ref<TTerrain> t = Make(64);
