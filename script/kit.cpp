@@ -122,6 +122,18 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
 Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn, const Origin& origin);
 void PushObject(lua_State* L, Object* o, int depth);
 
+}  // namespace
+
+KitBox* FinalisedBoxAt(lua_State* L, int index) {
+  // A light userdata has no length, a full one of another size is no box, and only the
+  // kit writes the tag.
+  if (lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
+  auto* box = static_cast<KitBox*>(lua_touserdata(L, index));
+  return box->tag == &kKitBoxTag ? box : nullptr;
+}
+
+namespace {
+
 void PushArray(lua_State* L, ArrayObject* a, int depth) {
   if (!a || a->Length() == 0) {
     if (a && a->dimensions.size() > 1)
@@ -519,12 +531,13 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcObject(lua_State* L) {
-  // A foreign userdata given the kit's metatable by a script is left alone.
-  KitBox* box = KitBoxAt(L, 1);
-  if (box && box->object) {
+  // Only a live kit block is in the set: a foreign userdata given the kit's metatable by
+  // a script, or a box finalised before, is left alone.
+  void* block = lua_touserdata(L, 1);
+  if (kitBlocks.Erase(block)) {
+    auto* box = static_cast<KitBox*>(block);
     Object* o = box->object;
     box->object = nullptr;
-    kitBlocks.Erase(box);
     // A script may still reach it (a finaliser of its own, or a call of __gc): its names
     // are then looked up by the shared __index, which knows a finalised object.
     lua_pushvalue(L, lua_upvalueindex(1));
