@@ -122,18 +122,6 @@ Object* ToObjectOrRaise(lua_State* L, int index, Ref<Object>* box, int depth, co
 Ref<ArrayObject> ToArray(lua_State* L, int index, int depth, const char* fn, const Origin& origin);
 void PushObject(lua_State* L, Object* o, int depth);
 
-}  // namespace
-
-KitBox* FinalisedBoxAt(lua_State* L, int index) {
-  // A light userdata has no length, a full one of another size is no box, and only the
-  // kit writes the tag.
-  if (lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
-  auto* box = static_cast<KitBox*>(lua_touserdata(L, index));
-  return box->tag == &kKitBoxTag ? box : nullptr;
-}
-
-namespace {
-
 void PushArray(lua_State* L, ArrayObject* a, int depth) {
   if (!a || a->Length() == 0) {
     if (a && a->dimensions.size() > 1)
@@ -531,8 +519,7 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcObject(lua_State* L) {
-  // Only a live kit block is in the set: a foreign userdata given the kit's metatable by
-  // a script, or a box finalised before, is left alone.
+  // Only live kit blocks are in the set: anything else given to __gc is left alone.
   void* block = lua_touserdata(L, 1);
   if (kitBlocks.Erase(block)) {
     auto* box = static_cast<KitBox*>(block);
@@ -863,6 +850,15 @@ int InitLuGI(lua_State* L) {
   p_lugi_init(L);
   RunLuGIPostInits(L);
   return 0;
+}
+
+// Kept last, so that the kit's error positions above stay where its users' pages quote them.
+KitBox* FinalisedBoxAt(lua_State* L, int index) {
+  // A light userdata has no length, a full one of another size is no box, and only the
+  // kit writes the tag.
+  if (lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
+  auto* box = static_cast<KitBox*>(lua_touserdata(L, index));
+  return box->tag == &kKitBoxTag ? box : nullptr;
 }
 
 }  // namespace gh
