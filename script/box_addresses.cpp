@@ -15,11 +15,11 @@ void BoxAddresses::Insert(const void* block) {
   ++count_;
 }
 
-void BoxAddresses::Erase(const void* block) {
-  if (!block) return;
+bool BoxAddresses::Erase(const void* block) {
+  if (!block) return false;
   size_t i = Home(block);
   while (slots_[i] != block) {
-    if (!slots_[i]) return;
+    if (!slots_[i]) return false;
     i = (i + 1) & mask_;
   }
   // Backward shift: each later entry of the run that may sit in the hole moves into it,
@@ -34,6 +34,7 @@ void BoxAddresses::Erase(const void* block) {
   }
   slots_[i] = nullptr;
   --count_;
+  return true;
 }
 
 void BoxAddresses::Grow() {

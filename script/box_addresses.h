@@ -15,7 +15,8 @@ namespace gh {
 class BoxAddresses {
 public:
   void Insert(const void* block);
-  void Erase(const void* block);
+  // False when block was not in the set.
+  bool Erase(const void* block);
 
   // True when block is a live kit block; nullptr is none.
   [[gnu::always_inline]] bool Contains(const void* block) const {

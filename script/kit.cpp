@@ -519,12 +519,12 @@ int NewIndexObject(lua_State* L) {
 }
 
 int GcObject(lua_State* L) {
-  // A foreign userdata given the kit's metatable by a script is left alone.
-  KitBox* box = KitBoxAt(L, 1);
-  if (box && box->object) {
+  // Only live kit blocks are in the set: anything else given to __gc is left alone.
+  void* block = lua_touserdata(L, 1);
+  if (kitBlocks.Erase(block)) {
+    auto* box = static_cast<KitBox*>(block);
     Object* o = box->object;
     box->object = nullptr;
-    kitBlocks.Erase(box);
     // A script may still reach it (a finaliser of its own, or a call of __gc): its names
     // are then looked up by the shared __index, which knows a finalised object.
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -850,6 +850,15 @@ int InitLuGI(lua_State* L) {
   p_lugi_init(L);
   RunLuGIPostInits(L);
   return 0;
+}
+
+// Kept last, so that the kit's error positions above stay where its users' pages quote them.
+KitBox* FinalisedBoxAt(lua_State* L, int index) {
+  // A light userdata has no length, a full one of another size is no box, and only the
+  // kit writes the tag.
+  if (lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
+  auto* box = static_cast<KitBox*>(lua_touserdata(L, index));
+  return box->tag == &kKitBoxTag ? box : nullptr;
 }
 
 }  // namespace gh

@@ -65,8 +65,9 @@ Ref<ArrayObject> lua_toquorarray(lua_State* L, int index);
 int lugi_is_object(lua_State* L, int index);
 
 // The block of an object's userdata: a private tag, the object (nullptr once Lua
-// collected the userdata) and the object's class, stamped when the userdata is made, so
-// that a reader knows a kit object with two calls and reads its class without it.
+// collected the userdata) and the object's class, stamped when the userdata is made. A
+// live block is known by kitBlocks; the tag tells a finalised one, which a script may
+// still hold, from any other userdata of the same size.
 struct KitBox {
   const void* tag;
   Object* object;
@@ -80,14 +81,18 @@ extern const char kKitBoxTag;
 // tail call.
 extern const char kClassIndex[];
 
-// The box of a kit userdata at the index, or nullptr for any other value.
+// The box of a finalised kit userdata at the index (its block no longer in kitBlocks),
+// or nullptr for any other value.
+KitBox* FinalisedBoxAt(lua_State* L, int index);
+
+// The box of a kit userdata at the index, live or finalised, or nullptr for any other
+// value. One call into Lua for a live object; the rest take a second, out of line.
 [[gnu::always_inline]] inline KitBox* KitBoxAt(lua_State* L, int index) {
   void* p = lua_touserdata(L, index);
-  // A light userdata has no length, a full one of another size is no box, and only the
-  // kit writes the tag.
-  if (!p || lua_objlen(L, index) != sizeof(KitBox)) return nullptr;
-  auto* box = static_cast<KitBox*>(p);
-  return box->tag == &kKitBoxTag ? box : nullptr;
+  // clang-format off
+  if (kitBlocks.Contains(p)) [[likely]] return static_cast<KitBox*>(p);
+  // clang-format on
+  return p ? FinalisedBoxAt(L, index) : nullptr;
 }
 
 // The class record of T, read from a local copy (a guard test inline) rather than by a
@@ -105,14 +110,14 @@ inline const ClassInfo* const kClassRecord = T::StaticClass();
 
 // The object of class T (or derived) a kit userdata at the index holds, or nullptr for
 // anything else: the readers' quick way, before their full rules. One call into Lua:
-// the set of live blocks says whether the pointer may be read as a block at all.
+// the set of live blocks says whether the pointer may be read as a block at all (a
+// live block has its tag and its object).
 template <class T>
 [[gnu::always_inline]] inline T* KitObjectAt(lua_State* L, int index) {
   const void* block = lua_touserdata(L, index);
-  if (!kitBlocks.Contains(block)) return nullptr;
-  const auto* box = static_cast<const KitBox*>(block);
   const ClassInfo* want = kClassRecord<T>;
-  if (box->tag != &kKitBoxTag || !box->object || !want) return nullptr;
+  if (!kitBlocks.Contains(block) || !want) return nullptr;
+  const auto* box = static_cast<const KitBox*>(block);
   return box->cls == want || box->cls->IsA(want) ? static_cast<T*>(box->object) : nullptr;
 }
 

@@ -317,21 +317,32 @@ TEST_F(Binding, ObjectArgumentsAndReceivers) {
 
 // Values whose pointer lua_touserdata gives but which are no live kit block: a light
 // userdata (at an address where nothing lies), a userdata smaller than a block, and a
-// finalised object's userdata. The readers refuse them as before, without reading them
-// as a block (the first two would crash or read past their end).
+// finalised object's userdata. The readers, the metamethods and the finaliser refuse
+// them as before, without reading them as a block (the first two would crash or read
+// past their end); a finaliser called again releases nothing more.
 TEST_F(Binding, UserdataThatAreNoLiveObjectAreRefusedUnread) {
   lua_State* L = state_->L;
   lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t{8}));
   lua_setglobal(L, "wild");
   lua_newuserdata(L, 0);
   lua_setglobal(L, "tiny");
-  Run("t = NewToy() gone = NewToy() who = t.Who getmetatable(gone).__gc(gone)");
+  Ref<Toy> gone = New<Toy>();
+  const int count = gone->RefCount();
+  lua_pushquorobject(L, gone.get());
+  lua_setglobal(L, "gone");
+  Run("t = NewToy() who = t.Who mt = getmetatable(t) mt.__gc(gone) mt.__gc(gone)");
+  EXPECT_EQ(gone->RefCount(), count);
   for (const char* v : {"wild", "tiny"}) {
     RunFails(std::string("who(") + v + ")", "Value at index (1) is not an object.");
     RunFails(std::string("Two(t, ") + v + ")", "Value at index (2) is not an object.");
+    RunFails(std::string("return mt.__index(") + v + ", 'value')", "Value at index (1) is not an object.");
+    RunFails(std::string("mt.__newindex(") + v + ", 'value', 1)", "Value at index (1) is not an object.");
+    Run(std::string("mt.__gc(") + v + ")");
   }
   RunFails("who(gone)", "No instance for call to Toy:Who");
   RunFails("Two(gone, t)", "Argument 1 is nil or not a Toy.");
+  RunFails("return gone.value", "Index for object is not a valid field or method.");
+  EXPECT_EQ(gone->RefCount(), count);
   EXPECT_EQ(Number("who(t)"), 1);
 }
 

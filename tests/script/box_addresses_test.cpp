@@ -13,7 +13,8 @@ const void* Address(uintptr_t a) { return reinterpret_cast<const void*>(a); }
 
 // Inserts and erases in a scrambled order, through growth and long probe runs (addresses
 // a multiple of the capacity apart share a home), against a plain set: an erase that
-// strands a later entry of its run, or leaves a stale one, answers differently.
+// strands a later entry of its run, or leaves a stale one, or says it found what was not
+// there (the kit's finaliser trusts it), answers differently.
 TEST(BoxAddresses, AnswersAsAPlainSetThroughInsertsErasesAndGrowth) {
   // Static, as the kit's own: the set never frees its slots (states may close during
   // the exit), which a leak checker would report of a local one.
@@ -27,8 +28,7 @@ TEST(BoxAddresses, AnswersAsAPlainSetThroughInsertsErasesAndGrowth) {
   for (int round = 0; round < 20000; ++round) {
     const void* a = pool[next() % pool.size()];
     if (next() % 3 == 0) {
-      set.Erase(a);
-      model.erase(a);
+      ASSERT_EQ(set.Erase(a), model.erase(a) == 1) << "round " << round;
     } else {
       set.Insert(a);
       model.insert(a);
@@ -38,7 +38,7 @@ TEST(BoxAddresses, AnswersAsAPlainSetThroughInsertsErasesAndGrowth) {
       ASSERT_EQ(set.Count(), model.size());
     }
   }
-  for (const void* p : pool) set.Erase(p);
+  for (const void* p : pool) EXPECT_EQ(set.Erase(p), model.count(p) == 1);
   EXPECT_EQ(set.Count(), 0u);
   for (const void* p : pool) EXPECT_FALSE(set.Contains(p));
   EXPECT_FALSE(set.Contains(nullptr));
