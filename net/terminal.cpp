@@ -340,7 +340,7 @@ void TTerminal::ReceiveEntityList(TTerminal* sender, TPacket& body) {
   }
   if (unknown) sender->droppedlines.Warn("Unknown entity type");
   // The receive loop takes no list while records wait; only direct callers of
-  // ReceiveDatagram can pile lists up, and then no more than one list holds.
+  // ReceiveDatagram can pile lists up, and no more records wait than one list may hold.
   if (waitingrecords_.size() + size_t(read) > size_t(NetworkSettings().maxrecordspermessage)) {
     sender->droppedlines.Warn("Dropped an entity list of " + std::to_string(read) +
                               " records: " + std::to_string(waitingrecords_.size()) + " wait already");
