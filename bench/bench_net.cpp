@@ -8,6 +8,16 @@
 //    every message is counted at the server's hook (none may be lost); the server's
 //    Update time per frame and the allocations per message inside it (ENet's, counted by
 //    its allocation callbacks, and the rest of the process's, the engine's) are reported.
+// 3. A flood: 31 peers, each below the entities-per-peer cap, send 250 character
+//    controllers each, all at one spot (7,750 in all), while another peer pings every
+//    frame. The engine's frame is the server's Update and a world update (one physics
+//    step); the baseline is a raw ENet host taking the same datagrams and answering the
+//    same pings. Once a server has taken the flood it must answer nine pings in ten at
+//    least (they are unreliable; while the flood overfills the server's socket, some are
+//    lost and counted), and the engine must make exactly as many controllers as its caps
+//    let in. The slowest frame of each side (the engine's also
+//    split into Update and world update) and the slowest ping answer are reported; the
+//    server keeps its frame when its slowest frame stays under 100 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,11 +31,17 @@
 
 #include "allocation_count.h"
 #include "alternating_rounds.h"
+#include "bench_world_fixture.h"
+#include "short_round.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
 #include "net/net_clock.h"
+#include "net/net_settings.h"
 #include "net/server.h"
 #include "platform/object.h"
+#include "scene/world_commands.h"
+#include "tests/net/open_throttle.h"
+#include "tools/net_message_seeds.h"
 
 namespace {
 
@@ -276,6 +292,229 @@ void BM_ServerWith256Clients(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ServerWith256Clients)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---- A flood of controllers at one spot ---------------------------------------------------
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The peers of the flood and the pinging peer, each a raw ENet host of one peer.
+struct Flood {
+  static constexpr int kPeers = 31, kPerPeer = 250;
+  std::vector<ENetHost*> hosts;  // the flooding peers', then the pinger's
+  std::vector<ENetPeer*> peers;
+  int pings = 0, pongs = 0;
+  double slowestpingms = 0;
+  // The pings sent once the server had taken the flood, and their pongs.
+  bool after = false;
+  int afterstamp = 0, pingsafter = 0, pongsafter = 0;
+
+  // Connects every peer to the server on `port`; serve() runs the server meanwhile.
+  template <class Serve>
+  bool Connect(int port, Serve serve) {
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = enet_uint16(port);
+    for (int i = 0; i <= kPeers; ++i) {
+      hosts.push_back(enet_host_create(nullptr, 1, 8, 0, 0));
+      gh::test::OpenThrottles(hosts.back());
+      peers.push_back(enet_host_connect(hosts.back(), &a, 8, 0));
+    }
+    std::vector<bool> up(hosts.size());
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+    for (size_t connected = 0; connected < hosts.size();) {
+      if (Clock::now() > end) return false;
+      serve();
+      for (size_t i = 0; i < hosts.size(); ++i) {
+        ENetEvent e;
+        while (enet_host_service(hosts[i], &e, 0) > 0) {
+          if (e.type == ENET_EVENT_TYPE_CONNECT && !up[i]) {
+            up[i] = true;
+            ++connected;
+          }
+          if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        }
+      }
+    }
+    return true;
+  }
+  ~Flood() {
+    for (ENetHost* h : hosts) enet_host_destroy(h);
+  }
+  static void Send(ENetPeer* peer, const std::string& bytes, enet_uint32 flags) {
+    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), flags));
+  }
+  // Each flooding peer joins and sends its controllers, all at the origin.
+  void Start() {
+    for (int p = 0; p < kPeers; ++p) {
+      std::string join = "\x05";
+      gh::tools::NetPut16(join, gh::TTerminal::protocolversion);
+      gh::tools::NetPutLine(join, "flood" + std::to_string(p));
+      Send(peers[size_t(p)], join, ENET_PACKET_FLAG_RELIABLE);
+      std::string list = "\x10";
+      gh::tools::NetPut16(list, kPerPeer);
+      for (int id = 0; id < kPerPeer; ++id) list += gh::tools::NetControllerRecord(id, 1.8f, 0.4f, 0);
+      Send(peers[size_t(p)], list, ENET_PACKET_FLAG_RELIABLE);
+      enet_host_flush(hosts[size_t(p)]);
+    }
+  }
+  // Every flooding peer's messages reached the server and were acknowledged.
+  bool Delivered() {
+    for (int p = 0; p < kPeers; ++p) {
+      ENetPeer* peer = peers[size_t(p)];
+      if (!enet_list_empty(&peer->outgoingCommands) || !enet_list_empty(&peer->sentReliableCommands)) return false;
+    }
+    return true;
+  }
+  void Ping() {
+    std::string ping = "\x03";
+    gh::tools::NetPut32(ping, uint32_t(gh::NetMillisecs()));
+    Send(peers.back(), ping, 0);
+    enet_host_flush(hosts.back());
+    ++pings;
+    pingsafter += after;
+  }
+  // Takes what reached the peers: what the server relays is dropped, pongs are timed.
+  void Service() {
+    for (ENetHost* h : hosts) {
+      ENetEvent e;
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        if (h == hosts.back() && e.packet->dataLength == 5 && e.packet->data[0] == gh::kMsgPong) {
+          int stamp;
+          std::memcpy(&stamp, e.packet->data + 1, 4);
+          slowestpingms = std::max(slowestpingms, double(gh::ElapsedMillisecs(gh::NetMillisecs(), stamp)));
+          ++pongs;
+          pongsafter += after && gh::ElapsedMillisecs(stamp, afterstamp) >= 0;
+        }
+        enet_packet_destroy(e.packet);
+      }
+    }
+  }
+};
+
+struct FloodRound {
+  double slowestframems = 0, slowestpingms = 0;
+  int lost = 0;                           // pings without a pong
+  int pingsafter = 0, answeredafter = 0;  // once the server had taken the flood
+  bool finished = false;                  // the server took the whole flood in time
+};
+
+// The flood against one server: serve() is one frame of the server and returns its
+// time; done() tells when it has made what its caps let in. It has taken the flood
+// once that is so and every message of the flood was delivered. After that, as many
+// frames again as the flood took, at least 60, keep the server busy with what it made.
+template <class Serve, class Done>
+FloodRound RunFlood(int port, Serve serve, Done done) {
+  FloodRound round;
+  Flood flood;
+  if (!flood.Connect(port, [&] { serve(); })) return round;
+  flood.Start();
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+  int frames = 0, tail = -1;
+  while (tail != 0 && Clock::now() < end) {
+    flood.Ping();
+    round.slowestframems = std::max(round.slowestframems, serve());
+    flood.Service();
+    ++frames;
+    if (tail < 0 && flood.Delivered() && done()) {
+      tail = std::max(frames, bench::ShortRound() ? 10 : 60);
+      flood.after = true;
+      flood.afterstamp = gh::NetMillisecs();
+    }
+    if (tail > 0) --tail;
+  }
+  round.finished = tail == 0;
+  const Clock::time_point drain = Clock::now() + std::chrono::seconds(5);
+  while (flood.pongs < flood.pings && Clock::now() < drain) {
+    serve();
+    flood.Service();
+  }
+  round.lost = flood.pings - flood.pongs;
+  round.pingsafter = flood.pingsafter;
+  round.answeredafter = flood.pongsafter;
+  round.slowestpingms = flood.slowestpingms;
+  return round;
+}
+
+void BM_ServerUnderControllerFlood(benchmark::State& state) {
+  StartENet();
+  const gh::NetSettings& settings = gh::NetworkSettings();
+  const int expected = std::min(settings.maxremoteentities, Flood::kPeers * Flood::kPerPeer);
+  double engineUpdateMs = 0, engineWorldMs = 0;
+  int made = 0;
+  auto engine = [&] {
+    bench::BenchWorld world;
+    Ref<TServer> server = TServer::Create(0, 1, Flood::kPeers + 1);
+    auto entities = [&] {
+      int n = 0;
+      for (gh::Object* o : *server->clients)
+        for (auto& e : static_cast<TClient*>(o)->networkentities) n += bool(e);
+      return n;
+    };
+    FloodRound round = RunFlood(
+        server->port,
+        [&] {
+          const Clock::time_point t0 = Clock::now();
+          server->Update();
+          const Clock::time_point t1 = Clock::now();
+          gh::UpdateWorld(1);
+          const Clock::time_point t2 = Clock::now();
+          engineUpdateMs = std::max(engineUpdateMs, Milliseconds(t1 - t0));
+          engineWorldMs = std::max(engineWorldMs, Milliseconds(t2 - t1));
+          return Milliseconds(t2 - t0);
+        },
+        [&] { return entities() >= expected; });
+    made = entities();
+    server->Free();
+    return round;
+  };
+  auto raw = [&] {
+    ENetAddress any{ENET_HOST_ANY, 0};
+    ENetHost* host = enet_host_create(&any, Flood::kPeers + 1, 8, 0, 0);
+    int lists = 0;
+    FloodRound round = RunFlood(
+        host->address.port,
+        [&] {
+          const Clock::time_point t0 = Clock::now();
+          ENetEvent e;
+          while (enet_host_service(host, &e, 0) > 0) {
+            if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            const unsigned char id = e.packet->dataLength ? e.packet->data[0] : 0;
+            if (id == gh::kMsgPing) {
+              ENetPacket* pong = enet_packet_create(e.packet->data, e.packet->dataLength, 0);
+              pong->data[0] = gh::kMsgPong;
+              enet_peer_send(e.peer, 0, pong);
+            }
+            lists += id == gh::kMsgEntityList;
+            enet_packet_destroy(e.packet);
+          }
+          return Milliseconds(Clock::now() - t0);
+        },
+        [&] { return lists == Flood::kPeers; });
+    enet_host_destroy(host);
+    return round;
+  };
+  FloodRound engineRound, rawRound;
+  bench::AlternatingRounds(state, engine, raw, [&](const FloodRound& e, const FloodRound& r) {
+    engineRound = e;
+    rawRound = r;
+    if (!e.finished || !r.finished) state.SkipWithError("a server did not take the whole flood in time");
+    // Pings are unreliable: some are lost while the flood overfills the server's socket.
+    if (e.answeredafter * 10 < e.pingsafter * 9 || r.answeredafter * 10 < r.pingsafter * 9)
+      state.SkipWithError("a server did not answer nine pings in ten once it had taken the flood");
+    if (made != expected) state.SkipWithError("the flood made another number of controllers than the caps let in");
+  });
+  state.counters["made"] = made;
+  state.counters["engine_slowest_frame_ms"] = engineRound.slowestframems;
+  state.counters["engine_slowest_update_ms"] = engineUpdateMs;
+  state.counters["engine_slowest_world_ms"] = engineWorldMs;
+  state.counters["engine_slowest_ping_ms"] = engineRound.slowestpingms;
+  state.counters["engine_pings_lost"] = engineRound.lost;
+  state.counters["raw_slowest_frame_ms"] = rawRound.slowestframems;
+  state.counters["raw_slowest_ping_ms"] = rawRound.slowestpingms;
+  state.counters["raw_pings_lost"] = rawRound.lost;
+}
+BENCHMARK(BM_ServerUnderControllerFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

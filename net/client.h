@@ -66,6 +66,7 @@ protected:
   bool TakesEntitiesFrom(TTerminal* sender) override { return sender && sender == server.get(); }
   void AfterReceiveLoop() override;
   bool TakeKeptEvent(ENetEvent& event) override;
+  int RemoteEntities() override { return TableEntities(server.get()); }
 
 private:
   int CallHook(int id, TPacket* packet);

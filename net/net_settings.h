@@ -12,6 +12,14 @@ struct NetSettings {
   // Entities one remote end may have in the table of its record; records past it are
   // dropped.
   int maxentitiesperpeer = 1024;
+  // Entities all remote ends together may have on this terminal (a server counts the
+  // tables of all its client records); records past it are dropped as well.
+  int maxremoteentities = 1024;
+  // Entities that remote records may make in one Update, all ends together: making one
+  // costs far more than reading it (a physics body, and on a server a relay to every
+  // other client). Records past it wait for the next Update, and so does every message
+  // that arrives behind them.
+  int maxentitiesperupdate = 64;
   // Entity or motion records read from one message; a message announcing more is dropped.
   int maxrecordspermessage = 4096;
   // The largest datagram and the most data waiting per peer that a host accepts; the

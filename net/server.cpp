@@ -69,6 +69,12 @@ int TServer::Update() {
   return TTerminal::Update();
 }
 
+int TServer::RemoteEntities() {
+  int n = 0;
+  for (Object* o : *clients) n += TableEntities(static_cast<TClient*>(o));
+  return n;
+}
+
 int TServer::UpdatePhysics() {
   for (Object* o : *clients) UpdatePhysicsTable(static_cast<TClient*>(o));
   return 0;

@@ -76,6 +76,7 @@ protected:
   TTerminal* SenderRecord(ENetPeer* peer) override;
   bool TakesEntitiesFrom(TTerminal* sender) override { return sender != nullptr; }
   bool IsServer() const override { return true; }
+  int RemoteEntities() override;
 
 private:
   int CallHook(TClient* record, int id, TPacket* packet);

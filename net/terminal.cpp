@@ -130,6 +130,7 @@ int TTerminal::Relay(TTerminal*, int, TPacket*, int, int) { return 0; }
 int TTerminal::Free() {
   if (enethost) enet_host_destroy(enethost);
   enethost = nullptr;
+  waitingrecords_.clear();
   return 0;
 }
 
@@ -238,14 +239,20 @@ int TTerminal::Update() {
     explicit Depth(int& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
   } depth(receiveloopdepth_);
+  if (receiveloopdepth_ == 1) madethisupdate_ = 0;
+  MakeWaitingEntities();
+  // While records wait, the messages behind them wait in the host, in their order.
   ENetEvent event;
-  while (enethost && TakeKeptEvent(event)) HandleEvent(event);
-  while (enethost) {
+  while (enethost && waitingrecords_.empty() && TakeKeptEvent(event)) HandleEvent(event);
+  while (enethost && waitingrecords_.empty()) {
     // Below 0 is a failed receive (such as a datagram larger than the host takes): it
     // ends this frame's loop, the next frame goes on.
     if (enet_host_service(enethost, &event, 0) <= 0) break;
     HandleEvent(event);
   }
+  // A loop that stops early leaves this frame's answers, relays and acknowledgements in
+  // the host: they go now.
+  if (enethost && !waitingrecords_.empty()) enet_host_flush(enethost);
   if (receiveloopdepth_ == 1) AfterReceiveLoop();
   return 0;
 }
@@ -332,27 +339,63 @@ void TTerminal::ReceiveEntityList(TTerminal* sender, TPacket& body) {
     ++read;
   }
   if (unknown) sender->droppedlines.Warn("Unknown entity type");
-  Ref<TTerminal> keepSender(sender);
-  int owned = -1;
-  for (int i = 0; i < read && sender->enetpeer; ++i) ApplyEntityRecord(sender, entityrecords_[size_t(i)], owned);
+  // The receive loop takes no list while records wait; only direct callers of
+  // ReceiveDatagram can pile lists up, and no more records wait than one list may hold.
+  if (waitingrecords_.size() + size_t(read) > size_t(NetworkSettings().maxrecordspermessage)) {
+    sender->droppedlines.Warn("Dropped an entity list of " + std::to_string(read) +
+                              " records: " + std::to_string(waitingrecords_.size()) + " wait already");
+    return;
+  }
+  for (int i = 0; i < read; ++i)
+    waitingrecords_.push_back({Ref<TTerminal>(sender), std::move(entityrecords_[size_t(i)])});
+  MakeWaitingEntities();
 }
 
-void TTerminal::ApplyEntityRecord(TTerminal* sender, const EntityRecord& record, int& owned) {
+int TTerminal::TableEntities(const TTerminal* record) {
+  if (!record) return 0;
+  const std::vector<Ref<TEntity>>& table = record->networkentities;
+  return int(std::count_if(table.begin(), table.end(), [](const Ref<TEntity>& e) { return bool(e); }));
+}
+
+void TTerminal::MakeWaitingEntities() {
+  const int allowance = NetworkSettings().maxentitiesperupdate;
+  TTerminal* counted = nullptr;
+  int owned = 0, total = -1;
+  while (!waitingrecords_.empty() && madethisupdate_ < allowance) {
+    const WaitingRecord waiting = std::move(waitingrecords_.front());
+    waitingrecords_.pop_front();
+    TTerminal* sender = waiting.sender.get();
+    if (!sender->enetpeer || SenderRecord(sender->enetpeer) != sender) continue;  // that end has gone
+    if (sender != counted) {
+      counted = sender;
+      owned = TableEntities(sender);
+    }
+    if (total < 0) total = RemoteEntities();
+    if (ApplyEntityRecord(sender, waiting.record, owned, total)) ++madethisupdate_;
+  }
+}
+
+bool TTerminal::ApplyEntityRecord(TTerminal* sender, const EntityRecord& record, int& owned, int& total) {
   LineLimiter& lines = sender->droppedlines;
-  if (!IsFinite(record)) return lines.Warn("Dropped an entity record with a number that is not finite");
+  auto drop = [&lines](const std::string& why) {
+    lines.Warn(why);
+    return false;
+  };
+  if (!IsFinite(record)) return drop("Dropped an entity record with a number that is not finite");
   if (record.id < 0 || record.id > kMaxNetworkId)
-    return lines.Warn("Dropped an entity record with id " + std::to_string(record.id));
+    return drop("Dropped an entity record with id " + std::to_string(record.id));
   std::vector<Ref<TEntity>>& table = sender->networkentities;
   if (size_t(record.id) < table.size() && table[size_t(record.id)])
-    return lines.Warn("Dropped an entity record for id " + std::to_string(record.id) + ", which is in use");
-  if (owned < 0)
-    owned = int(std::count_if(table.begin(), table.end(), [](const Ref<TEntity>& e) { return bool(e); }));
+    return drop("Dropped an entity record for id " + std::to_string(record.id) + ", which is in use");
   if (owned >= NetworkSettings().maxentitiesperpeer)
-    return lines.Warn("Dropped an entity record: " + std::to_string(owned) + " entities from that end already");
+    return drop("Dropped an entity record: " + std::to_string(owned) + " entities from that end already");
+  if (total >= NetworkSettings().maxremoteentities)
+    return drop("Dropped an entity record: " + std::to_string(total) + " entities from all ends already");
   std::string why;
   Ref<TEntity> entity = MakeRecordEntity(record, why);
-  if (!entity) return lines.Warn(why);
+  if (!entity) return drop(why);
   ++owned;
+  ++total;
   entity->client = sender;
   entity->networked = 1;
   if (size_t(record.id) >= table.size()) table.resize(size_t(record.id) + 1);
@@ -365,6 +408,7 @@ void TTerminal::ApplyEntityRecord(TTerminal* sender, const EntityRecord& record,
     SyncEntity(entity.get(), 0, sender);
     entity->owner = sender;
   }
+  return true;
 }
 
 void TTerminal::ReceivePhysics(TTerminal* sender, TPacket& body) {

@@ -13,6 +13,7 @@
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "net/entity_records.h"
@@ -103,7 +104,8 @@ public:
   virtual Ref<TPacket> AssemblePhysicsPacket(TTerminal* forRecord = nullptr);
   virtual int ReallySendPhysics2();
   virtual int SendPhysics();
-  // Once per frame: sends physics, interpolates, then handles every waiting event.
+  // Once per frame: sends physics, interpolates, makes the entities of records that
+  // waited, then handles every waiting event (none while records still wait).
   virtual int Update();
   virtual int EvaluateEvent(int id, TPacket* packet, ENetPeer* peer) = 0;
 
@@ -121,6 +123,10 @@ protected:
   virtual void AfterReceiveLoop() {}
   // Events kept from an earlier wait, handled before the host's new ones.
   virtual bool TakeKeptEvent(ENetEvent&) { return false; }
+  // Entities all remote ends have in the tables of their records.
+  virtual int RemoteEntities() = 0;
+  // Entities in one record's table.
+  static int TableEntities(const TTerminal* record);
 
   void HandleEvent(ENetEvent& event);
   // One message to one peer of this terminal's host; 1 when ENet accepted it.
@@ -141,11 +147,21 @@ private:
   void ReceiveEntityList(TTerminal* sender, TPacket& body);
   void ReceivePhysics(TTerminal* sender, TPacket& body);
   void ReceiveRemoval(TTerminal* sender, TPacket& body);
-  void ApplyEntityRecord(TTerminal* sender, const EntityRecord& record, int& owned);
+  // Makes the entities of waiting records while this Update's allowance lasts.
+  void MakeWaitingEntities();
+  // True when it made the record's entity; owned and total count it.
+  bool ApplyEntityRecord(TTerminal* sender, const EntityRecord& record, int& owned, int& total);
   bool ApplyMotionRecord(TTerminal* sender, const MotionRecord& record, float rate, TPacket* relay);
 
   Ref<TPacket> receivepacket_, physicspacket_, relaypacket_;
   std::vector<EntityRecord> entityrecords_;
+  // Entity records read but not yet made, oldest first, each with the end it came from.
+  struct WaitingRecord {
+    Ref<TTerminal> sender;
+    EntityRecord record;
+  };
+  std::deque<WaitingRecord> waitingrecords_;
+  int madethisupdate_ = 0;  // entities made from remote records in this Update
   std::vector<MotionRecord> motionrecords_;
 };
 

@@ -62,11 +62,11 @@ protected:
     test::NetWorldTest::SetUp();
     ASSERT_TRUE(raw.Connect(server->port, {server.get()}));
   }
-  void JoinRaw(const std::string& name) {
+  void JoinRaw(const std::string& name, RawPeer* peer = nullptr) {
     std::string join = "\x05\x11";
     join += '\0';
-    raw.Send(join + name + "\r\n");
-    ASSERT_TRUE(Pump([&] { return server->FindClientByName(name) != nullptr; }, 3000, {&raw}));
+    (peer ? peer : &raw)->Send(join + name + "\r\n");
+    ASSERT_TRUE(Pump([&] { return server->FindClientByName(name) != nullptr; }, 3000, {&raw, peer ? peer : &raw}));
   }
   // Sends the datagrams, then checks that the server still answers a ping.
   void SendAndCheckAlive(const std::vector<std::string>& datagrams, int channel = 0) {
@@ -85,11 +85,17 @@ protected:
     TClient* r = server->FindClientByName("raw");
     return r ? r->networkentities.size() : 0;
   }
-  int RawEntities() {
-    TClient* r = server->FindClientByName("raw");
+  static int TableCount(const TTerminal* record) {
     int n = 0;
-    if (r)
-      for (auto& e : r->networkentities) n += bool(e);
+    if (record)
+      for (auto& e : record->networkentities) n += bool(e);
+    return n;
+  }
+  int RawEntities(const std::string& name = "raw") { return TableCount(server->FindClientByName(name)); }
+  // The entities of every client record.
+  int AllEntities() {
+    int n = 0;
+    for (Object* o : *server->clients) n += TableCount(static_cast<TClient*>(o));
     return n;
   }
 
@@ -171,6 +177,64 @@ TEST_F(HostilePeerTest, OnePeerCannotFillTheServer) {
   NetworkSettings().maxrecordspermessage = 2;
   SendAndCheckAlive({EntityList({}, 3)});
   EXPECT_EQ(RawEntities(), 3);
+}
+
+TEST_F(HostilePeerTest, AllPeersTogetherMakeNoMoreThanTheCapAndFewInOneUpdate) {
+  NetSettings& settings = NetworkSettings();
+  settings.maxentitiesperpeer = 4;
+  settings.maxremoteentities = 6;
+  settings.maxentitiesperupdate = 2;
+  JoinRaw("raw");
+  RawPeer raw2;
+  ASSERT_TRUE(raw2.Connect(server->port, {server.get()}));
+  JoinRaw("raw2", &raw2);
+  std::vector<std::string> five;
+  for (int id = 0; id < 5; ++id) five.push_back(nt::NetControllerRecord(id, 1, 1, 0));  // all at one spot
+  // Called once after each server Update: the most entities one Update made.
+  int most = 0, last = 0;
+  auto madeUntil = [&](int total) {
+    return [&, total] {
+      most = std::max(most, AllEntities() - last);
+      last = AllEntities();
+      return last >= total;
+    };
+  };
+  raw.Send(EntityList(five));
+  ASSERT_TRUE(Pump(madeUntil(4), 5000, {&raw, &raw2}));
+  SendAndCheckAlive({});
+  EXPECT_EQ(RawEntities("raw"), 4);  // its own cap
+  raw2.Send(EntityList(five));
+  ASSERT_TRUE(Pump(madeUntil(6), 5000, {&raw, &raw2}));
+  Settle(100, {&raw, &raw2});
+  EXPECT_EQ(RawEntities("raw2"), 2);  // the cap of all ends together
+  EXPECT_EQ(most, 2);
+  // A removal makes room again.
+  SendAndCheckAlive({Removal(0), EntityList({nt::NetControllerRecord(9, 1, 1, 0)})});
+  EXPECT_NE(server->FindClientByName("raw")->GetRemoteNetworkEntity(9), nullptr);
+  EXPECT_EQ(AllEntities(), 6);
+}
+
+TEST_F(HostilePeerTest, MessagesBehindWaitingRecordsWaitTooAndAKickDropsTheRecords) {
+  NetworkSettings().maxentitiesperupdate = 1;
+  JoinRaw("raw");
+  testing::internal::CaptureStdout();
+  raw.Send(EntityList({nt::NetControllerRecord(0, 1, 1, 0), nt::NetControllerRecord(1, 1, 1, 0),
+                       nt::NetControllerRecord(2, 1, 1, 0)}));
+  SendAndCheckAlive({Removal(2), Physics(1, 1, 30, nt::NetMotionRecord(1, 1, 7))});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("Entity does not exist"), std::string::npos) << out;
+  Ref<TClient> record(server->FindClientByName("raw"));
+  EXPECT_EQ(RawEntities(), 2);
+  EXPECT_EQ(record->GetRemoteNetworkEntity(2), nullptr);
+  ASSERT_NE(record->GetRemoteNetworkEntity(1), nullptr);
+  EXPECT_NEAR(record->GetRemoteNetworkEntity(1)->WorldPosition().x, 7, 1e-4f);
+  // A client kicked while its records wait: none of them is made afterwards.
+  raw.Send(EntityList({nt::NetControllerRecord(3, 1, 1, 0), nt::NetControllerRecord(4, 1, 1, 0),
+                       nt::NetControllerRecord(5, 1, 1, 0)}));
+  ASSERT_TRUE(Pump([&] { return record->GetRemoteNetworkEntity(3) != nullptr; }, 5000, {&raw}));
+  server->Kick(record.get());
+  Settle(100, {&raw});
+  EXPECT_TRUE(record->networkentities.empty());
 }
 
 TEST_F(HostilePeerTest, ReceivedRatesAreClampedAndNeverTakenByTheServer) {
