@@ -3,6 +3,7 @@
 #include "assets/mesh.h"
 
 #include "foundation/engine_globals.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -201,6 +202,7 @@ void TMesh::SkinMatricesChanged() {
 // ---- Entity overrides ---------------------------------------------------------------------------
 
 int TMesh::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TEntity> keep(this);
   if (meshlink) {
     meshlink->Remove();

@@ -8,6 +8,7 @@
 #include "foundation/engine_globals.h"
 #include "platform/text.h"
 #include "scene/cull_camera.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -330,6 +331,7 @@ TEntity* TModel::FindChild(const std::string& name) {
 // ---- Lifetime ---------------------------------------------------------------------------------
 
 int TModel::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TModel> keep(this);
   Drop(updatelink);
   Drop(aabbupdatelink);

@@ -5,6 +5,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "audio/audio_sample.h"
 #include "audio/sample_input.h"
@@ -12,13 +13,22 @@
 namespace gh {
 namespace {
 
+// What the decoder reads: the input, and the error its stream raised (a damaged zip
+// entry), kept to be raised again once the decoder is out of the way.
+struct Source {
+  SampleInput& in;
+  std::exception_ptr failure;
+};
+
 size_t ReadCallback(void* buffer, size_t size, size_t count, void* source) {
   if (size == 0 || count == 0) return 0;
-  auto* in = static_cast<SampleInput*>(source);
+  auto* s = static_cast<Source*>(source);
+  if (s->failure) return 0;
   // No engine error may unwind through the decoder's C frames.
   try {
-    return size_t(in->Read(buffer, int64_t(size * count))) / size;
+    return size_t(s->in.Read(buffer, int64_t(size * count))) / size;
   } catch (...) {
+    s->failure = std::current_exception();
     errno = EIO;
     return 0;
   }
@@ -33,12 +43,10 @@ struct OpenFile {
   }
 };
 
-}  // namespace
-
-Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why) {
+Ref<TAudioSample> Decode(Source& source, std::string* why) {
   const ov_callbacks callbacks{ReadCallback, nullptr, nullptr, nullptr};
   OpenFile vf;
-  if (ov_open_callbacks(&in, &vf.file, nullptr, 0, callbacks) < 0)
+  if (ov_open_callbacks(&source, &vf.file, nullptr, 0, callbacks) < 0)
     return RefuseSample(why, "Ogg Vorbis headers are missing or damaged");
   vf.open = true;
 
@@ -71,6 +79,17 @@ Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why) {
   const int frameBytes = BytesPerFrame(sample->format);
   sample->length = int(bytes.size() / size_t(frameBytes));
   bytes.resize(size_t(sample->length) * size_t(frameBytes));
+  return sample;
+}
+
+}  // namespace
+
+// A stream that fails under the decoder fails the read with its own error: a sound
+// cut short by a damaged entry is no sound.
+Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why) {
+  Source source{in, nullptr};
+  Ref<TAudioSample> sample = Decode(source, why);
+  if (source.failure) std::rethrow_exception(source.failure);
   return sample;
 }
 

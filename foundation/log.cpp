@@ -81,7 +81,7 @@ int AppLog(const std::string& text, int flags) {
   if (flags & kLogWarning) line = "Warning: " + line;
   if (flags & kLogError) line = "Error: " + line;
   Print(line);
-  if (flags & kLogError) RuntimeError(line);
+  if (flags & kLogError) EndProgramError(line);
   return 0;
 }
 

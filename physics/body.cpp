@@ -14,6 +14,7 @@
 #include "physics/joint.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/space_transforms.h"
 #include "scene/world.h"
@@ -126,6 +127,7 @@ int TBody::ClearJoints() {
 }
 
 int TBody::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TBody> keep(this);
   ClearJoints();
   FreeNewtonBody();

@@ -14,6 +14,7 @@
 #include "physics/script_numbers.h"
 #include "physics/shape.h"
 #include "platform/engine_error.h"
+#include "scene/entity_hold.h"
 #include "scene/pick_result.h"
 #include "scene/space_transforms.h"
 #include "scene/terrain_boundary.h"
@@ -105,6 +106,7 @@ TController::~TController() = default;
 int TController::GetClass() { return kClassController; }
 
 int TController::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TController> keep(this);
   if (controllerlink) {
     controllerlink->Remove();

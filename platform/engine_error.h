@@ -1,7 +1,8 @@
 #pragma once
 // The engine's runtime error. Every failure that the engine reports as a "runtime
 // error" is thrown as an EngineError; each function that Lua can call has one barrier
-// that turns it into the script behaviour, so it never unwinds through Lua frames.
+// that turns it into the script behaviour, so it never unwinds through Lua frames:
+// inside a script call it is a Lua error that pcall catches, except ProgramEndError.
 #include <exception>
 #include <string>
 
@@ -26,8 +27,19 @@ public:
   explicit ScriptError(std::string message) : EngineError(std::move(message)) {}
 };
 
-// Raises the engine's runtime error with the given text.
+// The runtime error a script raises on purpose to end the program (RunTimeError, AppLog
+// at the error level): pcall does not catch it.
+class ProgramEndError : public EngineError {
+public:
+  explicit ProgramEndError(std::string message) : EngineError(std::move(message)) {}
+};
+
+// Raises the engine's runtime error with the given text. Met inside a script call it is
+// a Lua error; outside one (start-up, the main loop's own work) it ends the program.
 [[noreturn]] void RuntimeError(const std::string& message);
+
+// Raises ProgramEndError: the end of the program, also inside a script call.
+[[noreturn]] void EndProgramError(const std::string& message);
 
 // Bad script input is reported from whichever layer finds it, so its texts live here
 // at the bottom. The usual text for an object argument that is missing or of the
@@ -36,7 +48,7 @@ public:
 
 // Raises ScriptError: bad input met inside a script call (a bad or missing argument, a
 // refused operation, an index out of range). Use it where a script can be the cause;
-// RuntimeError stays for failures that end the program by design.
+// it says so to C++ callers that tell the two apart.
 [[noreturn]] void ScriptInputError(const std::string& message);
 
 }  // namespace gh

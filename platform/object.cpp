@@ -29,6 +29,8 @@ constexpr int kAutomaticThreshold = 4096;
 
 void RuntimeError(const std::string& message) { throw EngineError(message); }
 
+void EndProgramError(const std::string& message) { throw ProgramEndError(message); }
+
 void ThrowBadArgument(const char* function, int position, const char* expectedClass) {
   ScriptInputError(std::string(function) + ": argument " + std::to_string(position) + " is not a " + expectedClass +
                    ".");

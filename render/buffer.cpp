@@ -193,7 +193,7 @@ int TBuffer::SetColorAttachments() {
 }
 
 int TBuffer::Restore() {
-  if (!currentbuffer) AppLog("No buffer.", kLogError);
+  if (!currentbuffer) AppLogScriptError("No buffer.");
   TBuffer& current = *currentbuffer;
   if (!GraphicsOpen()) return 0;
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(current.framebuffer));

@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "render/buffer.h"
 #include "render/corona.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -45,6 +46,7 @@ TCamera::TCamera() {
 int TCamera::GetClass() { return kClassCamera; }
 
 int TCamera::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TCamera> keep(this);
   if (link) {
     link->Remove();

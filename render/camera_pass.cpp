@@ -20,6 +20,7 @@
 #include "render/light.h"
 #include "render/light_commands.h"
 #include "render/query.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/terrain_boundary.h"
@@ -76,6 +77,8 @@ int TCamera::Render() {
   cullrange[1] = world->mediumcullrange;
   cullrange[2] = world->farcullrange;
   cullrange[3] = farRange;
+  // Model hooks run inside the pass: a free of this camera they ask for waits for it.
+  EntityHold hold(this);
   try {
     DrawBegin();
     DrawMid();

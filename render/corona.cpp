@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "scene/cull_camera.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -85,6 +86,7 @@ void ForgetCoronaCamera(TWorld* world, CullCamera* camera) {
 }
 
 int TCorona::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TEntity> keep(this);
   if (coronalink) {
     coronalink->Remove();

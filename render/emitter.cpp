@@ -12,6 +12,7 @@
 #include "math/space_transform.h"
 #include "platform/random.h"
 #include "scene/elevation_source.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -74,6 +75,7 @@ int TEmitter::UpdateAABB() {
 }
 
 int TEmitter::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TEntity> keep(this);
   if (emitterlink) {
     emitterlink->Remove();

@@ -58,9 +58,9 @@ TShader* DefaultParticleShader() {
     try {
       slot = LoadShader("abstract::particles.vert", "abstract::particles.frag", "", 120);
     } catch (const EngineError&) {
-      slot = nullptr;  // the loader said which file; the error below ends the program
+      slot = nullptr;  // the loader said which file
     }
-    if (!slot) AppLog("Particle shader does not exist.", kLogError);
+    if (!slot) AppLogScriptError("Particle shader does not exist.");
   }
   return slot.get();
 }

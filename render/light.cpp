@@ -14,6 +14,7 @@
 #include "platform/engine_error.h"
 #include "render/buffer.h"
 #include "render/spot_cone.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/terrain_boundary.h"
@@ -302,6 +303,7 @@ int TLight::DrawEnd() {
 }
 
 int TLight::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TLight> keep(this);
   if (link) {
     link->Remove();

@@ -18,6 +18,7 @@
 #include "render/buffer_commands.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -186,6 +187,7 @@ void TPointLight::DropShadowBuffers() {
 }
 
 int TPointLight::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TPointLight> keep(this);
   DropShadowBuffers();
   volume.clear();

@@ -2,6 +2,8 @@
 // current at the call, in the order of its steps below.
 #include <GL/glew.h>
 
+#include <exception>
+
 #include "assets/mesh.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
@@ -12,6 +14,7 @@
 #include "foundation/global_variables.h"
 #include "math/tvec.h"
 #include "platform/clock.h"
+#include "platform/engine_error.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/camera.h"
@@ -93,6 +96,30 @@ private:
   int fardof_;
   Vec2f farrange_;
   int godrays_, bloom_;
+};
+
+// A frame that an error leaves (a shader the frame needs cannot be had, a hook's
+// damage) is skipped: the output is the current buffer again with no program bound, as
+// after a whole frame, and what it had drawn into the renderer's own buffers is
+// overwritten by the next frame.
+class FrameExit {
+public:
+  explicit FrameExit(TBuffer* output) : output_(output), errors_(std::uncaught_exceptions()) {}
+  ~FrameExit() {
+    if (std::uncaught_exceptions() == errors_) return;
+    try {
+      WireFrame(0);
+      SetShader(nullptr);
+      SetBuffer(output_.get());
+    } catch (const EngineError&) {
+    }
+  }
+  FrameExit(const FrameExit&) = delete;
+  FrameExit& operator=(const FrameExit&) = delete;
+
+private:
+  Ref<TBuffer> output_;
+  int errors_;
 };
 
 }  // namespace
@@ -246,6 +273,7 @@ int TRenderer::Draw(TLayer* main, TLayer* background, TLayer* transparency) {
 
   // 1. The output, the sun, the switches the frame overrides.
   Ref<TBuffer> output = currentbuffer;
+  FrameExit leaving(output.get());
   Ref<TEntity> sun = FindSun(main->world.get());
   causticsenabled = waterenabled && sun ? 1 : 0;
   const int w = output->Width(), h = output->Height();

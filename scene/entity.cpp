@@ -7,6 +7,7 @@
 #include "foundation/engine_globals.h"
 #include "math/scalar.h"
 #include "math/space_transform.h"
+#include "scene/entity_hold.h"
 #include "scene/entity_message.h"
 #include "scene/group.h"
 #include "scene/octree.h"
@@ -290,6 +291,8 @@ void TEntity::UpdateLocalOrientationOnRead() {
 int TEntity::SetMatrix(TMat4* m) {
   if (!m) ScriptInputError("SetMatrix: the matrix is Null");
   RequireWorld("SetMatrix");
+  // The matrix hooks run before the rest of the placing: a free they ask for waits.
+  EntityHold hold(this);
   mat->Set(m->Value());
   localOrientationChanged = 1;
   UpdateLocalOrientation();
@@ -474,6 +477,7 @@ int TEntity::SendMessage_(const std::string& message, Object* extra, int delay) 
 // ---- Free -------------------------------------------------------------------------------
 
 int TEntity::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TEntity> keep(this);  // the lists may hold the last references
   RemoveFromOctree();
   DropLink(octreenodeupdatelink);

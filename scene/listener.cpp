@@ -3,6 +3,7 @@
 #include "audio/audio_device.h"
 #include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -36,6 +37,7 @@ int TListener::GetClass() { return kClassListener; }
 TListener* TListener::GetFirst() { return currentworld ? FirstVisible(currentworld->listeners.get()) : nullptr; }
 
 int TListener::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TListener> keep(this);
   if (listenerlink) {
     listenerlink->Remove();

@@ -63,9 +63,9 @@ int TWorld::initRender() {
 }
 
 int TWorld::Free() {
-  // Inside this world's own update the lists it walks must stay: the update frees the
-  // world when it ends.
-  if (updating_) {
+  // Inside this world's own update or render the lists it walks must stay: the world is
+  // freed when that ends.
+  if (Busy()) {
     freeRequested_ = true;
     return 0;
   }

@@ -166,8 +166,14 @@ private:
   // What only the end of the world undoes: its octree and its physics world.
   void TakeApart();
 
+  // True while the lists must stay as they are: the world updates or renders (nested
+  // renders count).
+  bool Busy() const { return updating_ || renders_ > 0; }
+
   bool updating_ = false;
-  // Free or Clear asked for from inside this world's update, done when it ends.
+  int renders_ = 0;
+  // Free or Clear asked for from inside this world's update or render (a hook), done
+  // when it ends.
   bool freeRequested_ = false, clearRequested_ = false;
 };
 

@@ -70,9 +70,9 @@ int TWorld::UpdateOctree() {
 }
 
 int TWorld::Clear() {
-  // Inside this world's own update the lists it walks must stay: the update clears the
-  // world when it ends.
-  if (updating_) {
+  // Inside this world's own update or render the lists it walks must stay: the world is
+  // cleared when that ends.
+  if (Busy()) {
     clearRequested_ = true;
     return 0;
   }

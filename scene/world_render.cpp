@@ -41,6 +41,18 @@ void Enter2D() {
 }  // namespace
 
 int TWorld::Render(int elements) {
+  // Model hooks run inside the render: a Clear or Free of this world they ask for waits
+  // for its end, and the lists the render walks stay as they are.
+  Ref<TWorld> keep(this);
+  ++renders_;
+  struct Leave {
+    TWorld* world;
+    void Now() {
+      if (world) --world->renders_;
+      world = nullptr;
+    }
+    ~Leave() { Now(); }
+  } leave{this};
   stats_batchdrawtime = stats_entitydrawtime = stats_entityculltime = 0;
   stats_vegetationdrawtime = stats_terraindrawtime = stats_meshdrawtime = 0;
   stats_entitiesdrawn = stats_batchesdrawn = stats_lightsdrawn = 0;
@@ -85,6 +97,8 @@ int TWorld::Render(int elements) {
   if (RendererStarted) Enter2D();
   stats_rendertime = static_cast<float>(Millisecs() - t0);
   renderTime = Millisecs() - renderTime;
+  leave.Now();
+  RunDeferredRequests();
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The one barrier between Lua and C++ exceptions. Every function Lua can call runs its
-// body inside Guarded: a ScriptError becomes a Lua error; any other exception is the
-// engine's runtime error, which ends the program (with a Lua traceback when a script
-// call of DoString, DoFile or Invoke is running, else with the message on standard
-// error). No C++ exception ever unwinds through Lua frames.
+// body inside Guarded: the engine's runtime error (EngineError, ScriptError among them)
+// becomes a Lua error that pcall catches, the operation having given back what it held
+// as its stack unwound. A ProgramEndError (RunTimeError, AppLog's error level) and any
+// exception that is not the engine's end the program (with a Lua traceback when a
+// script call of DoString, DoFile or Invoke is running, else with the message on
+// standard error). No C++ exception ever unwinds through Lua frames.
 //
 // Lua errors raised inside the body (luaL_error) pass through the barrier untouched:
 // LuaJIT unwinds them as foreign exceptions, which only catch(...) would see. So never
@@ -38,7 +40,9 @@ template <lua_CFunction F>
 int Guarded(lua_State* L) {
   try {
     return F(L);
-  } catch (const ScriptError& e) {
+  } catch (const ProgramEndError& e) {
+    FatalScriptException(L, e.what());
+  } catch (const EngineError& e) {
     lua_pushstring(L, e.what());
   } catch (const std::exception& e) {
     FatalScriptException(L, e.what());

@@ -144,6 +144,8 @@ def parse(text, filename):
                                     (where, current.key))
                     k += 1
                     continue
+                if not nxt[4]:
+                    problems.append('%s:%d: %s: a code block is not closed' % (filename, nxt[3], current.key))
                 current.examples.append(Example('\n'.join(lines), '\n'.join(nxt[2]), where))
                 k += 2
                 continue

@@ -10,6 +10,6 @@ int dofile(const std::string& path) { return GlobalLuaState ? GlobalLuaState->Do
 
 int require(const std::string& name) { return GlobalLuaState ? GlobalLuaState->Require(name) : 0; }
 
-int RunTimeError(const std::string& message) { RuntimeError(message); }
+int RunTimeError(const std::string& message) { EndProgramError(message); }
 
 }  // namespace gh

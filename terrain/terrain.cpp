@@ -17,6 +17,7 @@
 #include "assets/texture_formats.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
+#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 #include "terrain/patch_surfaces.h"
@@ -175,6 +176,7 @@ void TTerrain::RequireInitialized(const char* operation) const {
 }
 
 int TTerrain::Free() {
+  if (FreeWaitsForHold(this)) return 0;
   Ref<TTerrain> keep(this);
   DropHeightField();
   filter_normals = nullptr;

@@ -29,8 +29,7 @@ void TerrainAnswers::PickVegetation(TEntity* terrain) {
 
 bool TerrainAnswers::TileHidden(TEntity* entity, float x, float z) {
   TTerrain* t = TerrainOf(entity);
-  if (!t || t->counthiddentiles == 0) return false;
-  return t->GetTileVisibility(t->NearestTile(x / t->scale->x), t->NearestTile(z / t->scale->z)) == 0;
+  return t && t->counthiddentiles != 0 && t->GetVisibilityAtPoint(x, z) == 0;
 }
 
 bool TerrainAnswers::VisibleAtPoint(TEntity* entity, float x, float z) {

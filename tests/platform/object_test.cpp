@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "platform/object.h"
@@ -84,6 +87,46 @@ TEST_F(ObjectTest, ObjectWhoseConstructorFailsLeavesTheQueue) {
   GCCollect();
   EXPECT_EQ(destroyed, 2);
   EXPECT_EQ(GCPending(), 0);
+}
+
+// The same failure inside a collection (a destructor the collection runs makes the
+// object): the collection walks its queue by index, so the object's place is emptied,
+// and the collection never reaches into the memory the object had. That memory stays
+// here, filled with ones once the object is gone, so a touch shows.
+class FailingInStorage : public Object {
+  GH_OBJECT(FailingInStorage, Object)
+public:
+  static constexpr size_t kRoom = 256;
+  alignas(std::max_align_t) static inline unsigned char storage[kRoom];
+  static void* operator new(size_t size) {
+    if (size > kRoom) throw std::bad_alloc();
+    return storage;
+  }
+  static void operator delete(void* p) { std::memset(p, 0xFF, kRoom); }
+  FailingInStorage() {
+    { Ref<FailingInStorage> self(this); }
+    throw std::runtime_error("constructor failed");
+  }
+};
+
+class MakesAFailingObject : public Probe {
+  GH_OBJECT(MakesAFailingObject, Probe)
+public:
+  ~MakesAFailingObject() override {
+    try {
+      New<FailingInStorage>();
+    } catch (const std::runtime_error&) {
+    }
+  }
+};
+
+TEST_F(ObjectTest, ObjectWhoseConstructorFailsDuringACollectionLeavesTheQueue) {
+  { New<MakesAFailingObject>(); }
+  { New<Probe>(); }  // waits behind it
+  GCCollect();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(GCPending(), 0);
+  for (unsigned char b : FailingInStorage::storage) ASSERT_EQ(b, 0xFF) << "the collection touched a destroyed object";
 }
 
 TEST_F(ObjectTest, SuspendedCollectionWaitsForResume) {

@@ -175,18 +175,24 @@ TEST(CameraApp, CameraPickFindsWhatAScreenPointShowsInBothProjections) {
   EXPECT_TRUE(r.LogHas("camera picks done")) << r;
 }
 
-TEST(CameraApp, WithoutTheDefaultMeshShaderTheFirstBatchEndsTheProgram) {
+// Without the default mesh shader the first batch is a Lua error: pcall catches it, and
+// uncaught it ends the program as any error of start.lua does.
+TEST(CameraApp, WithoutTheDefaultMeshShaderTheFirstBatchIsALuaError) {
   GH_REQUIRE_DISPLAY();
   test::AppFolder app;
   app.Remove("Shaders/mesh.frag");
   app.WriteStart(R"(
     CreateCamera(nil)
     PositionEntity(CreateCube(nil), Vec3(0, 0, 5), 1)
+    local ok, err = pcall(RenderWorld)
+    Print("caught " .. tostring(not ok) .. ": " .. tostring(err))
     RenderWorld()
     Print("must not be reached")
   )");
   test::AppResult r = app.Run();
-  EXPECT_NE(r.exitCode, 0) << r;
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_NE(r.log.find("caught true: "), std::string::npos) << r;
+  EXPECT_NE(r.log.find("Failed to load shader."), std::string::npos) << r;
   EXPECT_NE(r.err.find("Failed to load shader."), std::string::npos) << r;
   EXPECT_EQ(r.log.find("must not be reached"), std::string::npos) << r;
 }

@@ -226,8 +226,9 @@ TEST_F(EmitterTest, BadSettingsAreRefusedAndBadLifetimesBirthNothing) {
   for (int i = 0; i < 130; ++i) UpdateWorld(1);
   EXPECT_EQ(e->particlealpha.size(), 4u);
 
-  for (int lifetime : {0, -100}) {
+  for (int lifetime : {0, -100, std::numeric_limits<int>::min()}) {
     Ref<TEmitter> z = Make(3, lifetime, {0, 1, 0});
+    EXPECT_EQ(z->lifetime, 0) << lifetime;
     for (int i = 0; i < 5; ++i) UpdateWorld(1);
     for (uint8_t state : z->particleActive) EXPECT_NE(state, kParticleAlive) << lifetime;
   }

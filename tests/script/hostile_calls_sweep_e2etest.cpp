@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
+#include "support/model_class_script.h"
 #include "tools/dds_fixture.h"
+#include "tools/gmf_writer.h"
+#include "tools/pak_writer.h"
+#include "tools/sound_writer.h"
 
 namespace gh {
 namespace {
@@ -116,6 +120,7 @@ local width, height = GraphicsWidth(), GraphicsHeight()
 refused(function() return Graphics(65536, 3, 0, 0, 0) end, "65536 x 3", "a side of 65536")
 refused(function() return Graphics(640, 0, 0, 0, 0) end, "640 x 0", "a side of 0")
 refused(function() return Graphics(16385, 16, 0, 0, 0) end, "16385 x 16", "a side above 16384")
+refused(function() return Graphics(800, 100000, 0, 0, 0) end, "800 x 100000", "a height above 16384")
 check(GraphicsWidth() == width and GraphicsHeight() == height, "the window as it was")
 check(Graphics(640, 480, 0, 0, 0) == 1, "a size it can have")
 Flip(0)
@@ -148,6 +153,120 @@ SetTextureQuality(-2147483648)
 local t = LoadTexture("quality.dds")
 check(t ~= nil and TextureWidth(t) == 1024, "every level kept")
 SetTextureQuality(1)
+)"));
+}
+
+// The framework's shaders are found through the registered folders: with the
+// application's folder gone, a frame that needs one it has not loaded is a Lua error,
+// the window is the current buffer again, and once the folder is back frames draw.
+TEST(HostileCalls, AFrameWithoutTheEngineShadersIsSkipped) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.Write("Other/readme.txt", "no shaders here");
+  ExpectDone(RunScript(app, R"(
+local fw = CreateFramework()
+local cube = CreateCube(nil)
+PositionEntity(cube, Vec3(0, 0, 5), 1)
+ClearAbstractPaths()
+refused(RenderFramework, "hader", "a frame without the registered folders")
+check(GetBuffer() == BackBuffer(), "the window is current after the skipped frame")
+Flip(0)
+RegisterAbstractPath("Other")
+refused(RenderFramework, "hader", "a frame with another folder only")
+Flip(0)
+RegisterAbstractPath(".")
+local ok, err = pcall(RenderFramework)
+check(ok, "a frame once the folder is back: " .. tostring(err))
+check(GetBuffer() == BackBuffer(), "the window is current after the frame")
+Flip(0)
+)"));
+}
+
+// Model class-script hooks run inside the engine's own calls. A camera freed by a Draw
+// hook, or with its parent or its world, is freed once the render returns; a model
+// freed by its UpdateMatrix hook during SetBodyMass or ResetBody once that returns.
+TEST(HostileCalls, HooksThatFreeWhatTheCallUsesWaitForItsEnd) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  app.Write("Models/hooked.gmf", tools::GMFTriangleModel().Write());
+  app.Write("Models/hooked.lua", test::ModelClassScript(R"(
+  function o:Draw(camera) if DRAW then DRAW(model, camera) end end
+  function o:UpdateMatrix() if MATRIX then MATRIX(model) end end
+)"));
+  ExpectDone(RunScript(app, R"(
+local function scene(parent)
+  local cam = CreateCamera(parent)
+  local m = LoadModel("abstract::hooked.gmf")
+  PositionEntity(m, Vec3(0, 0, 4), 1)
+  return cam, m
+end
+local function render(what)
+  local ran = false
+  local f = DRAW
+  DRAW = function(m, c) ran = true f(m, c) end
+  local ok, err = pcall(RenderWorld)
+  DRAW = nil
+  check(ok, what .. ": " .. tostring(err))
+  check(ran, what .. ": the hook ran")
+end
+local cam, m = scene()
+DRAW = function(model, camera) FreeEntity(camera) check(EntityExists(camera) == 1, "the camera waits") end
+render("a Draw hook frees its camera")
+check(EntityExists(cam) == 0 and EntityExists(m) == 1, "the camera is freed after the render")
+FreeEntity(m)
+local p = CreatePivot()
+cam, m = scene(p)
+DRAW = function() FreeEntity(p) end
+render("a Draw hook frees the camera's parent")
+check(EntityExists(cam) == 0 and EntityExists(p) == 0, "both are freed after the render")
+FreeEntity(m)
+for _, clear in ipairs({ClearWorld, function() FreeWorld(CurrentWorld()) end}) do
+  cam, m = scene()
+  DRAW = function() clear() check(EntityExists(cam) == 1, "the world waits") end
+  render("a Draw hook clears the world")
+  check(EntityExists(cam) == 0 and EntityExists(m) == 0, "the world is cleared after the render")
+  if CurrentWorld() == nil then CreateWorld() end
+end
+RenderWorld()
+for name, call in pairs({SetBodyMass = function(m) return SetBodyMass(m, 1) end, ResetBody = ResetBody}) do
+  m = LoadModel("abstract::hooked.gmf")
+  local ran = false
+  MATRIX = function(model) ran = true FreeEntity(model) end
+  local ok, err = pcall(call, m)
+  MATRIX = nil
+  check(ok, name .. " with a hook that frees the model: " .. tostring(err))
+  check(ran and EntityExists(m) == 0, name .. ": the model is freed after the call")
+end
+UpdateWorld(1)
+RenderWorld()
+)"));
+}
+
+// Archive entries that lie: a texture whose stated compressed size lies past the end
+// of the pak, a stored Ogg sound whose data is damaged. Each load is a Lua error with
+// the zip reader's message, and the pak's sound entries still load.
+TEST(HostileCalls, LyingPakEntriesAreLuaErrors) {
+  GH_REQUIRE_DISPLAY();
+  AppFolder app;
+  const std::string texture = tools::MakeDDSFixture(tools::DDSFixtureSpec::Of(tools::DDSKind::BGRA, 4, 4, 1));
+  std::string pak = tools::HandArchive({tools::TruthfulEntry("tex.dds", texture)});
+  // The central directory's compressed size (20 bytes into its record, after the local
+  // header, the name and the data): 16 MiB, past the end of the archive.
+  const size_t size = 30 + std::string("tex.dds").size() + texture.size() + 20;
+  pak.replace(size, 4, std::string("\xFF\xFF\xFF\x00", 4));
+  app.Write("Paks/tex.pak", pak);
+  const std::string ogg = tools::OggBytes(1, 22050, tools::Tone(1, 22050, 22050, 440));
+  tools::RawZipEntry damaged = tools::TruthfulEntry("knock2.ogg", ogg);
+  damaged.stored[damaged.stored.size() - 3] ^= 0x55;  // in the last page
+  app.Write("Paks/sound.pak", tools::HandArchive({damaged, tools::TruthfulEntry("good.ogg", ogg)}));
+  ExpectDone(RunScript(app, R"(
+RegisterAbstractPath("Paks")
+for i = 1, 2 do
+  refused(function() return LoadTexture("abstract::tex.dds") end, "Zip file error", "a size past the archive")
+  refused(function() return LoadSound("abstract::knock2.ogg") end, "Zip data error", "damaged stored Ogg data")
+end
+check(LoadSound("abstract::good.ogg") ~= nil, "the pak's good entry loads")
+RenderWorld()
 )"));
 }
 

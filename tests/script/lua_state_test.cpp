@@ -178,6 +178,18 @@ TEST_F(LuaState, CallGlobalAndGuardedFunctions) {
   EXPECT_TRUE(True("not pcall(Refuse)"));
 }
 
+// Every engine runtime error met in a script call is a Lua error that pcall catches: a
+// refused operation, a reach through a Null handle, a damaged stream. Only the end of
+// the program asked for on purpose is not (below).
+TEST_F(LuaState, EngineErrorsInAScriptCallAreLuaErrors) {
+  state_->SetGlobalFunction("Fail", [](lua_State*) -> int { RuntimeError("Zip file error"); });
+  state_->SetGlobalFunction("ReachNull", [](lua_State*) -> int { return Ref<Object>()->RefCount(); });
+  RunFails("Fail()", "Zip file error");
+  RunFails("ReachNull()", "Attempt to access field or method of Null object");
+  EXPECT_TRUE(True("select(2, pcall(Fail)):find('Zip file error') ~= nil"));
+  EXPECT_TRUE(True("not pcall(ReachNull) and not pcall(Fail)"));
+}
+
 struct Counted {
   static int alive;
   Counted() { ++alive; }
@@ -197,19 +209,19 @@ TEST_F(LuaState, LuaErrorsUnwindCxxFramesCleanly) {
 
 using LuaStateDeath = LuaFixture;
 
-TEST_F(LuaStateDeath, EngineErrorUnderAScriptCallPrintsTracebackAndExits1) {
-  state_->SetGlobalFunction("Boom", [](lua_State*) -> int { RuntimeError("boom"); });
+TEST_F(LuaStateDeath, ProgramEndUnderAScriptCallPrintsTracebackAndExits1) {
+  state_->SetGlobalFunction("Boom", [](lua_State*) -> int { EndProgramError("boom"); });
   // Printed lines go to standard output; the child sends them where the check looks.
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        state_->DoString("function deep() Boom() end\ndeep()");
+        state_->DoString("function deep() pcall(Boom) end\ndeep()");
       },
       testing::ExitedWithCode(1), "boom\n(.|\n)*stack traceback:(.|\n)*deep");
 }
 
-TEST_F(LuaStateDeath, EngineErrorWithoutHandlerGoesToStderrAndExits255) {
-  state_->SetGlobalFunction("Boom", [](lua_State*) -> int { RuntimeError("boom outside"); });
+TEST_F(LuaStateDeath, ProgramEndWithoutHandlerGoesToStderrAndExits255) {
+  state_->SetGlobalFunction("Boom", [](lua_State*) -> int { EndProgramError("boom outside"); });
   lua_State* L = state_->L;
   EXPECT_EXIT(
       {

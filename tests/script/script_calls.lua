@@ -3,7 +3,10 @@
 -- purpose (SWEEP_ENDS) in the same start script. It reads the binding table and the
 -- sweep's objects (binding_sweep_objects.lua) and, from a seed, draws steps: calls of
 -- any row with live, freed and wrong-class objects, nil, extreme numbers and strings,
--- and between them frees, reparenting, world switches, updates, renders and flips.
+-- and between them frees, reparenting, world switches, updates, renders and flips,
+-- changes of the registered folders (the engine's own files gone and back), and models
+-- whose class-script hooks (Draw, UpdateMatrix, ...) free entities or clear the world
+-- while the engine runs them.
 --
 -- Every step is one line of Lua, printed as "call <n>: <line>" before it runs under
 -- pcall, so the printed lines are the run: CALLS_REPLAY names a file of such lines to
@@ -30,7 +33,7 @@ local ends = SWEEP_ENDS
 -- Rows ------------------------------------------------------------------------------
 
 local rows = SWEEP_ROWS
-local byKey, callable, frees, makers = {}, {}, {}, {}
+local byKey, callable, frees = {}, {}, {}
 for _, r in ipairs(rows) do
   if r.kind == "method" then
     r.key = r.class .. ":" .. r.lua_name
@@ -43,9 +46,6 @@ for _, r in ipairs(rows) do
   if r.kind ~= "field" or r.access ~= "none" then callable[#callable + 1] = r end
   if (r.kind == "command" and r.lua_name:match("^Free") and #r.paramlist == 1) or (r.kind == "method" and r.lua_name == "Free") then
     frees[#frees + 1] = r
-  end
-  if r.kind == "constructor" or (r.kind == "command" and r.lua_name:match("^Create") and r.result:match("^object:")) then
-    makers[#makers + 1] = r
   end
 end
 
@@ -257,6 +257,36 @@ end
 
 local wildness = {0.02, 0.1, 0.3, 0.6}
 
+-- Folder changes: without the application's folder the engine finds none of its own
+-- files (shaders, models) until a line registers it again.
+local folderLines = {
+  "ClearAbstractPaths()", 'RegisterAbstractPath(".")', 'RegisterAbstractPath("Maps")',
+  'ClearAbstractPaths() RegisterAbstractPath("Models")', 'RegisterAbstractPath("Models")',
+}
+
+-- The hooks of the model "hooked.gmf" (support/sweep_app.cpp) run HOOKS[name](model, a),
+-- a the hook's first argument (the camera of Draw and DrawEach). A line sets one.
+local hookNames = {"Draw", "DrawEach", "UpdateMatrix", "Update", "UpdatePhysics", "Collision", "ReceiveMessage", "Reset"}
+local hookActions = {
+  "FreeEntity(a)", "FreeEntity(m)", "ClearWorld()", "FreeWorld(CurrentWorld())", "FreeEntity(o[%d])",
+  "FreeEntity(EntityParent(m, o[%d], 1) and o[%d])", "SetBodyMass(m, 1)", "ResetBody(m)",
+  "PositionEntity(m, Vec3(0, 0, 4), 1)", "FreeEntity(a) FreeEntity(m) GCCollect()",
+}
+
+local function HookLine()
+  local name = Pick(hookNames)
+  if Chance(0.15) then return format("HOOKS.%s = nil", name) end
+  local k = Below(SLOTS)
+  return format("HOOKS.%s = function(m, a) %s end", name, format(Pick(hookActions), k, k))
+end
+
+-- A hooked model into a slot, placed where a camera at the origin sees it.
+local function HookedModel()
+  local k = FreeSlot()
+  slotClass[k] = "TModel"
+  return format("o[%d] = Hooked()", k)
+end
+
 -- A free of an object in a slot, by a row that frees its class.
 local function FreeLine()
   local k = Below(SLOTS)
@@ -303,24 +333,22 @@ local function Draw()
   if r < 0.33 then
     return nil, Pick({"collectgarbage()", "GCCollect()", "o[" .. Below(SLOTS) .. "] = nil"})
   end
+  if r < 0.345 then return nil, Pick(folderLines) end
+  if r < 0.37 then return nil, Chance(0.4) and HookedModel() or HookLine() end
   local row = Pick(callable)
   return row, CallLine(row, Pick(wildness))
-end
-
--- Without its paths the engine finds none of its own shaders, and a render that needs
--- one not loaded yet ends the program on purpose. So a drawn ClearAbstractPaths makes
--- one object while the paths are gone, then registers the application's folder again,
--- all in its line; returns that maker's row and line (nil for other steps).
-local function WhilePathsAreGone(row)
-  if not row or row.key ~= "ClearAbstractPaths" then return nil end
-  local maker = Pick(makers)
-  return maker, CallLine(maker, Pick(wildness))
 end
 
 -- Running ----------------------------------------------------------------------------
 
 local methods = {}
 local env = setmetatable({o = {}}, {__index = _G})
+HOOKS = {}
+function env.Hooked()
+  local m = LoadModel("abstract::hooked.gmf")
+  if m then PositionEntity(m, Vec3(0, 0, 4), 1) end
+  return m
+end
 function env.M(cls, name)
   local key = cls .. ":" .. name
   if not methods[key] then
@@ -369,15 +397,8 @@ if CALLS_REPLAY then
 else
   for _ = 1, CALLS_STEPS do
     local row, line, args = Draw()
-    local maker, made, madeArgs = WhilePathsAreGone(row)
     for _, b in ipairs(before) do Run(b) end
-    if line and not LeftOut(row, args) then
-      if maker then
-        made = LeftOut(maker, madeArgs) and "" or " pcall(function() " .. made .. " end)"
-        line = line .. made .. ' RegisterAbstractPath(".")'
-      end
-      Run(line)
-    end
+    if line and not LeftOut(row, args) then Run(line) end
   end
 end
 Print("calls done " .. count)

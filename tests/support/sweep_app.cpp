@@ -17,6 +17,22 @@ void WriteSweepFiles(const AppFolder& app) {
     SWEEP_STREAMS[#SWEEP_STREAMS + 1] = stream
   end
 )"));
+  // The random script calls' model whose hooks run what their lines set in HOOKS.
+  app.Write("Models/hooked.gmf", tools::GMFTriangleModel().Write());
+  app.Write("Models/hooked.lua", ModelClassScript(R"(
+  local function run(name, a)
+    local f = HOOKS and HOOKS[name]
+    if f then f(model, a) end
+  end
+  function o:Draw(camera) run("Draw", camera) end
+  function o:DrawEach(camera) run("DrawEach", camera) end
+  function o:UpdateMatrix() run("UpdateMatrix") end
+  function o:Update() run("Update") end
+  function o:UpdatePhysics() run("UpdatePhysics") end
+  function o:Collision(entity) run("Collision", entity) end
+  function o:ReceiveMessage(message) run("ReceiveMessage", message) end
+  function o:Reset() run("Reset") end
+)"));
   app.Write("Maps/sweep.vxs",
             tools::SceneFileWriter().Model("sweep.gmf").UserData(std::string(64, '\x7f')).Close().Bytes());
 }

@@ -139,6 +139,12 @@ TEST_F(TerrainTest, TileVisibilityCounts) {
   t->SetTileVisibility(-1, 4, 0, 1);
   t->SetTileVisibility(128, 4, 0, 1);
   EXPECT_EQ(t->counthiddentiles, 0);
+
+  // Scaled unequally: x by its scale, z by its own.
+  t->SetTileVisibility(3, 4, 0, 1);
+  t->scale->Set(Vec3f{2, 1, 4});
+  EXPECT_EQ(t->GetVisibilityAtPoint((3 - 64) * 2.0f, (4 - 64) * 4.0f), 0);
+  EXPECT_EQ(t->GetVisibilityAtPoint((3 - 64) * 4.0f, (4 - 64) * 2.0f), 1);
 }
 
 }  // namespace
