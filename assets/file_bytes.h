@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/mapped_file.h"
-#include "platform/page_block.h"
 #include "platform/memory_stream.h"
+#include "platform/page_block.h"
 
 namespace gh {
 

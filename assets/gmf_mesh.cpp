@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/cached_loading.h"
 #include "assets/file_bytes.h"
 #include "assets/format_loaders.h"
 #include "assets/gmf_file.h"
-#include "assets/cached_loading.h"
 #include "assets/material_file.h"
 #include "assets/mesh.h"
 #include "assets/mesh_commands.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/script_boundary.h"
 #include "physics/body.h"
+#include "scene/script_boundary.h"
 
 namespace gh {
 

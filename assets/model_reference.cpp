@@ -6,7 +6,6 @@
 #include "assets/model.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
-#include "scene/script_boundary.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/engine_error.h"
@@ -14,6 +13,7 @@
 #include "platform/stream_factory.h"
 #include "platform/text.h"
 #include "scene/entity.h"
+#include "scene/script_boundary.h"
 #include "scene/world.h"
 
 namespace gh {

@@ -9,9 +9,9 @@
 #include "foundation/engine_globals.h"
 #include "foundation/global_variables.h"
 #include "foundation/log.h"
+#include "platform/engine_error.h"
 #include "platform/gl_caps.h"
 #include "platform/window.h"
-#include "platform/engine_error.h"
 #include "scene/render_boundary.h"
 
 namespace gh {

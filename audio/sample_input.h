@@ -4,7 +4,6 @@
 // so streams without a position (network streams) work too.
 #include <cstdint>
 #include <cstring>
-
 #include <string>
 
 #include "audio/audio_sample.h"

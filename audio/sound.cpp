@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/audio_sample.h"
 #include "audio/openal_library.h"
 #include "foundation/app_time.h"
 #include "foundation/log.h"
 #include "math/scalar.h"
 #include "math/tvec.h"
-#include "audio/audio_sample.h"
 
 namespace gh {
 namespace {

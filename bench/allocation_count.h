@@ -5,7 +5,6 @@
 // realloc), so one counter sees them all. Frees are counted apart. Include it in exactly
 // one file of a benchmark program: it replaces the C library's allocation functions.
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 #include <execinfo.h>
 

@@ -20,9 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "frame_checksum.h"
+#include "alternating_rounds.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
 #include "assets/shader.h"
@@ -30,6 +29,7 @@
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
+#include "frame_checksum.h"
 #include "physics/world_creation.h"
 #include "platform/window.h"
 #include "render/camera.h"

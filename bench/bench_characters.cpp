@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
+#include "alternating_rounds.h"
+#include "bench_world_fixture.h"
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -29,9 +32,6 @@
 #include "scene/pick_result.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "alternating_rounds.h"
-#include "allocation_count.h"
-#include "bench_world_fixture.h"
 
 namespace gh {
 namespace {

@@ -16,20 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "frame_checksum.h"
+#include "alternating_rounds.h"
 #include "assets/texture.h"
 #include "engine/engine_module.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
+#include "frame_checksum.h"
+#include "gl_bench_main.h"
 #include "platform/object.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
 #include "render/draw2d.h"
 #include "render/font.h"
-#include "gl_bench_main.h"
 
 namespace {
 

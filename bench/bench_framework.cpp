@@ -23,20 +23,20 @@
 #include <utility>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "engine/engine_boundaries.h"
-#include "frame_checksum.h"
+#include "alternating_rounds.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "assets/texture.h"
 #include "assets/texture_commands.h"
+#include "engine/engine_boundaries.h"
 #include "engine/engine_module.h"
 #include "engine/framework_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
+#include "frame_checksum.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"

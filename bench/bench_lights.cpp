@@ -20,8 +20,8 @@
 #include <functional>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
 #include "assets/shader.h"

@@ -14,9 +14,10 @@
 // - LoadModel of a cached three-level model against copying its three level trees and
 //   making its body by hand (the last level under the body and shown, the others
 //   hidden), every instance's body, levels and trees compared.
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
-#include <GL/glew.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,12 +29,8 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 #include "allocation_count.h"
 #include "alternating_rounds.h"
-#include "checksum.h"
-#include "bullet_answers.h"
 #include "assets/gmf_mesh.h"
 #include "assets/mesh.h"
 #include "assets/mesh_loading.h"
@@ -41,13 +38,15 @@
 #include "assets/model.h"
 #include "assets/model_reference.h"
 #include "bench_world_fixture.h"
+#include "bullet_answers.h"
+#include "checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
 #include "platform/window.h"
 #include "platform/worker_threads.h"
-#include "script/lua_state.h"
 #include "scene/world.h"
+#include "script/lua_state.h"
 #include "tools/file_output.h"
 #include "tools/gmf_writer.h"
 

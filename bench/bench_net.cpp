@@ -32,7 +32,6 @@
 #include "allocation_count.h"
 #include "alternating_rounds.h"
 #include "bench_world_fixture.h"
-#include "short_round.h"
 #include "net/client.h"
 #include "net/enet_layer.h"
 #include "net/net_clock.h"
@@ -40,6 +39,7 @@
 #include "net/server.h"
 #include "platform/object.h"
 #include "scene/world_commands.h"
+#include "short_round.h"
 #include "tests/net/open_throttle.h"
 #include "tools/net_message_seeds.h"
 

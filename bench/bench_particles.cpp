@@ -18,16 +18,17 @@
 #include <functional>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "checksum.h"
+#include "alternating_rounds.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "assets/surface.h"
 #include "bench_world_fixture.h"
+#include "checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
+#include "gl_bench_main.h"
 #include "math/degrees.h"
 #include "math/scalar.h"
 #include "math/space_transform.h"
@@ -40,7 +41,6 @@
 #include "render/emitter.h"
 #include "render/emitter_commands.h"
 #include "scene/world.h"
-#include "gl_bench_main.h"
 
 namespace {
 

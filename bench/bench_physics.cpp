@@ -9,11 +9,10 @@
 // iterations of the engine's two settings scripts meet: physics quality 0, which the
 // application sets before its start script (20 iterations), and the engine's initial
 // quality 1 (10 iterations).
-#include <algorithm>
-
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -14,9 +14,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +26,12 @@
 #include <utility>
 #include <vector>
 
+#include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "assets/asset_answers.h"
 #include "assets/mesh.h"
 #include "assets/primitives.h"
+#include "bench_world_fixture.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
@@ -44,9 +47,6 @@
 #include "tests/support/boundaries.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
-#include "alternating_rounds.h"
-#include "allocation_count.h"
-#include "bench_world_fixture.h"
 
 namespace gh {
 namespace {

@@ -18,11 +18,10 @@
 // as many asleep. Every heap allocation of each side's steps is counted too (per step,
 // by phase).
 #include <benchmark/benchmark.h>
-
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -16,13 +16,13 @@
 #include "alternating_rounds.h"
 #include "bench_world_fixture.h"
 #include "checksum.h"
-#include "short_round.h"
 #include "foundation/engine_globals.h"
 #include "math/matrix.h"
 #include "physics/world_creation.h"
 #include "scene/octree.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
+#include "short_round.h"
 #include "tests/scene/scene_test_objects.h"
 
 

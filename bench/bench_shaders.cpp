@@ -11,17 +11,17 @@
 #include <string>
 
 #include "alternating_rounds.h"
-#include "checksum.h"
 #include "assets/material.h"
 #include "assets/material_commands.h"
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
 #include "assets/texture.h"
+#include "checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
-#include "platform/window.h"
 #include "gl_bench_main.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 // each, which is the library work the engine does. After each round, untimed, every
 // source of both sides must be playing where its pivot stands.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <cmath>
@@ -18,16 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
+#include "alternating_rounds.h"
 #include "audio/openal_library.h"
 #include "audio/sound.h"
 #include "audio/sound_commands.h"
-#include "foundation/engine_globals.h"
 #include "engine/engine_module.h"
+#include "foundation/engine_globals.h"
+#include "physics/world_creation.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
-#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/audio/loopback.h"
 #include "tools/file_output.h"

@@ -12,9 +12,9 @@
 //   against copying the same matrices into preallocated batches, and heap allocations
 //   per frame.
 // Each benchmark reports engine and baseline times and their ratio as counters.
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
-#include <GL/glew.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,11 +26,11 @@
 
 #include "allocation_count.h"
 #include "alternating_rounds.h"
-#include "bullet_answers.h"
-#include "bench_world_fixture.h"
 #include "assets/mesh.h"
 #include "assets/mesh_commands.h"
 #include "assets/primitives.h"
+#include "bench_world_fixture.h"
+#include "bullet_answers.h"
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
 #include "platform/window.h"

@@ -10,13 +10,12 @@
 // time), and must be identical.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <utility>
-
-#include <unistd.h>
 
 #include "alternating_rounds.h"
 #include "assets/dds_reader.h"
@@ -26,12 +25,12 @@
 #include "engine/engine_module.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
+#include "gl_bench_main.h"
 #include "platform/pixmap.h"
 #include "platform/window.h"
 #include "script/lua_state.h"
 #include "tools/dds_fixture.h"
 #include "tools/file_output.h"
-#include "gl_bench_main.h"
 
 namespace {
 

@@ -24,14 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "alternating_rounds.h"
 #include "allocation_count.h"
-#include "checksum.h"
+#include "alternating_rounds.h"
 #include "assets/dds_writer.h"
 #include "bench_world_fixture.h"
+#include "checksum.h"
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/log.h"
+#include "gl_bench_main.h"
 #include "physics/world_creation.h"
 #include "platform/pixmap.h"
 #include "platform/window.h"
@@ -46,7 +47,6 @@
 #include "tests/scene/scene_test_objects.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
-#include "gl_bench_main.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 // - UpdateWorld(0) of a world of 1,000 entities with update callbacks, against calling
 //   the same callbacks on the same entities from a plain array, in alternating rounds.
 #include <benchmark/benchmark.h>
-
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>

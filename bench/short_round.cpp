@@ -4,9 +4,9 @@
 // program starts, runs each case once and checks its answers in seconds. Benchmarks set
 // these counts while they register, before main; the linker routes those calls here
 // (-Wl,--wrap in bench/CMakeLists.txt), and without the variable they pass unchanged.
-#include <benchmark/benchmark.h>
-
 #include "short_round.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 

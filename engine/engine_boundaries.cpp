@@ -5,11 +5,11 @@
 #include "render/render_answers.h"
 #include "scene/asset_boundary.h"
 #include "scene/physics_boundary.h"
-#include "scene/script_boundary.h"
-#include "script/script_answers.h"
-#include "scene/terrain_boundary.h"
-#include "terrain/terrain_answers.h"
 #include "scene/render_boundary.h"
+#include "scene/script_boundary.h"
+#include "scene/terrain_boundary.h"
+#include "script/script_answers.h"
+#include "terrain/terrain_answers.h"
 
 namespace gh {
 

@@ -1,12 +1,11 @@
 #include "foundation/log.h"
 
-#include "zip/password_path_stream.h"
-
 #include <cstdio>
 
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
+#include "zip/password_path_stream.h"
 
 namespace gh {
 

@@ -1,9 +1,10 @@
 #include "math/number_text.h"
 
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX
 
 namespace gh {
 

@@ -1,6 +1,8 @@
 // Image readers and writers behind LoadPixmap and SavePixmapPNG/JPG. libpng and
 // libjpeg report errors with longjmp, so the functions that call them keep only plain
 // pointers and a Ref that is not changed after setjmp.
+#include <png.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
-#include <png.h>
 
 #include "platform/pixmap.h"
 #include "platform/stream.h"

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "assets/shader_commands.h"
 #include "assets/texture.h"
 #include "assets/texture_commands.h"
 #include "foundation/engine_globals.h"
@@ -18,7 +19,6 @@
 #include "render/guide_shader.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
-#include "assets/shader_commands.h"
 #include "scene/group.h"
 #include "scene/world.h"
 

@@ -10,13 +10,13 @@
 #include "assets/surface.h"
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "scene/script_boundary.h"
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
+#include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "render/buffer_commands.h"
 #include "scene/entity_commands.h"
-#include "platform/gl_caps.h"
+#include "scene/script_boundary.h"
 
 namespace gh {
 

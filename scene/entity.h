@@ -18,21 +18,21 @@
 #include <vector>
 
 #include "audio/sound.h"
-#include "scene/animation.h"
 #include "math/box.h"
 #include "math/box_watcher.h"
 #include "math/matrix.h"
 #include "math/quat.h"
-#include "math/vector.h"
-#include "platform/list.h"
-#include "platform/object.h"
-#include "scene/camera_queries.h"
-#include "scene/entity_callbacks.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "math/vector.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "scene/animation.h"
+#include "scene/camera_queries.h"
+#include "scene/entity_callbacks.h"
 
 namespace gh {
 

@@ -4,13 +4,13 @@
 // raises the runtime error naming the command.
 #include <string>
 
-#include "platform/object.h"
-#include "scene/entity_callbacks.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "platform/object.h"
+#include "scene/entity_callbacks.h"
 
 namespace gh {
 

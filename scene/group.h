@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "math/box.h"
-#include "platform/list.h"
-#include "platform/object.h"
-#include "scene/camera_queries.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "platform/list.h"
+#include "platform/object.h"
+#include "scene/camera_queries.h"
 
 namespace gh {
 

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "math/box.h"
-#include "math/vector.h"
-#include "platform/list.h"
-#include "platform/object.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "math/vector.h"
+#include "platform/list.h"
+#include "platform/object.h"
 
 namespace gh {
 

@@ -7,8 +7,8 @@
 #include "scene/entity.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
-#include "scene/terrain_boundary.h"
 #include "scene/render_boundary.h"
+#include "scene/terrain_boundary.h"
 #include "scene/world.h"
 
 namespace gh {

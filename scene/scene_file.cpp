@@ -4,7 +4,6 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "scene/script_boundary.h"
 #include "math/matrix.h"
 #include "math/number_text.h"
 #include "math/quat.h"
@@ -17,6 +16,7 @@
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/scene_terrain.h"
+#include "scene/script_boundary.h"
 #include "scene/world.h"
 
 namespace gh {

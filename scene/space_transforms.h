@@ -2,12 +2,12 @@
 // Carrying points, directions, normals, rotations and planes from the space of one
 // entity to the space of another; a Null entity stands for world space. The entities'
 // world matrices are used.
-#include "platform/object.h"
 #include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"
+#include "platform/object.h"
 
 namespace gh {
 

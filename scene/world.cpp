@@ -1,13 +1,13 @@
 #include "scene/world.h"
 
 #include "foundation/engine_globals.h"
-#include "scene/script_boundary.h"
 #include "math/tvec.h"
 #include "scene/entity.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
 #include "scene/render_boundary.h"
+#include "scene/script_boundary.h"
 
 namespace gh {
 

@@ -6,8 +6,8 @@
 #include "math/tplane.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
-#include "platform/message_box.h"
 #include "platform/gl_caps.h"
+#include "platform/message_box.h"
 #include "scene/world.h"
 
 namespace gh {

@@ -9,8 +9,8 @@
 #include "platform/window.h"
 #include "scene/asset_boundary.h"
 #include "scene/entity.h"
-#include "scene/world.h"
 #include "scene/render_boundary.h"
+#include "scene/world.h"
 
 namespace gh {
 

@@ -8,7 +8,6 @@
 
 #include "audio/sound.h"
 #include "foundation/engine_globals.h"
-#include "scene/script_boundary.h"
 #include "math/scalar.h"
 #include "platform/clock.h"
 #include "platform/engine_error.h"
@@ -16,6 +15,7 @@
 #include "scene/entity_message.h"
 #include "scene/physics_boundary.h"
 #include "scene/render_boundary.h"
+#include "scene/script_boundary.h"
 #include "scene/world.h"
 
 namespace gh {

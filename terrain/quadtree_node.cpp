@@ -1,6 +1,8 @@
 // TQuadTreeNode: building, routing, counting, the lazy boxes and view distances, the
 // walks over leaves, instances, the camera and the pick. The leaves do the per-instance
 // work (terrain/quadtree_leaf.cpp).
+#include "terrain/quadtree_node.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "render/guide_shader.h"
 #include "scene/draw_box.h"
 #include "scene/pick_walk.h"
-#include "terrain/quadtree_node.h"
 
 namespace gh {
 

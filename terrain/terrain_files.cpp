@@ -1,7 +1,7 @@
 // TTerrain: heightmap files. Raw files ("raw", "r16") hold R * R little-endian 16-bit
 // samples in index order (y * R + x) with no header; images give their red channel.
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>

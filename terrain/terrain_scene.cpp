@@ -7,9 +7,9 @@
 #include "terrain/quadtree.h"
 #include "terrain/quadtree_node.h"
 #include "terrain/terrain.h"
-#include "terrain/vegetation.h"
 #include "terrain/terrain_commands.h"
 #include "terrain/terrain_layer.h"
+#include "terrain/vegetation.h"
 
 namespace gh {
 

@@ -15,8 +15,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include "physics/layer/contact_geometry.h"
-#include "physics/layer/layer_common.h"
 #include "physics/layer/impact_sweep.h"
+#include "physics/layer/layer_common.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {

@@ -6,8 +6,8 @@
 #include <bit>
 #include <new>
 
-#include "physics/layer/quantized_nodes.h"
 #include "physics/layer/morton_order.h"
+#include "physics/layer/quantized_nodes.h"
 
 // Build writes btQuantizedBvh's protected node array, subtree headers and node count in
 // the layout Bullet 3.24's walks and serialization read, with leaves quantized as its own

@@ -18,8 +18,8 @@
 #include "physics/layer/body_step_records.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
-#include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/layer_common.h"
+#include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/surface_contacts.h"
 

@@ -1,8 +1,9 @@
 // The application's script functions in a Lua state of their own process: entity data
 // kept as Lua values, the entity callbacks that call script functions, view ranges.
+#include "app/app_commands.h"
+
 #include <gtest/gtest.h>
 
-#include "app/app_commands.h"
 #include "app/app_startup.h"
 #include "app/game_object.h"
 #include "foundation/engine_globals.h"

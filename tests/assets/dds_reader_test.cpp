@@ -1,6 +1,8 @@
 // The DDS reader's checks before anything reaches GL: accepted formats, every refusal,
 // damaged files, the level layout with texture quality, raw height-field sizes, and a
 // seeded mutation run over the fixtures.
+#include "assets/dds_reader.h"
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <random>
 #include <string>
 
-#include "assets/dds_reader.h"
 #include "assets/texture_loading.h"
 #include "tools/dds_fixture.h"
 

@@ -1,11 +1,12 @@
 // The ".mat" reader on texts without textures or shaders (no GL needed): how lines are
 // cut, how numbers read, and which fields each key sets.
+#include "assets/material_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "assets/material.h"
-#include "assets/material_file.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
 #include "support/temp_dir.h"

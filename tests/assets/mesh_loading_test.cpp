@@ -1,9 +1,10 @@
 // LoadMesh: a file is read once into the loading world and copied out; the raw flag reads
 // it again each time; the messages; the converters this platform lacks; LoadAnimation.
+#include "assets/mesh_loading.h"
+
 #include <filesystem>
 
 #include "assets/cached_loading.h"
-#include "assets/mesh_loading.h"
 #include "assets/mesh_reference.h"
 #include "foundation/abstract_file_system.h"
 #include "scene/pivot.h"

@@ -4,15 +4,15 @@
 #include "assets/model.h"
 #include "assets/model_reference.h"
 #include "foundation/abstract_file_system.h"
+#include "foundation/engine_globals.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
-#include "foundation/engine_globals.h"
 #include "platform/filesystem.h"
 #include "scene/pivot.h"
 #include "scene/scene_file.h"
 #include "script/lua_state.h"
-#include "tools/scene_file_writer.h"
 #include "tests/assets/gmf_fixtures.h"
+#include "tools/scene_file_writer.h"
 
 namespace gh::test {
 namespace {

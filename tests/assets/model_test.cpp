@@ -1,18 +1,19 @@
 // Models: levels of detail loaded as a family of files and chosen by distance, the side
 // files (".phy" written once and then read, ".ini" keys), reuse of a reference, copies,
 // the setters that reach every level, and a box resting on a loaded floor.
+#include "assets/model.h"
+
 #include <cstdint>
 #include <filesystem>
 
-#include "assets/model.h"
+#include "assets/mesh_loading.h"
 #include "assets/model_commands.h"
 #include "assets/model_reference.h"
-#include "assets/mesh_loading.h"
 #include "foundation/abstract_file_system.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
-#include "platform/worker_threads.h"
 #include "platform/filesystem.h"
+#include "platform/worker_threads.h"
 #include "scene/group.h"
 #include "scene/pivot.h"
 #include "tests/assets/gmf_fixtures.h"

@@ -1,7 +1,8 @@
 // The primitive meshes against their tables and counts.
+#include "assets/primitives.h"
+
 #include <set>
 
-#include "assets/primitives.h"
 #include "scene/pivot.h"
 #include "tests/assets/assets_fixtures.h"
 

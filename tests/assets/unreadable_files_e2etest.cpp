@@ -1,9 +1,8 @@
 // Every loader handed what is no asset file: a pipe nobody writes, a device that reads
 // without end, a huge file of nothing. Each must give up at once, and read no further
 // into a file than its format allows.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>

@@ -1,9 +1,10 @@
 // Vertex and element arrays and batches without GL: counts by index type, filling,
 // widening, and the batch's instance bookkeeping.
+#include "assets/vertex_array.h"
+
 #include <gtest/gtest.h>
 
 #include "assets/batch.h"
-#include "assets/vertex_array.h"
 #include "math/tvec.h"
 
 namespace gh {

@@ -1,6 +1,8 @@
 // The sample readers: every supported layout loads with its frames, every damaged or
 // unsupported file gives Null with a reason, and a seeded run of mutated files never
 // reads out of bounds (run under the sanitizers by make asan-test).
+#include "audio/audio_sample.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <random>
 
-#include "audio/audio_sample.h"
 #include "platform/memory_stream.h"
 #include "support/temp_dir.h"
 #include "tools/sound_writer.h"

@@ -1,9 +1,10 @@
 // The audio library's binding and the device: a missing library is tried once, a
 // library without some entry points binds and fails only where one is called, and the
 // device opens lazily, closes with StopOpenAL and opens again on the next use.
+#include "audio/openal_library.h"
+
 #include <gtest/gtest.h>
 
-#include "audio/openal_library.h"
 #include "platform/dynamic_library.h"
 #include "tests/audio/audio_fixture.h"
 

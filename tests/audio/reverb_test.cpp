@@ -1,8 +1,9 @@
 // Reverb: the preset table, and the effect slot on a device with and without the
 // effect extension.
+#include "audio/reverb.h"
+
 #include <gtest/gtest.h>
 
-#include "audio/reverb.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace gh {

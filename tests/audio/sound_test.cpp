@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/openal_library.h"
-#include "foundation/app_time.h"
 #include "foundation/abstract_file_system.h"
+#include "foundation/app_time.h"
 #include "scene/pivot.h"
 #include "tests/audio/audio_fixture.h"
 

@@ -1,5 +1,7 @@
 // The engine module start-up, run without a window or world: what it registers and
 // creates, and that only its first call does anything.
+#include "engine/engine_module.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +11,6 @@
 #include "assets/format_loaders.h"
 #include "audio/reverb.h"
 #include "audio/sound.h"
-#include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/embedded_files.h"
 #include "foundation/engine_globals.h"

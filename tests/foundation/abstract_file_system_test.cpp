@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "foundation/abstract_file_system.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "foundation/abstract_file_system.h"
 #include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"

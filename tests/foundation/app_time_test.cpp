@@ -1,9 +1,10 @@
+#include "foundation/app_time.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "foundation/app_time.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
 

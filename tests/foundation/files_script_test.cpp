@@ -1,9 +1,8 @@
 // The global-variable and abstract-path commands as scripts reach them.
-#include "script/lua_fixture.h"
-
 #include "foundation/abstract_file_system.h"
 #include "foundation/global_variables.h"
 #include "platform/text.h"
+#include "script/lua_fixture.h"
 
 namespace gh::test {
 namespace {

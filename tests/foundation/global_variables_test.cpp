@@ -1,7 +1,8 @@
+#include "foundation/global_variables.h"
+
 #include <gtest/gtest.h>
 
 #include "foundation/container.h"
-#include "foundation/global_variables.h"
 #include "platform/string_object.h"
 
 namespace gh {

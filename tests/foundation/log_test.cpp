@@ -1,8 +1,9 @@
+#include "foundation/log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "foundation/log.h"
 #include "platform/memory_stream.h"
 #include "support/temp_dir.h"
 

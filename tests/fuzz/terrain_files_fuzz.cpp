@@ -9,8 +9,8 @@
 
 #include "foundation/engine_globals.h"
 #include "foundation/log.h"
-#include "scene/scene_text.h"
 #include "scene/scene_terrain.h"
+#include "scene/scene_text.h"
 #include "scene/world.h"
 #include "support/fuzz_support.h"
 #include "terrain/terrain.h"

@@ -3,14 +3,14 @@
 // collision: every whole record of finite numbers becomes an instance, the rest (a cut
 // tail, numbers that are not finite) are dropped, proxies are made for what was taken,
 // and the bulk-add switch is off again afterwards.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"

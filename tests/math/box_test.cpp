@@ -1,9 +1,10 @@
 // Value boxes and the space transforms.
+#include "math/box.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "math/box.h"
 #include "math/space_transform.h"
 #include "math_test_util.h"
 

@@ -1,9 +1,10 @@
 // Value matrices: builders, products, inverses and quaternion conversions.
+#include "math/matrix.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "math/matrix.h"
 #include "math_test_util.h"
 
 namespace gh {

@@ -1,4 +1,6 @@
 // Script-visible boxes, the space transforms on objects and the class registry.
+#include "math/taabb.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "math/fast_math.h"
 #include "math/math_module.h"
-#include "math/taabb.h"
 #include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"

@@ -1,9 +1,10 @@
 // Script-visible quaternions, planes and matrices: text forms, result arguments, the
 // entries builders leave alone.
+#include "math/tmat.h"
+
 #include <gtest/gtest.h>
 
 #include "math/tline.h"
-#include "math/tmat.h"
 #include "math/tplane.h"
 #include "math/tquat.h"
 #include "math/tvec.h"

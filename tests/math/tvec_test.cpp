@@ -1,4 +1,6 @@
 // Script-visible vectors and lines: construction rule, text forms, result arguments.
+#include "math/tvec.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "math/tline.h"
 #include "math/tmat.h"
 #include "math/tquat.h"
-#include "math/tvec.h"
 #include "math_test_util.h"
 
 namespace gh {

@@ -18,11 +18,11 @@
 #include "net/client.h"
 #include "net/enet_layer.h"
 #include "net/net_clock.h"
-#include "net/server.h"
 #include "net/net_settings.h"
+#include "net/server.h"
+#include "physics/world_creation.h"
 #include "platform/clock.h"
 #include "scene/world.h"
-#include "physics/world_creation.h"
 #include "scene/world_commands.h"
 #include "tests/net/open_throttle.h"
 

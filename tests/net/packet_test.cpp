@@ -1,5 +1,7 @@
 // Message bodies and framing: the byte layout peers rely on, half floats, and reads that
 // stop at the end of the body.
+#include "net/packet.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +9,6 @@
 
 #include "net/enet_layer.h"
 #include "net/net_clock.h"
-#include "net/packet.h"
 #include "tests/net/net_test_support.h"
 
 namespace gh {

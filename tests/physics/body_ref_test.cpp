@@ -1,5 +1,7 @@
 // Bodies loaded from shape files: one read per file while its bodies live, shared
 // shapes, the log lines, and files that are missing or damaged.
+#include "physics/body_ref.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "foundation/abstract_file_system.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
-#include "physics/body_ref.h"
 #include "physics/shape.h"
 #include "scene/pivot.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,7 @@
 // Rigid bodies in a stepped world: falling and resting, gathered forces, angular units,
 // hiding, the blended pose, Reset, copies and the steering helpers.
+#include "physics/body.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "foundation/engine_globals.h"
 #include "math/tmat.h"
 #include "math/tvec.h"
-#include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "physics/physics_library.h"

@@ -4,8 +4,8 @@
 // iterations, sleeping thresholds and drag, and bodies whose materials are the
 // engine's defaults (Bullet combines restitution and friction as products, as the
 // engine combines elasticities and frictions).
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <functional>

@@ -1,10 +1,10 @@
 // The collision-type table as scripts drive it through Collisions and ClearCollisions.
+#include "physics/collision_types.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "physics/collision_types.h"
 
 namespace gh {
 namespace {

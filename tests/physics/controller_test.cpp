@@ -1,5 +1,7 @@
 // The character controller in a stepped world: walking, steps and ramps, jumping, walls,
 // what counts as ground, moving platforms, crouching, and many controllers at once.
+#include "physics/controller.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "physics/body_commands.h"
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
-#include "physics/controller.h"
 #include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/world_commands.h"

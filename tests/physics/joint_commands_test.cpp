@@ -1,6 +1,8 @@
 // Joints as scripts make them: the hinge pendulum and the limits of each kind, the
 // ball's defaults and cone, ropes and a chain of moving bodies on balls, the fixed joint
 // and its stiffness, freeing, and what no joint can be made of.
+#include "physics/joint_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "physics/joint.h"
-#include "physics/joint_commands.h"
 #include "physics/physics_library.h"
 #include "platform/engine_error.h"
 #include "scene/world_commands.h"

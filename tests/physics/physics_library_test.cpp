@@ -1,11 +1,12 @@
+#include "physics/physics_library.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/filesystem.h"
-#include "physics/physics_library.h"
 #include "physics_test_support.h"
+#include "platform/filesystem.h"
 #include "support/temp_dir.h"
 
 namespace gh::test {

@@ -1,12 +1,12 @@
 // Collision shapes and shape files.
-#include <gtest/gtest.h>
+#include "physics/shape.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 #include <cstring>
 
-#include "physics/shape.h"
 #include "physics_test_support.h"
 #include "platform/filesystem.h"
 #include "platform/memory_stream.h"

@@ -1,5 +1,7 @@
 // Vehicles on a floor: resting on their springs, driving, steering, slopes, free
 // spinning, and the wheel matrix.
+#include "physics/vehicle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
-#include "physics/vehicle.h"
 #include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/pivot.h"

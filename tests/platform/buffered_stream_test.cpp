@@ -1,3 +1,5 @@
+#include "platform/buffered_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/buffered_stream.h"
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
 #include "support/temp_dir.h"

@@ -1,3 +1,5 @@
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include "platform/clock.h"
 
 namespace gh {
 namespace {

@@ -1,8 +1,8 @@
+#include "platform/dynamic_library.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/dynamic_library.h"
 
 namespace gh {
 namespace {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "platform/filesystem.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "support/temp_dir.h"
 

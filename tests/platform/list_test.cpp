@@ -1,8 +1,9 @@
+#include "platform/list.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 
-#include "platform/list.h"
 #include "platform/map.h"
 #include "platform/string_object.h"
 

@@ -1,11 +1,12 @@
 // Message boxes never block without dialogs: the text goes to standard error.
+#include "platform/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/engine_error.h"
 #include "platform/input.h"
-#include "platform/message_box.h"
 #include "platform/window.h"
 
 namespace gh {

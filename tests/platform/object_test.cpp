@@ -1,11 +1,11 @@
+#include "platform/object.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-#include "platform/object.h"
 
 namespace gh {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/pixmap.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
 
 #include "platform/memory_stream.h"
-#include "platform/pixmap.h"
 #include "platform/stream_factory.h"
 #include "support/temp_dir.h"
 

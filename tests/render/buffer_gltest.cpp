@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
-#include "engine/engine_module.h"
 #include "math/tvec.h"
 #include "platform/engine_error.h"
+#include "platform/gl_caps.h"
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
-#include "platform/gl_caps.h"
 #include "render/renderer_startup.h"
 #include "scene/world.h"
 #include "script/lua_state.h"

@@ -1,12 +1,11 @@
 // Cameras on the software driver: defaults and the frustum after a render into the
 // 1360 x 768 back buffer, the mapping between world and screen, and where cubes land
 // in the pixels in both projections, with clear modes and a clip plane.
-#include "tests/render/camera_gl_support.h"
-
 #include "math/tplane.h"
 #include "platform/engine_error.h"
 #include "scene/pick_result.h"
 #include "scene/pick_walk.h"
+#include "tests/render/camera_gl_support.h"
 
 namespace gh {
 namespace {

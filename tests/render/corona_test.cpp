@@ -1,8 +1,8 @@
 // The corona's formulas: strength by distance, the radius between its two sizes, and
 // the fade level's steps.
-#include <gtest/gtest.h>
-
 #include "render/corona.h"
+
+#include <gtest/gtest.h>
 
 namespace gh {
 namespace {

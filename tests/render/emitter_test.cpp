@@ -1,6 +1,8 @@
 // Particle emitters without a display: the simulation seen through the emitter's
 // bounds, its particle arrays and its vertex bytes; births, deaths and pausing over the
 // world update's physics steps; one-shot emitters; bad input; sorting; repeatability.
+#include "render/emitter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +12,10 @@
 
 #include "assets/surface.h"
 #include "engine/engine_module.h"
+#include "foundation/abstract_file_system.h"
 #include "math/tvec.h"
 #include "platform/random.h"
-#include "render/emitter.h"
 #include "render/emitter_commands.h"
-#include "foundation/abstract_file_system.h"
 #include "scene/world_commands.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_commands.h"

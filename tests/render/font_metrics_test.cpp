@@ -1,5 +1,7 @@
 // The metrics file of bitmap fonts: values and numbers as font files write them, the
 // first line that contains a key, glyph lookup and measuring (no GL needed).
+#include "render/font_metrics.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 
 #include "foundation/abstract_file_system.h"
 #include "render/font.h"
-#include "render/font_metrics.h"
 #include "support/temp_dir.h"
 
 namespace gh {

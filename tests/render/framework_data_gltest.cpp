@@ -14,9 +14,9 @@
 #include "assets/shader_commands.h"
 #include "assets/texture.h"
 #include "assets/texture_loading.h"
+#include "audio/audio_sample.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
-#include "audio/audio_sample.h"
 #include "render/renderer_math.h"
 #include "tests/render/render_gl_support.h"
 

@@ -8,8 +8,8 @@
 #include "assets/material_file.h"
 #include "assets/shader_commands.h"
 #include "render/draw2d.h"
-#include "scene/terrain_boundary.h"
 #include "scene/space_transforms.h"
+#include "scene/terrain_boundary.h"
 #include "tests/render/framework_gl_support.h"
 #include "tests/support/boundaries.h"
 

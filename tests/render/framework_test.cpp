@@ -1,6 +1,8 @@
 // The framework without a picture: making, freeing and resetting frameworks and their
 // layers, the framework commands with and without a current framework, the renderer's
 // defaults and setters, its water meshes and the statistics text.
+#include "render/framework.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
 #include "render/camera.h"
-#include "render/framework.h"
 #include "render/framework_commands.h"
 #include "render/renderer.h"
 #include "render/renderer_stats.h"

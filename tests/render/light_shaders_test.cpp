@@ -1,5 +1,7 @@
 // The light shader table without GL: which files and defines each variant asks for,
 // that a slot is loaded once, and that a failed load is tried again.
+#include "render/light_shaders.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,7 +10,6 @@
 
 #include "assets/shader.h"
 #include "platform/engine_error.h"
-#include "render/light_shaders.h"
 
 namespace gh {
 namespace {

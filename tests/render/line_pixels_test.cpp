@@ -1,10 +1,10 @@
 // The pixels of a 2D line: one per step of the longer axis, both ends, nothing
 // outside the area however long the line is.
+#include "render/line_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "render/line_pixels.h"
 
 namespace gh {
 namespace {

@@ -1,11 +1,11 @@
 // The point light's face tables: each shadow pass, its culling volume, its flags, the
 // volume the light pass draws for the face and the lookup frame the face is sampled
 // with all describe the same 90-degree sector.
+#include "render/point_light_faces.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "render/point_light_faces.h"
 
 namespace gh {
 namespace {

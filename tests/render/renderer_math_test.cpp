@@ -1,12 +1,12 @@
 // The framework renderer's arithmetic: the remainder that wraps animation frames, the
 // caustics and water frames for any time and wave speed, the animated textures' file
 // names and the post-filter variant's name.
+#include "render/renderer_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "render/renderer_math.h"
 
 namespace gh {
 namespace {

@@ -1,9 +1,10 @@
 // Keyframe animation: sampling, wrapping, blending, the walk over the subtree, copying
 // sequences between trees and copying bones.
+#include "scene/animation.h"
+
 #include <cmath>
 #include <limits>
 
-#include "scene/animation.h"
 #include "scene/asset_boundary.h"
 #include "scene/bone.h"
 #include "scene/pivot.h"

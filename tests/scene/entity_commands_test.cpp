@@ -1,9 +1,10 @@
 // The entity commands: forwarding, copies of fields, and refusing Null or freed
 // entities with the runtime error instead of touching them.
+#include "scene/entity_commands.h"
+
 #include <functional>
 #include <string>
 
-#include "scene/entity_commands.h"
 #include "scene/group_commands.h"
 #include "tests/scene/scene_fixtures.h"
 

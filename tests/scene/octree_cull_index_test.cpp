@@ -4,13 +4,14 @@
 // engine's back, and when callbacks move or free entities while it runs (also as the
 // camera pass's walk, which prefetches the entities ahead); and the entities it passed
 // over answer "culled" for the rest of the pass.
+#include "scene/octree_cull_index.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
 
 #include "foundation/engine_globals.h"
 #include "scene/octree.h"
-#include "scene/octree_cull_index.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {

@@ -1,12 +1,13 @@
 // The octree: placement in the deepest containing node, counts, dropped lists, the three
 // walks, depth settings, and a seeded random run checked against brute force.
+#include "scene/octree.h"
+
 #include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "foundation/engine_globals.h"
-#include "scene/octree.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {

@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-#include "assets/mesh_commands.h"
 #include "assets/asset_answers.h"
+#include "assets/mesh_commands.h"
 #include "assets/primitives.h"
 #include "physics/body.h"
-#include "physics/collision_types.h"
 #include "physics/body_pick.h"
+#include "physics/collision_types.h"
 #include "physics/shape.h"
 #include "scene/pick_walk.h"
 #include "scene/pivot.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/app_runner.h"
-#include "support/script_checks.h"
 #include "support/model_class_script.h"
+#include "support/script_checks.h"
 #include "tools/gmf_writer.h"
 #include "tools/scene_file_writer.h"
 

@@ -3,17 +3,18 @@
 // functions, and damaged files. Models come from a stand-in loader (a pivot that
 // remembers the path it was asked for) whose script object is registered by the test's
 // Lua.
+#include "scene/scene_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "foundation/log.h"
-#include "scene/script_boundary.h"
 #include "physics/world_creation.h"
 #include "scene/asset_boundary.h"
 #include "scene/group.h"
-#include "scene/scene_file.h"
+#include "scene/script_boundary.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
 #include "script/lua_fixture.h"

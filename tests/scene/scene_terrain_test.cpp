@@ -1,6 +1,8 @@
 // The terrain block of a scene file, against a stand-in terrain that records what the
 // loader asks of it: keys to layers, the world size, the side files (heights, alpha
 // map, visibility, vegetation) and their warnings.
+#include "scene/scene_terrain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 
 #include "scene/pivot.h"
 #include "scene/scene_file.h"
-#include "scene/scene_terrain.h"
 #include "scene/terrain_boundary.h"
 #include "support/boundaries.h"
 #include "support/temp_dir.h"

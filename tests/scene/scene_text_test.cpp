@@ -1,6 +1,8 @@
 // The text form of scene files: what the reader hands on for each kind of line, the
 // header rule, user data, and damaged files (cut anywhere, lying lengths, deep nesting,
 // random bytes), which give what precedes the damage and a warning naming the file.
+#include "scene/scene_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_text.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tools/scene_file_writer.h"
 

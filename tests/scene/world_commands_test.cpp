@@ -1,16 +1,17 @@
 // The world commands: creating worlds (and failing to without the audio library),
 // the current world, and the settings that live outside any world.
+#include "scene/world_commands.h"
+
 #include <gtest/gtest.h>
 
 #include "audio/audio_device.h"
 #include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
-#include "physics/physics_library.h"
 #include "math/tvec.h"
-#include "scene/world.h"
-#include "scene/world_commands.h"
-#include "support/temp_dir.h"
+#include "physics/physics_library.h"
 #include "physics/world_creation.h"
+#include "scene/world.h"
+#include "support/temp_dir.h"
 
 namespace gh {
 namespace {

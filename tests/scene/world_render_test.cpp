@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "math/tmat.h"
-#include "scene/pivot.h"
 #include "scene/asset_boundary.h"
+#include "scene/pivot.h"
 #include "scene/render_boundary.h"
 #include "tests/scene/scene_fixtures.h"
 #include "tests/support/boundaries.h"

@@ -6,9 +6,9 @@
 #include "physics/world_creation.h"
 #include "platform/engine_error.h"
 #include "scene/pivot.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "scene/render_boundary.h"
 #include "tests/support/boundaries.h"
 
 namespace gh {

@@ -14,13 +14,13 @@
 #include "physics/physics_answers.h"
 #include "scene/entity.h"
 #include "scene/pivot.h"
+#include "scene/render_boundary.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
-#include "scene/render_boundary.h"
 #include "script/glue.h"
 #include "script/lua_state.h"
-#include "tests/scene/scene_fixtures.h"
 #include "support/boundaries.h"
+#include "tests/scene/scene_fixtures.h"
 
 namespace gh {
 namespace {

@@ -1,7 +1,8 @@
+#include "script/lua_value.h"
+
 #include <gtest/gtest.h>
 
 #include "lua_fixture.h"
-#include "script/lua_value.h"
 
 namespace gh::test {
 namespace {

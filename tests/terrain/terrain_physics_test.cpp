@@ -1,8 +1,8 @@
 // The terrain's height field in the physics: bodies resting on the ground, hidden tiles
 // that bodies and rays pass, and rescaling that keeps both heights and hidden tiles.
 #include "physics/body_commands.h"
-#include "physics/collision_types.h"
 #include "physics/body_pick.h"
+#include "physics/collision_types.h"
 #include "physics/shape.h"
 #include "platform/object.h"
 #include "scene/group.h"

@@ -1,11 +1,12 @@
 // The terrain's shader variants without GL: the define text of flag combinations, the
 // cache keyed by the flags (any non-zero value counts as set) with the shadow quality
 // frozen at a variant's first build, and the constraints sent for each layer.
+#include "terrain/terrain_shaders.h"
+
 #include "assets/shader.h"
 #include "render/light_commands.h"
 #include "terrain/terrain_batch.h"
 #include "terrain/terrain_layer.h"
-#include "terrain/terrain_shaders.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace gh::test {

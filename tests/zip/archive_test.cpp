@@ -1,10 +1,11 @@
+#include "zip/archive.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
-#include "zip/archive.h"
 #include "zip/entry_stream.h"
 #include "zip/password_path_stream.h"
 #include "zip/zip_fixture.h"

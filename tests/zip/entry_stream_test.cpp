@@ -1,3 +1,5 @@
+#include "zip/entry_stream.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/buffered_stream.h"
@@ -5,7 +7,6 @@
 #include "platform/stream_factory.h"
 #include "platform/text.h"
 #include "zip/archive.h"
-#include "zip/entry_stream.h"
 #include "zip/password_path_stream.h"
 #include "zip/zip_fixture.h"
 

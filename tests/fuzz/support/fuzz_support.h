@@ -5,8 +5,8 @@
 // (EngineError and its kinds); any other exception escapes and fails the run.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/engine_error.h"
