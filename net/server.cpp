@@ -92,8 +92,8 @@ int TServer::Broadcast(int id, TPacket* packet, int flags, int channel) {
   ENetPacket* framed = FrameMessage(id, packet, flags);
   if (!framed) return 0;
   outgoingbandwidth += int64_t(framed->dataLength);
+  // ENet frees the packet itself when no peer took it.
   enet_host_broadcast(enethost, enet_uint8(channel), framed);
-  ReleaseFramed(framed);
   return 0;
 }
 
