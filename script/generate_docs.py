@@ -30,6 +30,7 @@ import csv
 import fnmatch
 import io
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -426,6 +427,49 @@ def entry_body(s, lay, r, page):
 
 # ---- pages ---------------------------------------------------------------------------------
 
+# The index's example of the binding's own messages, and what it prints: the e2e test of
+# the pages' examples runs it, and the index quotes the messages from these lines, so that
+# what the page says of them is what the engine raises.
+BINDING_MESSAGES_EXAMPLE = '''local box = CreateCube(nil)
+Print(select(2, pcall(PositionEntity, nil, Vec3(0, 1, 0), 1)))  -- nil where the entity goes
+Print(select(2, pcall(PositionEntity, box, 0, 1, 0)))            -- numbers where a Vec3 goes
+Print(select(2, pcall(box.Translate, box, nil)))                 -- box:Translate(nil)
+Print(select(2, pcall(box.Translate, box, 1, 0, 0)))             -- box:Translate(1, 0, 0)
+Print(select(2, pcall(box.Translate, Vec3(1, 0, 0))))            -- box.Translate(...): a dot for the colon
+Print(tostring(pcall(Collisions, "a", 1, 1)))                    -- a string where a number goes'''
+BINDING_MESSAGES_OUTPUT = ['kit.cpp:6@PositionEntity: Argument 1 is nil or not a TEntity.',
+                           'kit.cpp:316@lua_toquorobject: Value at index (2) is not an object.',
+                           'kit.cpp:6@TEntity:Translate: Argument 1 is nil or not a Vec3.',
+                           'kit.cpp:316@lua_toquorobject: Value at index (2) is not an object.',
+                           'kit.cpp:10@TEntity:Translate: No instance for call to TEntity:Translate',
+                           'true']
+
+
+def binding_messages():
+    """The index's section on the binding's own messages, quoting the example's output."""
+    wrong_class, not_object, _, _, no_instance, _ = BINDING_MESSAGES_OUTPUT
+    return ['## Messages of the binding', '',
+            'Most errors name the command and what went wrong ("SetPosition: the entity has been freed"). '
+            'The binding, which reads a call\'s arguments before the command runs, has messages of its own. '
+            'They start with the place in the binding that raised them, a file, a line and a function '
+            '("%s"), then say what is wrong:' % wrong_class[:wrong_class.index(': ') + 2], '',
+            '- "%s": an object argument that is nil or of another class. It names the command (for a method, '
+            'the class and method) and the argument, counted from 1; a method does not count the object it '
+            'is called on.' % wrong_class,
+            '- "%s": a number, a boolean or a function where an object goes, most often numbers where a '
+            'vector goes: `PositionEntity(box, 0, 1, 0)` where `PositionEntity(box, Vec3(0, 1, 0))` was meant. It names '
+            'neither the command nor the argument. The index is the place of the value in the call, counted '
+            'from 1, and here a method counts the object it is called on as 1, so `box:Translate(1, 0, 0)` '
+            'reports index (2) as well. Where the error is not caught, the script\'s file and line stand in '
+            'front of the message ("start.lua:12: "), which finds the call.' % not_object,
+            '- "%s": a method called with a dot instead of a colon, or on nil or an object of another '
+            'class.' % no_instance,
+            '- A number argument given something that is no number raises nothing: a string that spells a '
+            'number counts as that number ("2" as 2), anything else as 0. So `Collisions("a", 1, 1)` is '
+            '`Collisions(0, 1, 1)`, which does nothing, as 0 is no collision type.', '',
+            '```lua', BINDING_MESSAGES_EXAMPLE, '```', '', '```output'] + BINDING_MESSAGES_OUTPUT + ['```', '']
+
+
 def index_page(s):
     globals_ = [r for r in s.rows if r['kind'] in GLOBAL_KINDS]
     out = [HEADER, '# Scripting reference', '',
@@ -457,8 +501,11 @@ def index_page(s):
            '- A missing argument at the end counts as 0, 0.0, the empty string or nil, by its type; '
            '`UpdateWorld()` is `UpdateWorld(0)`.',
            '- An object argument that is nil or of another class raises a Lua error naming the argument '
-           '("Argument 1 is nil or not a TEntity."), unless the signature says "or nil". A method called '
-           'on nil or on an object of another class raises "No instance for call to ...".',
+           '("Argument 1 is nil or not a TEntity."), unless the signature says "or nil"; a number where an '
+           'object goes raises one that does not name it (see [below](#messages-of-the-binding)). A method '
+           'called on nil or on an object of another class raises "No instance for call to ...".',
+           '- A number argument given a string counts as the number the string spells, and as 0 when it '
+           'spells none: no error is raised.',
            '- An index out of range and other input the engine cannot use raise a Lua error too; `pcall` '
            'catches all of these. An entity used after it was freed raises where the command moves it or '
            'changes its place in the world, and otherwise answers quietly; see '
@@ -471,8 +518,9 @@ def index_page(s):
            'bare object with the class\'s defaults, not set up as the commands that create such objects '
            'set it up (`CreatePivot`, `CreateBodyBox`, `LoadSound` ...): use those commands to make what '
            'a script works with.',
-           '- Fields marked "read only" are kept by the engine; writing them raises a Lua error.', '',
-           '## Reading an entry', '',
+           '- Fields marked "read only" are kept by the engine; writing them raises a Lua error.', '']
+    out += binding_messages()
+    out += ['## Reading an entry', '',
            'After its signature and description an entry may give:', '',
            '- Parameters: the unit, the range and the default of each parameter that has them. '
            '"Default" is the value the engine has before a script sets it; an argument left out counts '
@@ -483,8 +531,8 @@ def index_page(s):
            'quotes is the engine\'s text as it stands, with "..." for a part that varies (a number, a '
            'name) and "path" for the path given; a warning\'s line in the log starts with "Warning: ", '
            'and a message of the binding itself with the place that raised it, such as '
-           '"kit.cpp:6@PositionEntity: ". The test suite raises every quoted message and fails when the '
-           'engine\'s text differs.',
+           '"%s" (see [above](#messages-of-the-binding)). The test suite raises every quoted message and '
+           'fails when the engine\'s text differs.' % BINDING_MESSAGES_OUTPUT[0][:BINDING_MESSAGES_OUTPUT[0].index(': ') + 2],
            '- Command, Method: the global command and the class method that do the same work.',
            '- Examples: complete blocks to paste into a script, each followed by what it prints. The '
            'test suite runs every example of these pages and fails when one stops printing what the '
@@ -661,9 +709,9 @@ def pages(s):
             'internals.md': internals_page(s, lay), 'a-z.md': a_z_page(s, lay)}
 
 
-def link_problems(written):
-    """Links that lead nowhere: from the pages written (as they will stand in
-    docs/reference/) and from the hand-written pages of docs/."""
+def docs_pages(written):
+    """The pages written (as they will stand in docs/reference/) and the hand-written pages
+    of docs/, by their path from docs/reference/."""
     docs = os.path.join(ROOT, 'docs')
     folder = os.path.join(docs, 'reference')
     pages = dict(written)
@@ -675,7 +723,37 @@ def link_problems(written):
                 path = os.path.join(base, name)
                 with open(path) as f:
                     pages[os.path.relpath(path, folder)] = f.read()
-    return broken_links(pages, folder, docs)
+    return pages
+
+
+def link_problems(written):
+    """Links that lead nowhere, of the pages of docs_pages."""
+    docs = os.path.join(ROOT, 'docs')
+    return broken_links(docs_pages(written), os.path.join(docs, 'reference'), docs)
+
+
+# The place in the binding that a message of the binding starts with.
+BINDING_PLACE = re.compile(r'kit\.cpp:\d+@[A-Za-z_:]+')
+
+
+def binding_place_problems(pages):
+    """A page that quotes a place in the binding ("kit.cpp:316@lua_toquorobject") outside
+    what its examples print must have an example that prints it: the examples run, and
+    the place changes with the binding's source, so the prose cannot drift from it."""
+    out = []
+    for name, text in sorted(pages.items()):
+        printed, prose, block = [], [], None
+        for line in text.split('\n'):
+            if line.startswith('```'):
+                block = None if block is not None else line[3:].strip()
+            elif block == 'output':
+                printed.append(line)
+            elif block is None:
+                prose.append(line)
+        shown = set(BINDING_PLACE.findall('\n'.join(printed)))
+        for place in sorted(set(BINDING_PLACE.findall('\n'.join(prose))) - shown):
+            out.append('%s quotes the binding\'s place "%s", which no example of the page prints' % (name, place))
+    return out
 
 
 def main():
@@ -712,6 +790,7 @@ def main():
                     if f.read() != text:
                         problems.append('%s is out of date' % path)
         problems += link_problems(written)
+        problems += binding_place_problems(docs_pages(written))
         if os.path.isdir(args.out):
             for name in sorted(os.listdir(args.out)):
                 if name not in written:

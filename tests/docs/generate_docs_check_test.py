@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """script/generate_docs.py --check fails on what a reader of the reference would miss:
-a name without a description, or one that names more or fewer parameters than the
-table gives. Each case runs on small tables of its own: the pages are written from
+a name without a description, or one that names more or fewer parameters than the table
+gives. Each case runs on small tables of its own: the pages are written from
 them first, so that only the descriptions themselves can fail the check."""
 import contextlib
 import io
@@ -23,6 +23,7 @@ LIST = 'toys/top.h SpinTop\ntoys/top.h StopTop\n'
 FAMILIES = 'family\tsubsystem\tfirst\tintro\nTops\tToys\tSpinTop\tSpinning tops.\n'
 SPIN = 'SpinTop\tturns, speed\tSpins the top.\n'
 STOP = 'StopTop\t\tStops the top.\n'
+ENTRIES = '## SpinTop\n\nErrors: none of its own.\n\n## StopTop\n\nErrors: none; a top at rest stays so.\n'
 
 
 def run(args):
@@ -41,11 +42,12 @@ def run(args):
     return code, err.getvalue()
 
 
-def run_check(descriptions):
-    """The exit code and output of --check on the fixture with these description lines."""
+def run_check(descriptions, entries=ENTRIES):
+    """The exit code and output of --check on the fixture with these description lines
+    and entries."""
     with tempfile.TemporaryDirectory() as d:
         files = {'bindings.tsv': TABLE, 'bound/tops.list': LIST, 'families.tsv': FAMILIES,
-                 'descriptions.tsv': 'name\tparams\tdescription\n' + descriptions}
+                 'descriptions.tsv': 'name\tparams\tdescription\n' + descriptions, 'entries/tops.md': entries}
         for name, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
             with open(os.path.join(d, name), 'w') as f:
@@ -76,6 +78,34 @@ class CheckTest(unittest.TestCase):
             with self.subTest(what):
                 code, err = run_check(lines)
                 self.assertEqual(code, 1, err)
+
+
+class BindingPlaceTest(unittest.TestCase):
+    """A page's prose quotes the binding's place in a message ("kit.cpp:6@PositionEntity")
+    only as its examples print it: the index's section on those messages is checked so."""
+
+    PAGE = ('The message starts "%s: ".\n\n```lua\nPrint(select(2, pcall(PositionEntity)))\n-- kit.cpp:9@Lua\n```\n\n'
+            '```output\nkit.cpp:6@PositionEntity: Argument 1 is nil or not a TEntity.\n```\n')
+
+    def test_a_place_the_examples_print_passes(self):
+        self.assertEqual(generate_docs.binding_place_problems({'a.md': self.PAGE % 'kit.cpp:6@PositionEntity'}), [])
+
+    def test_a_place_no_example_prints_fails(self):
+        for what, place in {'another line': 'kit.cpp:7@PositionEntity', 'another function': 'kit.cpp:6@MoveEntity',
+                            'only in the code': 'kit.cpp:9@Lua'}.items():
+            with self.subTest(what):
+                found = generate_docs.binding_place_problems({'a.md': self.PAGE % place})
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(place, found[0])
+
+    def test_the_index_quotes_what_its_example_prints(self):
+        self.assertEqual(generate_docs.binding_place_problems({'README.md': generate_docs.index_page(NoClasses())}), [])
+
+
+class NoClasses:
+    """Enough of a Surface for the index page."""
+    rows = []
+    classes = []
 
 
 if __name__ == '__main__':
