@@ -11,7 +11,10 @@ PositionEntity(camera, Vec3(0, 5, -9), 1)
 RotateEntity(camera, Vec3(28, 0, 0), 1)
 
 -- A texture drawn in 2D into a render buffer: the boards of a crate. Drawing goes to
--- the current buffer, so the back buffer is made current again afterwards.
+-- the current buffer, so the back buffer is made current again afterwards. A render
+-- buffer's texture stops at its edges instead of repeating: that is right for a cube,
+-- whose faces show the texture once each; for one that should repeat (BoxMapMesh on a
+-- large mesh), ClampTexture(texture, 0, 0, 0).
 local function CrateTexture()
   local buffer = CreateBuffer(64, 64, 2)
   SetBuffer(buffer)
