@@ -130,6 +130,11 @@ class Surface:
     def needs_description(self, r):
         return not self.unreachable(r) and not (r['kind'] == 'method' and r['virtual'] == '1')
 
+    def needs_errors(self, r):
+        """Commands and methods say what they do with bad input; an override shares the
+        entry of the method it overrides."""
+        return (r['kind'] in GLOBAL_KINDS or r['kind'] == 'method') and self.needs_description(r)
+
     def description(self, r):
         if self.unreachable(r):
             return ('Never reached: registered after another %s of this class, which is the one '
@@ -164,6 +169,11 @@ class Surface:
             k = self.key(r)
             if self.needs_description(r) and not self.text.get(k):
                 self.problems.append('%s has no description' % k)
+            e = self.entries.get(k)
+            if self.needs_errors(r) and not (e and e.errors):
+                self.problems.append('%s: %s has no Errors line: say what it does with bad input, or that it '
+                                     'raises nothing ("Errors: none of its own.")' %
+                                     (e.where if e else 'script/entries', k))
         for k in self.text:
             r = keys.get(k)
             if r is None:

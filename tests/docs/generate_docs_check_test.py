@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """script/generate_docs.py --check fails on what a reader of the reference would miss:
-a name without a description, or one that names more or fewer parameters than the table
-gives. Each case runs on small tables of its own: the pages are written from
+a name without a description, one that names more or fewer parameters than the table
+gives, or a command that does not say what it does with bad input. Each case runs on small tables of its own: the pages are written from
 them first, so that only the descriptions themselves can fail the check."""
 import contextlib
 import io
@@ -78,6 +78,14 @@ class CheckTest(unittest.TestCase):
             with self.subTest(what):
                 code, err = run_check(lines)
                 self.assertEqual(code, 1, err)
+
+    def test_a_command_without_its_errors_fails(self):
+        for what, entries in {'no entry': ENTRIES.split('## StopTop')[0],
+                              'an entry without an Errors line': ENTRIES.split('Errors: none; ')[0] + 'A note.\n'}.items():
+            with self.subTest(what):
+                code, err = run_check(SPIN + STOP, entries)
+                self.assertEqual(code, 1, err)
+                self.assertIn('StopTop has no Errors line', err)
 
 
 class BindingPlaceTest(unittest.TestCase):

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What generate_docs.py --check finds in entries of our own making: nothing in a
 well-formed entry, and in each malformed one the reason a maintainer needs. The real
-table, descriptions and tables are used, with the fixture's entries in place of
-script/entries/."""
+table, descriptions, tables and entries are used, with the fixture's entries in place of
+those of script/entries/ for the same names."""
 import os
 import sys
 
@@ -49,7 +49,13 @@ BAD = [
     ('the same name twice', GOOD + '\n' + GOOD, 'already has an entry'),
     ('a link to a heading that is not there', '## PositionEntity\n\nSee [there](commands.md#nowhere).\n',
      'leads to no heading'),
+    ('a command that does not say what it does with bad input', '## PositionEntity\n\nA note.\n',
+     'PositionEntity has no Errors line'),
+    ('a method that does not say it', '## TEntity:SetPosition\n\nA note.\n', 'TEntity:SetPosition has no Errors line'),
 ]
+
+# Names whose entry the fixture takes away: each must be missed.
+WITHOUT = [('a method without an entry', 'TVec3:Length', 'TVec3:Length has no Errors line')]
 
 
 class Reference:
@@ -65,15 +71,21 @@ class Reference:
         self.families = gd.read_tsv(os.path.join(SCRIPT, 'command_families.tsv'), ['family', 'subsystem', 'first', 'intro'])
         self.members = gd.read_tsv(os.path.join(SCRIPT, 'member_commands.tsv'), ['member', 'command'])
         self.internal = gd.read_patterns(os.path.join(SCRIPT, 'internal_members.txt'))
+        self.entries, problems = docs_entries.read_folder(os.path.join(SCRIPT, 'entries'))
+        if problems:
+            raise SystemExit('script/entries/ has problems of its own: %s' % problems)
 
-    def problems(self, entries_text, with_pages):
-        """What --check reports of the fixture's entries (with_pages: also the links of
+    def problems(self, entries_text, with_pages, without=()):
+        """What --check reports of the fixture's entries in place of the real ones of the
+        same names, the names `without` left with none (with_pages: also the links of
         the pages they make, which takes a second)."""
         found, bad = docs_entries.parse(entries_text, 'fixture.md')
-        entries = {}
+        entries = {k: e for k, e in self.entries.items() if k not in without}
+        mine = set()
         for e in found:
-            if e.key in entries:
+            if e.key in mine:
                 bad.append('%s already has an entry' % e.key)
+            mine.add(e.key)
             entries[e.key] = e
         s = gd.Surface(self.rows, self.model, self.descriptions, self.families, (entries, bad),
                        self.members, self.internal)
@@ -90,9 +102,13 @@ def main():
         found = ref.problems(text, with_pages='](' in text)
         if not any(message in p for p in found):
             failures.append('%s: the problems found are %s, where one should say "%s"' % (what, found, message))
+    for what, key, message in WITHOUT:
+        found = ref.problems('', with_pages=False, without=(key,))
+        if not any(message in p for p in found):
+            failures.append('%s: the problems found are %s, where one should say "%s"' % (what, found, message))
     for f in failures:
         sys.stderr.write(f + '\n')
-    print('%d cases, %d failed' % (len(BAD) + 1, len(failures)))
+    print('%d cases, %d failed' % (len(BAD) + len(WITHOUT) + 1, len(failures)))
     return 1 if failures else 0
 
 
