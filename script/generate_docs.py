@@ -16,9 +16,12 @@ How an entry is written: script/README.md, "The scripting reference".
     python3 script/generate_docs.py            rewrites docs/reference/
     python3 script/generate_docs.py --check    fails when docs/reference/ is out of date,
                                                a name has no description, a description
-                                               names the wrong number of parameters or an
+                                               names the wrong number of parameters, a
+                                               command or method has no Errors line, an
                                                entry is malformed (an example without
                                                what it prints, an unknown parameter ...)
+                                               or a page quotes a place in the binding
+                                               that no example of it prints
     python3 script/generate_docs.py --out DIR  writes the pages into DIR (the build)
 
 The table and the lists are read with the binding generator's own readers, so the
@@ -536,8 +539,9 @@ def index_page(s):
            '"Default" is the value the engine has before a script sets it; an argument left out counts '
            'as 0, as above.',
            '- Errors: what goes wrong and how it shows: a Lua error with its message (which `pcall` '
-           'catches), a nil or 0 result, or only a warning in the log. The errors every command shares '
-           '(a nil or wrong object argument) are those above and are not repeated. A message in double '
+           'catches), a nil or 0 result, or only a warning in the log. Every command and method says it; '
+           '"none of its own" means nothing beyond the errors every command shares (a nil or wrong object '
+           'argument, a number where an object goes), which are those above and are not repeated. A message in double '
            'quotes is the engine\'s text as it stands, with "..." for a part that varies (a number, a '
            'name) and "path" for the path given; a warning\'s line in the log starts with "Warning: ", '
            'and a message of the binding itself with the place that raised it, such as '
