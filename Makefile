@@ -82,7 +82,7 @@ tidy-diff: build
 	@bash tools/tidy-diff.sh $(BUILD) $(TIDY_BASE) $(JOBS) '$(LAYERS)'
 
 # Every tracked C and C++ file in the style of .clang-format; any difference fails.
-format-check:
+format-check: deps
 	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format-14 --dry-run --Werror
 	$(call ci_marker,format-check)
 
