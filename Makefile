@@ -33,8 +33,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# CTEST_ARGS picks some tests: every test is labelled with its folder, so
+# CTEST_ARGS="-L physics" runs the physics library's.
 test: build
-	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 	$(call ci_marker,test)
 
 # Runs the demo in build/app. Without a display it runs under Xvfb and ends by itself.
