@@ -63,8 +63,8 @@ release-check: deps
 	$(call ci_marker,release-check)
 
 # The engine folders, bottom layer first, as "platform|math|...": read from GH_LAYERS in
-# cmake/Engine.cmake, the one list of them (expanded only by the recipes that use it).
-LAYERS = $(shell cmake -P cmake/print_layers.cmake)
+# cmake/Engine.cmake, the one list of them (once, by the first recipe that uses it).
+LAYERS = $(eval LAYERS := $$(shell cmake -P cmake/print_layers.cmake))$(LAYERS)
 
 # clang-tidy (.clang-tidy) over the engine folders' units, with what they include from
 # those folders; any finding fails. TIDY_FILES, a regular expression on the path from the

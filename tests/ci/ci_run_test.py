@@ -25,6 +25,11 @@ for marker in $("%s" -n "$@" | grep -o 'touch "[^"]*"' | cut -d'"' -f2 || true);
 done
 '''
 
+# Every package asked about is installed.
+DPKG_QUERY_ALL_INSTALLED = '''#!/bin/sh
+for p in "$@"; do case "$p" in -*) ;; *) echo "$p install ok installed" ;; esac; done
+'''
+
 
 def run_ci(cores, silent='', fail=''):
     """CI's exit code, its output, and the make targets it asked for."""
@@ -32,7 +37,7 @@ def run_ci(cores, silent='', fail=''):
         bin_dir = os.path.join(d, 'bin')
         os.makedirs(bin_dir)
         stubs = {'make': STUB_MAKE % REAL_MAKE, 'nproc': '#!/bin/sh\necho %d\n' % cores,
-                 'dpkg-query': '#!/bin/sh\necho "install ok installed"\n'}
+                 'dpkg-query': DPKG_QUERY_ALL_INSTALLED}
         for name, text in stubs.items():
             path = os.path.join(bin_dir, name)
             with open(path, 'w') as f:
