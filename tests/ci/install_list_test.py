@@ -11,7 +11,8 @@ import shutil
 import subprocess
 import unittest
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from make_dry_run import ROOT, dry_run
+
 INSTALLER = 'tools/install-deps.sh'
 # Words after which the next word is a command again.
 KEYWORDS = {'if', 'then', 'else', 'elif', 'fi', 'do', 'done', 'while', 'until', '!', '{', '}', 'time'}
@@ -19,9 +20,7 @@ SEPARATORS = {';', '&&', '||', '|', '&', '(', ')', ';;', '\n'}
 # Programs that start the program named by their first argument that is no option; the
 # value is the options that take an argument of their own.
 WRAPPERS = {'xargs': {'-I', '-n', '-P', '-d', '-E', '-L', '-s', '-a'}, 'xvfb-run': {'-s', '-n', '-f', '-e', '-p'},
-            'env': {'-u'}, 'sudo': {'-u', '-g'}, 'exec': set(), 'command': set(), 'nice': {'-n'}}
-
-
+            'env': {'-u'}, 'exec': set()}
 # CMake generators and the program each runs.
 GENERATORS = {'Ninja': 'ninja', 'Unix': 'make'}
 
@@ -43,7 +42,7 @@ def commands(script):
         if line.lstrip().startswith('#'):
             continue
         found += [(word, line) for word in line_commands(line)]
-        # Command substitutions inside quotes, which the split below keeps whole.
+        # Command substitutions inside quotes, which the split keeps whole.
         found += [(word, line) for word in re.findall(r'\$\(\s*([\w.+-]+)', line)]
         # What CMake is told to start: its build tool, compilers and their launcher.
         found += [(GENERATORS.get(g, g), line) for g in re.findall(r'\s-G\s*(\w+)', line)]
@@ -100,15 +99,6 @@ def line_commands(line):
     return words
 
 
-def dry_run(target):
-    env = {k: v for k, v in os.environ.items() if k not in ('MAKEFLAGS', 'MFLAGS', 'MAKELEVEL', 'CI_MARKERS')}
-    done = subprocess.run(['make', '--no-print-directory', '-n', '-B', target], cwd=ROOT, env=env,
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        raise AssertionError('make -n %s failed: %s' % (target, done.stderr))
-    return done.stdout
-
-
 def phony_targets():
     with open(os.path.join(ROOT, 'Makefile')) as f:
         for line in f:
@@ -158,7 +148,6 @@ def programs(text, seen=None):
     """(program, line) for every program a shell text starts, the repository's scripts
     that it runs followed (but the installer's own commands)."""
     seen = set() if seen is None else seen
-    shell = SHELL_WORDS
     out = []
     for word, line in commands(text):
         for script in re.findall(r'(?:^|\s)(?:bash|sh)\s+([\w./-]+\.sh)\b', line):
@@ -166,7 +155,7 @@ def programs(text, seen=None):
                 seen.add(script)
                 with open(os.path.join(ROOT, script)) as f:
                     out += [(p, line) for p, _ in programs(f.read(), seen)]
-        if word in shell or '/' in word or '$' in word or word.startswith('.'):
+        if word in SHELL_WORDS or '/' in word or '$' in word or word.startswith('.'):
             continue
         out.append((word, line))
     return out

@@ -9,15 +9,9 @@ import subprocess
 import sys
 import unittest
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from make_dry_run import ROOT, dry_run
+
 LAYERS = []
-
-
-def dry_run(target):
-    env = {k: v for k, v in os.environ.items() if k not in ('MAKEFLAGS', 'MFLAGS', 'MAKELEVEL')}
-    done = subprocess.run(['make', '--no-print-directory', '-n', target], cwd=ROOT, env=env, capture_output=True,
-                          text=True, check=True)
-    return done.stdout
 
 
 def folder_lists(text):
