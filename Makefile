@@ -20,7 +20,7 @@ XVFB       := xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset"
 # fails when a part it should run left none.
 ci_marker   = $(if $(CI_MARKERS),@mkdir -p "$(CI_MARKERS)" && touch "$(CI_MARKERS)/$(1)")
 
-.PHONY: all deps configure build test run bench release-check tidy format-check asan asan-test sanitize-test fuzz clean
+.PHONY: all deps configure build test run bench release-check tidy tidy-diff format-check asan asan-test sanitize-test fuzz clean
 
 all: build
 
@@ -33,8 +33,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# CTEST_ARGS picks some tests: every test is labelled with its folder, so
+# CTEST_ARGS="-L physics" runs the physics library's.
 test: build
-	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+	@cd $(BUILD) && $(TEST_ENV) $(XVFB) ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 	$(call ci_marker,test)
 
 # Runs the demo in build/app. Without a display it runs under Xvfb and ends by itself.
@@ -60,19 +62,29 @@ release-check: deps
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target gearhaven ghphysics benchmarks
 	$(call ci_marker,release-check)
 
+# The engine folders, bottom layer first, as "platform|math|...": read from GH_LAYERS in
+# cmake/Engine.cmake, the one list of them (once, by the first recipe that uses it).
+LAYERS = $(eval LAYERS := $$(shell cmake -P cmake/print_layers.cmake))$(LAYERS)
+
 # clang-tidy (.clang-tidy) over the engine folders' units, with what they include from
 # those folders; any finding fails. TIDY_FILES, a regular expression on the path from the
 # top folder, picks some units (TIDY_FILES=physics/layer/).
-ENGINE_DIRS := platform|math|zip|foundation|audio|scene|physics|assets|render|terrain|net|script|engine|app
-TIDY_FILES  ?= ($(ENGINE_DIRS))/
+TIDY_FILES  ?= ($(LAYERS))/
 tidy: build
-	@run-clang-tidy-14 -quiet -p $(BUILD) -j $(JOBS) -header-filter='^$(CURDIR)/($(ENGINE_DIRS))/' \
+	@run-clang-tidy-14 -quiet -p $(BUILD) -j $(JOBS) -header-filter='^$(CURDIR)/($(LAYERS))/' \
 	  '^$(CURDIR)/$(TIDY_FILES)' >$(BUILD)/tidy.log 2>&1 || \
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E -A3 '(error|warning):' || tail -20 $(BUILD)/tidy.log; exit 1; }
 	$(call ci_marker,tidy)
 
+# The same checks over only the lines changed since TIDY_BASE (its merge base with HEAD:
+# what the branch committed, what the working tree changed, new files), in the engine
+# folders; any finding on them fails.
+TIDY_BASE ?= main
+tidy-diff: build
+	@bash tools/tidy-diff.sh $(BUILD) $(TIDY_BASE) $(JOBS) '$(LAYERS)'
+
 # Every tracked C and C++ file in the style of .clang-format; any difference fails.
-format-check:
+format-check: deps
 	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format-14 --dry-run --Werror
 	$(call ci_marker,format-check)
 

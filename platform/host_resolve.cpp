@@ -47,6 +47,8 @@ unsigned ResolveHostIPv4(const std::string& host, int timeoutMs) {
   if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) return ntohl(dotted.s_addr);
   if (timeoutMs <= 0) return 0;
   auto lookup = std::make_shared<Lookup>();
+  // getaddrinfo cannot be cancelled: only a detached thread keeps the caller's deadline,
+  // and it ends by itself once the resolver gives up (ARCHITECTURE.md says so).
   try {
     std::thread([lookup, host] {
       const unsigned address = Resolve(host);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the demo need.
+# Installs the Debian 12 packages the build, the tests, the demo and CI need: every tool
+# the Makefile and .ci/run call comes from one of them or from an essential package
+# (tests/ci/install_list_test.py checks it). `install-deps.sh --list` prints them.
 # Skips apt entirely when everything is already present, so repeated runs are quick.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential make cmake ninja-build ccache pkg-config python3 git
   libgtest-dev libgmock-dev libbenchmark-dev
   libluajit-5.1-dev libsdl2-dev libx11-dev libglew-dev libgl-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libstb-dev
@@ -12,10 +14,19 @@ packages=(
   libfreetype-dev fonts-liberation
   xvfb xauth libgl1-mesa-dri mesa-utils
   clang-14 libclang-rt-14-dev zip
+  clang-format-14 clang-tidy-14
 )
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+# One query for all; a package dpkg has never heard of is left out of its answer (and
+# makes it fail, as does a machine with none of them installed).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  grep ' install ok installed$' | cut -d' ' -f1 | tr '\n' ' ' || true) "
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -2,7 +2,7 @@
 """.ci/run runs the parts it should on a machine of so many cores, says which ran, and
 fails when a part it should run left no marker. It runs here with a make that only
 does what the real Makefile's recipes would do about markers (read from `make -n`), and
-an nproc that gives the cores asked for."""
+an nproc that gives the cores asked for; the packages count as installed."""
 import os
 import shutil
 import subprocess
@@ -25,13 +25,20 @@ for marker in $("%s" -n "$@" | grep -o 'touch "[^"]*"' | cut -d'"' -f2 || true);
 done
 '''
 
+# Every package asked about is installed.
+DPKG_QUERY_ALL_INSTALLED = '''#!/bin/sh
+for p in "$@"; do case "$p" in -*) ;; *) echo "$p install ok installed" ;; esac; done
+'''
+
 
 def run_ci(cores, silent='', fail=''):
     """CI's exit code, its output, and the make targets it asked for."""
     with tempfile.TemporaryDirectory() as d:
         bin_dir = os.path.join(d, 'bin')
         os.makedirs(bin_dir)
-        for name, text in {'make': STUB_MAKE % REAL_MAKE, 'nproc': '#!/bin/sh\necho %d\n' % cores}.items():
+        stubs = {'make': STUB_MAKE % REAL_MAKE, 'nproc': '#!/bin/sh\necho %d\n' % cores,
+                 'dpkg-query': DPKG_QUERY_ALL_INSTALLED}
+        for name, text in stubs.items():
             path = os.path.join(bin_dir, name)
             with open(path, 'w') as f:
                 f.write(text)
