@@ -442,6 +442,8 @@ void SceneSeeds() {
   for (int i = 0; i < 150; ++i) deep += "model {\n";
   Seed("scene", "deep.vxs", deep);
   Seed("scene", "wrong-header.vxs", "VXS_1\nname=x\n");
+  Seed("scene", "zero-tail.vxs", whole + std::string(5000, '\0'));
+  Seed("scene", "blank-runs.vxs", "VXS_1_0\n \0\r\n\t\0name=x\nmodel {\n \0 \n\0path=a.gmf\0}\n");
 }
 
 }  // namespace
