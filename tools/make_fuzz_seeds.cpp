@@ -180,6 +180,17 @@ void PixmapSeeds() {
   huge[14] = char(28673 & 255);
   huge[15] = char(28673 >> 8);
   Seed("pixmap", "huge-claim.tga", huge);
+  // Each kind followed by what is not its own; a chunk whose type is no letters; a wide
+  // JPEG whose scan runs over many blocks; zeros only.
+  Seed("pixmap", "png-then-junk", png + "junk after the end chunk");
+  Seed("pixmap", "jpg-then-junk", jpg + std::string("\xFF\xD8\xFF\xD9 junk", 9));
+  Seed("pixmap", "rle-tga-then-junk", Tga(2, 2, true) + "junk");
+  Seed("pixmap", "bmp-then-junk", Bmp(5, 3) + "junk");
+  std::string badChunk = png;
+  badChunk[png.find("IDAT") + 2] = '\0';
+  Seed("pixmap", "png-chunk-type-not-letters", badChunk);
+  Seed("pixmap", "wide.jpg", Saved(Gradient(200, 16, PF_RGB888).get(), false));
+  Seed("pixmap", "zeros", std::string(64, '\0'));
 }
 
 // --- shape files -------------------------------------------------------------------
