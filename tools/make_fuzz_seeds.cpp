@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ogg_pages.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/memory_stream.h"
@@ -397,6 +398,11 @@ void OggSeeds() {
   Seed("ogg", "lost-page.ogg", lost);
   Seed("ogg", "bad-checksum.ogg", damaged);
   Seed("ogg", "cut-in-audio.ogg", paged.substr(0, paged.size() - pages.back().size() / 2));
+  // Bytes between and after the pages: passed over up to the largest page's length.
+  const std::string second = OggBytes(1, kRate, Tone(1, kRate, 400, 660), 0.4f, 2);
+  Seed("ogg", "then-junk.ogg", mono + std::string(3000, 'j'));
+  Seed("ogg", "chained-with-a-gap.ogg", mono + std::string(1000, '\0') + second);
+  Seed("ogg", "chained-past-the-gap.ogg", mono + std::string(kMaxOggGap + 1, '\0') + second);
 }
 
 void SoundSeeds() {
