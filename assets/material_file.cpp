@@ -14,6 +14,7 @@
 #include "math/number_text.h"
 #include "math/tvec.h"
 #include "platform/filesystem.h"
+#include "platform/stream.h"
 #include "platform/stream_factory.h"
 #include "platform/text.h"
 
@@ -196,26 +197,22 @@ float MaterialFloat(const std::string& text) { return std::strtof(text.c_str(), 
 Ref<TMaterialReference> LoadMaterialMat(const std::string& path) {
   Ref<TStream> stream = ReadStream(path);
   if (!stream) return nullptr;
-  std::vector<std::string> lines;
-  size_t total = 0;
+  std::string text;
+  bool fits = false;
   try {
-    if (stream->Size() > int64_t(kMaxMaterialFile)) total = kMaxMaterialFile + 1;
-    while (total <= kMaxMaterialFile && !stream->Eof()) {
-      lines.push_back(stream->ReadLine());
-      total += lines.back().size() + 1;
-    }
+    fits = ReadAtMost(stream.get(), kMaxMaterialFile, text);
   } catch (const EngineError&) {
     stream->Close();
     return nullptr;  // unreadable data: the caller reports the failure
   }
   stream->Close();
-  if (total > kMaxMaterialFile)
+  if (!fits)
     AppLogScriptError("Material file \"" + path + "\" is larger than " + std::to_string(kMaxMaterialFile) +
                       " bytes.");
   Ref<TMaterialReference> r = New<TMaterialReference>();
   MaterialReader reader(*r, ExtractDir(AbstractPath(path)));
   std::string key, value;
-  for (const std::string& line : lines)
+  for (const std::string& line : TextLines(text))
     if (ParseMaterialLine(line, &key, &value)) reader.Apply(key, value);
   reader.Finish();
   return r;

@@ -37,9 +37,10 @@ class TMaterialReference;
 Ref<TMaterial> LoadMaterial(const std::string& path, int flags = 0);
 
 // Reads a ".mat" file into a new reference (no handle, not cached, no name). Null when
-// the file cannot be opened or read. A file of more than kMaxMaterialFile bytes is
-// refused unread: "Material file "<path>" is larger than 65536 bytes." at the Error
-// level, a Lua error in a script call.
+// the file cannot be opened or read. A file of more than kMaxMaterialFile bytes (its
+// last line may end without a line feed) is refused, unread when the stream states its
+// size, else after reading one byte past the limit: "Material file "<path>" is larger
+// than 65536 bytes." at the Error level, a Lua error in a script call.
 Ref<TMaterialReference> LoadMaterialMat(const std::string& path);
 inline constexpr size_t kMaxMaterialFile = size_t{64} * 1024;
 

@@ -32,9 +32,13 @@ std::string LevelFile(const std::string& resolved, int i) {
 void ReadSideFiles(TModelRef* r, const std::string& resolved) {
   r->prefix = ToLower(StripExt(StripDir(resolved))) + "_";
   r->shape = LoadShape(StripExt(resolved) + ".phy");
-  if (Ref<TStream> ini = ReadStream(ExtractDir(resolved) + "/" + StripExt(StripDir(resolved)) + ".ini")) {
+  const std::string keyFile = ExtractDir(resolved) + "/" + StripExt(StripDir(resolved)) + ".ini";
+  if (Ref<TStream> ini = ReadStream(keyFile)) {
     try {
-      ReadModelKeys(ini.get(), r->keys);
+      if (!ReadModelKeys(ini.get(), r->keys))
+        AppLog("Model key file " + Quoted(keyFile) + " is larger than " + std::to_string(kMaxModelKeyFile) +
+                   " bytes.",
+               kLogWarning);
     } catch (const StreamReadError&) {
       // The keys read so far stay.
     }

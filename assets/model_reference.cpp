@@ -32,9 +32,10 @@ Ref<TModelRef> FindModelReference(const std::string& path) {
   return it == map.end() ? nullptr : it->second;
 }
 
-void ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys) {
-  while (stream->Eof() == 0) {
-    std::string line = stream->ReadLine();
+namespace {
+
+void AddModelKeys(std::string_view text, std::map<std::string, std::string>& keys) {
+  for (std::string& line : TextLines(text)) {
     line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
     const size_t first = line.find('=');
     if (first == std::string::npos) continue;
@@ -46,6 +47,22 @@ void ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys) {
     if (key == "class") continue;
     keys[key] = value;
   }
+}
+
+}  // namespace
+
+bool ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys) {
+  std::string text;
+  try {
+    if (!ReadAtMost(stream, kMaxModelKeyFile, text)) return false;
+  } catch (const StreamReadError&) {
+    // The whole lines read before the failure give their keys.
+    text.resize(text.find_last_of(std::string_view("\n\0", 2)) + 1);
+    AddModelKeys(text, keys);
+    throw;
+  }
+  AddModelKeys(text, keys);
+  return true;
 }
 
 TModelRef::TModelRef()

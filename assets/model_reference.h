@@ -86,7 +86,11 @@ Ref<TModelRef> FindModelReference(const std::string& path);
 // The keys of a model ".ini" file: each line with every double quote removed, split at
 // "="; lines of fewer than two pieces are skipped; the key is the trimmed first piece in
 // lower case, the value the trimmed second piece (text after a second "=" is dropped);
-// "class" is skipped; a later line replaces an earlier one.
-void ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys);
+// "class" is skipped; a later line replaces an earlier one. A file of more than
+// kMaxModelKeyFile bytes gives no keys and false, refused unread when the stream states
+// its size, else after reading one byte past the limit. A read that fails part way
+// raises after the whole lines before it have given their keys.
+bool ReadModelKeys(TStream* stream, std::map<std::string, std::string>& keys);
+inline constexpr size_t kMaxModelKeyFile = size_t{1} << 20;
 
 }  // namespace gh

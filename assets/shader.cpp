@@ -427,8 +427,14 @@ int TShaderReference::Load(const std::string& vert, const std::string& frag, con
     if (s.path.empty()) continue;
     s.source = header + LoadShaderSource(s.path);
     if (shaderincludefailed) {
+      const bool tooDeep = shaderincludefailed == kIncludeTooDeep;
       shaderincludefailed = 0;
-      AppLog(std::string("Failed to load ") + s.what + " shader file " + Quoted(s.path) + ".", kLogWarning);
+      if (tooDeep)
+        AppLog(std::string("Includes of ") + s.what + " shader file " + Quoted(s.path) + " nest deeper than " +
+                   std::to_string(kMaxIncludeDepth) + " levels.",
+               kLogWarning);
+      else
+        AppLog(std::string("Failed to load ") + s.what + " shader file " + Quoted(s.path) + ".", kLogWarning);
       return 0;
     }
   }

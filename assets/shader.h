@@ -167,14 +167,18 @@ std::string ShaderHeader(const std::string& defines, int version);
 // A file's text with its include lines expanded. A line whose first word is "include"
 // (any case) is replaced by the text of the file its second word names (quotes
 // removed, lower-cased; a name without ":" is taken from the including file's folder),
-// followed by one empty line. Includes nest at most 16 deep; a deeper include, one that
-// includes a file already being expanded, and a file that cannot be opened leave
-// `shaderincludefailed` set (the text is then incomplete). Every line ends in "\n".
+// followed by one empty line. Includes nest at most kMaxIncludeDepth deep (a chain of
+// 16 includes below the file is read whole). Every line ends in "\n". When the text is
+// incomplete, `shaderincludefailed` says why (unless already set): kIncludeTooDeep for
+// an include one level past the limit, kIncludeMissing for a file that cannot be opened
+// or read and for one that includes a file already being expanded.
 // A text that would grow beyond kMaxShaderSource bytes (a file's stated size counts
 // before it is read) raises "Shader source "<top-level file>" is larger than 262144
 // bytes." at the Error level, a Lua error in a script call.
 std::string LoadShaderSource(const std::string& path);
 inline constexpr size_t kMaxShaderSource = size_t{256} * 1024;
+inline constexpr int kMaxIncludeDepth = 16;
+enum ShaderIncludeFailure { kIncludeMissing = 1, kIncludeTooDeep = 2 };
 extern int shaderincludefailed;
 
 // A GL shader or program object's info log, and one integer parameter (0 when GL

@@ -15,8 +15,6 @@ int shaderincludefailed = 0;
 
 namespace {
 
-constexpr int kMaxIncludeDepth = 16;
-
 // The words of a line, split at runs of characters with codes up to 32.
 std::vector<std::string> Words(const std::string& line, size_t most) {
   std::vector<std::string> words;
@@ -37,14 +35,18 @@ std::vector<std::string> Words(const std::string& line, size_t most) {
 // total: the bytes of the whole expanded source so far, which includes may multiply.
 std::string Expand(const std::string& file, std::vector<std::string>& chain, size_t& total) {
   const std::string path = AbstractPath(file);
-  // A file already being expanded, or one past the depth limit, fails like a file that
-  // cannot be opened: it would never end.
+  // A file already being expanded fails like a file that cannot be opened: it would
+  // never end. One past the depth limit fails with a reason of its own.
+  if (int(chain.size()) > kMaxIncludeDepth) {
+    shaderincludefailed = kIncludeTooDeep;
+    return {};
+  }
   bool repeated = false;
   for (const std::string& p : chain) repeated = repeated || (!path.empty() && p == path);
   Ref<TStream> stream;
-  if (!repeated && int(chain.size()) <= kMaxIncludeDepth) stream = ReadStream(path);
+  if (!repeated) stream = ReadStream(path);
   if (!stream) {
-    shaderincludefailed = 1;
+    if (!shaderincludefailed) shaderincludefailed = kIncludeMissing;
     return {};
   }
   // Refused before a byte is read: a compiler given megabytes of source may never end.
@@ -73,7 +75,8 @@ std::string Expand(const std::string& file, std::vector<std::string>& chain, siz
       if (total > kMaxShaderSource) RefuseLargeSource(chain.front());
     }
   } catch (const StreamReadError&) {
-    shaderincludefailed = 1;  // a read that failed part-way: the text is incomplete
+    // A read that failed part-way: the text is incomplete.
+    if (!shaderincludefailed) shaderincludefailed = kIncludeMissing;
   }
   stream->Close();
   chain.pop_back();

@@ -1,22 +1,23 @@
-// The Ogg Vorbis reader: vorbisfile decodes, reading our stream through its callbacks
-// (no seeking, so every protocol works). The output is 16-bit little-endian mono or
-// stereo; a stream with more channels, or whose later links change the channels or
-// the rate, is refused.
+// The Ogg Vorbis reader: vorbisfile decodes, reading our stream's pages through its
+// callbacks (no seeking, so every protocol works; what follows the pages is not read).
+// The output is 16-bit little-endian mono or stereo; a stream with more channels, or
+// whose later links change the channels or the rate, is refused.
 #include <vorbis/vorbisfile.h>
 
 #include <cerrno>
 #include <exception>
 
 #include "audio/audio_sample.h"
+#include "audio/ogg_pages.h"
 #include "audio/sample_input.h"
 
 namespace gh {
 namespace {
 
-// What the decoder reads: the input, and the error its stream raised (a damaged zip
-// entry), kept to be raised again once the decoder is out of the way.
+// What the decoder reads: the input's pages, and the error its stream raised (a damaged
+// zip entry), kept to be raised again once the decoder is out of the way.
 struct Source {
-  SampleInput& in;
+  OggPageFeed pages;
   std::exception_ptr failure;
 };
 
@@ -26,7 +27,7 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* source) {
   if (s->failure) return 0;
   // No engine error may unwind through the decoder's C frames.
   try {
-    return size_t(s->in.Read(buffer, int64_t(size * count))) / size;
+    return size_t(s->pages.Read(buffer, int64_t(size * count))) / size;
   } catch (...) {
     s->failure = std::current_exception();
     errno = EIO;
@@ -87,7 +88,7 @@ Ref<TAudioSample> Decode(Source& source, std::string* why) {
 // A stream that fails under the decoder fails the read with its own error: a sound
 // cut short by a damaged entry is no sound.
 Ref<TAudioSample> ReadOgg(SampleInput& in, std::string* why) {
-  Source source{in, nullptr};
+  Source source{OggPageFeed(in), nullptr};
   Ref<TAudioSample> sample = Decode(source, why);
   if (source.failure) std::rethrow_exception(source.failure);
   return sample;

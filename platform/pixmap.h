@@ -69,7 +69,11 @@ void ARGBToPixel(int argb, unsigned char* p, int format);
 
 // Loads an image from a path (any stream protocol) or an open stream, trying the BMP,
 // TGA, PNG and JPEG readers in that order. Grey images load as I8, colour images as
-// RGB888, images with alpha as RGBA8888. Null when no reader accepts the data.
+// RGB888, images with alpha as RGBA8888. Null when no reader accepts the data. A stream
+// is read no further than the image file's own end (platform/image_extent.h), and not
+// past its first bytes when they begin no image. An image with a side longer than
+// kMaxPixmapSide is refused.
+inline constexpr int64_t kMaxPixmapSide = 16384;
 Ref<TPixmap> LoadPixmap(const std::string& url);
 Ref<TPixmap> LoadPixmap(TStream* stream);
 Ref<TPixmap> LoadPixmapFromMemory(const unsigned char* data, size_t size);

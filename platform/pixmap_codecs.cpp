@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/image_extent.h"
 #include "platform/pixmap.h"
 #include "platform/stream.h"
 #include "platform/stream_factory.h"
@@ -44,11 +45,10 @@ namespace {
 
 // --- limits ----------------------------------------------------------------------
 // A header may claim any size. Before anything is allocated, an image is refused when
-// a side exceeds kMaxSide or when the file is too small to hold its pixels: the data
+// a side exceeds kMaxPixmapSide or when the file is too small to hold its pixels: the data
 // a reader would decode is bounded by the file's size times the best ratio its
 // encoding can reach.
 
-constexpr int64_t kMaxSide = 16384;
 // Deflate expands at most 1032 times; one run-length packet of a TGA (a count byte and
 // one pixel) stands for up to 128 pixels; a JPEG needs at least one bit for each 8 x 8
 // block (1024 leaves room for the chroma blocks of subsampled images).
@@ -57,7 +57,7 @@ constexpr int64_t kTgaRunPixels = 128;
 constexpr int64_t kJpegPixelsPerByte = 1024;
 
 bool SidesAllowed(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+  return width > 0 && height > 0 && width <= kMaxPixmapSide && height <= kMaxPixmapSide;
 }
 
 uint32_t Little16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -291,12 +291,7 @@ Ref<TPixmap> LoadPixmapFromMemory(const unsigned char* data, size_t size) {
 Ref<TPixmap> LoadPixmap(TStream* stream) {
   if (!stream) return nullptr;
   std::vector<unsigned char> bytes;
-  unsigned char chunk[65536];
-  for (;;) {
-    int64_t n = stream->Read(chunk, sizeof chunk);
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
+  if (!ReadImageFile(stream, bytes)) return nullptr;
   return LoadPixmapFromMemory(bytes.data(), bytes.size());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -196,6 +197,30 @@ int64_t CopyStream(TStream* from, TStream* to, int64_t bufferSize) {
     total += n;
   }
   return total;
+}
+
+bool ReadAtMost(TStream* stream, size_t limit, std::string& out) {
+  out.clear();
+  if (stream->Size() > int64_t(limit)) return false;
+  char chunk[65536];
+  for (int64_t n;
+       out.size() <= limit && (n = stream->Read(chunk, int64_t(std::min(sizeof chunk, limit + 1 - out.size())))) > 0;)
+    out.append(chunk, size_t(n));
+  return out.size() <= limit;
+}
+
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != 0) ++end;
+    std::string& line = lines.emplace_back();
+    for (size_t i = at; i < end; ++i)
+      if (text[i] != '\r') line.push_back(text[i]);
+    at = end + 1;
+  }
+  return lines;
 }
 
 void CopyBytes(TStream* from, TStream* to, int64_t count) {

@@ -9,6 +9,8 @@
 // other path is a plain file.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/engine_error.h"
 #include "platform/object.h"
@@ -80,5 +82,15 @@ public:
 int64_t CopyStream(TStream* from, TStream* to, int64_t bufferSize = 65536);
 // Copies exactly count bytes (raises when the source ends first).
 void CopyBytes(TStream* from, TStream* to, int64_t count);
+
+// The rest of a stream into out, for readers whose files have a size limit: false when
+// it holds more than limit bytes, found without reading when the stream states a larger
+// size, else by reading no more than limit + 1 bytes (out then holds nothing useful).
+bool ReadAtMost(TStream* stream, size_t limit, std::string& out);
+
+// The lines of a text as ReadLine gives them one after another until the end: each
+// ends at a line feed, a zero byte or the end of the text, carriage returns dropped; a
+// text that ends with a line's end has no empty line after it.
+std::vector<std::string> TextLines(std::string_view text);
 
 }  // namespace gh

@@ -33,18 +33,42 @@ Vec3f SceneVec3Or(const SceneBlock& block, const char* key, const Vec3f& neutral
   return Finite(v) ? v : neutral;
 }
 
-// The file's bytes; false (with the warning) when it cannot be read. A file whose first
-// bytes cannot begin a scene is read no further (the header check warns of it).
-bool ReadSceneBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
+// A scene's text, read whole before anything is built from it: a file that cannot be
+// read to its end builds nothing.
+struct SceneText : SceneTextVisitor {
+  bool matched = false;
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::vector<SceneBlock> blocks;
+  std::vector<bool> isBlock;  // the order of keys and blocks in the file
+
+  void Begin() override { matched = true; }
+  void SceneKey(const std::string& key, const std::string& value) override {
+    keys.emplace_back(key, value);
+    isBlock.push_back(false);
+  }
+  void Block(const SceneBlock& block) override {
+    blocks.push_back(block);
+    isBlock.push_back(true);
+  }
+  void Deliver(SceneTextVisitor& to) const {
+    to.Begin();
+    size_t key = 0, block = 0;
+    for (bool b : isBlock) {
+      if (b) {
+        to.Block(blocks[block++]);
+      } else {
+        to.SceneKey(keys[key].first, keys[key].second);
+        ++key;
+      }
+    }
+  }
+};
+
+// False (with the warning) when the file cannot be opened or read to its end.
+bool ReadSceneFile(const std::string& path, SceneText& text) {
   try {
     if (Ref<TStream> stream = ReadStream(path)) {
-      char chunk[65536];
-      SceneOpeningCheck opening;
-      for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) {
-        bytes.append(chunk, size_t(n));
-        if (!opening.Possible(std::string_view(chunk, size_t(n)))) break;
-      }
+      ReadSceneText(stream.get(), path, text);
       stream->Close();
       return true;
     }
@@ -188,16 +212,17 @@ Ref<Object> LoadSceneObject(const SceneBlock& block, TEntity* parent, TGroup* gr
 
 Ref<TPivot> LoadScene(const std::string& path) {
   if (!currentworld) ScriptInputError("No current world.");
-  std::string bytes;
-  if (!ReadSceneBytes(path, bytes)) return nullptr;
+  SceneText text;
+  if (!ReadSceneFile(path, text)) return nullptr;
+  if (!text.matched) {
+    SceneWarning("Invalid scene header ", path);
+    return nullptr;
+  }
   Ref<TWorld> world = currentworld;
   SceneLoad load;
   load.scenepath = path;
   SceneBuilder builder(world->root.get(), load);
-  if (!ReadSceneText(bytes, path, builder)) {
-    SceneWarning("Invalid scene header ", path);
-    return nullptr;
-  }
+  text.Deliver(builder);
   LinkTargets(load);
   HandOverUserData(load);
   load.sceneentityinfos.clear();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/log.h"
+#include "platform/stream.h"
 #include "platform/text.h"
 
 namespace gh {
@@ -34,14 +35,106 @@ std::string Lowered(std::string_view s) {
   return out;
 }
 
+// The bytes of a scene, from memory or pulled from a stream a piece at a time, handed
+// out as lines and raw runs. Only a line in progress and the user data being read are
+// held, so a file's length costs time, not memory.
+class SceneInput {
+public:
+  explicit SceneInput(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit SceneInput(TStream* stream) : stream_(stream) {}
+
+  // Drops bytes up to code 32: blank lines, and the blanks that begin a line, which the
+  // reader trims anyway. A run of zeros goes by at this loop's pace, not line by line.
+  void SkipBlanks() {
+    do {
+      while (p_ < end_ && IsBlank(*p_)) ++p_;
+    } while (p_ == end_ && Refill());
+  }
+
+  // The next line without its end and without carriage returns; false at the end. With
+  // `opening`, the line is given up as soon as the check says it cannot begin a header.
+  bool NextLine(std::string_view& line, SceneOpeningCheck* opening = nullptr) {
+    if (p_ == end_ && !Refill()) return false;
+    held_.clear();
+    bool pieces = false;
+    for (;;) {
+      const char* start = p_;
+      while (p_ < end_ && *p_ != '\n' && *p_ != 0) ++p_;
+      const std::string_view piece(start, size_t(p_ - start));
+      const bool ended = p_ < end_;
+      if (ended) ++p_;
+      if (opening && !opening->Possible(ended ? std::string_view(start, piece.size() + 1) : piece)) {
+        held_.append(piece);  // no header: the rest of the line is not wanted
+        line = held_;
+        return true;
+      }
+      if (!pieces && (ended || !stream_)) {
+        line = piece;  // the whole line lies in the data at hand
+        break;
+      }
+      held_.append(piece);
+      pieces = true;
+      if (ended || !Refill()) {
+        line = held_;
+        break;
+      }
+    }
+    if (line.find('\r') != std::string_view::npos) {
+      scratch_.clear();
+      for (char c : line)
+        if (c != '\r') scratch_.push_back(c);
+      line = scratch_;
+    }
+    return true;
+  }
+
+  // Appends the next n bytes to out; false when the data ends first (what there was is
+  // appended). Memory grows with the bytes really there, not with n.
+  bool Take(size_t n, std::string& out) {
+    while (n > 0) {
+      if (p_ == end_ && !Refill()) return false;
+      const size_t step = std::min(n, size_t(end_ - p_));
+      out.append(p_, step);
+      p_ += step;
+      n -= step;
+    }
+    return true;
+  }
+
+private:
+  // More bytes at p_; false at the end of the data. What p_ passed is gone.
+  bool Refill() {
+    if (!stream_) return false;
+    if (buffer_.empty()) buffer_.resize(kPiece);
+    const int64_t n = stream_->Read(buffer_.data(), int64_t(buffer_.size()));
+    if (n <= 0) {
+      stream_ = nullptr;
+      p_ = end_ = nullptr;
+      return false;
+    }
+    p_ = buffer_.data();
+    end_ = p_ + n;
+    return true;
+  }
+
+  static constexpr size_t kPiece = 65536;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  TStream* stream_ = nullptr;
+  std::string buffer_;
+  std::string held_;     // a line that spans pieces
+  std::string scratch_;  // a line without its carriage returns
+};
+
 class Reader {
 public:
-  Reader(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor)
-      : p_(bytes.data()), end_(bytes.data() + bytes.size()), path_(path), visitor_(visitor) {}
+  Reader(SceneInput& input, const std::string& path, SceneTextVisitor& visitor)
+      : in_(input), path_(path), visitor_(visitor) {}
 
   bool Read() {
     std::string_view header;
-    if (!NextLine(header) || !HeaderMatches(header)) return false;
+    SceneOpeningCheck opening;
+    if (!in_.NextLine(header, &opening) || !HeaderMatches(header)) return false;
     visitor_.Begin();
     std::string_view line;
     while (!stopped_ && NextLine(line)) {
@@ -74,22 +167,11 @@ private:
     return b != std::string_view::npos && line.find('_', b + 1) == std::string_view::npos;
   }
 
-  // The next line without its end and without carriage returns; false at the end.
+  // Every line after the header is trimmed before it is used: blank lines and leading
+  // blanks are dropped on the way.
   bool NextLine(std::string_view& line) {
-    if (p_ >= end_) return false;
-    const char* start = p_;
-    const char* stop = static_cast<const char*>(std::memchr(start, '\n', size_t(end_ - start)));
-    if (!stop) stop = end_;
-    if (const void* zero = std::memchr(start, 0, size_t(stop - start))) stop = static_cast<const char*>(zero);
-    p_ = stop < end_ ? stop + 1 : end_;
-    line = std::string_view(start, size_t(stop - start));
-    if (line.find('\r') != std::string_view::npos) {
-      scratch_.clear();
-      for (char c : line)
-        if (c != '\r') scratch_.push_back(c);
-      line = scratch_;
-    }
-    return true;
+    in_.SkipBlanks();
+    return in_.NextLine(line);
   }
 
   void Stop(const char* what) {
@@ -127,27 +209,25 @@ private:
   }
 
   void ReadUserData(SceneBlock& block) {
-    if (end_ - p_ < 4) return Stop("Bad user data in scene file ");
-    const auto* b = reinterpret_cast<const unsigned char*>(p_);
+    std::string length;
+    if (!in_.Take(4, length)) return Stop("Bad user data in scene file ");
+    const auto* b = reinterpret_cast<const unsigned char*>(length.data());
     const int32_t n = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
                                            uint32_t(b[3]) << 24);
-    p_ += 4;
-    if (n < 0 || n > end_ - p_) return Stop("Bad user data in scene file ");
-    if (n == 0) {
-      block.hasUserData = false;
+    block.hasUserData = false;
+    block.userdata.clear();
+    if (n < 0) return Stop("Bad user data in scene file ");
+    if (n == 0) return;
+    if (!in_.Take(size_t(n), block.userdata)) {
       block.userdata.clear();
-      return;
+      return Stop("Bad user data in scene file ");
     }
     block.hasUserData = true;
-    block.userdata.assign(p_, size_t(n));
-    p_ += n;
   }
 
-  const char* p_;
-  const char* end_;
+  SceneInput& in_;
   const std::string& path_;
   SceneTextVisitor& visitor_;
-  std::string scratch_;
   bool stopped_ = false;
 };
 
@@ -165,7 +245,13 @@ bool SceneBlock::Has(std::string_view key) const {
 }
 
 bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor) {
-  return Reader(bytes, path, visitor).Read();
+  SceneInput input(bytes);
+  return Reader(input, path, visitor).Read();
+}
+
+bool ReadSceneText(TStream* stream, const std::string& path, SceneTextVisitor& visitor) {
+  SceneInput input(stream);
+  return Reader(input, path, visitor).Read();
 }
 
 bool SceneOpeningCheck::Possible(std::string_view more) {

@@ -1,6 +1,8 @@
 #pragma once
 // The text of a scene file ("VXS" header), read into the blocks the scene loader builds
-// from. The reader works on the file's bytes in memory and never reads past them.
+// from, out of bytes in memory or out of a stream. A stream is read a piece at a time as
+// the lines are needed: reading costs time in proportion to the file's length, and
+// memory only for a line and the user data at hand.
 //
 // Lines end at a line feed, a zero byte or the end of the data; carriage returns are
 // dropped (as every text line the engine reads). Lines are trimmed of bytes up to code
@@ -25,6 +27,8 @@
 #include <vector>
 
 namespace gh {
+
+class TStream;
 
 inline constexpr int kMaxSceneNesting = 128;
 
@@ -53,8 +57,10 @@ public:
 };
 
 // false when the header does not match (nothing is delivered). path names the file in
-// the warnings.
+// the warnings. The stream is read from its position to its end, or only up to the
+// point where its first line cannot be a header; its read errors pass through.
 bool ReadSceneText(std::string_view bytes, const std::string& path, SceneTextVisitor& visitor);
+bool ReadSceneText(TStream* stream, const std::string& path, SceneTextVisitor& visitor);
 
 // Watches a file's bytes as they are read, in order: Possible is false once they show
 // that the header cannot match (the first line, carriage returns dropped, does not begin

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ogg_pages.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
 #include "platform/memory_stream.h"
@@ -180,6 +181,17 @@ void PixmapSeeds() {
   huge[14] = char(28673 & 255);
   huge[15] = char(28673 >> 8);
   Seed("pixmap", "huge-claim.tga", huge);
+  // Each kind followed by what is not its own; a chunk whose type is no letters; a wide
+  // JPEG whose scan runs over many blocks; zeros only.
+  Seed("pixmap", "png-then-junk", png + "junk after the end chunk");
+  Seed("pixmap", "jpg-then-junk", jpg + std::string("\xFF\xD8\xFF\xD9 junk", 9));
+  Seed("pixmap", "rle-tga-then-junk", Tga(2, 2, true) + "junk");
+  Seed("pixmap", "bmp-then-junk", Bmp(5, 3) + "junk");
+  std::string badChunk = png;
+  badChunk[png.find("IDAT") + 2] = '\0';
+  Seed("pixmap", "png-chunk-type-not-letters", badChunk);
+  Seed("pixmap", "wide.jpg", Saved(Gradient(200, 16, PF_RGB888).get(), false));
+  Seed("pixmap", "zeros", std::string(64, '\0'));
 }
 
 // --- shape files -------------------------------------------------------------------
@@ -386,6 +398,11 @@ void OggSeeds() {
   Seed("ogg", "lost-page.ogg", lost);
   Seed("ogg", "bad-checksum.ogg", damaged);
   Seed("ogg", "cut-in-audio.ogg", paged.substr(0, paged.size() - pages.back().size() / 2));
+  // Bytes between and after the pages: passed over up to the largest page's length.
+  const std::string second = OggBytes(1, kRate, Tone(1, kRate, 400, 660), 0.4f, 2);
+  Seed("ogg", "then-junk.ogg", mono + std::string(3000, 'j'));
+  Seed("ogg", "chained-with-a-gap.ogg", mono + std::string(1000, '\0') + second);
+  Seed("ogg", "chained-past-the-gap.ogg", mono + std::string(kMaxOggGap + 1, '\0') + second);
 }
 
 void SoundSeeds() {
@@ -442,6 +459,8 @@ void SceneSeeds() {
   for (int i = 0; i < 150; ++i) deep += "model {\n";
   Seed("scene", "deep.vxs", deep);
   Seed("scene", "wrong-header.vxs", "VXS_1\nname=x\n");
+  Seed("scene", "zero-tail.vxs", whole + std::string(5000, '\0'));
+  Seed("scene", "blank-runs.vxs", "VXS_1_0\n \0\r\n\t\0name=x\nmodel {\n \0 \n\0path=a.gmf\0}\n");
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ inline TextSeeds MaterialSeeds() {
        "texturex=no\nTEXTURE3=tag::DEPTH\nclampx=1\n//texture0=commented out\n = no key\n"},
       {"tags.mat", "texture0=tag::gbuffer0\ntexture1=TAG::normals\ntexture2=tag::\ntexture3=a::b::c.dds\n"},
       {"line-ends.mat", LiteralBytes("gloss=0.1\r\nzsort=1\rlighting=0\n\0alphatest=1\0\t invisible=1 \t\x01\x02\n")},
+      // The size limit: exactly 65536 bytes with a last line that has no line feed, and
+      // one byte more.
+      {"at-the-limit.mat", std::string(65536 - 10, '/') + "\ngloss=0.5"},
+      {"past-the-limit.mat", std::string(65536 - 10, '/') + "\ngloss=0.55"},
   };
 }
 

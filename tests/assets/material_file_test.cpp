@@ -142,17 +142,34 @@ TEST(MaterialFile, AnyBytesRead) {
   EXPECT_EQ(r->color->x, 0.0f);
 }
 
-// A material is a dozen lines: a file beyond the limit is refused before it is read.
+// A material is a dozen lines: a file beyond the limit is refused. The limit is on the
+// file's bytes, whatever its line ends: a last line without one, or carriage returns.
 TEST(MaterialFile, AFileBeyondTheLimitRaises) {
-  const std::string line = "gloss=0.25\n";
-  std::string full(kMaxMaterialFile % line.size(), '/');
-  full.back() = '\n';
-  while (full.size() < kMaxMaterialFile) full += line;
-  ASSERT_EQ(full.size(), kMaxMaterialFile);
-  Ref<TMaterialReference> r = Read(full);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->gloss, 0.25f);
-  EXPECT_THROW(Read(full + "\n"), ScriptError);
+  auto filled = [](const std::string& line, const std::string& last) {
+    std::string text;
+    while (text.size() + line.size() + last.size() < kMaxMaterialFile) text += line;
+    text += std::string(kMaxMaterialFile - text.size() - last.size() - 1, '/') + "\n";
+    return text + last;
+  };
+  const std::string plain = filled("gloss=0.25\n", ""), open = filled("gloss=0.25\n", "gloss=0.5");
+  const std::string crlf = filled("gloss=0.25\r\n", "gloss=0.5\r\n");
+  const struct {
+    std::string text;
+    float gloss;  // 0: refused
+  } cases[] = {
+      {plain, 0.25f}, {open, 0.5f}, {crlf, 0.5f}, {plain + "\n", 0}, {open + "5", 0}, {crlf + "\r", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    if (c.gloss == 0) {
+      EXPECT_THROW(Read(c.text), ScriptError);
+      continue;
+    }
+    ASSERT_EQ(c.text.size(), kMaxMaterialFile);
+    Ref<TMaterialReference> r = Read(c.text);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->gloss, c.gloss);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "scene/group.h"
 #include "scene/pivot.h"
 #include "tests/assets/gmf_fixtures.h"
+#include "tests/support/read_watch.h"
 
 namespace gh::test {
 
@@ -258,6 +259,38 @@ TEST_F(ModelTest, IniKeysAreGivenToEveryInstance) {
   EXPECT_EQ(m->keys.count("no equals sign"), 0u);
   EXPECT_EQ(m->FindChild("Big Crate"), m.get());
   EXPECT_EQ(m->FindChild("crate level 0"), m->LODEntity[0].get());
+}
+
+// A key file of exactly the limit gives its keys (its last line without a line end); one
+// byte more gives none and a warning, and a 3 GiB one (a hole in a sparse file) is
+// refused unread. The model loads in every case.
+TEST_F(ModelTest, KeyFilesBeyondTheLimitGiveNoKeys) {
+  std::string exact = "colour=red\n";
+  exact += std::string(kMaxModelKeyFile - exact.size() - 7, ';') + "\nmass=5";
+  ASSERT_EQ(exact.size(), kMaxModelKeyFile);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t size;  // with zeros after the bytes
+    bool keys;
+  } cases[] = {
+      {"exact", exact, int64_t(exact.size()), true},
+      {"over", exact, int64_t(exact.size()) + 1, false},
+      {"huge", exact, int64_t{3} << 30, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Family(c.name, {0});
+    WriteWithZeroTail(dir / (std::string(c.name) + ".ini"), c.bytes, c.size);
+    LogCapture log;
+    Ref<TModel> m;
+    const ReadCost cost = MeasureRead(c.name, std::chrono::seconds(20), [&] { m = LoadModel(path, nullptr); });
+    ASSERT_TRUE(m) << c.name;
+    EXPECT_EQ(m->GetKey("colour", ""), c.keys ? "red" : "") << c.name;
+    EXPECT_EQ(m->GetKey("mass", ""), c.keys ? "5" : "") << c.name;
+    EXPECT_EQ(log.Count("Warning: Model key file \""), c.keys ? 0 : 1) << c.name;
+    EXPECT_EQ(log.Count(std::string(c.name) + ".ini\" is larger than 1048576 bytes."), c.keys ? 0 : 1) << c.name;
+    EXPECT_LT(cost.bytesRead, int64_t(kMaxModelKeyFile) + (1 << 20)) << c.name;
+  }
 }
 
 TEST_F(ModelTest, TheCollisionCacheIsWrittenOnceThenRead) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "assets/shader.h"
 #include "assets/shader_commands.h"
@@ -85,23 +86,30 @@ TEST_F(ShaderTest, HeaderAndIncludesAssembleTheSource) {
             "// inner\nfloat common() { return 1.0; }\n\n\ninclude\n#include \"x\"\ndeep\n\nlast\n");
   EXPECT_EQ(shaderincludefailed, 0);
 
-  // A missing include, a file that includes itself and a chain 17 deep fail the file.
+  // A missing include and a file that includes itself fail the file.
   const std::string missing = Write("missing.vert", "include \"nothere.glsl\"\nvoid main() {}\n");
   const std::string self = Write("self.vert", "include \"self.vert\"\n");
-  for (int i = 0; i < 17; ++i)
-    dir.Write("deep" + std::to_string(i) + ".glsl", "include \"deep" + std::to_string(i + 1) + ".glsl\"\n");
-  dir.Write("deep17.glsl", "void main() {}\n");
-  const std::string deep = AbstractPath(dir / "deep0.glsl");
-  const std::string deepOk = AbstractPath(dir / "deep1.glsl");
-  for (const std::string& path : {missing, self, deep}) {
+  for (const std::string& path : {missing, self}) {
     Ref<TShader> s;
     const std::string out = Printed([&] { s = LoadShader(path, "", "", 120); });
     EXPECT_FALSE(s) << path;
     EXPECT_NE(out.find("Warning: Failed to load vertex shader file \"" + path + "\".\n"), std::string::npos) << out;
     EXPECT_EQ(shaderincludefailed, 0);
   }
-  LoadShaderSource(deepOk);  // 16 includes deep: fine
-  EXPECT_EQ(shaderincludefailed, 0);
+  // A chain of 16 includes below the file loads; 17 fail it, with the limit named.
+  for (int i = 0; i < 17; ++i)
+    dir.Write("deep" + std::to_string(i) + ".glsl", "include \"deep" + std::to_string(i + 1) + ".glsl\"\n");
+  dir.Write("deep17.glsl", "void main() { gl_Position = vec4(0.0); }\n");
+  const std::string deepOk = AbstractPath(dir / "deep1.glsl"), deep = AbstractPath(dir / "deep0.glsl");
+  for (const auto& [path, loads] : {std::pair{deepOk, true}, std::pair{deep, false}}) {
+    Ref<TShader> s;
+    const std::string out = Printed([&] { s = LoadShader(path, "", "", 120); });
+    EXPECT_EQ(bool(s), loads) << out;
+    const std::string said = "Warning: Includes of vertex shader file \"" + path + "\" nest deeper than 16 levels.\n";
+    EXPECT_EQ(out.find(said) != std::string::npos, !loads) << out;
+    EXPECT_EQ(out.find("Failed to load"), std::string::npos) << out;
+    EXPECT_EQ(shaderincludefailed, 0);
+  }
 }
 
 // A compiler given megabytes of source may never end: a source beyond the limit, counted
@@ -123,8 +131,12 @@ TEST_F(ShaderTest, SourcesBeyondTheLimitRaiseIncludesCounted) {
       {"over.vert", lines(full) + std::string(kMaxShaderSource - full * line, '/') + "\n", true},
       {"twice.vert", "include half.glsl\ninclude half.glsl\n", true},  // each include fits, both do not
       {"once.vert", "include half.glsl\n", false},
+      // The file's own size fits, and so does its include: its own lines after it do not.
+      {"include-then-over.vert", "include most.glsl\n" + lines(4), true},
+      {"include-then-fits.vert", "include most.glsl\n" + lines(1), false},
   };
   dir.Write("half.glsl", lines(full / 2 + 1));
+  dir.Write("most.glsl", lines(full - 3));
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.text);
     if (!c.refused) {

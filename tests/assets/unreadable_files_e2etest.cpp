@@ -14,7 +14,7 @@ namespace gh {
 namespace {
 
 // The extensions the loaders below open: path + extension for each.
-const char* const kExtensions[] = {"gmf", "phy", "dds", "vxs", "vert", "wav", "rec", "raw", "mat"};
+const char* const kExtensions[] = {"gmf", "phy", "dds", "vxs", "vert", "wav", "ogg", "rec", "raw", "png", "mat"};
 
 // Calls every loader on name + its extension and prints one line per call; the script
 // ends with "done". Each call may raise a Lua error or give nothing; nothing may come back.
@@ -31,9 +31,11 @@ const char* const kLoadEverything = R"(
       {'LoadScene', function() return LoadScene(p .. '.vxs') end},
       {'LoadShader', function() return LoadShader(p .. '.vert', '', '', 120) end},
       {'LoadSound', function() return LoadSound(p .. '.wav') end},
+      {'LoadSound ogg', function() return LoadSound(p .. '.ogg') end},
       {'LoadSurface', function() return LoadSurface(p .. '.rec', mesh) end},
       {'LoadTerrainAlphaMap', function() return LoadTerrainAlphaMap(terrain, p .. '.dds') end},
       {'LoadTerrainHeightmap', function() return LoadTerrainHeightmap(terrain, p .. '.raw') end},
+      {'LoadTerrainHeightmap png', function() return LoadTerrainHeightmap(terrain, p .. '.png') end},
       {'LoadTexture dds', function() return LoadTexture(p .. '.dds', 0) end},
       {'LoadTexture raw', function() return LoadTexture(p .. '.raw', 0) end},
       {'LoadMaterial', function() return LoadMaterial(p .. '.mat', 0) end},

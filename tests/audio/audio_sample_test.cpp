@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
+#include "audio/ogg_pages.h"
 #include "platform/memory_stream.h"
+#include "support/read_watch.h"
 #include "support/temp_dir.h"
 #include "tools/sound_writer.h"
 
@@ -105,6 +108,30 @@ TEST(AudioSample, FilesAndArchivesAreReadThroughTheirProtocols) {
   std::string why;
   EXPECT_FALSE(LoadAudioSample(dir / "missing.wav", &why));
   EXPECT_EQ(why, "the file cannot be opened");
+}
+
+// An Ogg file followed by zeros (a hole in a sparse file) gives the sound alone and is
+// read no further than one gap past its last page. Junk between the links of a chain
+// is passed over up to that gap; one byte more ends the sound at the first link.
+TEST(AudioSample, OggIsReadNoFurtherThanItsPages) {
+  const std::string first = tools::OggBytes(1, 8000, tools::Tone(1, 8000, 800, 440));
+  const std::string second = tools::OggBytes(1, 8000, tools::Tone(1, 8000, 400, 660), 0.4f, 2);
+  Ref<TAudioSample> alone = FromBytes(first);
+  ASSERT_TRUE(alone);
+  test::TempDir dir;
+  const std::string path = dir / "tail.ogg";
+  test::WriteWithZeroTail(path, first, int64_t{256} << 20);
+  Ref<TAudioSample> s;
+  const test::ReadCost cost = test::MeasureRead(path, std::chrono::seconds(20), [&] { s = LoadAudioSample(path); });
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->samples, alone->samples);
+  EXPECT_LE(cost.bytesRead, int64_t(first.size() + kMaxOggGap) + 65536);
+  for (const auto& [gap, frames] : {std::pair{size_t{0}, 1200}, std::pair{size_t{1000}, 1200},
+                                    std::pair{kMaxOggGap, 1200}, std::pair{kMaxOggGap + 1, 800}}) {
+    s = FromBytes(first + std::string(gap, '\0') + second);
+    ASSERT_TRUE(s) << gap;
+    EXPECT_EQ(s->length, frames) << gap;
+  }
 }
 
 // Everything a reader must refuse, each with the reason it gives.

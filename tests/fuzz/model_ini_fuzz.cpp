@@ -1,5 +1,6 @@
 // Model ".ini" key files read from the input. Every key read is lower case, trimmed and
-// free of double quotes; "class" is never one of them.
+// free of double quotes; "class" is never one of them. A file past the size limit gives
+// none.
 #include <map>
 
 #include "assets/model_reference.h"
@@ -12,7 +13,8 @@ using namespace gh;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Ref<TStream> in = TRamStream::Create(const_cast<uint8_t*>(data), int64_t(size), true, false);
   std::map<std::string, std::string> keys;
-  ReadModelKeys(in.get(), keys);
+  if (!ReadModelKeys(in.get(), keys) && (size <= kMaxModelKeyFile || !keys.empty()))
+    fuzz::Fail("a file within the limit refused, or one past it gave keys");
   for (const auto& [key, value] : keys) {
     if (key == "class") fuzz::Fail("the class key was read");
     if (key != ToLower(key) || key != Trim(key) || value != Trim(value)) fuzz::Fail("a key or value is not trimmed");

@@ -1,5 +1,6 @@
 // Scene files ("VXS" text) read from the input: first the text reader alone, whose
-// blocks must lie within the input and the nesting bound; then LoadScene into a world
+// blocks must lie within the input and the nesting bound, and which must read the same
+// from a stream whatever size its reads are cut to; then LoadScene into a world
 // whose models are stand-in pivots and whose terrains accept every call, so that
 // placement, keys, groups, parents, targets and the terrain's side files all run over
 // the damaged text.
@@ -22,20 +23,29 @@ using namespace gh;
 
 namespace {
 
+// Checks what the reader delivers, and writes it all down so that two reads compare.
 class Checker : public SceneTextVisitor {
 public:
   explicit Checker(size_t size) : size_(size) {}
+  void Begin() override { seen += "<"; }
   void SceneKey(const std::string& key, const std::string& value) override {
     if (key.size() + value.size() > size_) fuzz::Fail("a scene key longer than the input");
+    seen += "[" + key + "=" + value + "]";
   }
   void Block(const SceneBlock& block) override { Check(block, 1); }
+
+  std::string seen;
 
 private:
   void Check(const SceneBlock& block, int depth) {
     if (depth > kMaxSceneNesting) fuzz::Fail("blocks nested past the bound");
     if (block.userdata.size() > size_) fuzz::Fail("user data longer than the input");
     if (block.hasUserData == block.userdata.empty()) fuzz::Fail("user data flag and bytes disagree");
+    seen += block.cls + "{";
+    for (const auto& [k, v] : block.keys) seen += k + "=" + v + "|";
+    if (block.hasUserData) seen += "ud:" + block.userdata + "|";
     for (const SceneBlock& nested : block.blocks) Check(nested, depth + 1);
+    seen += "}";
   }
   size_t size_;
 };
@@ -91,7 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Checker checker(size);
-  ReadSceneText(bytes, "input", checker);
+  const bool matched = ReadSceneText(bytes, "input", checker);
+  // Read from a stream in pieces of any size, the same text gives the same.
+  Checker pieces(size);
+  Ref<fuzz::PiecewiseStream> stream = New<fuzz::PiecewiseStream>(data, size, 1 + (size ? data[size - 1] % 200 : 0));
+  if (ReadSceneText(stream.get(), "input", pieces) != matched || pieces.seen != checker.seen)
+    fuzz::Fail("a stream read in pieces gives another text");
   currentworld = world;
   {
     fuzz::MemoryFile file("scene.vxs", data, size);

@@ -7,6 +7,7 @@
 
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
+#include "support/read_watch.h"
 #include "support/temp_dir.h"
 
 namespace gh {
@@ -109,8 +110,8 @@ TEST(Pixmap, PngAndJpegWrittenByUsReadBack) {
   EXPECT_EQ(SavePixmapPNG(flat.get(), dir / "nofolder/x.png"), 0);
 }
 
-TEST(Pixmap, BmpAndTgaWrittenByHandRead) {
-  // 24-bit BMP, rows bottom-up, each padded to 4 bytes.
+// The card as a 24-bit BMP, rows bottom-up, each padded to 4 bytes.
+std::string CardBmp() {
   std::string bmp = "BM";
   AppendLE(bmp, 54 + 24, 4);
   AppendLE(bmp, 0, 4);
@@ -125,16 +126,27 @@ TEST(Pixmap, BmpAndTgaWrittenByHandRead) {
     for (int x = 0; x < 3; ++x) AppendLE(bmp, uint32_t(kCard[y][x]) & 0xFFFFFF, 3);  // B G R
     AppendLE(bmp, 0, 3);
   }
-  // 32-bit TGA, origin bottom-left.
+  return bmp;
+}
+
+// The card as a 32-bit TGA, origin bottom-left; run-length coded as one packet a pixel.
+std::string CardTga(bool runs = false) {
   std::string tga;
-  for (int b : {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}) tga.push_back(char(b));
+  for (int b : {0, 0, runs ? 10 : 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}) tga.push_back(char(b));
   AppendLE(tga, 3, 2);
   AppendLE(tga, 2, 2);
   tga.push_back(char(32));
   tga.push_back(char(8));
   for (int y = 1; y >= 0; --y)
-    for (int x = 0; x < 3; ++x) AppendLE(tga, uint32_t(kCard[y][x]), 4);  // B G R A
+    for (int x = 0; x < 3; ++x) {
+      if (runs) tga.push_back(0);               // a raw packet of one pixel
+      AppendLE(tga, uint32_t(kCard[y][x]), 4);  // B G R A
+    }
+  return tga;
+}
 
+TEST(Pixmap, BmpAndTgaWrittenByHandRead) {
+  const std::string bmp = CardBmp(), tga = CardTga();
   test::TempDir dir;
   for (auto [name, bytes, alpha] : {std::tuple{"card.bmp", bmp, false}, std::tuple{"card.tga", tga, true}}) {
     SCOPED_TRACE(name);
@@ -253,6 +265,46 @@ TEST(Pixmap, ImagesBeyondTheSideLimitOrTheirFileAreRefusedAndTruncationIsAnError
     SCOPED_TRACE(c.name);
     Ref<TPixmap> p = LoadPixmapFromMemory(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
     EXPECT_EQ(p ? p->width : 0, c.width);
+  }
+}
+
+// An image followed by zeros (a hole in a sparse file) is read to its own end and gives
+// the image; data that begins no image is refused after its first bytes. Reading the
+// whole of each file would take 64 MiB.
+TEST(Pixmap, AFileIsReadNoFurtherThanItsImage) {
+  test::TempDir dir;
+  Ref<TPixmap> card = Card(PF_RGB888);
+  Ref<TPixmap> wide = CreatePixmap(300, 200, PF_RGB888);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) wide->WritePixel(x, y, int(0xFF000000u | uint32_t(x * 7 + y * 3) * 0x10101u));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"card.png", Encoded(card.get(), true)},
+      {"wide.png", Encoded(wide.get(), true)},
+      {"card.jpg", Encoded(card.get(), false)},
+      {"wide.jpg", Encoded(wide.get(), false)},
+      {"card.bmp", CardBmp()},
+      {"card.tga", CardTga()},
+      {"runs.tga", CardTga(true)},
+      {"zeros.png", ""},
+      {"text.png", "not an image at all"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    test::WriteWithZeroTail(path, c.bytes, int64_t{64} << 20);
+    Ref<TPixmap> alone = LoadPixmapFromMemory(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    Ref<TPixmap> p;
+    const test::ReadCost cost = test::MeasureRead(path, std::chrono::seconds(20), [&] { p = LoadPixmap(path); });
+    EXPECT_LE(cost.bytesRead, int64_t(c.bytes.size()) + 65536);
+    ASSERT_EQ(bool(p), bool(alone));
+    if (!p) continue;
+    ASSERT_EQ(p->width, alone->width);
+    ASSERT_EQ(p->height, alone->height);
+    for (int y = 0; y < p->height; ++y)
+      for (int x = 0; x < p->width; ++x) ASSERT_EQ(p->ReadPixel(x, y), alone->ReadPixel(x, y)) << x << "," << y;
   }
 }
 

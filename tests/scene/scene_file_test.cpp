@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -20,6 +21,7 @@
 #include "script/lua_fixture.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tests/support/boundaries.h"
+#include "tests/support/read_watch.h"
 #include "tools/scene_file_writer.h"
 
 namespace gh::test {
@@ -227,6 +229,36 @@ TEST_F(SceneFile, DamagedFilesLoadWhatPrecedesTheDamage) {
     EXPECT_EQ(bool(root), n >= 6) << n;  // "VXS_1_" already has three parts
     world_->Clear();
   }
+}
+
+// A scene followed by zeros (a hole in a sparse file, as a damaged copy may leave) loads
+// as the scene alone, in time that grows with the file's length and without holding it:
+// a reader that looks for each line's end over the whole rest of the file takes seconds
+// for a megabyte and never ends for more.
+TEST_F(SceneFile, AZeroTailCostsTimeInItsLengthAndNoMemory) {
+  SceneFileWriter w;
+  w.Key("name", "tail").Model("a.gmf", "1,2,3").Key("id", "a").UserData("xyz").Close();
+  w.Open("group").Model("b.gmf").Key("target0", "a").Close().Close();
+  const std::string scene = w.Bytes();
+  for (const int64_t size : {int64_t{8} << 10, int64_t{1} << 20, int64_t{256} << 20}) {
+    WriteWithZeroTail("tail.vxs", scene, size);
+    Ref<TPivot> root;
+    const ReadCost cost = MeasureRead("LoadScene of " + std::to_string(size) + " bytes", std::chrono::seconds(20),
+                                      [&] { root = LoadScene("tail.vxs"); });
+    ASSERT_TRUE(root) << size;
+    EXPECT_EQ(root->GetKey("name", ""), "tail");
+    TEntity* a = Child(root.get(), "abstract::a.gmf");
+    TEntity* b = Child(root.get(), "abstract::b.gmf");
+    ASSERT_TRUE(a && b) << size;
+    EXPECT_EQ(b->GetTarget(0), a);
+    EXPECT_EQ(root->CountChildren(), 2);
+    EXPECT_LE(cost.bytesRead, size + 65536);
+    EXPECT_LT(cost.memoryGrowth, int64_t{16} << 20) << size;
+    world_->Clear();
+  }
+  EXPECT_TRUE(True("#loaded == 3 and loaded[3] == 'abstract::a.gmf:120,121,122'"))
+      << Text("table.concat(loaded, ' ')");
+  std::remove("tail.vxs");
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/stream.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tools/scene_file_writer.h"
 
@@ -227,6 +229,63 @@ TEST(SceneText, EveryCutOfAFileReadsItsBeginning) {
     EXPECT_EQ(r.out.rfind(full, 0), 0u) << round << ": " << r.out;
     EXPECT_EQ(log.Count("\"level.vxs\""), log.Count("Warning: ")) << round;
   }
+}
+
+// A stream that hands out at most `step` bytes a read, and counts what it gave.
+class TrickleStream : public TStream {
+public:
+  TrickleStream(std::string bytes, int64_t step) : bytes_(std::move(bytes)), step_(step) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::min({count, step_, int64_t(bytes_.size()) - given});
+    std::memcpy(buffer, bytes_.data() + given, size_t(n));
+    given += n;
+    return n;
+  }
+  int64_t given = 0;
+
+private:
+  std::string bytes_;
+  int64_t step_;
+};
+
+// Read from a stream, a text gives what the same bytes in memory give, wherever the
+// stream's reads cut it; a first line that cannot begin a header is read no further.
+TEST(SceneText, AStreamReadsAsMemoryWhereverItsReadsEnd) {
+  SceneFileWriter level;
+  level.Crlf().Key("name", "x").Line("  \t").Open("group").Model("a.gmf", "1,2,3");
+  level.UserData(std::string("\n\0\r\xff}", 5)).Close();
+  level.Line(std::string("b=1\0\0\0  c = 2", 14)).Close();
+  const std::string whole = level.Bytes();
+  const std::string cases[] = {
+      whole,
+      whole.substr(0, whole.size() - 9),
+      SceneFileWriter().Open("model").UserData(100, "short").Bytes(),
+      "VXS_1\nx=1\n",
+      std::string(100, ' '),
+      "VXS_1_2",
+      std::string("VX\rS_1_2\r\nname=v\0", 18),
+  };
+  for (const std::string& bytes : cases) {
+    Read memory;
+    int memoryWarnings = 0;
+    {
+      LogCapture log;
+      memory = ReadText(bytes);
+      memoryWarnings = log.Count("Warning: ");
+    }
+    for (const int64_t step : {1, 2, 3, 7, 64}) {
+      LogCapture log;
+      Recorder r;
+      Ref<TrickleStream> s = New<TrickleStream>(bytes, step);
+      EXPECT_EQ(ReadSceneText(s.get(), "level.vxs", r), memory.ok) << step << ": " << bytes;
+      EXPECT_EQ(r.out, memory.out) << step << ": " << bytes;
+      EXPECT_EQ(log.Count("Warning: "), memoryWarnings) << step << ": " << bytes;
+    }
+  }
+  Recorder r;
+  Ref<TrickleStream> notAScene = New<TrickleStream>("VXY" + std::string(1 << 20, 'a'), 3);
+  EXPECT_FALSE(ReadSceneText(notAScene.get(), "level.vxs", r));
+  EXPECT_LE(notAScene->given, 6);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <tuple>
 
 #include "platform/pixmap.h"
 #include "platform/random.h"
 #include "terrain/sector.h"
+#include "tests/support/read_watch.h"
 #include "tests/terrain/terrain_fixture.h"
 
 namespace gh::test {
@@ -130,6 +132,30 @@ TEST_F(TerrainTest, RawFilesOfTheWrongSizeAreRefusedWithBothSizes) {
   EXPECT_FLOAT_EQ(TerrainHeight(t.get(), 1, 1), 0);
   EXPECT_EQ(LoadTerrainHeightmap(t.get(), dir / "missing.raw"), 0);
   EXPECT_EQ(LoadTerrainHeightmap(t.get(), dir.Write("image.png", "not an image")), 0);
+}
+
+// A ".png" of zeros is refused after its first bytes, and a PNG followed by zeros (a hole
+// in a sparse file) is read to its end only: neither reads the 256 MiB of the hole.
+TEST_F(TerrainTest, ImageHeightmapsAreReadNoFurtherThanTheImage) {
+  TempDir dir;
+  Ref<TPixmap> p = TPixmap::Create(R, R, PF_RGB888);
+  for (int y = 0; y < R; ++y)
+    for (int x = 0; x < R; ++x) p->WritePixel(x, R - 1 - y, int(0xFF000000u | uint32_t(x) << 16));
+  ASSERT_EQ(SavePixmapPNG(p.get(), dir / "ramp.png"), 1);
+  const std::string png = ReadFile(dir / "ramp.png");
+  const int64_t size = int64_t{256} << 20;
+  Ref<TTerrain> t = Make(R);
+  for (const auto& [name, bytes, loads] :
+       {std::tuple{"zeros.png", std::string(), 0}, std::tuple{"tail.png", png, 1}}) {
+    const std::string path = dir / name;
+    WriteWithZeroTail(path, bytes, size);
+    int loaded = -1;
+    const ReadCost cost = MeasureRead(path, std::chrono::seconds(20),
+                                      [&] { loaded = LoadTerrainHeightmap(t.get(), path); });
+    EXPECT_EQ(loaded, loads) << name;
+    EXPECT_LE(cost.bytesRead, int64_t(bytes.size()) + 65536) << name;
+  }
+  EXPECT_FLOAT_EQ(TerrainHeight(t.get(), 10, 20), 10.0f / 255);
 }
 
 TEST_F(TerrainTest, SavedHeightmapsAreTheLoadedBytes) {

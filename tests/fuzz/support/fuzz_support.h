@@ -3,6 +3,7 @@
 // stream layer as an in-memory file, reading the input as a sequence of choices, and
 // the rule on exceptions. Bad input may end a read with the engine's runtime error
 // (EngineError and its kinds); any other exception escapes and fails the run.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/engine_error.h"
+#include "platform/stream.h"
 
 namespace gh::fuzz {
 
@@ -34,6 +36,33 @@ public:
 
 private:
   std::string name_;
+};
+
+// Bytes as a stream that hands out at most `step` bytes a read and states no size,
+// with what follows them given as zeros up to `zeros` more bytes; it counts what it
+// gave. A reader must read the same whatever its reads are cut to, and no further into
+// zeros than its format lets it.
+class PiecewiseStream : public TStream {
+public:
+  PiecewiseStream(const uint8_t* data, size_t size, int64_t step, int64_t zeros = 0)
+      : data_(data), size_(int64_t(size)), step_(step < 1 ? 1 : step), zeros_(zeros) {}
+  int64_t Size() override { return 0; }
+  int64_t Pos() override { return -1; }
+  int Eof() override { return given >= size_ + zeros_ ? 1 : 0; }
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::min({count, step_, size_ + zeros_ - given});
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (int64_t i = 0; i < n; ++i) out[i] = given + i < size_ ? data_[given + i] : 0;
+    given += n;
+    return n;
+  }
+  int64_t given = 0;
+
+private:
+  const uint8_t* data_;
+  int64_t size_;
+  int64_t step_;
+  int64_t zeros_;
 };
 
 // Runs a reader over input it may reject: the engine's runtime error is a rejection.
