@@ -267,5 +267,188 @@ TEST_F(Restitution, ABoxLandingOnAThinDeadPlateOverABouncyFloorStaysOnIt) {
   }
 }
 
+// ---- Landings that may not bounce ---------------------------------------------------
+
+TEST_F(Restitution, ALandingAtElasticityZeroDoesNotRise) {
+  // Dropped, or thrown down fast enough to be swept, onto a floor of the default
+  // elasticity: their product is 0.
+  struct Dead {
+    const char* name;
+    bool ball;
+    float size;  // radius of a ball, edge of a box
+    float height, speed;
+  };
+  const std::vector<Dead> rows = {
+      {"1 m box dropped 2 m", false, 1, 2, 0},
+      {"1 m box thrown down at 40 m/s", false, 1, 2, 40},
+      {"ball r 0.25 dropped 2 m", true, 0.25f, 2, 0},
+      {"ball r 0.5 dropped 2 m", true, 0.5f, 2, 0},
+      {"ball r 1 dropped 5 m", true, 1, 5, 0},
+      {"ball r 0.25 thrown down at 40 m/s", true, 0.25f, 2, 40},
+      {"ball r 0.05 thrown down at 40 m/s", true, 0.05f, 2, 40},
+  };
+  auto place = [](size_t i) { return btVector3(float(i) * 8, 0, 0); };
+  // Its rest: the centre's height when it lies on the floor.
+  auto rest = [](const Dead& d) { return d.ball ? d.size : d.size / 2; };
+  // The highest its centre went after it first came within 1 cm of its rest, and where
+  // it ended.
+  struct Landing {
+    float after = -INFINITY, end = 0;
+  };
+  auto watch = [&](Landing& l, const Dead& d, float y) {
+    if (std::isfinite(l.after) || y < rest(d) + 0.01f) l.after = std::max(l.after, y);
+    l.end = y;
+  };
+  constexpr int kSteps = 3 * 60;
+  std::vector<Landing> ours(rows.size()), theirs(rows.size());
+  {
+    Ref<TBody> floor = CreateBodyBox(60, 1, 20, nullptr);
+    floor->collisiontype = 1;
+    floor->SetPositionf(24, -0.5f, 0, 1);
+    std::vector<Ref<TBody>> bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      Ref<TBody> body = d.ball ? CreateBodySphere(d.size, nullptr) : CreateBodyBox(d.size, d.size, d.size, nullptr);
+      body->collisiontype = 1;
+      body->SetMass(1);
+      body->SetElasticity(0);
+      body->SetPositionf(place(i).x(), rest(d) + d.height, 0, 1);
+      const float v[3] = {0, -d.speed, 0};
+      body->SetVelocity(v, 1);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < rows.size(); ++i) watch(ours[i], rows[i], bodies[i]->WorldPosition().y);
+    }
+  }
+  {
+    BulletWorld bullet;
+    bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(30, 0.5f, 10))), 0, btVector3(24, -0.5f, 0));
+    std::vector<btRigidBody*> bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      btCollisionShape* shape = d.ball ? bullet.Keep(std::make_unique<btSphereShape>(d.size))
+                                       : bullet.Keep(std::make_unique<btBoxShape>(btVector3(1, 1, 1) * d.size / 2));
+      btRigidBody* body = bullet.Add(shape, 1, place(i) + btVector3(0, rest(d) + d.height, 0));
+      body->setRestitution(0);
+      body->setLinearVelocity(btVector3(0, -d.speed, 0));
+      SweptInBullet(body, d.ball ? d.size : d.size / 2);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < rows.size(); ++i)
+        watch(theirs[i], rows[i], bodies[i]->getWorldTransform().getOrigin().y());
+    }
+  }
+  std::printf(
+      "elasticity 0: centre above its rest after landing, and its rest above the floor (mm), ours | Bullet\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Dead& d = rows[i];
+    std::printf("  %-36s %7.1f |%7.1f %7.1f |%7.1f\n", d.name, double((ours[i].after - ours[i].end) * 1000),
+                double((theirs[i].after - theirs[i].end) * 1000), double((ours[i].end - rest(d)) * 1000),
+                double((theirs[i].end - rest(d)) * 1000));
+    SCOPED_TRACE(d.name);
+    EXPECT_LT(ours[i].after - ours[i].end, 0.002f) << "rose after landing";
+    EXPECT_NEAR(ours[i].end, rest(d), 0.01f) << "does not rest on the floor";
+  }
+}
+
+// ---- A box landing on an edge or a corner --------------------------------------------
+
+TEST_F(Restitution, ABoxLandingOnAnEdgeOrACornerBouncesStraightUpWithoutSpin) {
+  // A 1 m box of elasticity 1 onto a floor of 0.5, thrown down fast enough to be swept,
+  // an edge or a corner straight under its centre: the floor pushes through the centre.
+  struct Landing {
+    const char* name;
+    float pitch, roll;  // degrees
+    float speed;
+  };
+  const float corner = btDegrees(std::atan(1 / std::sqrt(2.0f)));
+  const std::vector<Landing> rows = {
+      {"edge down at 20 m/s", 0, 45, 20},
+      {"edge down at 60 m/s", 0, 45, 60},
+      {"corner down at 20 m/s", corner, 45, 20},
+      {"corner down at 60 m/s", corner, 45, 60},
+  };
+  // Its speed up after the first bounce over its speed down before it, and how fast it
+  // turned then (rad/s).
+  struct Bounce {
+    float rebound = 0, spin = 0;
+    float down = 0;
+    bool done = false;
+  };
+  auto watch = [](Bounce& b, const btVector3& v, const btVector3& w) {
+    if (b.done) return;
+    if (v.y() < 0) {
+      b.down = v.y();
+    } else if (b.down < -1) {
+      b.rebound = v.y() / -b.down;
+      b.spin = w.length();
+      b.done = true;
+    }
+  };
+  auto place = [](size_t i) { return btVector3(float(i) * 6, 0, 0); };
+  constexpr int kSteps = 2 * 60;
+  std::vector<Bounce> ours(rows.size()), theirs(rows.size());
+  {
+    Ref<TBody> floor = CreateBodyBox(40, 1, 10, nullptr);
+    floor->collisiontype = 1;
+    floor->SetPositionf(12, -0.5f, 0, 1);
+    floor->SetElasticity(0.5f);
+    std::vector<Ref<TBody>> boxes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+      box->collisiontype = 1;
+      box->SetMass(1);
+      box->SetElasticity(1);
+      box->SetRotationf(rows[i].pitch, 0, rows[i].roll, 1);
+      box->SetPositionf(place(i).x(), 1 + rows[i].speed / 60 * 2.3f, 0, 1);
+      const float v[3] = {0, -rows[i].speed, 0};
+      box->SetVelocity(v, 1);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < rows.size(); ++i) watch(ours[i], VelocityOf(boxes[i].get()), TurningOf(boxes[i].get()));
+    }
+  }
+  {
+    BulletWorld bullet;
+    bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 5))), 0, btVector3(12, -0.5f, 0))
+        ->setRestitution(0.5f);
+    btCollisionShape* shape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    std::vector<btRigidBody*> boxes;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      // Roll about z first, then pitch about x, as the engine turns it.
+      const btMatrix3x3 turn = btMatrix3x3(btQuaternion(btVector3(1, 0, 0), btRadians(rows[i].pitch))) *
+                               btMatrix3x3(btQuaternion(btVector3(0, 0, 1), btRadians(rows[i].roll)));
+      btRigidBody* box = bullet.Add(shape, 1,
+                                    btTransform(turn, place(i) + btVector3(0, 1 + rows[i].speed / 60 * 2.3f, 0)));
+      box->setRestitution(1);
+      box->setLinearVelocity(btVector3(0, -rows[i].speed, 0));
+      SweptInBullet(box, 0.5f);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < rows.size(); ++i)
+        watch(theirs[i], boxes[i]->getLinearVelocity(), boxes[i]->getAngularVelocity());
+    }
+  }
+  std::printf(
+      "a 1 m box onto its edge or corner, restitution 0.5: rebound / approach, spin after (rad/s): ours | "
+      "Bullet\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::printf("  %-24s %6.3f %6.2f | %6.3f %6.2f\n", rows[i].name, double(ours[i].rebound), double(ours[i].spin),
+                double(theirs[i].rebound), double(theirs[i].spin));
+    SCOPED_TRACE(rows[i].name);
+    ASSERT_TRUE(ours[i].done) << "never bounced";
+    EXPECT_NEAR(ours[i].rebound, 0.5f, 0.05f);
+    EXPECT_LT(ours[i].spin, 0.5f) << "the bounce spun it";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
