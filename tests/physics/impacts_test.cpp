@@ -192,5 +192,111 @@ TEST_F(Impacts, AGlancingHitWithFrictionStaysInsideTheFrictionCone) {
   }
 }
 
+// ---- A fast ball against a wall ------------------------------------------------------
+
+TEST_F(Impacts, AFastBallOffAWallLeavesAsTheLawsOfImpactGive) {
+  // A ball (r 0.1 m) flies without gravity into the face of a static box at 50 and 150
+  // m/s, square or at 30 degrees, or square with topspin or backspin; elasticity 0.5 on
+  // 1, friction 0.25. The wall gives back half the speed along its normal, and friction, strong
+  // enough to stop the ball's surface slipping on the wall, gives it a third and a half
+  // (2/7 over 1 + 2/5) of that slip back across the wall: the ball leaves rolling along
+  // it. Square and without spin it leaves straight back, without turning.
+  struct Shot {
+    float speed, angle;  // degrees from the wall's normal, along z
+    float spin;          // its turning times its radius, over its speed, about z
+  };
+  std::vector<Shot> shots;
+  for (float speed : {50.0f, 150.0f})
+    for (const Shot& s : {Shot{0, 0, 0}, Shot{0, 30, 0}, Shot{0, 0, 0.5f}, Shot{0, 0, -0.5f}})
+      shots.push_back({speed, s.angle, s.spin});
+  auto lane = [](size_t i) { return btVector3(0, 0, float(i) * 100 - 400); };
+  auto velocity = [](const Shot& s) {
+    const float a = btRadians(s.angle);
+    return btVector3(std::cos(a), 0, std::sin(a)) * s.speed;
+  };
+  auto spin = [](const Shot& s) { return btVector3(0, 0, s.spin * s.speed / kBall); };
+  // It meets the face (x -0.5) half a second in, a third of a step after a step begins.
+  auto start = [&](const Shot& s, size_t i) {
+    return lane(i) + btVector3(-0.5f - kBall, 0, 0) - velocity(s) * (0.5f + 1.0f / 180);
+  };
+  // What the laws give: the point that touches the wall (kBall along x from the centre)
+  // stops slipping on it.
+  auto expected = [&](const Shot& s, btVector3& v, btVector3& w) {
+    const btVector3 in = velocity(s), touch(kBall, 0, 0), w0 = spin(s);
+    const btVector3 slip = btVector3(0, in.y(), in.z()) + w0.cross(touch);
+    v = btVector3(-0.5f * in.x(), in.y(), in.z()) - slip / 3.5f;
+    w = w0 - touch.cross(slip) / (1.4f * kBall * kBall);
+  };
+  struct Leaving {
+    btVector3 v, w;
+  };
+  constexpr int kSteps = 45;
+  std::vector<Leaving> ours(shots.size()), theirs(shots.size());
+  {
+    std::vector<Ref<TBody>> walls, balls;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      Ref<TBody> wall = CreateBodyBox(1, 1, 1, nullptr);
+      wall->collisiontype = 1;
+      wall->SetPositionf(lane(i).x(), lane(i).y(), lane(i).z(), 1);
+      wall->SetElasticity(1);
+      Ref<TBody> ball = CreateBodySphere(kBall, nullptr);
+      ball->collisiontype = 1;
+      ball->SetMass(1);
+      ball->SetElasticity(0.5f);
+      Drifting(ball.get());
+      const btVector3 at = start(shots[i], i), v = velocity(shots[i]), w = spin(shots[i]) * (180 / SIMD_PI);
+      ball->SetPositionf(at.x(), at.y(), at.z(), 1);
+      const float vf[3] = {v.x(), v.y(), v.z()}, wf[3] = {w.x(), w.y(), w.z()};
+      ball->SetVelocity(vf, 1);
+      ball->SetOmega(wf, 1);
+      walls.push_back(wall);
+      balls.push_back(ball);
+    }
+    Steps(kSteps);
+    for (size_t i = 0; i < shots.size(); ++i) ours[i] = {VelocityOf(balls[i].get()), TurningOf(balls[i].get())};
+  }
+  {
+    BulletWorld bullet;
+    btCollisionShape* wallShape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    btCollisionShape* ballShape = bullet.Keep(std::make_unique<btSphereShape>(kBall));
+    std::vector<btRigidBody*> balls;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      bullet.Add(wallShape, 0, lane(i))->setRestitution(1);
+      btRigidBody* ball = bullet.Add(ballShape, 1, start(shots[i], i));
+      ball->setRestitution(0.5f);
+      Drifting(ball);
+      ball->setLinearVelocity(velocity(shots[i]));
+      ball->setAngularVelocity(spin(shots[i]));
+      SweptInBullet(ball, kBall);
+      balls.push_back(ball);
+    }
+    for (int s = 0; s < kSteps; ++s) bullet.Step();
+    for (size_t i = 0; i < shots.size(); ++i)
+      theirs[i] = {balls[i]->getLinearVelocity(), balls[i]->getAngularVelocity()};
+  }
+  std::printf(
+      "a ball off a wall: velocity (x, y, z) and turning times radius (y, z) over its speed: expected, ours | "
+      "Bullet\n");
+  auto row = [](const btVector3& v, const btVector3& w, float speed) {
+    std::printf(" %6.3f %6.3f %6.3f %6.3f %6.3f", double(v.x() / speed), double(v.y() / speed), double(v.z() / speed),
+                double(w.y() * kBall / speed), double(w.z() * kBall / speed));
+  };
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const Shot& s = shots[i];
+    btVector3 v, w;
+    expected(s, v, w);
+    std::printf("  %3.0f m/s at %2.0f, spin %.1f:", double(s.speed), double(s.angle), double(s.spin));
+    row(v, w, s.speed);
+    std::printf(",");
+    row(ours[i].v, ours[i].w, s.speed);
+    std::printf(" |");
+    row(theirs[i].v, theirs[i].w, s.speed);
+    std::printf("\n");
+    SCOPED_TRACE(testing::Message() << s.speed << " m/s at " << s.angle << " degrees, spin " << s.spin);
+    EXPECT_LT((ours[i].v - v).length(), 0.01f * s.speed) << "left at the wrong velocity";
+    EXPECT_LT((ours[i].w - w).length() * kBall, 0.01f * s.speed) << "left turning wrongly";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
