@@ -15,9 +15,6 @@ void BallContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfig
     if (configuration.getCollisionAlgorithmCreateFunc(kind, SPHERE_SHAPE_PROXYTYPE) == general)
       dispatcher.registerCollisionCreateFunc(kind, SPHERE_SHAPE_PROXYTYPE, &onePoint_);
   }
-  boxBall_.m_swapped = true;
-  dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &ballBox_);
-  dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxBall_);
 }
 
 }  // namespace gh::phys

@@ -4,12 +4,8 @@
 // it turns the pair a little each way and keeps the points each turn finds: a ball's
 // points then spread about its one true point, and their impulses spin a ball dropped
 // onto a box sideways. A ball touches a convex body at one point, so its pairs meet
-// without those turns. A ball and a box meet exactly, at the point of the box nearest
-// the ball's centre: the general search works to a share of the shapes' size, and a
-// ball rolling on a box 240 m long lost its contact every few steps, fell into the box
-// and was pushed out with a hop.
+// without those turns.
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 
 #include "physics/layer/layer_common.h"
@@ -23,14 +19,13 @@ public:
   BallContacts& operator=(const BallContacts&) = delete;
 
   // Makes the dispatcher meet a ball with each convex kind that the configuration meets
-  // as two general convex shapes, in both orders, and a ball with a box exactly; the
-  // ball's own pairs (ball, triangle, plane) keep theirs.
+  // as two general convex shapes, in both orders; the ball's own pairs (ball, triangle,
+  // plane) keep theirs.
   void Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration);
 
 private:
   btGjkEpaPenetrationDepthSolver penetration_;
   btConvexConvexAlgorithm::CreateFunc onePoint_{&penetration_};
-  btSphereBoxCollisionAlgorithm::CreateFunc ballBox_, boxBall_;
 };
 
 }  // namespace gh::phys

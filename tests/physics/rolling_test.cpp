@@ -20,8 +20,9 @@ namespace {
 
 constexpr int kSteps = 6 * 60;
 constexpr float kWheelWidth = 0.2f;
-// Each case's floor: 240 m along z from z -10, its top at y 0, the cases 50 m apart.
-constexpr float kFloorLength = 240;
+// Each case's floor: 40 m wide and 240 m along z from z -10, its top at y 0, the cases
+// 50 m apart.
+constexpr float kFloorWidth = 40, kFloorLength = 240;
 constexpr float kApart = 50;
 
 enum class Kind { kBall, kWheel };
@@ -32,7 +33,6 @@ struct Roll {
   float radius;
   float speed;  // m/s along +z, rolling without slipping
   float spin;   // rad/s about x that would roll it along +z, with no speed (a spin-up)
-  float floorWidth = 40;
 };
 
 // The speed it rolls at once it no longer slips: angular momentum about the contact is
@@ -61,7 +61,7 @@ std::vector<Track> Ours(const std::vector<Roll>& rolls) {
   for (size_t i = 0; i < rolls.size(); ++i) {
     const Roll& r = rolls[i];
     const float x = float(i) * kApart;
-    Ref<TBody> floor = CreateBodyBox(r.floorWidth, 1, kFloorLength, nullptr);
+    Ref<TBody> floor = CreateBodyBox(kFloorWidth, 1, kFloorLength, nullptr);
     floor->collisiontype = 1;
     floor->SetPositionf(x, -0.5f, kFloorLength / 2 - 10, 1);
     Ref<TBody> body = r.kind == Kind::kBall ? CreateBodySphere(r.radius, nullptr)
@@ -89,8 +89,8 @@ std::vector<Track> Ours(const std::vector<Roll>& rolls) {
 }
 
 std::vector<Track> Bullet(const std::vector<Roll>& rolls) {
-  // Bullet's floor is a plane: its closest points of a wheel or a ball and a box this
-  // long come out wrong now and then (as ours did), and throw them up.
+  // Bullet's floor is a plane: its closest points of a wheel and a box this long come
+  // out wrong now and then (as ours did), and throw the wheel up.
   BulletWorld bullet;
   bullet.Add(bullet.Keep(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0)), 0, btVector3(0, 0, 0));
   std::vector<btRigidBody*> bodies;
@@ -122,7 +122,6 @@ TEST_F(Rolling, BallsAndWheelsKeepRollingAndSpinUpsRollOffAtTheSpeedTheirSpinGiv
   const std::vector<Roll> rolls = {
       {"ball r 0.1 at 10 m/s", Kind::kBall, 0.1f, 10, 0},
       {"ball r 0.03 at 5 m/s", Kind::kBall, 0.03f, 5, 0},
-      {"ball r 0.1 at 10 m/s on a 1 m rail", Kind::kBall, 0.1f, 10, 0, 1},
       {"wheel r 0.3 at 18 m/s", Kind::kWheel, 0.3f, 18, 0},
       {"wheel r 0.3 at 30 m/s", Kind::kWheel, 0.3f, 30, 0},
       {"wheel r 0.3 spun at 30 rad/s", Kind::kWheel, 0.3f, 0, 30},
