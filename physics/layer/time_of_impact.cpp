@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "physics/layer/convex_parts.h"
+
 namespace gh::phys {
 namespace {
 
@@ -17,13 +19,43 @@ constexpr btScalar kTolerance = btScalar(0.0002);
 
 }  // namespace
 
+btVector3 StepSpin(const btVector3& angular, btScalar timestep) {
+  const btScalar fastest = ANGULAR_MOTION_THRESHOLD / timestep;
+  const btScalar spin = angular.length();
+  return spin > fastest ? angular * (fastest / spin) : angular;
+}
+
+btVector3 SurfaceSpin(const btCollisionObject& object, const btVector3& angular) {
+  // The shape in the body's frame (at its centre of mass): its own, or a compound's one
+  // part where it is placed.
+  const btCollisionShape* shape = object.getCollisionShape();
+  btTransform place = btTransform::getIdentity();
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() != 1) return angular;
+    shape = compound->getChildShape(0);
+    place = compound->getChildTransform(0);
+  }
+  if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    return place.getOrigin().fuzzyZero() ? btVector3(0, 0, 0) : angular;
+  const int axis = RoundAxis(*shape);
+  if (axis < 0) return angular;
+  const btVector3 length = place.getBasis().getColumn(axis);
+  // Round about its length only where that goes through the centre of mass.
+  if (!place.getOrigin().cross(length).fuzzyZero()) return angular;
+  const btVector3 along = object.getWorldTransform().getBasis() * length;
+  return angular - along * angular.dot(along);
+}
+
 StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   StepMotion m;
   m.start = object.getWorldTransform();
   const btRigidBody* rigid = btRigidBody::upcast(&object);
   if (!rigid || rigid->isStaticOrKinematicObject() || !rigid->isActive()) return m;
   m.linear = rigid->getLinearVelocity() + rigid->getTotalForce() * (rigid->getInvMass() * timestep);
-  m.angular = rigid->getAngularVelocity() + rigid->getInvInertiaTensorWorld() * rigid->getTotalTorque() * timestep;
+  m.angular = StepSpin(SurfaceSpin(object, rigid->getAngularVelocity() + rigid->getInvInertiaTensorWorld() *
+                                                                             rigid->getTotalTorque() * timestep),
+                       timestep);
   return m;
 }
 
@@ -69,12 +101,6 @@ SweptLeaf SweptLeaf::Of(const btConvexShape& shape, const btTransform& place, co
   return leaf;
 }
 
-namespace {
-
-// The part of a box near a shape whose points lie within `reach` of `near`, when that
-// cuts it down: the closest points' solver is accurate to a ten-thousandth of the shapes'
-// size (centimetres against a floor a hundred metres wide), and the closest points to the
-// shape lie within the part kept. False when the whole box is needed.
 bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3& near, btScalar reach,
           btBoxShape& crop, btTransform& cropPlace) {
   if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
@@ -100,8 +126,6 @@ bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3&
   cropPlace = place * btTransform(btMatrix3x3::getIdentity(), (hi + lo) * btScalar(0.5));
   return true;
 }
-
-}  // namespace
 
 bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
                    const btTransform& placeB, Closest& out) {

@@ -73,12 +73,14 @@ World::World() {
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
   // A convex pair gets several contact points at once, not one per step: round bodies
   // (cylinders, cones) landing flat then stand on their base instead of tipping over.
+  // Balls meet at one point, round sides along their length.
   configuration_->setConvexConvexMultipointIterations();
   configuration_->setPlaneConvexMultipointIterations();
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
   surfaceContacts_.Register(*dispatcher_);
   ballContacts_.Register(*dispatcher_, *configuration_);
+  roundContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
