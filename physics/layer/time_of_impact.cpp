@@ -1,11 +1,11 @@
 #include "physics/layer/time_of_impact.h"
 
-#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 
+#include "physics/layer/box_crop.h"
 #include "physics/layer/convex_parts.h"
 
 namespace gh::phys {
@@ -101,10 +101,14 @@ SweptLeaf SweptLeaf::Of(const btConvexShape& shape, const btTransform& place, co
   return leaf;
 }
 
+// The part of a box near a shape whose points lie within `reach` of `near`, when that
+// cuts it down (box_crop.h): the closest points to the shape lie within the part kept.
+// False when the whole box is needed.
 bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3& near, btScalar reach,
           btBoxShape& crop, btTransform& cropPlace) {
   if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+  const auto& box = static_cast<const btBoxShape&>(shape);
+  const btVector3 half = box.getHalfExtentsWithMargin();
   const btVector3 c = place.invXform(near);
   btVector3 inside = c;
   inside.setMax(-half);
@@ -112,19 +116,8 @@ bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3&
   // The shape's closest points lie within its own reach of this, and the way out of the
   // box within twice that.
   const btScalar around = (c - inside).length() + 2 * reach + 2 * shape.getMargin();
-  btVector3 lo, hi;
-  bool cut = false;
-  for (int i = 0; i < 3; ++i) {
-    lo[i] = std::max(-half[i], c[i] - around);
-    hi[i] = std::min(half[i], c[i] + around);
-    if (lo[i] >= hi[i]) return false;
-    cut = cut || lo[i] > -half[i] || hi[i] < half[i];
-  }
-  if (!cut) return false;
-  crop = btBoxShape((hi - lo) * btScalar(0.5));
-  crop.setMargin(shape.getMargin());
-  cropPlace = place * btTransform(btMatrix3x3::getIdentity(), (hi + lo) * btScalar(0.5));
-  return true;
+  const btVector3 span(around, around, around);
+  return CropBox(box, place, c - span, c + span, crop, cropPlace);
 }
 
 bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
