@@ -39,3 +39,49 @@ KnownWrong {
   claim = "radius: metres, as for LinePick",
   engine = "the radius plays no part: a pick of radius 1 misses a cube 0.8 m beside the entity's +Z axis",
 }
+
+KnownWrong {
+  area = "collisions",
+  page = "commands.md#setentityuserdata",
+  claim = "Keeps any object with the entity for the script's own use.",
+  engine = "after SetEntityCallback, setting user data silently ends the callback (0 calls in two updates): callbacks "
+           .. "keep their data there",
+}
+
+KnownWrong {
+  area = "collisions",
+  page = "commands.md#positionentity",
+  claim = "A body placed while its world updates (in a hook or callback) goes back to where physics has it.",
+  engine = "a box placed at y 10 in its contact callback stays there (9.99 two steps later); so does one placed in "
+           .. "UpdateWorldHook or a kind 8 callback; one placed in UpdatePhysicsHook is back for that update and at "
+           .. "y 10 after the next",
+}
+
+KnownWrong {
+  area = "collisions",
+  page = "classes.md#tbody",
+  claim = "A body placed while its world updates (from UpdateWorldHook, UpdatePhysicsHook or an entity callback) goes back where physics has it: place bodies between updates.",
+  engine = "a body placed at y 10 in UpdateWorldHook stays at 10",
+}
+
+KnownWrong {
+  area = "collisions",
+  page = "commands.md#sweptcollision",
+  claim = "The body's continuous-collision mode, which GetSweptCollisionMode reads back and copies keep.",
+  engine = "a copy (CopyEntity, TBody:CopyTo) of a body of mode 3 reads back 1; a copy of mode 0 reads 0",
+}
+
+KnownWrong {
+  area = "joints",
+  page = "commands.md#sethingejointlimits",
+  claim = "door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0)) -- swings it to the right",
+  engine = "the push turns the door left: yaw +14.3 after the first step; the -60 the example prints comes from the rebound",
+}
+
+KnownWrong {
+  area = "joints",
+  page = "classes.md#tjointstiffness",
+  claim = "How stiffly a fixed joint holds, from 0 (not at all) to 1 (rigidly, the default; more holds as 1); other joints keep the value without using it.",
+  engine = "stiffness 0 still holds the child: beside a static parent it sags 0.014 m in 1 s (0.007 at 0.1, 0 at 1) "
+           .. "instead of falling away",
+}
