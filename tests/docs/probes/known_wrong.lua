@@ -85,3 +85,11 @@ KnownWrong {
   engine = "stiffness 0 still holds the child: beside a static parent it sags 0.014 m in 1 s (0.007 at 0.1, 0 at 1) "
            .. "instead of falling away",
 }
+
+KnownWrong {
+  area = "controllers",
+  page = "commands.md#createcontroller",
+  claim = "A height or radius that is not a number above 0, a stepheight below 0, a size beyond 100,000 m or a maxslope that is no finite number is a script error, and no controller is made.",
+  engine = "a NaN height raises \"CreateController: the height is not a finite number.\", a message the Errors do not "
+           .. "list (they give \"the height must be above 0.\")",
+}
