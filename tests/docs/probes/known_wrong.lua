@@ -93,3 +93,47 @@ KnownWrong {
   engine = "a NaN height raises \"CreateController: the height is not a finite number.\", a message the Errors do not "
            .. "list (they give \"the height must be above 0.\")",
 }
+
+KnownWrong {
+  area = "cameras",
+  page = "classes.md#tcamera-fields",
+  claim = "The projection: 1 perspective, 2 orthographic, any other value renders nothing.",
+  engine = "a camera of mode 3 clears to its colour and draws",
+}
+
+KnownWrong {
+  area = "cameras",
+  page = "classes.md#tcamera-fields",
+  claim = "The viewport's width divided by its height.",
+  engine = "a new camera's aspect is 1.000 until its first render, not the window's 1.771",
+}
+
+KnownWrong {
+  area = "cameras",
+  page = "commands.md#setcameraclipplane",
+  claim = "Sets one of the camera's 12 clip planes (index 0 to 11): what lies on the plane's back side is not drawn; nil removes it.",
+  engine = "planes 8 to 11 clip nothing with Mesa's renderer (its limit of 8 clip planes): a cube behind them is drawn",
+}
+
+KnownWrong {
+  area = "cameras",
+  page = "classes.md#tcamerasetviewport",
+  claim = "Renders into this rectangle of the buffer only (pixels, y from the top) instead of the whole buffer.",
+  engine = "a camera given the left half of a 16 x 16 buffer (or of the window) draws over the whole of it: the right "
+           .. "half shows its clear colour or its scene; only its projection takes the rectangle's shape",
+}
+
+KnownWrong {
+  area = "cameras",
+  page = "classes.md#tcameraculled",
+  claim = "0 for the camera itself; else 1 when the other camera did not see this one at its last render.",
+  engine = "a camera 20 m behind another gives 0 after that one rendered, as does one ahead of it: cameras are never culled",
+}
+
+KnownWrong {
+  area = "cameras",
+  page = "commands.md#entityculled",
+  claim = "The answer is about the camera's last render: before the first render every entity counts as seen (0).",
+  engine = "only until anything was rendered in the run: after that a new entity counts as culled (1) for a new camera "
+           .. "that has not rendered yet, ahead of it or behind",
+}
