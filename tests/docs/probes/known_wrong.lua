@@ -137,3 +137,11 @@ KnownWrong {
   engine = "only until anything was rendered in the run: after that a new entity counts as culled (1) for a new camera "
            .. "that has not rendered yet, ahead of it or behind",
 }
+
+KnownWrong {
+  area = "files",
+  page = "commands.md#loadmesh",
+  claim = "\"Failed to read GMF file ...\" followed by \"Failed to load mesh \"path\": Mesh loader failed.\" for a damaged one",
+  engine = "the second warning names the file by its absolute path (\"Failed to load mesh \"/.../probe_junk.gmf\": Mesh "
+           .. "loader failed.\"), not the path given, which a quoted \"path\" stands for (reference/README.md)",
+}
