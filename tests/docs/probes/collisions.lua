@@ -2,11 +2,17 @@
 
 -- A 1 kg box of type 1 dropped from a height onto the floor.
 local function Box(height, type)
-  local box = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(box, Vec3(0, height or 2, 0), 1)
-  SetBodyMass(box, 1)
+  local box = BodyBox(Vec3(1, 1, 1), Vec3(0, height or 2, 0), nil, 1)
   EntityType(box, type or 1)
   return box
+end
+
+-- A new box body's field, and the field after set(body, value).
+local function Setting(field, set, value)
+  local body = CreateBodyBox(1, 1, 1, nil)
+  local default = body[field]
+  set(body, value)
+  return default, body[field]
 end
 
 Claim("commands.md#setentitycallback", "kind 3 at every contact of the entity's body, with the entity and the other entity", function()
@@ -157,8 +163,7 @@ Claim("commands.md#setentityuserdata", "Keeps any object with the entity for the
 end)
 
 Claim("commands.md#setentitycallback", "A freed entity raises \"SetEntityCallback: the entity has been freed.\" for kind 8 with a name; nil or an object that is not an entity does nothing, and a number or a boolean in its place raises \"Value at index (1) is not an object.\".", function()
-  local e = CreatePivot(nil)
-  FreeEntity(e)
+  local e = Freed()
   return All(Raises("SetEntityCallback: the entity has been freed.", SetEntityCallback, e, "ProbeTick", 8),
              Quiet(SetEntityCallback, nil, "ProbeTick", 8), Quiet(SetEntityCallback, CreateMaterial(), "ProbeTick", 8),
              Raises("Value at index (1) is not an object.", SetEntityCallback, 5, "ProbeTick", 8),
@@ -248,17 +253,13 @@ Claim("commands.md#setbodyfriction", "two bodies in contact multiply their value
 end)
 
 Claim("classes.md#tbody-fields", "How much the body bounces (default 0.3).", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  local default = body.elasticity
-  SetBodyElasticity(body, 0.7)
-  return All(Near(default, 0.3, 1e-6, "a new body's"), Near(body.elasticity, 0.7, 1e-6, "after SetBodyElasticity(0.7)"))
+  local default, set = Setting("elasticity", SetBodyElasticity, 0.7)
+  return All(Near(default, 0.3, 1e-6, "a new body's"), Near(set, 0.7, 1e-6, "after SetBodyElasticity(0.7)"))
 end)
 
 Claim("classes.md#tbody-fields", "How softly its contacts give (default 0.5).", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  local default = body.softness
-  body:SetSoftness(0.2)
-  return All(Near(default, 0.5, 1e-6, "a new body's"), Near(body.softness, 0.2, 1e-6, "after SetSoftness(0.2)"))
+  local default, set = Setting("softness", function(body, value) body:SetSoftness(value) end, 0.2)
+  return All(Near(default, 0.5, 1e-6, "a new body's"), Near(set, 0.2, 1e-6, "after SetSoftness(0.2)"))
 end)
 
 Claim("classes.md#tbody-fields", "The friction while resting on something (default 0.5).", function()
@@ -270,17 +271,13 @@ Claim("classes.md#tbody-fields", "The friction while resting on something (defau
 end)
 
 Claim("commands.md#setbodystepmode", "Whether controllers (walking characters) can step onto the body: 1 (the default) yes, 0 no.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  local default = body.stepmode
-  SetBodyStepMode(body, 0)
-  return All(Is(default, 1, "a new body's"), Is(body.stepmode, 0, "after mode 0"))
+  local default, set = Setting("stepmode", SetBodyStepMode, 0)
+  return All(Is(default, 1, "a new body's"), Is(set, 0, "after mode 0"))
 end)
 
 Claim("commands.md#setbodybuoyancymode", "Whether the body floats in the world's fluid (the framework's water): 1 (the default) yes, 0 no.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  local default = body.buoyant
-  SetBodyBuoyancyMode(body, 0)
-  return All(Is(default, 1, "a new body's"), Is(body.buoyant, 0, "after mode 0"))
+  local default, set = Setting("buoyant", SetBodyBuoyancyMode, 0)
+  return All(Is(default, 1, "a new body's"), Is(set, 0, "after mode 0"))
 end)
 
 Claim("commands.md#setbodygravitymode", "Whether gravity pulls the body: 1 (the default) yes, 0 no.", function()
@@ -306,9 +303,7 @@ end)
 
 Claim("commands.md#createbodybox", "Sizes are not checked: a negative size counts as its size without the sign, and 0 makes a flat or empty box.", function()
   Floor()
-  local box = CreateBodyBox(-1, -1, -1, nil)
-  PositionEntity(box, Vec3(0, 2, 0), 1)
-  SetBodyMass(box, 1)
+  local box = BodyBox(Vec3(-1, -1, -1), Vec3(0, 2, 0), nil, 1)
   EntityType(box, 1)
   Collisions(1, 1, 1)
   Steps(90)
@@ -367,8 +362,7 @@ Claim("classes.md#tbodyaddforce", "The force acts during the next physics step o
 end)
 
 Claim("classes.md#tbodycalcvelocity", "The velocity that moves the body to the position, scaled by factor (1: in one second): hand it to SetVelocity to steer a body.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(body, Vec3(1, 0, 0), 1)
+  local body = BodyBox(Vec3(1, 1, 1), Vec3(1, 0, 0))
   return All(NearVec(body:CalcVelocity(Vec3(1, 0, 10), 1), Vec3(0, 0, 10), 1e-3, "factor 1"),
              NearVec(body:CalcVelocity(Vec3(1, 0, 10), 2), Vec3(0, 0, 20), 1e-3, "factor 2"))
 end)
@@ -394,9 +388,7 @@ Claim("classes.md#tbodysetautosleepmode", "1 (the default) lets physics put the 
 end)
 
 Claim("commands.md#freezebody", "Freezes the body: it stays where it is until UnfreezeBody or a force, velocity or torque is given to it.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(body, Vec3(0, 10, 0), 1)
-  SetBodyMass(body, 1)
+  local body = BodyBox(Vec3(1, 1, 1), Vec3(0, 10, 0), nil, 1)
   FreezeBody(body)
   Steps(10)
   local held = EntityPosition(body, 1).y
@@ -407,9 +399,7 @@ Claim("commands.md#freezebody", "Freezes the body: it stays where it is until Un
 end)
 
 Claim("commands.md#resetbody", "Puts the body back at rest, at the pose its last Fix stored (the world's origin when it was never fixed); forces and velocities become 0.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(body, Vec3(3, 5, 0), 1)
-  SetBodyMass(body, 1)
+  local body = BodyBox(Vec3(1, 1, 1), Vec3(3, 5, 0), nil, 1)
   Steps(10)
   ResetBody(body)
   return All(NearVec(EntityPosition(body, 1), Vec3(0, 0, 0), 1e-4, "its position"), NearVec(GetBodyVelocity(body, 1),
@@ -423,9 +413,7 @@ Claim("classes.md#tbodycopyto", "Errors: raises \"CopyTo: an entity cannot be co
 end)
 
 Claim("classes.md#tbodycopyto", "Makes the target body a copy of this one: its shape (shared), mass, buoyancy, pose and the entity's settings.", function()
-  local body = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(body, Vec3(4, 0, 0), 1)
-  SetBodyMass(body, 3)
+  local body = BodyBox(Vec3(1, 1, 1), Vec3(4, 0, 0), nil, 3)
   SetBodyBuoyancyMode(body, 0)
   EntityType(body, 6)
   local target = CreateBodySphere(1, nil)
@@ -435,16 +423,8 @@ Claim("classes.md#tbodycopyto", "Makes the target body a copy of this one: its s
 end)
 
 Claim("files.md", "Collision(entity, position, normal, force, speed)", function()
-  -- a model whose class script counts its collisions, a box dropped onto it
-  local source = io.open("ramp.gmf", "rb")
-  WriteFile("probe_pad.gmf", source:read("*a"))
-  source:close()
-  WriteFile("probe_pad.lua", [[
-local ref = ...
-classtable = classtable or {}
-objecttable = objecttable or {}
-local class = {}
-classtable[ref] = class
+  -- a model whose class script notes its collisions, a box dropped onto it
+  local forget = ModelFiles("probe_pad", [[
 function class:CreateObject(model)
   local object = {}
   objecttable[model] = object
@@ -454,15 +434,13 @@ function class:CreateObject(model)
   end
 end
 ]])
-  RegisterAbstractPath(".")
   ProbePadHits = nil
   local pad = LoadModel("abstract::probe_pad.gmf", nil)
   EntityType(pad, 1)
   local box = Box(4)
   Collisions(1, 1, 1)
   Steps(90)
-  os.remove("probe_pad.gmf")
-  os.remove("probe_pad.lua")
+  forget()
   if not ProbePadHits then return "the model's Collision never ran" end
   local hit = ProbePadHits[1]
   return All(Is(hit[1], box, "the entity"), Is(type(hit[2]) == "userdata" and hit[2].y ~= nil, true, "the position is a vector"),

@@ -2,9 +2,7 @@
 
 -- A 70 kg controller 1.8 m tall on a wide floor; the floor's type is 1, the controller's 2.
 local function Walker(height, step, slope)
-  local floor = CreateBodyBox(200, 1, 200, nil)
-  PositionEntity(floor, Vec3(0, -0.5, 0), 1)
-  EntityType(floor, 1)
+  local floor = BodyBox(Vec3(200, 1, 200), Vec3(0, -0.5, 0), 1)
   local player = CreateController(height or 1.8, 0.4, step or 0.5, slope or 45)
   SetBodyMass(player, 70)
   EntityType(player, 2)
@@ -153,9 +151,7 @@ end)
 
 Claim("commands.md#createcontroller", "However fast it goes, a wall or ceiling it runs into stops it, a thin one too: it ends on the near side and loses its speed into it.", function()
   local player = Walker()
-  local wall = CreateBodyBox(10, 4, 0.05, nil)
-  PositionEntity(wall, Vec3(0, 2, 5), 1)
-  EntityType(wall, 1)
+  local wall = BodyBox(Vec3(10, 4, 0.05), Vec3(0, 2, 5), 1)
   Walk(player, 60, 0, 200)
   return Between(EntityPosition(player, 1).z, 3, 4.98, "its z after running at 200 m/s into a wall 5 cm thick at z 5")
 end)
@@ -191,9 +187,7 @@ end)
 
 Claim("first-steps.md", "it climbs steps, keeps to the ground and pushes other bodies", function()
   local player = Walker()
-  local crate = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(crate, Vec3(0, 0.5, 3), 1)
-  SetBodyMass(crate, 5)
+  local crate = BodyBox(Vec3(1, 1, 1), Vec3(0, 0.5, 3), nil, 5)
   EntityType(crate, 1)
   Collisions(1, 1, 1)  -- the crate stands on the floor
   Walk(player, 180, 0, 2)

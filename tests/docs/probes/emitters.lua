@@ -1,17 +1,18 @@
 -- Particle emitters and coronas. Where particles are is read from the emitter's box,
 -- which holds them with their end radius around them.
 
--- A one-particle emitter without waver, rising at 1 m/s unless told otherwise.
-local function One(velocity, lifetime)
-  local emitter = CreateEmitter(1, lifetime or 5000, velocity, 0, nil)
+-- An emitter whose particles fly straight and have no size: count particles (1 unless
+-- given) living lifetime ms (5 s unless given), started at velocity, cyclemode 0 unless given.
+local function Straight(velocity, count, lifetime, cyclemode)
+  local emitter = CreateEmitter(count or 1, lifetime or 5000, velocity, cyclemode or 0, nil)
   SetEmitterWaver(emitter, 0)
   SetEmitterRadius(emitter, 0, 0)
   return emitter
 end
 
 Claim("commands.md#createemitter", "velocity: metres per second, in the emitter's own space (it turns with the emitter); nil (0, 1, 0)", function()
-  local up = One(nil)
-  local turned = One(Vec3(0, 0, 1))
+  local up = Straight(nil)
+  local turned = Straight(Vec3(0, 0, 1))
   RotateEntity(turned, Vec3(0, 90, 0), 1)  -- facing -x
   Steps(30)
   local a, b = up.aabb, turned.aabb
@@ -20,7 +21,7 @@ Claim("commands.md#createemitter", "velocity: metres per second, in the emitter'
 end)
 
 Claim("commands.md#createemitter", "UpdateWorld(1) moves them 1/60 of a second, UpdateWorld(0) not at all, and a hidden emitter's particles stand still.", function()
-  local e = One(nil)
+  local e = Straight(nil)
   Steps(30)
   local y = e.aabb.cy
   for _ = 1, 10 do UpdateWorld(0) end
@@ -32,9 +33,7 @@ Claim("commands.md#createemitter", "UpdateWorld(1) moves them 1/60 of a second, 
 end)
 
 Claim("commands.md#createemitter", "A continuous emitter spreads its births over a lifetime: with count 4 and lifetime 1000 one particle is born every 250 ms, and the last is born 1 s after the first update.", function()
-  local e = CreateEmitter(4, 1000, Vec3(0, 1, 0), 0, nil)
-  SetEmitterWaver(e, 0)
-  SetEmitterRadius(e, 0, 0)
+  local e = Straight(Vec3(0, 1, 0), 4, 1000, 0)
   -- births at 250, 500, 750 and 1000 ms: after 31 steps (517 ms) two particles, 0.27 m
   -- and 0.02 m up; after 61 steps four
   Steps(31)
@@ -63,15 +62,12 @@ Claim("commands.md#createemitter", "A count outside 0 to 16384, a lifetime below
 end)
 
 Claim("commands.md#createemitter", "Errors: raises \"CreateEmitter: the parent has been freed\" for a freed parent", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   return Raises("CreateEmitter: the parent has been freed", CreateEmitter, 1, 100, nil, 0, parent)
 end)
 
 Claim("commands.md#pauseemitter", "Stops the emitter making new particles; those in the air go on.", function()
-  local e = CreateEmitter(4, 1000, Vec3(0, 1, 0), 0, nil)
-  SetEmitterWaver(e, 0)
-  SetEmitterRadius(e, 0, 0)
+  local e = Straight(Vec3(0, 1, 0), 4, 1000, 0)
   Steps(20)  -- the first particle is born at about 250 ms
   local first = e.aabb.y1
   PauseEmitter(e)
@@ -82,9 +78,7 @@ Claim("commands.md#pauseemitter", "Stops the emitter making new particles; those
 end)
 
 Claim("commands.md#resetemitter", "Starts the emitter over: its particles are born again over one lifetime (at once, for a one-shot emitter)", function()
-  local e = CreateEmitter(1, 5000, Vec3(0, 1, 0), 1, nil)
-  SetEmitterWaver(e, 0)
-  SetEmitterRadius(e, 0, 0)
+  local e = Straight(Vec3(0, 1, 0), 1, 5000, 1)
   Steps(60)
   local before = e.aabb.cy
   ResetEmitter(e)
@@ -93,7 +87,7 @@ Claim("commands.md#resetemitter", "Starts the emitter over: its particles are bo
 end)
 
 Claim("commands.md#setemitteracceleration", "The acceleration of the emitter's particles in world space (metres per second squared), such as gravity or a wind.", function()
-  local e = One(Vec3(0, 0, 0))
+  local e = Straight(Vec3(0, 0, 0))
   RotateEntity(e, Vec3(0, 0, 180), 1)  -- upside down: world space does not turn with it
   SetEmitterAcceleration(e, Vec3(2, 0, 0))
   Steps(60)
@@ -101,7 +95,7 @@ Claim("commands.md#setemitteracceleration", "The acceleration of the emitter's p
 end)
 
 Claim("commands.md#setemitteracceleration", "Errors: a vector that is not finite keeps the acceleration and writes the warning \"SetAcceleration: the value is not a finite number; the emitter keeps its setting.\" to the log.", function()
-  local e = One(Vec3(0, 0, 0))
+  local e = Straight(Vec3(0, 0, 0))
   SetEmitterAcceleration(e, Vec3(0, -2, 0))
   local warned = Logs("Warning: SetAcceleration: the value is not a finite number; the emitter keeps its setting.",
                       SetEmitterAcceleration, e, Vec3(0 / 0, 0, 0))
@@ -110,9 +104,7 @@ Claim("commands.md#setemitteracceleration", "Errors: a vector that is not finite
 end)
 
 Claim("commands.md#setemitterarea", "size: metres: the full width, height and depth of the ellipsoid around the emitter in which particles are born; (0, 0, 0) (the default), all at the emitter's position", function()
-  local e = CreateEmitter(200, 1000, Vec3(0, 0, 0), 1, nil)
-  SetEmitterWaver(e, 0)
-  SetEmitterRadius(e, 0, 0)
+  local e = Straight(Vec3(0, 0, 0), 200, 1000, 1)
   SetEmitterArea(e, Vec3(4, 0, 0))
   ResetEmitter(e)
   Steps(2)
@@ -122,7 +114,7 @@ Claim("commands.md#setemitterarea", "size: metres: the full width, height and de
 end)
 
 Claim("commands.md#setemitterarea", "Errors: a vector that is not finite keeps the area and writes a warning to the log.", function()
-  local e = One(nil)
+  local e = Straight(nil)
   return Logs("Warning: ", SetEmitterArea, e, Vec3(0, math.huge, 0))
 end)
 
@@ -169,9 +161,7 @@ Claim("commands.md#setemitterrotationspeed", "Errors: a speed that is not finite
 end)
 
 Claim("classes.md#temittersetvelocity", "The particles' velocity at birth (metres per second, in the emitter's own space) and how much it varies at random along each axis; nil leaves that one as it is.", function()
-  local e = CreateEmitter(20, 1000, nil, 1, nil)
-  SetEmitterWaver(e, 0)
-  SetEmitterRadius(e, 0, 0)
+  local e = Straight(nil, 20, 1000, 1)
   e:SetVelocity(Vec3(0, 0, 0), Vec3(2, 0, 0))
   e:SetVelocity(Vec3(0, 1, 0), nil)  -- the random part stays (2, 0, 0)
   ResetEmitter(e)
@@ -201,8 +191,7 @@ Claim("commands.md#setcoronaradius", "Errors: a radius that is not finite keeps 
 end)
 
 Claim("commands.md#createcorona", "Errors: raises \"CreateCorona: the parent has been freed\" for a freed parent, and \"No current world.\" when no world is current.", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   local freed = Raises("CreateCorona: the parent has been freed", CreateCorona, parent)
   local world = CurrentWorld()
   SetWorld(nil)

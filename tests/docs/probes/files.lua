@@ -1,22 +1,10 @@
 -- The engine's text files (scenes, a model's side files), scripts run from files,
 -- abstract paths, the log and the loaders' answers to missing or damaged files.
 
--- A model file of our own: a copy of the demo's ramp under a new name.
-local function ModelFile(name)
-  local source = io.open("ramp.gmf", "rb")
-  WriteFile(name, source:read("*a"))
-  source:close()
-end
-
--- A class script that records what the engine calls in the global ProbeCalls.
+-- The body of a class script that notes what the engine calls in the global ProbeCalls.
 local recorder = [[
-local ref = ...
 ProbeCalls = ProbeCalls or {}
 ProbeCalls.script = (ProbeCalls.script or 0) + 1
-classtable = classtable or {}
-objecttable = objecttable or {}
-local class = {}
-classtable[ref] = class
 local function Note(what, ...) ProbeCalls[#ProbeCalls + 1] = {what, ...} end
 function class:CreateObject(model)
   local object = {}
@@ -40,21 +28,15 @@ local function Calls(what)
   return n
 end
 
--- Loads a fresh copy of the recorder model, under a name of its own.
+-- A model of a fresh file with the recorder as its class script, its name, and the
+-- function that removes its files.
 local copies = 0
 local function Recorded()
   copies = copies + 1
   local name = "probe_rec" .. copies
-  ModelFile(name .. ".gmf")
-  WriteFile(name .. ".lua", recorder)
-  RegisterAbstractPath(".")
+  local forget = ModelFiles(name, recorder)
   ProbeCalls = {}
-  local model = LoadModel("abstract::" .. name .. ".gmf", nil)
-  return model, name
-end
-local function Forget(name)
-  os.remove(name .. ".gmf")
-  os.remove(name .. ".lua")
+  return LoadModel("abstract::" .. name .. ".gmf", nil), name, forget
 end
 
 Claim("files.md", "The first line is \"VXS\", \"_\", a number, \"_\" and a number (\"VXS_1_0\")", function()
@@ -90,35 +72,35 @@ Claim("files.md", "A model nested in another model's block becomes its child; a 
 end)
 
 Claim("files.md", "The keys are the model file's: every model of it reads them with GetEntityKey, until a key of the model's own replaces one.", function()
-  ModelFile("probe_keyed.gmf")
+  local forget = ModelFiles("probe_keyed")
   WriteFile("probe_keyed.ini", "sound=creak\n")
   RegisterAbstractPath(".")
   local a = LoadModel("abstract::probe_keyed.gmf", nil)
   local b = LoadModel("abstract::probe_keyed.gmf", nil)
   SetEntityKey(a, "sound", "squeak")
-  os.remove("probe_keyed.gmf")
+  forget()
   os.remove("probe_keyed.ini")
   return All(Is(GetEntityKey(a, "sound", ""), "squeak", "the model's own key"), Is(GetEntityKey(b, "sound", ""), "creak",
              "the other model's"))
 end)
 
 Claim("files.md", "It runs once, with the model reference (TModelRef) as its argument", function()
-  local model, name = Recorded()
+  local model, name, forget = Recorded()
   local other = LoadModel("abstract::" .. name .. ".gmf", nil)
-  Forget(name)
+  forget()
   return All(Is(ProbeCalls.script, 1, "runs of the script for two models"), Is(Calls("CreateObject"), 2, "CreateObject calls"))
 end)
 
 Claim("files.md", "GetKey(key, value)", function()
-  local model, name = Recorded()
-  Forget(name)
+  local model, _, forget = Recorded()
+  forget()
   return All(Is(GetEntityKey(model, "mood", "none"), "answered", "a key the script answers"), Is(GetEntityKey(model, "other", "none"),
              "none", "another key"))
 end)
 
 Claim("files.md", "SetTarget(target, index)", function()
-  local model, name = Recorded()
-  Forget(name)
+  local model, _, forget = Recorded()
+  forget()
   local target = CreatePivot(nil)
   SetEntityTarget(model, target, 3)
   return All(Is(Calls("SetTarget"), 1, "SetTarget calls"), Is(ProbeCalls[#ProbeCalls][2], target, "the target"),
@@ -126,16 +108,16 @@ Claim("files.md", "SetTarget(target, index)", function()
 end)
 
 Claim("files.md", "Update() and UpdatePhysics() every world update", function()
-  local model, name = Recorded()
-  Forget(name)
+  local model, _, forget = Recorded()
+  forget()
   UpdateWorld(1)
   UpdateWorld(1)
   return All(Is(Calls("Update"), 2, "Update calls in two updates"), Is(Calls("UpdatePhysics"), 2, "UpdatePhysics calls"))
 end)
 
 Claim("files.md", "Draw(camera) once a render", function()
-  local model, name = Recorded()
-  Forget(name)
+  local model, _, forget = Recorded()
+  forget()
   local camera = CreateCamera(nil)
   PositionEntity(camera, Vec3(0, 1, -6), 1)
   local buffer = CreateBuffer(16, 16, 3)
@@ -148,9 +130,9 @@ Claim("files.md", "Draw(camera) once a render", function()
 end)
 
 Claim("files.md", "and Free() when the model is freed; the class's own Free() when the last model of the file goes.", function()
-  local model, name = Recorded()
+  local model, name, forget = Recorded()
   local other = LoadModel("abstract::" .. name .. ".gmf", nil)
-  Forget(name)
+  forget()
   FreeEntity(model)
   local one, classOne = Calls("Free"), Calls("ClassFree")
   FreeEntity(other)
@@ -159,8 +141,8 @@ Claim("files.md", "and Free() when the model is freed; the class's own Free() wh
 end)
 
 Claim("commands.md#sendentitymessage", "Sends a message with an extra object to the entity: with delay 0 at once, otherwise delivered by the world update once delay milliseconds of application time have passed.", function()
-  local model, name = Recorded()
-  Forget(name)
+  local model, _, forget = Recorded()
+  forget()
   SetAppTime_(1000)
   local extra = CreatePivot(nil)
   SendEntityMessage(model, "later", extra, 500)

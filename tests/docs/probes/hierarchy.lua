@@ -2,8 +2,7 @@
 -- entities' kinds.
 
 Claim("commands.md#createpivot", "Errors: raises \"CreatePivot: the parent has been freed\" for a freed parent, and \"No current world.\" when no world is current.", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   local freed = {Raises("CreatePivot: the parent has been freed", CreatePivot, parent)}
   local world = CurrentWorld()
   SetWorld(nil)
@@ -13,8 +12,7 @@ Claim("commands.md#createpivot", "Errors: raises \"CreatePivot: the parent has b
 end)
 
 Claim("commands.md#createbone", "Errors: raises \"CreateBone: the parent has been freed\" for a freed parent", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   return Raises("CreateBone: the parent has been freed", CreateBone, parent)
 end)
 
@@ -139,8 +137,7 @@ Claim("commands.md#pointentity", "Errors: raises \"AlignToVector: the entity has
   PositionEntity(target, Vec3(5, 0, 0), 1)
   FreeEntity(target)
   PointEntity(p, target, 3, 1, 0)
-  local q = CreatePivot(nil)
-  FreeEntity(q)
+  local q = Freed()
   local ok, message = Raises("AlignToVector: the entity has been freed", PointEntity, q, p, 3, 1, 0)
   return All(NearVec(TFormVector(Vec3(0, 0, 1), p, nil), Vec3(1, 0, 0), 1e-4, "the front toward the freed target"), ok,
              message)
@@ -167,8 +164,7 @@ end)
 
 Claim("commands.md#entityparent", "Errors: raises \"SetParent: an entity cannot become a child of itself or of its descendants\", \"SetParent: the entity has been freed\" and \"SetParent: the new parent has been freed\".", function()
   local a = CreatePivot(nil)
-  local freed = CreatePivot(nil)
-  FreeEntity(freed)
+  local freed = Freed()
   local r1 = {Raises("SetParent: an entity cannot become a child of itself or of its descendants", EntityParent, a, a, 0)}
   local r2 = {Raises("SetParent: the entity has been freed", EntityParent, freed, a, 0)}
   local r3 = {Raises("SetParent: the new parent has been freed", EntityParent, a, freed, 0)}
@@ -377,8 +373,7 @@ Claim("commands.md#setentityworld", "Moves the entity into another world, with i
 end)
 
 Claim("commands.md#setentityworld", "Errors: raises \"SetWorld: the entity has been freed\" after FreeEntity.", function()
-  local e = CreatePivot(nil)
-  FreeEntity(e)
+  local e = Freed()
   return Raises("SetWorld: the entity has been freed", SetEntityWorld, e, CurrentWorld())
 end)
 
@@ -395,8 +390,7 @@ Claim("classes.md#tentity-fields", "The entity's world; writing it moves the ent
 end)
 
 Claim("commands.md#freeentity", "Errors: freeing an entity twice does nothing.", function()
-  local e = CreatePivot(nil)
-  FreeEntity(e)
+  local e = Freed()
   return Quiet(FreeEntity, e)
 end)
 

@@ -8,6 +8,19 @@ local function Bob(position, size)
   return body
 end
 
+-- A 10 kg door 1 m wide and 2 m high without gravity, its left edge on a hinge about +y
+-- through the frame (a static body at the position given, the origin by default); the
+-- hinge's pivot is the one given, or nil.
+local function Door(at, pivot)
+  at = at or Vec3(0, 0, 0)
+  local frame = CreateBodyPivot(nil)
+  PositionEntity(frame, at, 1)
+  local door = BodyBox(Vec3(1, 2, 0.1), Vec3(at.x + 0.5, at.y, at.z), nil, 10)
+  SetBodyGravityMode(door, 0)
+  local hinge = CreateJointHinge(frame, door, pivot, Vec3(0, 1, 0))
+  return door, hinge, frame
+end
+
 Claim("commands.md#createjointfixed", "A joint that holds the child body fixed to the parent body as they are now (nil child: to the world); the pivot is not read.", function()
   local body = Bob(Vec3(0, 5, 0))
   local joint = CreateJointFixed(body, nil, Vec3(1e9, 0 / 0, 0))
@@ -68,12 +81,7 @@ Claim("commands.md#createjointhinge", "nil when the parent and the child are the
 end)
 
 Claim("commands.md#createjointhinge", "A hinge joint: the child turns about an axis through the pivot point along the pin direction (both world space).", function()
-  local frame = CreateBodyPivot(nil)
-  local door = CreateBodyBox(1, 2, 0.1, nil)
-  PositionEntity(door, Vec3(0.5, 0, 0), 1)
-  SetBodyMass(door, 10)
-  SetBodyGravityMode(door, 0)
-  CreateJointHinge(frame, door, Vec3(0, 0, 0), Vec3(0, 1, 0))
+  local door = Door(nil, Vec3(0, 0, 0))
   door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0))
   Steps(10)
   local p = EntityPosition(door, 1)
@@ -84,13 +92,7 @@ Claim("commands.md#createjointhinge", "A hinge joint: the child turns about an a
 end)
 
 Claim("commands.md#createjointhinge", "pivot: world space; nil (the default) the parent's position", function()
-  local frame = CreateBodyPivot(nil)
-  PositionEntity(frame, Vec3(0, 3, 0), 1)
-  local door = CreateBodyBox(1, 2, 0.1, nil)
-  PositionEntity(door, Vec3(0.5, 3, 0), 1)
-  SetBodyMass(door, 10)
-  SetBodyGravityMode(door, 0)
-  CreateJointHinge(frame, door, nil, Vec3(0, 1, 0))
+  local door = Door(Vec3(0, 3, 0), nil)
   door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 3, 0))
   Steps(20)
   local p = EntityPosition(door, 1)
@@ -98,12 +100,7 @@ Claim("commands.md#createjointhinge", "pivot: world space; nil (the default) the
 end)
 
 Claim("commands.md#sethingejointlimits", "door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0)) -- swings it to the right", function()
-  local frame = CreateBodyPivot(nil)
-  local door = CreateBodyBox(1, 2, 0.1, nil)
-  PositionEntity(door, Vec3(0.5, 0, 0), 1)
-  SetBodyMass(door, 10)
-  SetBodyGravityMode(door, 0)
-  CreateJointHinge(frame, door, Vec3(0, 0, 0), Vec3(0, 1, 0))
+  local door = Door(nil, Vec3(0, 0, 0))
   door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0))
   UpdateWorld(1)
   -- to the right: a negative yaw (the conventions: positive yaw turns left)
@@ -113,12 +110,7 @@ end)
 -- A door on a hinge about +y limited to min..max, pushed at its free edge, and the yaw it
 -- ends at.
 local function HingeEnd(min, max, push)
-  local frame = CreateBodyPivot(nil)
-  local door = CreateBodyBox(1, 2, 0.1, nil)
-  PositionEntity(door, Vec3(0.5, 0, 0), 1)
-  SetBodyMass(door, 10)
-  SetBodyGravityMode(door, 0)
-  local hinge = CreateJointHinge(frame, door, Vec3(0, 0, 0), Vec3(0, 1, 0))
+  local door, hinge, frame = Door(nil, Vec3(0, 0, 0))
   SetHingeJointLimits(hinge, min, max)
   local widest = 0
   for _ = 1, 120 do
@@ -141,12 +133,7 @@ Claim("commands.md#sethingejointlimits", "min: degrees, the turn of the child ab
 end)
 
 Claim("commands.md#sethingejointlimits", "max: degrees, as min; 0 and 0 (the default) no limits", function()
-  local frame = CreateBodyPivot(nil)
-  local door = CreateBodyBox(1, 2, 0.1, nil)
-  PositionEntity(door, Vec3(0.5, 0, 0), 1)
-  SetBodyMass(door, 10)
-  SetBodyGravityMode(door, 0)
-  local hinge = CreateJointHinge(frame, door, Vec3(0, 0, 0), Vec3(0, 1, 0))
+  local door, hinge = Door(nil, Vec3(0, 0, 0))
   SetHingeJointLimits(hinge, -10, 10)
   SetHingeJointLimits(hinge, 0, 0)
   -- turning about its centre at 180 degrees a second; about the hinge, with the door's
@@ -255,9 +242,7 @@ end)
 Claim("classes.md#tjointsetcollisionmode", "mode: 1 the two bodies collide, 0 they pass through each other", function()
   -- a block on a vertical slider above a static slab of the same type, with and without
   local function Drop(mode)
-    local slab = CreateBodyBox(4, 1, 4, nil)
-    PositionEntity(slab, Vec3(0, -0.5, 0), 1)
-    EntityType(slab, 1)
+    local slab = BodyBox(Vec3(4, 1, 4), Vec3(0, -0.5, 0), 1)
     local block = Bob(Vec3(0, 2, 0), 1)
     EntityType(block, 1)
     local slider = CreateJointSlider(slab, block, Vec3(0, 2, 0), Vec3(0, -1, 0))

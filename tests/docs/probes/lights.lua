@@ -1,32 +1,12 @@
 -- Point, spot and directional lights: their defaults, settings, and what they light in
 -- a framework's frame.
 
--- A framework's frame of a cube 3 m ahead, in a world with no ambient light, drawn into a
--- 32 x 32 buffer: the colour of the cube's middle.
-local function LitCube(setup)
-  local framework = Framework()
-  SetStats(0)
-  SetBackgroundColor(Vec4(0, 0, 0, 1))
-  AmbientLight(Vec3(0, 0, 0))
-  local cube = CreateCube(nil)
-  ScaleEntity(cube, Vec3(2, 2, 2))
-  PositionEntity(cube, Vec3(0, 0, 3), 1)
-  setup(cube)
-  local buffer = CreateBuffer(32, 32, 3)
-  SetBuffer(buffer)
-  UpdateFramework()
-  RenderFramework()
-  SetBuffer(BackBuffer())
-  local r, g, b = Pixel(buffer, 16, 16)
-  return r, g, b
-end
-
 Claim("commands.md#createpointlight", "A point light that shines in every direction up to range metres and casts shadows", function()
-  local inside = LitCube(function()
+  local inside = FrameOfCube(function()
     local lamp = CreatePointLight(10, nil)
     PositionEntity(lamp, Vec3(0, 0, 0), 1)
   end)
-  local beyond = LitCube(function()
+  local beyond = FrameOfCube(function()
     local lamp = CreatePointLight(10, nil)
     PositionEntity(lamp, Vec3(0, 0, -30), 1)
   end)
@@ -34,8 +14,8 @@ Claim("commands.md#createpointlight", "A point light that shines in every direct
 end)
 
 Claim("commands.md#createspotlight", "A spot light that shines along its +Z axis in a cone (see LightConeAngles), up to range metres, and casts shadows", function()
-  local at = LitCube(function() CreateSpotLight(10, nil) end)
-  local away = LitCube(function()
+  local at = FrameOfCube(function() CreateSpotLight(10, nil) end)
+  local away = FrameOfCube(function()
     local spot = CreateSpotLight(10, nil)
     RotateEntity(spot, Vec3(0, 180, 0), 1)
   end)
@@ -51,7 +31,7 @@ end)
 Claim("commands.md#createpointlight", "A light's colour is its entity colour (EntityColor), white by default", function()
   local spot = CreateSpotLight(5, nil)
   local sun = CreateDirectionalLight(nil)
-  local green = {LitCube(function()
+  local green = {FrameOfCube(function()
     local lamp = CreatePointLight(10, nil)
     EntityColor(lamp, Vec4(0, 1, 0, 0))
   end)}
@@ -61,8 +41,7 @@ Claim("commands.md#createpointlight", "A light's colour is its entity colour (En
 end)
 
 Claim("commands.md#createspotlight", "Errors: as CreatePointLight, naming CreateSpotLight.", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   local spot
   local warned = Logs("Warning: SetRange: a light's range must be finite and above its near range (0.1).", function()
     spot = CreateSpotLight(0.05, nil)
@@ -72,8 +51,7 @@ Claim("commands.md#createspotlight", "Errors: as CreatePointLight, naming Create
 end)
 
 Claim("commands.md#createpointlight", "Errors: raises \"CreatePointLight: the parent has been freed\" for a freed parent, and \"No current world.\" when no world is current.", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   local world = CurrentWorld()
   SetWorld(nil)
   local none = Raises("No current world.", CreatePointLight, 5, nil)
@@ -82,8 +60,7 @@ Claim("commands.md#createpointlight", "Errors: raises \"CreatePointLight: the pa
 end)
 
 Claim("commands.md#createdirectionallight", "Errors: raises \"CreateDirectionalLight: the parent has been freed\" for a freed parent", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   return Raises("CreateDirectionalLight: the parent has been freed", CreateDirectionalLight, parent)
 end)
 
@@ -191,11 +168,9 @@ end)
 
 Claim("classes.md#tlightaffectsmesh", "For a spot light, 1 when the mesh's box reaches into its cone within its range, else 0; a point light answers 1 for every mesh, however far (its shadow pass gathers only the meshes within its range), and a directional light 0.", function()
   local sun = CreateDirectionalLight(nil)
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 3), 1)
+  local cube = Cube(Vec3(0, 0, 3))
   local spot = CreateSpotLight(10, nil)
-  local aside = CreateCube(nil)
-  PositionEntity(aside, Vec3(0, 0, -5), 1)
+  local aside = Cube(Vec3(0, 0, -5))
   return All(Is(sun:AffectsMesh(cube), 0, "a directional light"), Is(spot:AffectsMesh(cube), 1, "a spot light, a cube ahead"),
              Is(spot:AffectsMesh(aside), 0, "a spot light, a cube behind"))
 end)
@@ -215,7 +190,7 @@ Claim("commands.md#ambientlight", "Errors: a number, a boolean or a function rai
 end)
 
 Claim("commands.md#ambientlight", "The current world's ambient light, from the first three components of a Vec3 or Vec4 (red, green, blue, from 0 to 1).", function()
-  local r, g, b = LitCube(function() AmbientLight(Vec4(0, 0, 1, 0)) end)
+  local r, g, b = FrameOfCube(function() AmbientLight(Vec4(0, 0, 1, 0)) end)
   return All(Is(r, 0, "the cube's red in a blue ambient light"), Between(b, 40, 255, "its blue"))
 end)
 

@@ -1,22 +1,8 @@
 -- Materials, ".mat" files, textures and shaders.
 
--- A framework's frame of a cube 3 m ahead in a world with no light, drawn into a 32 x 32
--- buffer: the colour of its middle as "r,g,b".
+-- The colour of the cube's middle in FrameOfCube, as "r,g,b".
 local function Drawn(setup)
-  local framework = Framework()
-  SetStats(0)
-  SetBackgroundColor(Vec4(0, 0, 0, 1))
-  AmbientLight(Vec3(0, 0, 0))
-  local cube = CreateCube(nil)
-  ScaleEntity(cube, Vec3(2, 2, 2))
-  PositionEntity(cube, Vec3(0, 0, 3), 1)
-  setup(cube)
-  local buffer = CreateBuffer(32, 32, 3)
-  SetBuffer(buffer)
-  UpdateFramework()
-  RenderFramework()
-  SetBuffer(BackBuffer())
-  local r, g, b = Pixel(buffer, 16, 16)
+  local r, g, b = FrameOfCube(setup)
   return r .. "," .. g .. "," .. b
 end
 

@@ -2,8 +2,7 @@
 
 Claim("commands.md#linepick", "radius: metres; 0 a thin line", function()
   -- A cube 0.8 m beside the line: a thin line passes it, a line 1 m thick meets it.
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(1.3, 0, 5), 1)
+  local cube = Cube(Vec3(1.3, 0, 5))
   local thin = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0)
   local thick = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 1, 0)
   return All(Is(thin, nil, "the thin line's pick"), Is(thick ~= nil, true, "a pick of radius 1 hits"))
@@ -11,15 +10,13 @@ end)
 
 Claim("commands.md#pointvisible", "radius: metres, as for EntityVisible", function()
   -- EntityVisible's radius: "0 tests a thin line"; a cube 0.8 m beside the line blocks a thick one.
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(1.3, 0, 5), 1)
+  local cube = Cube(Vec3(1.3, 0, 5))
   return All(Is(PointVisible(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0), 1, "a thin line"),
              Is(PointVisible(Vec3(0, 0, 0), Vec3(0, 0, 10), 1, 0), 0, "a line of radius 1"))
 end)
 
 Claim("commands.md#entitypick", "radius: metres, as for LinePick", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(1.3, 0, 5), 1)
+  local cube = Cube(Vec3(1.3, 0, 5))
   local eye = CreatePivot(nil)
   return Is(EntityPick(eye, 10, 1, 0) ~= nil, true, "a pick of radius 1 beside a cube 0.8 m off its line hits")
 end)
@@ -34,10 +31,8 @@ Claim("commands.md#linepick", "The pick's fields: entity (the mesh or terrain hi
 end)
 
 Claim("commands.md#linepick", "What the line from point1 to point2 hits first", function()
-  local near = CreateCube(nil)
-  PositionEntity(near, Vec3(0, 0, 6), 1)
-  local far = CreateCube(nil)
-  PositionEntity(far, Vec3(0, 0, 3), 1)
+  local near = Cube(Vec3(0, 0, 6))
+  local far = Cube(Vec3(0, 0, 3))
   local forward = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0)
   local back = LinePick(Vec3(0, 0, 10), Vec3(0, 0, 0), 0, 0)
   return All(Is(forward and forward.entity == far, true, "from z 0: the cube at z 3"), Is(back and back.entity == near,
@@ -45,14 +40,12 @@ Claim("commands.md#linepick", "What the line from point1 to point2 hits first", 
 end)
 
 Claim("commands.md#linepick", "point2: where it ends", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 5), 1)
+  local cube = Cube(Vec3(0, 0, 5))
   return Is(LinePick(Vec3(0, 0, 0), Vec3(0, 0, 4), 0, 0), nil, "a line ending 0.5 m short of the cube")
 end)
 
 Claim("commands.md#linepick", "type: a collision type; 0 (the default) any entity that is not hidden, another only entities whose type it collides with (Collisions)", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 5), 1)
+  local cube = Cube(Vec3(0, 0, 5))
   EntityType(cube, 1)
   Collisions(5, 1, 1)
   local hit5 = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 5)
@@ -64,8 +57,7 @@ Claim("commands.md#linepick", "type: a collision type; 0 (the default) any entit
 end)
 
 Claim("commands.md#linepick", "What the line from point1 to point2 hits first: a pick with the entity, position, normal and triangle hit, or nil", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 0), 1)
+  local cube = Cube(Vec3(0, 0, 0))
   RotateEntity(cube, Vec3(0, 45, 0), 1)
   local pick = LinePick(Vec3(0, 10, 0), Vec3(0, -10, 0), 0, 0)
   return All(NearVec(pick and pick.position, Vec3(0, 0.5, 0), 1e-4, "the top face: position"), NearVec(pick and pick.normal,
@@ -81,14 +73,12 @@ Claim("commands.md#linepick", "point1: where the line starts, a world position i
 end)
 
 Claim("picking.md", "A body with no mesh under it has nothing a pick can hit.", function()
-  local body = CreateBodyBox(2, 2, 2, nil)
-  PositionEntity(body, Vec3(0, 0, 5), 1)
+  local body = BodyBox(Vec3(2, 2, 2), Vec3(0, 0, 5))
   return Is(LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0), nil, "the pick of a bare body box")
 end)
 
 Claim("picking.md", "A pick (CameraPick, LinePick, EntityPick) reports the entity whose triangles it hit: always a mesh (class 1) or a terrain, never the body the mesh hangs under.", function()
-  local crate = CreateBodyBox(1, 1, 1, nil)
-  PositionEntity(crate, Vec3(0, 0, 5), 1)
+  local crate = BodyBox(Vec3(1, 1, 1), Vec3(0, 0, 5))
   local looks = CreateCube(crate)
   local eye = CreatePivot(nil)
   local pick = EntityPick(eye, 10, 0, 0)
@@ -96,10 +86,8 @@ Claim("picking.md", "A pick (CameraPick, LinePick, EntityPick) reports the entit
 end)
 
 Claim("commands.md#entitypick", "What the entity's +Z axis hits first within range metres: a pick with the entity, position, normal and triangle hit, or nil.", function()
-  local ahead = CreateCube(nil)
-  PositionEntity(ahead, Vec3(0, 0, 5), 1)
-  local left = CreateCube(nil)
-  PositionEntity(left, Vec3(-5, 0, 0), 1)
+  local ahead = Cube(Vec3(0, 0, 5))
+  local left = Cube(Vec3(-5, 0, 0))
   local eye = CreatePivot(nil)
   local near = EntityPick(eye, 10, 0, 0)
   local short = EntityPick(eye, 3, 0, 0)
@@ -110,8 +98,7 @@ Claim("commands.md#entitypick", "What the entity's +Z axis hits first within ran
 end)
 
 Claim("commands.md#entitypick", "type 0 tests every entity, another collision type only those that collide with it.", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 5), 1)
+  local cube = Cube(Vec3(0, 0, 5))
   EntityType(cube, 2)
   Collisions(3, 2, 1)
   local eye = CreatePivot(nil)
@@ -121,8 +108,7 @@ end)
 
 Claim("commands.md#camerapick", "point: x and y in pixels from the top-left corner of the window (MouseX() and MouseY()), z how far the line reaches, in metres", function()
   local camera = CreateCamera(nil)
-  local box = CreateCube(nil)
-  PositionEntity(box, Vec3(0, 0, 5), 1)
+  local box = Cube(Vec3(0, 0, 5))
   local centre = Vec3(GraphicsWidth() / 2, GraphicsHeight() / 2, 3)
   local short = CameraPick(camera, centre, 0, 0)
   local side = CreateCube(nil)
@@ -133,8 +119,7 @@ Claim("commands.md#camerapick", "point: x and y in pixels from the top-left corn
 end)
 
 Claim("classes.md#tpick-fields", "For a hit on a terrain's vegetation, the index of its vegetation layer; -1 for other hits.", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 5), 1)
+  local cube = Cube(Vec3(0, 0, 5))
   local pick = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0)
   return Is(pick and pick.vegetationindex, -1)
 end)
@@ -162,8 +147,7 @@ Claim("commands.md#entityvisible", "Errors: none of its own; a freed entity is t
 end)
 
 Claim("commands.md#hideentity", "A hidden entity is not drawn, and picks do not find it (unless its parent is shown: picks test the children of what they find)", function()
-  local parent = CreateCube(nil)
-  PositionEntity(parent, Vec3(0, 0, 5), 1)
+  local parent = Cube(Vec3(0, 0, 5))
   local child = CreateCube(parent)
   PositionEntity(child, Vec3(0, 0, -2), 0)  -- nearer the start of the line
   HideEntity(child)
@@ -172,8 +156,7 @@ Claim("commands.md#hideentity", "A hidden entity is not drawn, and picks do not 
 end)
 
 Claim("commands.md#entityviewrange", "4 never drawn, found by line picks only", function()
-  local cube = CreateCube(nil)
-  PositionEntity(cube, Vec3(0, 0, 5), 1)
+  local cube = Cube(Vec3(0, 0, 5))
   EntityViewRange(cube, 4, 0)
   local pick = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0)
   return Is(pick and pick.entity, cube)
@@ -239,10 +222,8 @@ end)
 
 Claim("classes.md#tcameracullsaabb", "1 when the box lies wholly outside the camera's view, else 0.", function()
   local camera = CreateCamera(nil)
-  local ahead = CreateCube(nil)
-  PositionEntity(ahead, Vec3(0, 0, 5), 1)
-  local behind = CreateCube(nil)
-  PositionEntity(behind, Vec3(0, 0, -5), 1)
+  local ahead = Cube(Vec3(0, 0, 5))
+  local behind = Cube(Vec3(0, 0, -5))
   local buffer = CreateBuffer(16, 16, 3)
   SetBuffer(buffer)
   RenderWorld()

@@ -277,3 +277,81 @@ function WriteFile(name, text)
   file:write(text)
   file:close()
 end
+
+-- A cube mesh at a world position, 1 m unless scaled.
+function Cube(position, scale)
+  local cube = CreateCube(nil)
+  if scale then ScaleEntity(cube, scale) end
+  PositionEntity(cube, position, 1)
+  return cube
+end
+
+-- A box body of the sizes at a world position, of a collision type and a mass (0, static,
+-- when left out).
+function BodyBox(size, position, type, mass)
+  local body = CreateBodyBox(size.x, size.y, size.z, nil)
+  PositionEntity(body, position, 1)
+  if type then EntityType(body, type) end
+  if mass then SetBodyMass(body, mass) end
+  return body
+end
+
+-- A render buffer of one colour texture cleared to a colour; the back buffer stays current.
+function Filled(width, height, red, green, blue)
+  local buffer = CreateBuffer(width, height, 2)
+  SetBuffer(buffer)
+  SetColorf(red, green, blue, 1)
+  ClearBuffer(2)
+  SetBuffer(BackBuffer())
+  SetColorf(1, 1, 1, 1)
+  return buffer
+end
+
+-- A framework's frame of a 2 m cube 3 m ahead, in a world with no ambient light and a
+-- black background, drawn into a 32 x 32 buffer after setup(cube) ran: the red, green and
+-- blue of the cube's middle.
+function FrameOfCube(setup)
+  Framework()
+  SetStats(0)
+  SetBackgroundColor(Vec4(0, 0, 0, 1))
+  AmbientLight(Vec3(0, 0, 0))
+  local cube = Cube(Vec3(0, 0, 3), Vec3(2, 2, 2))
+  setup(cube)
+  local buffer = CreateBuffer(32, 32, 3)
+  SetBuffer(buffer)
+  UpdateFramework()
+  RenderFramework()
+  SetBuffer(BackBuffer())
+  return Pixel(buffer, 16, 16)
+end
+
+-- A model file of the script's own in the application folder, a copy of the demo's ramp,
+-- with a class script beside it when its body is given: the lines that follow the
+-- making of the class table `class` (its CreateObject and the object's functions, as
+-- files.md describes them). Returns a function that removes the files again.
+function ModelFiles(name, object)
+  local source = io.open("ramp.gmf", "rb")
+  WriteFile(name .. ".gmf", source:read("*a"))
+  source:close()
+  if object then
+    WriteFile(name .. ".lua", [[
+local ref = ...
+classtable = classtable or {}
+objecttable = objecttable or {}
+local class = {}
+classtable[ref] = class
+]] .. object)
+  end
+  RegisterAbstractPath(".")
+  return function()
+    os.remove(name .. ".gmf")
+    os.remove(name .. ".lua")
+  end
+end
+
+-- An entity that has been freed.
+function Freed()
+  local pivot = CreatePivot(nil)
+  FreeEntity(pivot)
+  return pivot
+end

@@ -134,8 +134,7 @@ Claim("commands.md#emitsound", "Plays a sound at the entity's position and keeps
 end)
 
 Claim("commands.md#emitsound", "Errors: raises \"EmitSound: the entity has been freed\" after FreeEntity; nil when no sound can play (no audio device, or 256 sources exist).", function()
-  local speaker = CreatePivot(nil)
-  FreeEntity(speaker)
+  local speaker = Freed()
   return All(Raises("EmitSound: the entity has been freed", EmitSound, speaker, LoadSound("abstract::knock.ogg"), 30, 1, 0),
              Raises("EmitSound: the entity has been freed", speaker.EmitSound, speaker, LoadSound("abstract::knock.ogg"), 30, 1, 0))
 end)
@@ -147,8 +146,7 @@ Claim("commands.md#stopopenal", "Closes the sound device; the next sound command
 end)
 
 Claim("commands.md#createlistener", "Errors: raises \"CreateListener: the parent has been freed\" for a freed parent.", function()
-  local parent = CreatePivot(nil)
-  FreeEntity(parent)
+  local parent = Freed()
   return Raises("CreateListener: the parent has been freed", CreateListener, parent)
 end)
 

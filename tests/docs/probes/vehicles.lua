@@ -4,11 +4,8 @@ local corners = {Vec3(-0.9, -0.4, 1.4), Vec3(0.9, -0.4, 1.4), Vec3(-0.9, -0.4, -
 
 -- An 800 kg car on four tires over a wide floor; the tires' suspension is 0.3 unless given.
 local function Car(suspension, groundtype)
-  local ground = CreateBodyBox(1000, 1, 1000, nil)
-  PositionEntity(ground, Vec3(0, -0.5, 0), 1)
-  local chassis = CreateBodyBox(2, 0.8, 4, nil)
-  PositionEntity(chassis, Vec3(0, 1.2, 0), 1)
-  SetBodyMass(chassis, 800)
+  local ground = BodyBox(Vec3(1000, 1, 1000), Vec3(0, -0.5, 0))
+  local chassis = BodyBox(Vec3(2, 0.8, 4), Vec3(0, 1.2, 0), nil, 800)
   EntityType(ground, groundtype or 1)
   EntityType(chassis, 2)
   Collisions(1, 2, 1)
@@ -17,9 +14,16 @@ local function Car(suspension, groundtype)
   return car, chassis, ground
 end
 
+-- A car that has settled for 2 s and then gets a driving force on every tire.
+local function Driving(force)
+  local car, chassis = Car()
+  Steps(120)
+  AddTireTorque(car, force, -1)
+  return car, chassis
+end
+
 Claim("commands.md#createvehicle", "The chassis needs a mass: a vehicle on a static chassis does nothing.", function()
-  local chassis = CreateBodyBox(2, 0.8, 4, nil)
-  PositionEntity(chassis, Vec3(0, 3, 0), 1)
+  local chassis = BodyBox(Vec3(2, 0.8, 4), Vec3(0, 3, 0))
   local car = CreateVehicle(chassis)
   car:AddTire(Vec3(0, -0.4, 0), 0.4, 0.3, 30000, 200000)
   AddTireTorque(car, 2000, -1)
@@ -65,17 +69,13 @@ Claim("classes.md#tvehicleaddtire", "suspension: metres of travel below the moun
 end)
 
 Claim("commands.md#addtiretorque", "force: newtons along the tire's rolling direction, forward positive; a negative force brakes, then drives backwards; 0 (the default) rolls freely", function()
-  local car, chassis = Car()
-  Steps(120)
-  AddTireTorque(car, -2000, -1)
+  local car, chassis = Driving(-2000)
   Steps(60)
   return Near(GetBodyVelocity(chassis, 0).z, -10, 1, "the speed forward after 1 s of -2000 N a tire")
 end)
 
 Claim("commands.md#addtiretorque", "it replaces the one before", function()
-  local car, chassis = Car()
-  Steps(120)
-  AddTireTorque(car, 2000, -1)
+  local car, chassis = Driving(2000)
   Steps(30)
   AddTireTorque(car, 0, -1)
   local v = GetBodyVelocity(chassis, 0).z
@@ -84,9 +84,7 @@ Claim("commands.md#addtiretorque", "it replaces the one before", function()
 end)
 
 Claim("commands.md#addtiretorque", "Nothing else slows the car: there is no drag and no rolling resistance, so a force speeds it up for as long as it is given (four tires of 2,000 N take an 800 kg car to 175 km/h in 5 s).", function()
-  local car, chassis = Car()
-  Steps(120)
-  AddTireTorque(car, 2000, -1)
+  local car, chassis = Driving(2000)
   Steps(300)
   return Near(GetBodyVelocity(chassis, 0).z * 3.6, 175, 10, "km/h after 5 s")
 end)
@@ -107,9 +105,7 @@ Claim("commands.md#settiresteerangle", "Errors: raises \"SetSteerAngle: the angl
 end)
 
 Claim("commands.md#settiresteerangle", "angle: degrees; positive turns left (as a positive yaw), 0 (the default) straight", function()
-  local car, chassis = Car()
-  Steps(120)
-  AddTireTorque(car, 1000, -1)
+  local car, chassis = Driving(1000)
   Steps(60)
   SetTireSteerAngle(car, -20, 0)
   SetTireSteerAngle(car, -20, 1)
@@ -187,9 +183,7 @@ Claim("commands.md#createvehicle", "Its tires stand on the bodies and terrains w
 end)
 
 Claim("commands.md#pausephysics", "Bodies, vehicles and controllers stand still while paused.", function()
-  local car, chassis = Car()
-  Steps(120)
-  AddTireTorque(car, 2000, -1)
+  local car, chassis = Driving(2000)
   PausePhysics(1)
   local before = EntityPosition(chassis, 1)
   Steps(60)
@@ -204,11 +198,8 @@ Claim("classes.md#tworld-fields", "The world's vehicles.", function()
 end)
 
 Claim("vehicle.md", "At rest each tire sinks by the weight it carries over its stiffness", function()
-  local ground = CreateBodyBox(100, 1, 100, nil)
-  PositionEntity(ground, Vec3(0, -0.5, 0), 1)
-  local chassis = CreateBodyBox(2, 0.8, 4, nil)
-  PositionEntity(chassis, Vec3(0, 1.2, 0), 1)
-  SetBodyMass(chassis, 400)
+  local ground = BodyBox(Vec3(100, 1, 100), Vec3(0, -0.5, 0))
+  local chassis = BodyBox(Vec3(2, 0.8, 4), Vec3(0, 1.2, 0), nil, 400)
   EntityType(ground, 1)
   EntityType(chassis, 2)
   Collisions(1, 2, 1)
