@@ -446,3 +446,19 @@ end
   return All(Is(hit[1], box, "the entity"), Is(type(hit[2]) == "userdata" and hit[2].y ~= nil, true, "the position is a vector"),
              Is(type(hit[3]) == "userdata" and hit[3].y ~= nil, true, "the normal is a vector"), Is(type(hit[5]), "number", "the speed"))
 end)
+
+Claim("commands.md#setwater", "1 turns on an endless water plane at the water height, which buoyant bodies float in; 0 off.", function()
+  -- a 25 kg box let go 2 m under the water comes up and floats at the surface
+  Framework()
+  SetWater(1)
+  SetWaterHeight(0)
+  local box = BodyBox(Vec3(1, 1, 1), Vec3(0, -2, 0), nil, 25)
+  Steps(600)
+  local low, high = 1e9, -1e9
+  for _ = 1, 120 do
+    UpdateWorld(1)
+    local y = EntityPosition(box, 1).y
+    low, high = math.min(low, y), math.max(high, y)
+  end
+  return All(Between(low, -1, 1, "its lowest height in the 11th and 12th second"), Between(high, -1, 1, "its highest"))
+end)

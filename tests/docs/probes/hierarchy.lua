@@ -480,3 +480,12 @@ Claim("commands.md#sendentitymessage", "Errors: none of its own: an entity witho
   local e = CreatePivot(nil)
   return Quiet(SendEntityMessage, e, "open", nil, 0)
 end)
+
+Claim("first-steps.md", "A command given something it cannot use raises a Lua error, which pcall catches; the message names the command and the argument.", function()
+  -- numbers where a vector goes, the commonest slip
+  local box = CreateCube(nil)
+  local ok, message = pcall(PositionEntity, box, 0, 1, 0)
+  message = tostring(message)
+  return All(Is(ok, false, "PositionEntity(box, 0, 1, 0) succeeded"), Is(message:find("PositionEntity", 1, true) ~= nil, true,
+             "the message " .. message .. " names PositionEntity"))
+end)

@@ -145,3 +145,19 @@ KnownWrong {
   engine = "the second warning names the file by its absolute path (\"Failed to load mesh \"/.../probe_junk.gmf\": Mesh "
            .. "loader failed.\"), not the path given, which a quoted \"path\" stands for (reference/README.md)",
 }
+
+KnownWrong {
+  area = "collisions",
+  page = "commands.md#setwater",
+  claim = "1 turns on an endless water plane at the water height, which buoyant bodies float in; 0 off.",
+  engine = "with the default fluid viscosity a 25 kg box let go 2 m under the water bobs for ever, between y -2.0 and "
+           .. "+1.8 still after 10 s, rather than floating at the surface",
+}
+
+KnownWrong {
+  area = "hierarchy",
+  page = "first-steps.md",
+  claim = "A command given something it cannot use raises a Lua error, which pcall catches; the message names the command and the argument.",
+  engine = "numbers where a vector goes (PositionEntity(box, 0, 1, 0)) raise \"kit.cpp:316@lua_toquorobject: Value at "
+           .. "index (2) is not an object.\", which names neither",
+}
