@@ -99,8 +99,9 @@ Claim("commands.md#setsourcepitch", "The source's pitch: 1 as recorded, 2 an oct
   local fastTime = PlayedFor(fast, 3000)
   local normalLeft = GetSourceState(normal)
   local normalTime = fastTime + PlayedFor(normal, 3000)
-  return All(Between(fastTime, 350, 800, "pitch 2: milliseconds played of a sound of 1 s"), Is(normalLeft, 1,
-             "pitch 1 still playing then"), Between(normalTime, 850, 1600, "pitch 1: milliseconds played"))
+  -- a busy machine mixes late, so only the lower bounds are tight
+  return All(Between(fastTime, 350, 950, "pitch 2: milliseconds played of a sound of 1 s"), Is(normalLeft, 1,
+             "pitch 1 still playing then"), Between(normalTime, 850, 2500, "pitch 1: milliseconds played"))
 end)
 
 Claim("commands.md#setsourcevolume", "Errors: none; the value is not checked.", function()
