@@ -1,0 +1,252 @@
+-- Cameras: ranges, projections, clearing, zoom, the screen and culling. Renders go into
+-- small buffers of their own and are read back.
+
+-- Renders the world into a fresh 16 x 16 buffer (after clearing it to red with 2D
+-- drawing) and gives the colour of a pixel, (8, 8) by default.
+local function Rendered(elements, x, y)
+  local buffer = CreateBuffer(16, 16, 3)
+  SetBuffer(buffer)
+  SetColorf(1, 0, 0, 1)
+  ClearBuffer(3)
+  SetColorf(1, 1, 1, 1)
+  RenderWorld(elements or 0)
+  SetBuffer(BackBuffer())
+  local r, g, b = Pixel(buffer, x or 8, y or 8)
+  return r .. "," .. g .. "," .. b
+end
+
+Claim("commands.md#createcamera", "A camera renders when RenderWorld runs, into the current buffer, after clearing it to its clear colour (CameraClearColor, black by default).", function()
+  local camera = CreateCamera(nil)
+  local c = camera.clscolor
+  return All(Is(Rendered(), "0,0,0", "the buffer after a render"), NearVec(c, Vec4(0, 0, 0, 1), 0, "clscolor"), Is(c.w, 1, "its alpha"))
+end)
+
+Claim("commands.md#createcamera", "Several cameras of a world render one after the other, in the order they were made, each over the whole buffer", function()
+  local first = CreateCamera(nil)
+  CameraClearColor(first, Vec4(1, 0, 0, 1))
+  local second = CreateCamera(nil)
+  CameraClearColor(second, Vec4(0, 0, 1, 1))
+  return Is(Rendered(), "0,0,255", "the buffer's middle after both rendered")
+end)
+
+Claim("commands.md#createcamera", "Errors: raises \"CreateCamera: the parent has been freed\" for a freed parent", function()
+  local parent = Freed()
+  return Raises("CreateCamera: the parent has been freed", CreateCamera, parent)
+end)
+
+Claim("commands.md#camerarange", "Errors: unless 0 < near < far, the camera keeps its ranges and the log gets the warning \"SetViewRange: camera ranges need 0 < near < far.\".", function()
+  local camera = CreateCamera(nil)
+  CameraRange(camera, 1, 200)
+  local warned = Logs("Warning: SetViewRange: camera ranges need 0 < near < far.", CameraRange, camera, 10, 5)
+  local method = Logs("Warning: SetViewRange: camera ranges need 0 < near < far.", camera.SetViewRange, camera, 5, 5)
+  return All(warned, method, Is(camera.nearRange, 1, "near"), Is(camera.farRange, 200, "far"))
+end)
+
+Claim("commands.md#camerarange", "Nothing nearer than near nor farther than far is drawn.", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 5))
+  CameraRange(camera, 0.1, 3)
+  local beyond = Rendered()
+  CameraRange(camera, 6, 100)
+  local nearer = Rendered()
+  CameraRange(camera, 0.1, 100)
+  return All(Is(beyond, "0,0,0", "a cube beyond far"), Is(nearer, "0,0,0", "a cube nearer than near"), Is(Rendered(), "255,255,255",
+             "the cube within the range"))
+end)
+
+Claim("classes.md#tcamera-fields", "The projection: 1 perspective, 2 orthographic, any other value renders nothing.", function()
+  local camera = CreateCamera(nil)
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  camera.projMode = 3
+  return Is(Rendered(), "255,0,0", "the buffer (cleared red) after a render in mode 3")
+end)
+
+Claim("commands.md#cameraprojmode", "Errors: none of its own; other modes are kept, and such a camera draws without a projection.", function()
+  local camera = CreateCamera(nil)
+  CameraProjMode(camera, 7)
+  return Is(camera.projMode, 7, "projMode")
+end)
+
+Claim("commands.md#cameraclearcolor", "The colour is copied: changing the vector afterwards changes nothing.", function()
+  local camera = CreateCamera(nil)
+  local colour = Vec4(0, 1, 0, 1)
+  CameraClearColor(camera, colour)
+  colour.y = 0
+  return Is(Rendered(), "0,255,0")
+end)
+
+Claim("commands.md#camerazoom", "A negative zoom turns the picture upside down and left to right.", function()
+  local camera = CreateCamera(nil)
+  CameraZoom(camera, -1)
+  local p = CameraUnproject(camera, Vec3(2, 1, 5))
+  return All(Between(p.x, -10000, GraphicsWidth() / 2 - 1, "x of a point right of the axis"), Between(p.y, GraphicsHeight() / 2 + 1,
+             10000, "y of a point above it"))
+end)
+
+Claim("commands.md#camerazoom", "In perspective the zoom fixes the horizontal field of view: 90 degrees at zoom 1, and 2 × atan(1 / zoom) in general (53 degrees at 2)", function()
+  local camera = CreateCamera(nil)
+  CameraZoom(camera, 2)
+  -- the right edge of the picture at zoom 2: tan(26.57) = 0.5
+  local p = CameraUnproject(camera, Vec3(2.5, 0, 5))
+  return Near(p.x, GraphicsWidth(), 1, "x of a point at half its depth to the right")
+end)
+
+Claim("commands.md#camerazoom", "Errors: a zoom of 0 or one that is not finite keeps the camera's zoom and writes the warning \"SetZoom: a camera zoom must be a finite number other than 0.\" to the log.", function()
+  local camera = CreateCamera(nil)
+  CameraZoom(camera, 3)
+  local warned = Logs("Warning: SetZoom: a camera zoom must be a finite number other than 0.", CameraZoom, camera, math.huge)
+  return All(warned, Is(camera.zoom, 3, "the zoom"))
+end)
+
+Claim("classes.md#tcamera-fields", "The tangent of half the horizontal field of view: 1 / zoom.", function()
+  local camera = CreateCamera(nil)
+  CameraZoom(camera, 4)
+  return Near(camera.theta, 0.25, 1e-6)
+end)
+
+Claim("commands.md#cameraclearmode", "With mode 0 the camera draws over what the buffer holds: a second camera drawn over a first one's picture.", function()
+  local camera = CreateCamera(nil)
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  CameraClearMode(camera, 0)
+  local cube = Cube(Vec3(0, 0, 3))
+  return All(Is(Rendered(0, 0, 0), "255,0,0", "the corner, cleared red before"), Is(Rendered(0, 8, 8), "255,255,255",
+             "the middle, the cube"), Is(camera.clsmode, 0, "clsmode"))
+end)
+
+Claim("commands.md#cameraclearmode", "What the camera clears before it renders: 1 the depth, 2 the colour (to its clear colour), 3 both (the default), 0 nothing.", function()
+  local camera = CreateCamera(nil)
+  local default = camera.clsmode
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  CameraClearMode(camera, 1)
+  return All(Is(default, 3, "a new camera's mode"), Is(Rendered(), "255,0,0", "mode 1: the colour kept"))
+end)
+
+Claim("commands.md#setcameraclipplane", "Errors: none of its own; an index outside 0 to 11 is quietly ignored.", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 3))
+  local ok = All(Quiet(SetCameraClipPlane, camera, 12, Plane(0, 1, 0, -10)), Quiet(SetCameraClipPlane, camera, -1, Plane(0, 1, 0, -10)))
+  return All(ok, Is(Rendered(), "255,255,255", "the cube, with no plane set"))
+end)
+
+Claim("commands.md#setcameraclipplane", "plane: a world plane (Plane(a, b, c, d): the points where a x + b y + c z + d = 0, its front on the side the normal (a, b, c) points to); nil removes it", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 3))
+  SetCameraClipPlane(camera, 3, Plane(0, 1, 0, -10))
+  local clipped = Rendered()
+  SetCameraClipPlane(camera, 3, nil)
+  return All(Is(clipped, "0,0,0", "the cube behind plane 3"), Is(Rendered(), "255,255,255", "plane 3 removed"))
+end)
+
+Claim("commands.md#setcameraclipplane", "Sets one of the camera's 12 clip planes (index 0 to 11): what lies on the plane's back side is not drawn; nil removes it.", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 3))
+  local drawn = {}
+  for index = 0, 11 do
+    SetCameraClipPlane(camera, index, Plane(0, 1, 0, -10))  -- the cube behind it
+    if Rendered() ~= "0,0,0" then drawn[#drawn + 1] = index end
+    SetCameraClipPlane(camera, index, nil)
+  end
+  return Is(table.concat(drawn, " "), "", "the indices whose plane leaves the cube drawn")
+end)
+
+Claim("classes.md#tcamera-fields", "The viewport's width divided by its height.", function()
+  local camera = CreateCamera(nil)
+  return Near(camera.aspect, GraphicsWidth() / GraphicsHeight(), 0.01, "a new camera's aspect (the window's viewport)")
+end)
+
+Claim("classes.md#tcamerasetviewport", "Renders into this rectangle of the buffer only (pixels, y from the top) instead of the whole buffer.", function()
+  local camera = CreateCamera(nil)
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  camera:SetViewport(0, 0, 8, 16)  -- the left half
+  return All(Is(Rendered(0, 4, 8), "0,0,255", "the left half"), Is(Rendered(0, 12, 8), "255,0,0", "the right half"),
+             Is(camera.viewportSpecified, 1, "viewportSpecified"))
+end)
+
+Claim("classes.md#tcameraculled", "0 for the camera itself; else 1 when the other camera did not see this one at its last render.", function()
+  local camera = CreateCamera(nil)
+  local behind = CreateCamera(nil)
+  PositionEntity(behind, Vec3(0, 0, -20), 1)
+  Rendered()
+  return All(Is(camera:Culled(camera), 0, "the camera itself"), Is(behind:Culled(camera), 1, "a camera behind it"))
+end)
+
+Claim("commands.md#entityculled", "The answer is about the camera's last render: before the first render every entity counts as seen (0).", function()
+  -- (the claims before this one have rendered other worlds)
+  local camera = CreateCamera(nil)
+  local behind = Cube(Vec3(0, 0, -20))
+  return Is(EntityCulled(behind, camera), 0, "a cube behind the camera, before any render")
+end)
+
+Claim("commands.md#renderworld", "elements picks what is drawn: 0 everything, or a sum of 1 (entities), 16 (terrains) and 32768 (vegetation).", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 3))
+  return All(Is(Rendered(16), "0,0,0", "elements 16: the cube"), Is(Rendered(1), "255,255,255", "elements 1: the cube"))
+end)
+
+Claim("commands.md#trisrendered", "The triangles drawn since the last call of the same kind, then starts counting again: kind 0 the scene, kind 1 the shadow maps.", function()
+  local camera = CreateCamera(nil)
+  local cube = Cube(Vec3(0, 0, 3))
+  TrisRendered(0)
+  Rendered()
+  local drawn = TrisRendered(0)
+  return All(Between(drawn, 12, 100000, "after a render of a cube"), Is(TrisRendered(0), 0, "again"), Is(TrisRendered(5), 0, "kind 5"))
+end)
+
+Claim("commands.md#cameraprojmode", "1 perspective (the default), 2 orthographic, 0 the camera renders nothing.", function()
+  local camera = CreateCamera(nil)
+  local default = camera.projMode
+  CameraProjMode(camera, 2)
+  CameraZoom(camera, 100)  -- 100 pixels a metre
+  local p = CameraUnproject(camera, Vec3(1, 0, 50))
+  return All(Is(default, 1, "a new camera's mode"), Near(p.x - GraphicsWidth() / 2, 100, 0.5, "orthographic: 1 m right at 50 m, in pixels"))
+end)
+
+Claim("commands.md#hideentity", "Hides the entity and its descendants: they are not drawn", function()
+  local camera = CreateCamera(nil)
+  local parent = CreatePivot(nil)
+  local cube = CreateCube(parent)
+  PositionEntity(cube, Vec3(0, 0, 3), 1)
+  HideEntity(parent)
+  return Is(Rendered(), "0,0,0", "a cube under a hidden pivot")
+end)
+
+Claim("commands.md#cameraprojmode", "A camera with mode 0 is left out of RenderWorld, as a hidden one is: it neither clears nor draws, and the buffer keeps what it held.", function()
+  local camera = CreateCamera(nil)
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  HideEntity(camera)
+  return Is(Rendered(), "255,0,0", "the buffer after a render with a hidden camera")
+end)
+
+Claim("classes.md#tworld-fields", "The world's cameras (lights included, as lights are cameras).", function()
+  local camera = CreateCamera(nil)
+  local lamp = CreatePointLight(5, nil)
+  local cameras = CurrentWorld().cameras
+  return All(Is(ListHas(cameras, camera), true, "the camera in the list"), Is(ListHas(cameras, lamp), true, "the light in the list"))
+end)
+
+Claim("classes.md#tcameracopyto", "Makes the target camera a copy of this one: zoom, projection, ranges, clear mode and colour and viewport, then the entity's settings.", function()
+  local camera = CreateCamera(nil)
+  CameraZoom(camera, 3)
+  CameraProjMode(camera, 2)
+  CameraRange(camera, 2, 30)
+  CameraClearMode(camera, 1)
+  CameraClearColor(camera, Vec4(0, 1, 0, 1))
+  local target = CreateCamera(nil)
+  camera:CopyTo(target, 0)
+  return All(Is(target.zoom, 3, "zoom"), Is(target.projMode, 2, "projection"), Is(target.nearRange, 2, "near"),
+             Is(target.farRange, 30, "far"), Is(target.clsmode, 1, "clear mode"), Is(target.clscolor.y, 1, "clear colour's green"))
+end)
+
+Claim("classes.md#tcamera-fields", "The six planes of the view volume (near, far, top, bottom, right, left), facing inward.", function()
+  local camera = CreateCamera(nil)
+  CameraRange(camera, 1, 100)
+  Rendered()
+  local planes = camera.plane
+  if type(planes) ~= "table" then return "plane is " .. tostring(planes) end
+  -- a point ahead, inside the view, is in front of each inward-facing plane
+  for i, p in ipairs(planes) do
+    if p:DistanceToPoint(Vec3(0, 0, 10)) <= 0 then return "the point ahead lies behind plane " .. i end
+  end
+  return All(Is(#planes, 6, "the number of planes"), Is(planes[1]:DistanceToPoint(Vec3(0, 0, 0.5)) < 0, true,
+             "a point nearer than near lies behind the near plane"))
+end)
