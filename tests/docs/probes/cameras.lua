@@ -54,17 +54,22 @@ Claim("commands.md#camerarange", "Nothing nearer than near nor farther than far 
              "the cube within the range"))
 end)
 
-Claim("classes.md#tcamera-fields", "The projection: 1 perspective, 2 orthographic, any other value renders nothing.", function()
+Claim("classes.md#tcamera-fields", "The projection (CameraProjMode): 1 perspective, 2 orthographic, 0 the camera renders nothing; any other value clears and draws without a projection of its own.", function()
   local camera = CreateCamera(nil)
   CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  camera.projMode = 0
+  local off = Rendered()
   camera.projMode = 3
-  return Is(Rendered(), "255,0,0", "the buffer (cleared red) after a render in mode 3")
+  return All(Is(off, "255,0,0", "the buffer (cleared red) after a render in mode 0"),
+             Is(Rendered(), "0,0,255", "the buffer after a render in mode 3"))
 end)
 
-Claim("commands.md#cameraprojmode", "Errors: none of its own; other modes are kept, and such a camera draws without a projection.", function()
+Claim("commands.md#cameraprojmode", "Any other mode (3, -1 ...) is kept, and such a camera renders as any other, clearing its buffer and drawing, but without a projection of its own", function()
   local camera = CreateCamera(nil)
   CameraProjMode(camera, 7)
-  return Is(camera.projMode, 7, "projMode")
+  local seven = camera.projMode
+  CameraProjMode(camera, -1)
+  return All(Is(seven, 7, "projMode after 7"), Is(camera.projMode, -1, "projMode after -1"))
 end)
 
 Claim("commands.md#cameraclearcolor", "The colour is copied: changing the vector afterwards changes nothing.", function()
@@ -149,9 +154,17 @@ Claim("commands.md#setcameraclipplane", "Sets one of the camera's 12 clip planes
   return Is(table.concat(drawn, " "), "", "the indices whose plane leaves the cube drawn")
 end)
 
-Claim("classes.md#tcamera-fields", "The viewport's width divided by its height.", function()
+Claim("classes.md#tcamera-fields", "The viewport's width divided by its height, as of the camera's last render: 1 for a new camera until it first renders.", function()
   local camera = CreateCamera(nil)
-  return Near(camera.aspect, GraphicsWidth() / GraphicsHeight(), 0.01, "a new camera's aspect (the window's viewport)")
+  local new = camera.aspect
+  local wide = CreateBuffer(32, 16, 3)
+  SetBuffer(wide)
+  RenderWorld(0)
+  SetBuffer(BackBuffer())
+  local inBuffer = camera.aspect
+  RenderWorld(0)
+  return All(Is(new, 1, "a new camera's aspect"), Near(inBuffer, 2, 0.01, "after a render into a 32 x 16 buffer"),
+             Near(camera.aspect, GraphicsWidth() / GraphicsHeight(), 0.01, "after a render into the window"))
 end)
 
 Claim("classes.md#tcamerasetviewport", "Renders into this rectangle of the buffer only (pixels, y from the top) instead of the whole buffer.", function()
@@ -192,13 +205,16 @@ Claim("commands.md#trisrendered", "The triangles drawn since the last call of th
   return All(Between(drawn, 12, 100000, "after a render of a cube"), Is(TrisRendered(0), 0, "again"), Is(TrisRendered(5), 0, "kind 5"))
 end)
 
-Claim("commands.md#cameraprojmode", "1 perspective (the default), 2 orthographic, 0 the camera renders nothing.", function()
+Claim("commands.md#cameraprojmode", "The camera's projection: 1 perspective (the default), 2 orthographic, 0 the camera renders nothing; another mode clears and draws without a projection of its own.", function()
   local camera = CreateCamera(nil)
   local default = camera.projMode
   CameraProjMode(camera, 2)
   CameraZoom(camera, 100)  -- 100 pixels a metre
   local p = CameraUnproject(camera, Vec3(1, 0, 50))
-  return All(Is(default, 1, "a new camera's mode"), Near(p.x - GraphicsWidth() / 2, 100, 0.5, "orthographic: 1 m right at 50 m, in pixels"))
+  CameraClearColor(camera, Vec4(0, 0, 1, 1))
+  CameraProjMode(camera, 0)
+  return All(Is(default, 1, "a new camera's mode"), Near(p.x - GraphicsWidth() / 2, 100, 0.5, "orthographic: 1 m right at 50 m, in pixels"),
+             Is(Rendered(), "255,0,0", "the buffer (cleared red) after a render in mode 0"))
 end)
 
 Claim("commands.md#hideentity", "Hides the entity and its descendants: they are not drawn", function()

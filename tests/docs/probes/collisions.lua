@@ -141,25 +141,37 @@ Claim("commands.md#setentitycallback", "Errors: an error inside the function, or
              Is(written:find("ProbeMissing", 1, true), nil, "the missing name in the log"))
 end)
 
-Claim("commands.md#setentitycallback", "The callbacks keep their data in the entity's user data (SetEntityUserData), which they replace.", function()
+Claim("commands.md#setentitycallback", "The callbacks keep their data in the entity's user data, replacing what SetEntityUserData kept there; SetEntityUserData afterwards ends both callbacks without a word (see there): keep a script's own values with SetEntityLuaData, which lives beside them.", function()
   local pivot = CreatePivot(nil)
   local mine = CreateMaterial()
   SetEntityUserData(pivot, mine)
-  function ProbeTick() end
-  SetEntityCallback(pivot, "ProbeTick", 8)
-  return Is(GetEntityUserData(pivot) ~= mine, true, "the user data is replaced")
-end)
-
-Claim("commands.md#setentityuserdata", "Keeps any object with the entity for the script's own use.", function()
-  -- the script's own use: keeping an object with an entity that has a callback
-  local pivot = CreatePivot(nil)
   local calls = 0
   function ProbeTick() calls = calls + 1 end
   SetEntityCallback(pivot, "ProbeTick", 8)
+  local replaced = GetEntityUserData(pivot) ~= mine
+  SetEntityLuaData(pivot, {name = "crate"})
+  UpdateWorld(1)
+  local beside = calls
+  SetEntityUserData(pivot, mine)
+  UpdateWorld(1)
+  return All(Is(replaced, true, "the user data is replaced"), Is(beside, 1, "update calls with Lua data beside them"),
+             Is(calls, 1, "update calls after SetEntityUserData"))
+end)
+
+Claim("commands.md#setentityuserdata", "Keeps any object with the entity as its user data. SetEntityCallback and SetEntityLuaData keep their data there: setting it after them ends the entity's callbacks and forgets its Lua data.", function()
+  local pivot = CreatePivot(nil)
+  local mine = CreateMaterial()
+  SetEntityUserData(pivot, mine)
+  local kept = GetEntityUserData(pivot)
+  local calls = 0
+  function ProbeTick() calls = calls + 1 end
+  SetEntityCallback(pivot, "ProbeTick", 8)
+  SetEntityLuaData(pivot, {name = "crate"})
   SetEntityUserData(pivot, CreateMaterial())
   UpdateWorld(1)
   UpdateWorld(1)
-  return Is(calls, 2, "update calls after SetEntityUserData")
+  return All(Is(kept, mine, "the object kept"), Is(calls, 0, "update calls after SetEntityUserData"),
+             Is(GetEntityLuaData(pivot), nil, "the Lua data after it"))
 end)
 
 Claim("commands.md#setentitycallback", "A freed entity raises \"SetEntityCallback: the entity has been freed.\" for kind 8 with a name; nil or an object that is not an entity does nothing, and a number or a boolean in its place raises \"Value at index (1) is not an object.\".", function()
@@ -447,18 +459,28 @@ end
              Is(type(hit[3]) == "userdata" and hit[3].y ~= nil, true, "the normal is a vector"), Is(type(hit[5]), "number", "the speed"))
 end)
 
-Claim("commands.md#setwater", "1 turns on an endless water plane at the water height, which buoyant bodies float in; 0 off.", function()
-  -- a 25 kg box let go 2 m under the water comes up and floats at the surface
+Claim("commands.md#setwater", "1 turns on an endless water plane at the water height, which lifts buoyant bodies (they come to rest only in a fluid with viscosity, SetFluidViscosity); 0 off.", function()
+  -- a 25 kg box let go 2 m under the water comes up; it rests at the surface only with viscosity
   Framework()
   SetWater(1)
   SetWaterHeight(0)
-  local box = BodyBox(Vec3(1, 1, 1), Vec3(0, -2, 0), nil, 25)
-  Steps(600)
-  local low, high = 1e9, -1e9
-  for _ = 1, 120 do
-    UpdateWorld(1)
-    local y = EntityPosition(box, 1).y
-    low, high = math.min(low, y), math.max(high, y)
+  local function Float()
+    local box = BodyBox(Vec3(1, 1, 1), Vec3(0, -2, 0), nil, 25)
+    Steps(600)
+    local low, high = 1e9, -1e9
+    for _ = 1, 120 do
+      UpdateWorld(1)
+      local y = EntityPosition(box, 1).y
+      low, high = math.min(low, y), math.max(high, y)
+    end
+    FreeEntity(box)
+    return low, high
   end
-  return All(Between(low, -1, 1, "its lowest height in the 11th and 12th second"), Between(high, -1, 1, "its highest"))
+  local low0, high0 = Float()
+  SetFluidViscosity(10, -1)
+  local low, high = Float()
+  return All(Between(high0, -1, 10, "its highest height without viscosity (lifted)"),
+             Between(high0 - low0, 0.5, 100, "how far it still bobs in the 11th and 12th second"),
+             Between(low, -1, 1, "its lowest height with viscosity 10"), Between(high, -1, 1, "its highest"),
+             Between(high - low, 0, 0.05, "how far it moves then"))
 end)

@@ -318,12 +318,24 @@ Claim("commands.md#setentityuserdata", "object: any engine object; a string or t
              Is(GetEntityUserData(e), nil, "after nil"))
 end)
 
-Claim("classes.md#tentity-fields", "The object kept with SetEntityUserData, nil when none.", function()
+Claim("classes.md#tentity-fields", "The object kept with SetEntityUserData, nil when none; an entity with callbacks (SetEntityCallback) or Lua data holds their record here. Writing it is SetEntityUserData, and ends those callbacks.", function()
   local e = CreatePivot(nil)
   local m = CreateMaterial()
   local none = e.userdata
   SetEntityUserData(e, m)
-  return All(Is(none, nil, "a new entity's"), Is(e.userdata, m, "after SetEntityUserData"))
+  local kept = e.userdata
+  local other = CreatePivot(nil)
+  SetEntityLuaData(other, {1})
+  local record = other.userdata
+  local calls = 0
+  function ProbeTick() calls = calls + 1 end
+  SetEntityCallback(e, "ProbeTick", 8)
+  UpdateWorld(1)
+  e.userdata = m
+  UpdateWorld(1)
+  return All(Is(none, nil, "a new entity's"), Is(kept, m, "after SetEntityUserData"),
+             Is(record ~= nil, true, "an entity with Lua data has a record"), Is(calls, 1, "update calls after writing it"),
+             Is(GetEntityUserData(e), m, "GetEntityUserData after writing it"))
 end)
 
 Claim("commands.md#getentityaabb", "A pivot, camera, light or other entity without a shape has a box of one point, its position.", function()
@@ -476,16 +488,19 @@ Claim("commands.md#entityexists", "1 while the entity exists, 0 once it was free
   return All(Is(EntityExists(child), 1, "a child"), Is(EntityExists(other), 0, "an entity of a freed world"))
 end)
 
-Claim("commands.md#sendentitymessage", "Errors: none of its own: an entity without a script that receives messages ignores them.", function()
+Claim("commands.md#sendentitymessage", "Errors: raises \"SendMessage: the entity has been freed\" for a message with a delay after FreeEntity; one without a delay to a freed entity, or to an entity without a script that receives messages, is ignored.", function()
   local e = CreatePivot(nil)
-  return Quiet(SendEntityMessage, e, "open", nil, 0)
+  return All(Quiet(SendEntityMessage, e, "open", nil, 0), Quiet(SendEntityMessage, e, "open", nil, 100),
+             Quiet(SendEntityMessage, Freed(), "open", nil, 0),
+             Raises("SendMessage: the entity has been freed", SendEntityMessage, Freed(), "open", nil, 100))
 end)
 
-Claim("first-steps.md", "A command given something it cannot use raises a Lua error, which pcall catches; the message names the command and the argument.", function()
-  -- numbers where a vector goes, the commonest slip
+Claim("first-steps.md", "The binding's reader raises \"kit.cpp:316@lua_toquorobject: Value at index (2) is not an object.\": the value at place 2 of the call should have been an object (here a Vec3) and is a number.", function()
+  -- numbers where a vector goes, the commonest slip, by command and by method
   local box = CreateCube(nil)
-  local ok, message = pcall(PositionEntity, box, 0, 1, 0)
-  message = tostring(message)
-  return All(Is(ok, false, "PositionEntity(box, 0, 1, 0) succeeded"), Is(message:find("PositionEntity", 1, true) ~= nil, true,
-             "the message " .. message .. " names PositionEntity"))
+  local body = CreateBodyBox(1, 1, 1, nil)
+  local message = "kit.cpp:316@lua_toquorobject: Value at index (2) is not an object."
+  return All(Raises(message, PositionEntity, box, 0, 1, 0), Raises(message, TurnEntity, box, 0, 5, 0),
+             Raises(message, box.Translate, box, 1, 0, 0), Raises(message, body.SetVelocity, body, 0, 5, 0, 1),
+             Raises("kit.cpp:6@PositionEntity: Argument 1 is nil or not a TEntity.", PositionEntity, nil, Vec3(0, 1, 0), 1))
 end)

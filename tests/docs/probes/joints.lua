@@ -99,14 +99,6 @@ Claim("commands.md#createjointhinge", "pivot: world space; nil (the default) the
   return Near(PointDistance(p, Vec3(0, 3, 0)), 0.5, 0.05, "the door's centre from the parent")
 end)
 
-Claim("commands.md#sethingejointlimits", "door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0)) -- swings it to the right", function()
-  local door = Door(nil, Vec3(0, 0, 0))
-  door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0))
-  UpdateWorld(1)
-  -- to the right: a negative yaw (the conventions: positive yaw turns left)
-  return Between(EntityRotation(door, 1).y, -180, -0.1, "the door's yaw after the first step")
-end)
-
 -- A door on a hinge about +y limited to min..max, pushed at its free edge, and the yaw it
 -- ends at.
 local function HingeEnd(min, max, push)
@@ -123,6 +115,34 @@ local function HingeEnd(min, max, push)
   FreeEntity(frame)
   return widest
 end
+
+-- A door on a hinge about +y limited to -10..60, pushed once at its far edge as the
+-- example pushes it: its yaw after the first step, and the widest yaw in a second.
+local function Swing(push)
+  local door, hinge, frame = Door(nil, Vec3(0, 0, 0))
+  SetHingeJointLimits(hinge, -10, 60)
+  door:AddForceAtPoint(Vec3(0, 0, push), Vec3(1, 0, 0))
+  local first, widest
+  for _ = 1, 60 do
+    UpdateWorld(1)
+    local yaw = EntityRotation(door, 1).y
+    first = first or yaw
+    if not widest or math.abs(yaw) > math.abs(widest) then widest = yaw end
+  end
+  FreeEntity(door)
+  FreeEntity(frame)
+  return first, widest
+end
+
+Claim("commands.md#sethingejointlimits", "The far edge pushed back (-z): the door turns right, a negative yaw", function()
+  local first, widest = Swing(-300)
+  return All(Between(first, -180, -0.1, "the door's yaw after the first step"), Between(widest, -66, -54, "the widest yaw"))
+end)
+
+Claim("commands.md#sethingejointlimits", "Pushed forward (+z): it turns left, a positive yaw, down to the smallest angle, -10.", function()
+  local first, widest = Swing(300)
+  return All(Between(first, 0.1, 180, "the door's yaw after the first step"), Between(widest, 4, 16, "the widest yaw"))
+end)
 
 Claim("commands.md#sethingejointlimits", "min: degrees, the turn of the child about the pin from where it was joined, in the sense an angular velocity about the pin turns (see the conventions): with the pin along +y a positive angle turns the child to the right, a negative yaw", function()
   -- limits -10..60: turning right (negative yaw) may reach 60 degrees, left only 10

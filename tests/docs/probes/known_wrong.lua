@@ -4,48 +4,12 @@
 -- claim holds, or no probe quotes it any more, the probe fails until the row goes.
 
 KnownWrong {
-  area = "timing",
-  page = "commands.md#pauseapp",
-  claim = "Pauses the application clock: UpdateAppTime changes nothing until ResumeApp, and the pause does not count as elapsed time.",
-  engine = "AppTime gains the whole pause (about 300 ms over a pause of 300 ms); only AppSpeed leaves it out",
-}
-
-KnownWrong {
   area = "hierarchy",
   page = "commands.md#getentityaabb",
   claim = "A pivot, camera, light or other entity without a shape has a box of one point, its position.",
   engine = "only pivots, listeners and directional lights do: a camera's box stays at the origin when it is placed "
            .. "and is its view volume after a render (-999..1001 wide); a point or spot light's box spans its range "
            .. "around it (a point light of range 5 at x -4: x -9 to 1)",
-}
-
-KnownWrong {
-  area = "picks",
-  page = "commands.md#linepick",
-  claim = "radius: metres; 0 a thin line",
-  engine = "the radius plays no part: a pick of radius 1 misses a cube 0.8 m beside its line, as a thin one does",
-}
-
-KnownWrong {
-  area = "picks",
-  page = "commands.md#pointvisible",
-  claim = "radius: metres, as for EntityVisible",
-  engine = "the radius plays no part: a line of radius 1 past a cube 0.8 m beside it gives 1, as a thin one does",
-}
-
-KnownWrong {
-  area = "picks",
-  page = "commands.md#entitypick",
-  claim = "radius: metres, as for LinePick",
-  engine = "the radius plays no part: a pick of radius 1 misses a cube 0.8 m beside the entity's +Z axis",
-}
-
-KnownWrong {
-  area = "collisions",
-  page = "commands.md#setentityuserdata",
-  claim = "Keeps any object with the entity for the script's own use.",
-  engine = "after SetEntityCallback, setting user data silently ends the callback (0 calls in two updates): callbacks "
-           .. "keep their data there",
 }
 
 KnownWrong {
@@ -73,13 +37,6 @@ KnownWrong {
 
 KnownWrong {
   area = "joints",
-  page = "commands.md#sethingejointlimits",
-  claim = "door:AddForceAtPoint(Vec3(0, 0, 3000), Vec3(1, 0, 0)) -- swings it to the right",
-  engine = "the push turns the door left: yaw +14.3 after the first step; the -60 the example prints comes from the rebound",
-}
-
-KnownWrong {
-  area = "joints",
   page = "classes.md#tjointstiffness",
   claim = "How stiffly a fixed joint holds, from 0 (not at all) to 1 (rigidly, the default; more holds as 1); other joints keep the value without using it.",
   engine = "stiffness 0 still holds the child: beside a static parent it sags 0.014 m in 1 s (0.007 at 0.1, 0 at 1) "
@@ -92,20 +49,6 @@ KnownWrong {
   claim = "A height or radius that is not a number above 0, a stepheight below 0, a size beyond 100,000 m or a maxslope that is no finite number is a script error, and no controller is made.",
   engine = "a NaN height raises \"CreateController: the height is not a finite number.\", a message the Errors do not "
            .. "list (they give \"the height must be above 0.\")",
-}
-
-KnownWrong {
-  area = "cameras",
-  page = "classes.md#tcamera-fields",
-  claim = "The projection: 1 perspective, 2 orthographic, any other value renders nothing.",
-  engine = "a camera of mode 3 clears to its colour and draws",
-}
-
-KnownWrong {
-  area = "cameras",
-  page = "classes.md#tcamera-fields",
-  claim = "The viewport's width divided by its height.",
-  engine = "a new camera's aspect is 1.000 until its first render, not the window's 1.771",
 }
 
 KnownWrong {
@@ -144,20 +87,4 @@ KnownWrong {
   claim = "\"Failed to read GMF file ...\" followed by \"Failed to load mesh \"path\": Mesh loader failed.\" for a damaged one",
   engine = "the second warning names the file by its absolute path (\"Failed to load mesh \"/.../probe_junk.gmf\": Mesh "
            .. "loader failed.\"), not the path given, which a quoted \"path\" stands for (reference/README.md)",
-}
-
-KnownWrong {
-  area = "collisions",
-  page = "commands.md#setwater",
-  claim = "1 turns on an endless water plane at the water height, which buoyant bodies float in; 0 off.",
-  engine = "with the default fluid viscosity a 25 kg box let go 2 m under the water bobs for ever, between y -2.0 and "
-           .. "+1.8 still after 10 s, rather than floating at the surface",
-}
-
-KnownWrong {
-  area = "hierarchy",
-  page = "first-steps.md",
-  claim = "A command given something it cannot use raises a Lua error, which pcall catches; the message names the command and the argument.",
-  engine = "numbers where a vector goes (PositionEntity(box, 0, 1, 0)) raise \"kit.cpp:316@lua_toquorobject: Value at "
-           .. "index (2) is not an object.\", which names neither",
 }

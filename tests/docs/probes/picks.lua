@@ -1,24 +1,33 @@
 -- Line, entity and camera picks, visibility tests and ray casts.
 
-Claim("commands.md#linepick", "radius: metres; 0 a thin line", function()
-  -- A cube 0.8 m beside the line: a thin line passes it, a line 1 m thick meets it.
+Claim("commands.md#linepick", "radius: not used: the pick is a thin line whatever the radius, and finds only what the line itself crosses", function()
+  -- A cube 0.8 m beside the line: no radius makes the pick meet it; one on the line is met.
   local cube = Cube(Vec3(1.3, 0, 5))
-  local thin = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0)
-  local thick = LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), 1, 0)
-  return All(Is(thin, nil, "the thin line's pick"), Is(thick ~= nil, true, "a pick of radius 1 hits"))
+  local results = {}
+  for _, radius in ipairs({0, 1, 5}) do
+    results[#results + 1] = Is(LinePick(Vec3(0, 0, 0), Vec3(0, 0, 10), radius, 0), nil, "the pick of radius " .. radius)
+  end
+  local on = LinePick(Vec3(1.3, 0, 0), Vec3(1.3, 0, 10), 5, 0)
+  results[#results + 1] = Is(on ~= nil and on.entity == cube, true, "a pick of radius 5 along the cube's own line hits it")
+  return All(unpack(results))
 end)
 
-Claim("commands.md#pointvisible", "radius: metres, as for EntityVisible", function()
-  -- EntityVisible's radius: "0 tests a thin line"; a cube 0.8 m beside the line blocks a thick one.
+Claim("commands.md#pointvisible", "radius: not used, as for LinePick", function()
+  -- a cube 0.8 m beside the line blocks no line, whatever its radius; one on the line blocks it
   local cube = Cube(Vec3(1.3, 0, 5))
   return All(Is(PointVisible(Vec3(0, 0, 0), Vec3(0, 0, 10), 0, 0), 1, "a thin line"),
-             Is(PointVisible(Vec3(0, 0, 0), Vec3(0, 0, 10), 1, 0), 0, "a line of radius 1"))
+             Is(PointVisible(Vec3(0, 0, 0), Vec3(0, 0, 10), 1, 0), 1, "a line of radius 1"),
+             Is(PointVisible(Vec3(1.3, 0, 0), Vec3(1.3, 0, 10), 1, 0), 0, "a line of radius 1 through the cube"))
 end)
 
-Claim("commands.md#entitypick", "radius: metres, as for LinePick", function()
+Claim("commands.md#entitypick", "radius: not used, as for LinePick", function()
   local cube = Cube(Vec3(1.3, 0, 5))
   local eye = CreatePivot(nil)
-  return Is(EntityPick(eye, 10, 1, 0) ~= nil, true, "a pick of radius 1 beside a cube 0.8 m off its line hits")
+  local beside = EntityPick(eye, 10, 1, 0)
+  PositionEntity(eye, Vec3(1.3, 0, 0), 1)
+  local through = EntityPick(eye, 10, 1, 0)
+  return All(Is(beside, nil, "a pick of radius 1 beside a cube 0.8 m off its line"),
+             Is(through ~= nil and through.entity == cube, true, "a pick of radius 1 through the cube hits it"))
 end)
 
 Claim("commands.md#linepick", "The pick's fields: entity (the mesh or terrain hit), surface (nil for a terrain), position and normal in world space, triangle (from 0; -1 for a terrain).", function()

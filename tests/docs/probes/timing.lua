@@ -73,26 +73,36 @@ Claim("commands.md#updateapptime", "Updates AppTime, AppSpeed and UPS; does noth
   return All(Is(after_time, time, "AppTime while paused"), Is(after_speed, speed, "AppSpeed while paused"))
 end)
 
-Claim("commands.md#pauseapp", "Pauses the application clock: UpdateAppTime changes nothing until ResumeApp, and the pause does not count as elapsed time.", function()
+Claim("commands.md#pauseapp", "Pauses the application clock: UpdateAppTime changes nothing until ResumeApp, so AppTime and AppSpeed stay as they were; the world is not paused. After the pause AppTime gains its whole length; only AppSpeed leaves it out.", function()
   UpdateAppTime()
-  local before = AppTime()
+  UpdateAppTime()
+  local before, speed = AppTime(), AppSpeed()
   PauseApp()
   Wait(300)
+  UpdateAppTime()
+  local paused_time, paused_speed = AppTime(), AppSpeed()
+  local ball = BodyBox(Vec3(1, 1, 1), Vec3(0, 10, 0), nil, 1)
+  for _ = 1, 10 do UpdateWorld(AppSpeed()) end
+  local fallen = EntityPosition(ball, 1).y
   ResumeApp()
   UpdateAppTime()
-  return Between(AppTime() - before, 0, 100, "AppTime gained over a pause of 300 ms")
+  return All(Is(paused_time, before, "AppTime while paused"), Is(paused_speed, speed, "AppSpeed while paused"),
+             Between(fallen, -100, 9.99, "a body's height after ten paused frames"),
+             Between(AppTime() - before, 290, 60000, "AppTime gained over a pause of 300 ms"),
+             Between(AppSpeed() - speed, -1, 0.5, "the change of AppSpeed over the pause"))
 end)
 
-Claim("commands.md#resumeapp", "Resumes the application clock after PauseApp; the next UpdateAppTime does not count the pause.", function()
+Claim("commands.md#resumeapp", "Resumes the application clock after PauseApp: the next UpdateAppTime brings AppTime to the clock, the pause included, and leaves the pause out of AppSpeed.", function()
   UpdateAppTime()
   UpdateAppTime()
-  local before = AppSpeed()
+  local before, time = AppSpeed(), AppTime()
   PauseApp()
   Wait(300)
   ResumeApp()
   UpdateAppTime()
   -- a frame of 300 ms would move the factor a tenth of the way toward 18
-  return Between(AppSpeed() - before, -1, 0.5, "the change of AppSpeed over the pause")
+  return All(Between(AppSpeed() - before, -1, 0.5, "the change of AppSpeed over the pause"),
+             Between(AppTime() - time, 290, 60000, "AppTime gained over a pause of 300 ms"))
 end)
 
 Claim("commands.md#updateworld", "a speed that is not a number, or below 0, takes no step", function()
