@@ -142,16 +142,31 @@ Claim("commands.md#setcameraclipplane", "plane: a world plane (Plane(a, b, c, d)
   return All(Is(clipped, "0,0,0", "the cube behind plane 3"), Is(Rendered(), "255,255,255", "plane 3 removed"))
 end)
 
-Claim("commands.md#setcameraclipplane", "Sets one of the camera's 12 clip planes (index 0 to 11): what lies on the plane's back side is not drawn; nil removes it.", function()
+Claim("commands.md#setcameraclipplane", "Sets one of the camera's 12 clip-plane slots (index 0 to 11): what lies on the plane's back side is not drawn, by as many slots as the graphics card clips with (at least 6); nil removes it.", function()
   local camera = CreateCamera(nil)
   local cube = Cube(Vec3(0, 0, 3))
-  local drawn = {}
+  local clips = {}
   for index = 0, 11 do
     SetCameraClipPlane(camera, index, Plane(0, 1, 0, -10))  -- the cube behind it
-    if Rendered() ~= "0,0,0" then drawn[#drawn + 1] = index end
+    clips[index] = Rendered() == "0,0,0"
     SetCameraClipPlane(camera, index, nil)
   end
-  return Is(table.concat(drawn, " "), "", "the indices whose plane leaves the cube drawn")
+  -- the slots that clip are those below the card's count: 0 up to some n of 6 or more
+  local n = 0
+  while n <= 11 and clips[n] do n = n + 1 end
+  local beyond = ""
+  for index = n, 11 do
+    if clips[index] then beyond = beyond .. " " .. index end
+  end
+  return All(Between(n, 6, 12, "the slots from 0 that clip"), Is(beyond, "", "slots above the first that does not clip, clipping"),
+             Is(Rendered() ~= "0,0,0", true, "the cube drawn once the planes were removed"))
+end)
+
+Claim("commands.md#setcameraclipplane", "The engine asks the card for that number: the slots below it clip, and a plane in a slot at or beyond it is kept (the TCamera.clipPlane field shows it) but clips nothing.", function()
+  local camera = CreateCamera(nil)
+  SetCameraClipPlane(camera, 11, Plane(0, 1, 0, -10))
+  local kept = camera.clipPlane[12]  -- slot 11, the field's 12th element
+  return Is(kept ~= nil and kept.d, -10, "slot 11's plane in the field")
 end)
 
 Claim("classes.md#tcamera-fields", "The viewport's width divided by its height, as of the camera's last render: 1 for a new camera until it first renders.", function()
@@ -167,27 +182,58 @@ Claim("classes.md#tcamera-fields", "The viewport's width divided by its height, 
              Near(camera.aspect, GraphicsWidth() / GraphicsHeight(), 0.01, "after a render into the window"))
 end)
 
-Claim("classes.md#tcamerasetviewport", "Renders into this rectangle of the buffer only (pixels, y from the top) instead of the whole buffer.", function()
+Claim("classes.md#tcamerasetviewport", "Fixes the camera's viewport to this rectangle (pixels, y from the top) instead of the size of the buffer it renders into: its projection takes the rectangle's shape, and screen points (CameraProject, CameraUnproject) count in it. The camera still clears and draws over the whole buffer.", function()
   local camera = CreateCamera(nil)
   CameraClearColor(camera, Vec4(0, 0, 1, 1))
   camera:SetViewport(0, 0, 8, 16)  -- the left half
-  return All(Is(Rendered(0, 4, 8), "0,0,255", "the left half"), Is(Rendered(0, 12, 8), "255,0,0", "the right half"),
-             Is(camera.viewportSpecified, 1, "viewportSpecified"))
+  local left, right = Rendered(0, 4, 8), Rendered(0, 12, 8)
+  local axis = CameraUnproject(camera, Vec3(0, 0, 5))
+  local back = CameraProject(camera, Vec3(4, 8, 5))
+  return All(Is(left, "0,0,255", "the left half"), Is(right, "0,0,255", "the right half"),
+             Is(camera.viewportSpecified, 1, "viewportSpecified"), Near(camera.aspect, 0.5, 1e-6, "the aspect"),
+             NearVec(axis, Vec3(4, 8, 5), 1e-3, "the view axis on the screen"), NearVec(back, Vec3(0, 0, 5), 1e-3, "and back"))
 end)
 
-Claim("classes.md#tcameraculled", "0 for the camera itself; else 1 when the other camera did not see this one at its last render.", function()
+Claim("classes.md#tcameraculled", "0 for the camera itself; else, as for any entity (EntityCulled), 1 when the other camera did not see this one at its last render, judged by this camera's box, which holds its own view volume (GetEntityAABB).", function()
   local camera = CreateCamera(nil)
   local behind = CreateCamera(nil)
-  PositionEntity(behind, Vec3(0, 0, -20), 1)
+  PositionEntity(behind, Vec3(0, 0, -20), 1)  -- its view reaches past the first camera
+  local away = CreateCamera(nil)
+  PositionEntity(away, Vec3(0, 0, -50), 1)
+  TurnEntity(away, Vec3(0, 180, 0), 1)
+  CameraRange(away, 1, 10)                     -- its view: z -51 to -60, behind the first
   Rendered()
-  return All(Is(camera:Culled(camera), 0, "the camera itself"), Is(behind:Culled(camera), 1, "a camera behind it"))
+  return All(Is(camera:Culled(camera), 0, "the camera itself"), Is(behind:Culled(camera), 0, "a camera whose view reaches ahead"),
+             Is(away:Culled(camera), 1, "a camera whose view lies behind"),
+             Is(away:Culled(camera), EntityCulled(away, camera), "the same as EntityCulled"))
 end)
 
-Claim("commands.md#entityculled", "The answer is about the camera's last render: before the first render every entity counts as seen (0).", function()
+Claim("commands.md#entityculled", "The answer is kept per render, not per camera: the first answer found for an entity after a render, by the render itself or by a call of this command, is the one every later call gets until the next render, whichever camera it names. So ask about a camera right after its own render; with several cameras, the one that rendered last answers for the entities it tested.", function()
+  local front = CreateCamera(nil)
+  local back = CreateCamera(nil)
+  TurnEntity(back, Vec3(0, 180, 0), 1)
+  local ahead = Cube(Vec3(0, 0, 5))
+  CameraProjMode(back, 0)
+  Rendered()
+  local own = EntityCulled(ahead, front)
+  local kept = EntityCulled(ahead, back)  -- the front camera's answer, kept
+  CameraProjMode(back, 1)
+  Rendered()  -- the back camera renders last
+  return All(Is(own, 0, "right after the front camera's render"), Is(kept, 0, "asked of the back camera then"),
+             Is(EntityCulled(ahead, front), 1, "asked of the front camera after the back camera rendered too"))
+end)
+
+Claim("commands.md#entityculled", "An entity first asked about after the render is judged where it is now, against the view of the camera's last render. A camera that has not rendered yet has no view to judge by: until anything has been rendered in the run every entity counts as seen (0), and after that an entity first asked about for it counts as culled (1), wherever it lies.", function()
   -- (the claims before this one have rendered other worlds)
   local camera = CreateCamera(nil)
-  local behind = Cube(Vec3(0, 0, -20))
-  return Is(EntityCulled(behind, camera), 0, "a cube behind the camera, before any render")
+  Rendered()
+  local fresh = CreateCamera(nil)
+  CameraProjMode(fresh, 0)
+  local ahead, behind = Cube(Vec3(0, 0, 5)), Cube(Vec3(0, 0, -5))
+  local later, after = Cube(Vec3(0, 0, 5)), Cube(Vec3(0, 0, -5))
+  return All(Is(EntityCulled(ahead, camera), 0, "a cube made since, ahead"), Is(EntityCulled(behind, camera), 1, "one behind"),
+             Is(EntityCulled(later, fresh), 1, "a cube ahead, first asked for a camera that has not rendered"),
+             Is(EntityCulled(after, fresh), 1, "one behind"))
 end)
 
 Claim("commands.md#renderworld", "elements picks what is drawn: 0 everything, or a sum of 1 (entities), 16 (terrains) and 32768 (vegetation).", function()

@@ -209,32 +209,69 @@ Claim("commands.md#setentitycallback", "the contact function with the entity and
   return All(Is(got[1], floor, "the first argument"), Is(got[2], box, "the second argument"))
 end)
 
-Claim("commands.md#positionentity", "A body placed while its world updates (in a hook or callback) goes back to where physics has it.", function()
-  Floor()
-  local box = Box(0.5)
-  Collisions(1, 1, 1)
-  function ProbeHit(entity) PositionEntity(entity, Vec3(0, 10, 0), 1) end
-  SetEntityCallback(box, "ProbeHit", 3)
-  Steps(3)
-  SetEntityCallback(box, "", 3)
-  return Near(EntityPosition(box, 1).y, 0.5, 0.05, "the box's height after being placed in its callback")
-end)
-
-Claim("classes.md#tbody", "A body placed while its world updates (from UpdateWorldHook, UpdatePhysicsHook or an entity callback) goes back where physics has it: place bodies between updates.", function()
+-- A falling box of 1 kg placed at y 10 once, by place(box) set up as where(place, box)
+-- hands it on, and its heights (to the centimetre) after each update of the steps given.
+local function PlacedHeights(where, steps)
   local box = CreateBodyBox(1, 1, 1, nil)
   SetBodyMass(box, 1)
-  SetBodyGravityMode(box, 0)
+  UpdateWorld(1)
   local placed = false
-  function UpdateWorldHook()
+  where(function()
     if not placed then
       placed = true
       PositionEntity(box, Vec3(0, 10, 0), 1)
     end
+  end, box)
+  local heights = {}
+  for i, step in ipairs(steps) do
+    UpdateWorld(step)
+    heights[i] = math.floor(EntityPosition(box, 1).y + 0.5)
   end
+  return table.concat(heights, " ")
+end
+local function InPhysicsHook(place) UpdatePhysicsHook = place end
+local function InWorldHook(place) UpdateWorldHook = place end
+local function InContact(place, box)
+  Floor()
+  Collisions(1, 1, 1)
+  EntityType(box, 1)
+  function ProbeHit() place() end
+  SetEntityCallback(box, "ProbeHit", 3)
+end
+local function InUpdateCallback(place, box)
+  function ProbeTick() place() end
+  SetEntityCallback(box, "ProbeTick", 8)
+end
+
+Claim("commands.md#positionentity", "A body placed while its world updates (in UpdatePhysicsHook, UpdateWorldHook, a model's Update or UpdatePhysics, or a contact callback) is placed for physics too, but the blend of its poses between physics steps does not learn of it.", function()
+  -- placed for physics: it falls on from 10, in the hook and in a contact callback alike
+  return All(Is(PlacedHeights(InWorldHook, {1, 1, 30}), "10 10 9", "placed in UpdateWorldHook, then half a second"),
+             Is(PlacedHeights(InContact, {1, 1, 1, 30}), "10 10 10 9", "placed in a contact callback"))
+end)
+
+Claim("commands.md#positionentity", "Placed in UpdatePhysicsHook, it shows where physics had it until the next physics step; and while updates take less than a whole step each (UpdateWorld(AppSpeed()) above 60 frames a second), it may show at its old place, or on the way from there to the new one, until two physics steps have passed.", function()
+  -- quarter steps: a physics step at the 3rd and the 7th update after it was placed
+  return All(Is(PlacedHeights(InPhysicsHook, {1, 1}), "0 10", "placed in UpdatePhysicsHook"),
+             Is(PlacedHeights(InWorldHook, {0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25, 0.25}), "10 0 0 10 2 5 7 10",
+                "placed in UpdateWorldHook, quarter steps"))
+end)
+
+Claim("commands.md#positionentity", "Placed between updates, or in an update callback (SetEntityCallback kind 8, which runs once the update is done), it is where it was put at once.", function()
+  return Is(PlacedHeights(InUpdateCallback, {0.5, 0.5, 0.5, 0.5}), "10 10 10 10", "placed in an update callback, half steps")
+end)
+
+Claim("classes.md#tbody", "A body placed while its world updates (from UpdatePhysicsHook, UpdateWorldHook or a contact callback) may show at its old place, or on the way from there, until two physics steps have passed (see PositionEntity): place bodies between updates or in an update callback.", function()
+  local box = CreateBodyBox(1, 1, 1, nil)
+  SetBodyMass(box, 1)
   UpdateWorld(1)
-  UpdateWorldHook = nil
-  UpdateWorld(1)
-  return Near(EntityPosition(box, 1).y, 0, 1e-3, "the height of a box placed at 10 in UpdateWorldHook")
+  PositionEntity(box, Vec3(0, 10, 0), 1)  -- between updates
+  local heights = {}
+  for i = 1, 3 do
+    UpdateWorld(0.5)
+    heights[i] = math.floor(EntityPosition(box, 1).y + 0.5)
+  end
+  return All(Is(PlacedHeights(InWorldHook, {0.5, 0.5, 0.5, 0.5, 0.5}), "10 0 10 5 10", "placed in UpdateWorldHook, half steps"),
+             Is(table.concat(heights, " "), "10 10 10", "placed between updates, half steps"))
 end)
 
 Claim("commands.md#bodyactive", "a force, velocity or torque given to it, or a body knocking into it, wakes it", function()
@@ -343,13 +380,17 @@ Claim("commands.md#createbodyhull", "A body whose shape is the convex hull of th
              Is(CreateBodyHull(empty, nil), nil, "the hull of no vertices"))
 end)
 
-Claim("commands.md#sweptcollision", "The body's continuous-collision mode, which GetSweptCollisionMode reads back and copies keep.", function()
+Claim("commands.md#sweptcollision", "The body's continuous-collision mode, which TBody:GetSweptCollisionMode reads back; a copy of the body has mode 1 when this one's is not 0, else 0.", function()
   local body = CreateBodyBox(1, 1, 1, nil)
   local default = body:GetSweptCollisionMode()
+  local plain = CopyEntity(body, 0)
   SweptCollision(body, 3)
   local copy = CopyEntity(body, 0)
+  local other = NewTBody()
+  body:CopyTo(other, 0)
   return All(Is(default, 0, "a new body's"), Is(body:GetSweptCollisionMode(), 3, "after mode 3"),
-             Is(copy:GetSweptCollisionMode(), 3, "its copy's"))
+             Is(plain:GetSweptCollisionMode(), 0, "a copy of mode 0"), Is(copy:GetSweptCollisionMode(), 1, "a copy of mode 3"),
+             Is(other:GetSweptCollisionMode(), 1, "CopyTo of mode 3"))
 end)
 
 Claim("classes.md#tbodysetforce", "Replaces the force gathered for the next physics step (global 1 world space, 0 the body's own axes).", function()

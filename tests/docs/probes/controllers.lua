@@ -18,22 +18,31 @@ local function Walk(player, steps, angle, move, strafe, acceleration)
   end
 end
 
-Claim("commands.md#createcontroller", "Errors: raises \"CreateController: the height must be above 0.\", \"CreateController: the radius must be above 0.\", \"CreateController: the step height must not be below 0.\", \"CreateController: the maximum slope is not a finite number.\" or \"CreateController: the ... is ..., beyond 1e+05.\", and no controller is made.", function()
+Claim("commands.md#createcontroller", "Errors: raises \"CreateController: the ... is not a finite number.\" for a height, radius, step height or maximum slope that is no finite number (NaN or infinite), \"CreateController: the height must be above 0.\", \"CreateController: the radius must be above 0.\", \"CreateController: the step height must not be below 0.\" or \"CreateController: the ... is ..., beyond 1e+05.\", and no controller is made.", function()
   local world = CurrentWorld()
   local before = ListCount(world.controllers)
   local big = {pcall(CreateController, 2e5, 0.4, 0.5, 45)}
   local bigOk = (not big[1] and tostring(big[2]):find("^CreateController: the .* is .*, beyond 1e%+05%.$")) and true
                 or ("a height of 2e5 raises " .. tostring(big[2]))
   return All(Raises("CreateController: the height must be above 0.", CreateController, 0, 0.4, 0.5, 45),
+             Raises("CreateController: the radius must be above 0.", CreateController, 1.8, -1, 0.5, 45),
              Raises("CreateController: the step height must not be below 0.", CreateController, 1.8, 0.4, -0.1, 45),
+             Raises("CreateController: the height is not a finite number.", CreateController, 0 / 0, 0.4, 0.5, 45),
+             Raises("CreateController: the radius is not a finite number.", CreateController, 1.8, math.huge, 0.5, 45),
+             Raises("CreateController: the step height is not a finite number.", CreateController, 1.8, 0.4, 0 / 0, 45),
              Raises("CreateController: the maximum slope is not a finite number.", CreateController, 1.8, 0.4, 0.5, math.huge),
              bigOk, Is(ListCount(world.controllers), before, "controllers in the world after the refusals"))
 end)
 
 Claim("commands.md#createcontroller", "A height or radius that is not a number above 0, a stepheight below 0, a size beyond 100,000 m or a maxslope that is no finite number is a script error, and no controller is made.", function()
-  -- NaN is not a number above 0: the Errors give "the height must be above 0." for it
-  return All(Raises("CreateController: the height must be above 0.", CreateController, 0 / 0, 0.4, 0.5, 45),
-             Raises("CreateController: the radius must be above 0.", CreateController, 1.8, -1, 0.5, 45))
+  local world = CurrentWorld()
+  local before = ListCount(world.controllers)
+  local refused = {}
+  for _, args in ipairs({{0 / 0, 0.4, 0.5, 45}, {-1, 0.4, 0.5, 45}, {1.8, 0, 0.5, 45}, {1.8, 0 / 0, 0.5, 45}, {1.8, 0.4, -1, 45},
+                         {1.8, 0.4, 0.5, 0 / 0}, {1.8, 2e5, 0.5, 45}}) do
+    if not pcall(CreateController, unpack(args)) then refused[#refused + 1] = true end
+  end
+  return All(Is(#refused, 7, "calls refused of 7"), Is(ListCount(world.controllers), before, "controllers in the world after them"))
 end)
 
 Claim("commands.md#createcontroller", "A new controller has no mass: give it one (SetBodyMass) or it hangs where it is put.", function()

@@ -289,17 +289,19 @@ Claim("commands.md#loadsurface", "\"Failed to load surface \"path\": the record 
   return All(warned, Is(surface, nil, "the surface"))
 end)
 
-Claim("commands.md#loadmesh", "\"Failed to read GMF file ...\" followed by \"Failed to load mesh \"path\": Mesh loader failed.\" for a damaged one", function()
+Claim("commands.md#loadmesh", "\"Failed to read GMF file ...\" followed by \"Failed to load mesh \"...\": Mesh loader failed.\" for a damaged one, both naming the file by its full path", function()
   WriteFile("probe_junk.gmf", string.rep("junk", 64))
   local mesh
   local mark = LogMark()
   mesh = LoadMesh("probe_junk.gmf", nil, 0)
   local written = LogSince(mark)
   os.remove("probe_junk.gmf")
-  local read = written:find("Failed to read GMF file", 1, true)
-  local failed = written:find("Failed to load mesh \"probe_junk.gmf\": Mesh loader failed.", 1, true)
-  return All(Is(mesh, nil, "the mesh"), Is(read ~= nil, true, "a \"Failed to read GMF file\" line"), Is(failed ~= nil and failed > read, true,
-             "then \"Mesh loader failed.\""))
+  local read = written:match("Failed to read GMF file \"([^\"]*)\"")
+  local failed = written:match("Failed to load mesh \"([^\"]*)\": Mesh loader failed%.")
+  local function Full(path) return path ~= nil and path:sub(1, 1) == "/" and path:sub(-15) == "/probe_junk.gmf" end
+  return All(Is(mesh, nil, "the mesh"), Is(Full(read), true, "the file named by the first line: " .. tostring(read)),
+             Is(Full(failed), true, "the file named by \"Mesh loader failed.\": " .. tostring(failed)),
+             Is(written:find("Mesh loader failed", 1, true) > written:find("Failed to read GMF file", 1, true), true, "in this order"))
 end)
 
 Claim("commands.md#meshname", "The full path (lower-cased) of the file the mesh was loaded from, \"\" for a mesh made in code.", function()

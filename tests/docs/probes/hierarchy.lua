@@ -338,15 +338,65 @@ Claim("classes.md#tentity-fields", "The object kept with SetEntityUserData, nil 
              Is(GetEntityUserData(e), m, "GetEntityUserData after writing it"))
 end)
 
-Claim("commands.md#getentityaabb", "A pivot, camera, light or other entity without a shape has a box of one point, its position.", function()
-  local camera = CreateCamera(nil)
-  PositionEntity(camera, Vec3(1, 2, 3), 1)
+-- An entity's box as "x0..x1 y0..y1 z0..z1".
+local function Extent(entity)
+  local b = GetEntityAABB(entity)
+  return string.format("%g..%g %g..%g %g..%g", b.x0, b.x1, b.y0, b.y1, b.z0, b.z1)
+end
+
+Claim("commands.md#getentityaabb", "A pivot, a listener and a directional light have a box of one point, their position; a bone's stays a point at the origin.", function()
+  local results = {}
+  for _, make in ipairs({CreatePivot, CreateListener, CreateDirectionalLight}) do
+    local e = make(nil)
+    PositionEntity(e, Vec3(1, 2, 3), 1)
+    results[#results + 1] = Is(Extent(e), "1..1 2..2 3..3", "the box of a " .. GetEntityKey(e, "class", "?"))
+  end
+  local bone = CreateBone(nil)
+  PositionEntity(bone, Vec3(1, 2, 3), 1)
+  results[#results + 1] = Is(Extent(bone), "0..0 0..0 0..0", "a bone's")
+  return All(unpack(results))
+end)
+
+Claim("commands.md#getentityaabb", "A point light's box is the cube of its range around it, a spot light's the box around its cone, a corona's the cube of its larger radius.", function()
   local lamp = CreatePointLight(5, nil)
   PositionEntity(lamp, Vec3(-4, 0, 0), 1)
-  local b, l = GetEntityAABB(camera), GetEntityAABB(lamp)
-  return All(NearVec(Vec3(b.x0, b.y0, b.z0), Vec3(1, 2, 3), 1e-5, "the camera's low corner"),
-             NearVec(Vec3(b.x1, b.y1, b.z1), Vec3(1, 2, 3), 1e-5, "its high corner"), Is(l.x0 .. " " .. l.x1, "-4 -4",
-             "the light's x"))
+  local spot = CreateSpotLight(5, nil)  -- along +z, its cone 45 degrees to the side
+  LightConeAngles(spot, 30, 45)
+  local corona = CreateCorona(nil)
+  PositionEntity(corona, Vec3(0, 9, 0), 1)
+  SetCoronaRadius(corona, 0.5, 2)
+  return All(Is(Extent(lamp), "-9..1 -5..5 -5..5", "the point light's"), Is(Extent(spot), "-5..5 -5..5 0..5", "the spot light's"),
+             Is(Extent(corona), "-2..2 7..11 -2..2", "the corona's"))
+end)
+
+Claim("commands.md#getentityaabb", "A camera's box holds its view volume, from its near to its far range, as it was at its last render: before its first render it is a point at the origin, and a camera moved since keeps the old box until it renders again.", function()
+  local camera = CreateCamera(nil)
+  CameraRange(camera, 1, 10)
+  PositionEntity(camera, Vec3(1, 2, 3), 1)
+  local new = Extent(camera)
+  local buffer = CreateBuffer(16, 16, 3)
+  SetBuffer(buffer)
+  RenderWorld(0)
+  SetBuffer(BackBuffer())
+  local rendered = Extent(camera)
+  PositionEntity(camera, Vec3(51, 2, 3), 1)
+  local moved = Extent(camera)
+  SetBuffer(buffer)
+  RenderWorld(0)
+  SetBuffer(BackBuffer())
+  -- zoom 1, a square buffer: 10 m to each side at the far range
+  return All(Is(new, "0..0 0..0 0..0", "before a render"), Is(rendered, "-9..11 -8..12 4..13", "after it"),
+             Is(moved, rendered, "moved since"), Is(Extent(camera), "41..61 -8..12 4..13", "after the next render"))
+end)
+
+Claim("commands.md#getentityaabb", "An emitter's box holds its particles (a point at the origin until it has some).", function()
+  local emitter = CreateEmitter(10, 1000, Vec3(0, 1, 0), 0, nil)
+  PositionEntity(emitter, Vec3(0, 9, 0), 1)
+  local none = Extent(emitter)
+  Steps(30)
+  local b = GetEntityAABB(emitter)
+  return All(Is(none, "0..0 0..0 0..0", "before any particle"), Between(b.y0, 9, 9.5, "its lowest particle"),
+             Between(b.y1, 9.05, 10, "its highest"))
 end)
 
 Claim("commands.md#getentityaabb", "Children are never in it", function()

@@ -286,12 +286,24 @@ Claim("classes.md#tbodyclearjoints", "Frees every joint of the body.", function(
   return All(Is(ListCount(a.joints), 0, "its joints"), Between(EntityPosition(a, 1).y, -100, 4.5, "its height after falling"))
 end)
 
-Claim("classes.md#tjointstiffness", "How stiffly a fixed joint holds, from 0 (not at all) to 1 (rigidly, the default; more holds as 1); other joints keep the value without using it.", function()
-  local a = Bob(Vec3(0, 0, 0))
-  local b = Bob(Vec3(1, 0, 0))
-  local joint = CreateJointFixed(a, b, nil)
-  joint:SetStiffness(0)
-  SetBodyMass(a, 0)  -- a holds still; b, held not at all, falls away
-  Steps(60)
-  return Between(EntityPosition(b, 1).y, -100, -2, "the child's height after 1 s with stiffness 0")
+Claim("classes.md#tjointstiffness", "How stiffly a fixed joint holds, from 0 (the softest: it still holds, but gives a little under load) to 1 (rigidly, the default; more holds as 1); other joints keep the value without using it.", function()
+  -- a 1 kg box held beside a static one, for two seconds: how far it sinks
+  local function Sag(stiffness)
+    local a = Bob(Vec3(0, 0, 0))
+    local b = Bob(Vec3(1, 0, 0))
+    SetBodyMass(a, 0)
+    local joint = CreateJointFixed(a, b, nil)
+    joint:SetStiffness(stiffness)
+    Steps(120)
+    local sag = -EntityPosition(b, 1).y
+    FreeEntity(a)
+    FreeEntity(b)
+    return sag
+  end
+  local soft, half, rigid, beyond = Sag(0), Sag(0.5), Sag(1), Sag(5)
+  local ball = CreateJointBall(Bob(Vec3(0, 5, 0)), Bob(Vec3(0, 6, 0)), nil, nil)
+  ball:SetStiffness(0.25)
+  return All(Between(soft, 0.001, 0.1, "the sag at stiffness 0 (held, giving a little)"),
+             Between(half, 0.0001, soft - 0.0001, "the sag at 0.5 (less)"), Between(rigid, -0.0005, 0.0005, "the sag at 1"),
+             Near(beyond, rigid, 0.0005, "the sag at 5 (as 1)"), Is(ball:GetStiffness(), 0.25, "a ball joint's stiffness kept"))
 end)
