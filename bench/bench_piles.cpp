@@ -50,7 +50,9 @@ constexpr int kLandingSteps = 150, kLateSteps = 450;
 constexpr float kSpacing = 1.1f;  // between body centres, in every direction
 constexpr float kLowest = 12;     // the lowest layer's height
 constexpr int kLayers = 10;
-constexpr float kFloor = 200;    // side of the floor, whose top is at 0
+// Side of the floor, whose top is at 0: spheres thrown off the pile roll on, out to
+// 106 m from its middle by the end of a round of 10,000.
+constexpr float kFloor = 400;
 constexpr int kIterations = 10;  // the solver's, at the engine's initial physics quality
 // How far a body is turned (degrees) and shifted over the floor (m) where it starts, at
 // most: a turn of 4 degrees keeps a box clear of its neighbours 10 cm away.
@@ -107,10 +109,12 @@ btTransform Pose(int i, int n) {
     h ^= h >> 15;
     return float(h % 20001) / 10000.0f - 1;
   };
-  btVector3 axis(next(), next(), next());
+  // (Braces: the draws in the order written, whatever the compiler.)
+  btVector3 axis{next(), next(), next()};
   if (axis.length2() < 1e-6f) axis = btVector3(1, 0, 0);
-  const btQuaternion turn(axis.normalized(), next() * kSpawnTurn * SIMD_RADS_PER_DEG);
-  const btVector3 shift(next() * kSpawnShift, 0, next() * kSpawnShift);
+  const float angle = next() * kSpawnTurn * SIMD_RADS_PER_DEG;
+  const btVector3 shift{next() * kSpawnShift, 0, next() * kSpawnShift};
+  const btQuaternion turn(axis.normalized(), angle);
   return btTransform(turn, Place(i, n) + shift);
 }
 

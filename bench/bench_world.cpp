@@ -7,8 +7,9 @@
 //   alternation, so that the machine's load falls on both alike and neither side meets
 //   a heap the rounds before left behind; the ratio of the rounds' sums is reported.
 //   After each round both worlds must hold as many bodies, have stepped as many, and
-//   every box must stand where and as Bullet's does, or the benchmark fails. A second run of the
-//   same rounds times Bullet's profile zones on both sides, to show where the gap lies;
+//   every box must stand where and as Bullet's does, or the benchmark fails. A second
+//   run of the same rounds times Bullet's profile zones on both sides, to show where the
+//   gap lies;
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
 //   be none;

@@ -31,8 +31,9 @@ inline bool SkipsUpdate() {
   return false;
 }
 
-// Every second body made since the library loaded, the first one kept (the floor of a
-// scene, usually): noted when it is made, so that it stays out when it is added again.
+// Every second body the library makes, counted from its load with the first kept (a
+// scene's first body, its floor, when it is the library's first world): noted when it
+// is made, so that it stays out when it is added again.
 inline std::unordered_map<const void*, bool>& LeftOut() {
   static std::unordered_map<const void*, bool> leftOut;
   return leftOut;
