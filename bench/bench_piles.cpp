@@ -51,7 +51,7 @@ constexpr float kSpacing = 1.1f;  // between body centres, in every direction
 constexpr float kLowest = 12;     // the lowest layer's height
 constexpr int kLayers = 10;
 // Side of the floor, whose top is at 0: spheres thrown off the pile roll on, out to
-// 106 m from its middle by the end of a round of 10,000.
+// 106 m from its middle by the end of a round of 10,000 (on both sides).
 constexpr float kFloor = 400;
 constexpr int kIterations = 10;  // the solver's, at the engine's initial physics quality
 // How far a body is turned (degrees) and shifted over the floor (m) where it starts, at
@@ -68,20 +68,20 @@ constexpr float kSpawnTurn = 4, kSpawnShift = 0.015f;
 // - Bodies stepped in the landing: every body is awake on both sides (none can rest the
 //   two seconds sleeping takes), so the counts are equal; in the late phase the engine's
 //   islands, joined by contacts alone where Bullet's are joined by overlapping boxes,
-//   fall asleep sooner (0.970, 0.992, 0.995 of Bullet's count; 0.84 in the short round's
+//   fall asleep sooner (0.967, 0.990, 0.995 of Bullet's count; 0.84 in the short round's
 //   pile of 200). An engine that steps every second update steps half as many, one that
 //   never steps none.
 constexpr double kLateSteppedTolerance = 0.25;  // share of Bullet's count
-// - The highest bodies (m): 5.50 / 5.50, 9.57 / 9.52, 9.70 / 9.52; spheres 0.50 / 0.50 to
-//   3.17 / 3.09.
-// - The mean heights (m): 1.20 / 1.09, 2.61 / 2.94, 3.23 / 3.47; spheres within 0.01.
+// - The highest bodies (m): 5.50 / 5.50, 9.51 / 9.51, 9.55 / 9.93; spheres 0.50 / 0.50 to
+//   3.00 / 3.29.
+// - The mean heights (m): 1.20 / 1.17, 2.81 / 3.08, 3.15 / 3.54; spheres within 0.01.
 //   Bodies left out of the world stay 12 m up and more: half of them lift the mean 6 m.
-// - The bodies in the lowest metre, as a share of Bullet's count: 562 / 588, 1,546 /
-//   1,481, 2,452 / 2,380; spheres within 1.5 %.
+// - The bodies in the lowest metre, as a share of Bullet's count: 561 / 559, 1,505 /
+//   1,418, 2,466 / 2,300; spheres within 1.5 %.
 constexpr float kHighestTolerance = 2, kMeanTolerance = 0.6f;
 constexpr double kLowestLayerTolerance = 0.15;
 // - Sleepers: at least this share of Bullet's count on the engine's side, which has 2.3
-//   to 3.0 times as many (146 / 64, 225 / 70, 291 / 98: its islands again); an engine
+//   to 3.2 times as many (175 / 77, 255 / 80, 292 / 107: its islands again); an engine
 //   whose bodies never sleep has none. Spheres roll on each other without losing their
 //   speed: none sleeps on either side in any time a benchmark runs, and the check has
 //   nothing to compare.
