@@ -78,6 +78,7 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
                 Offset(body0, p.m_index0, p.m_positionWorldOnA, n),
                 Offset(body1, p.m_index1, p.m_positionWorldOnB, n),
                 std::max(p.m_combinedRestitution, btScalar(0)),
+                std::max(p.m_combinedFriction, btScalar(0)),
                 approach,
                 first,
                 mover};
@@ -160,27 +161,53 @@ void ContactRestitution::Settle() {
       if (!point.settles) continue;
       auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
       auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
-      const btScalar w0 = InverseMass(body0), w1 = InverseMass(body1);
-      if (w0 + w1 <= 0) continue;
+      const Pushed pushed{body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1};
+      if (pushed.w0 + pushed.w1 <= 0) continue;
       const btVector3& n = point.solved;
-      const btVector3& r0 = point.offset0;
-      const btVector3& r1 = point.offset1;
-      btScalar k = w0 + w1, vn = 0;
-      if (w0 > 0) {
-        k += n.dot((body0->getInvInertiaTensorWorld() * r0.cross(n)).cross(r0));
-        vn += n.dot(body0->getVelocityInLocalPoint(r0));
-      }
-      if (w1 > 0) {
-        k += n.dot((body1->getInvInertiaTensorWorld() * r1.cross(n)).cross(r1));
-        vn -= n.dot(body1->getVelocityInLocalPoint(r1));
-      }
-      const btScalar total = std::max(point.impulse + (point.speed - vn) / k, point.least);
-      const btScalar j = total - point.impulse;
+      const btScalar vn = n.dot(pushed.Velocity());
+      const btScalar total = std::max(point.impulse + (point.speed - vn) / pushed.Give(n), point.least);
+      pushed.Push(n * (total - point.impulse));
       point.impulse = total;
-      if (w0 > 0) body0->applyImpulse(n * j, r0);
-      if (w1 > 0) body1->applyImpulse(-n * j, r1);
+      Grip(point, pushed);
     }
   }
+}
+
+void ContactRestitution::Grip(Point& point, const Pushed& pushed) {
+  // The bounce's push along the normal comes with the friction it allows, as one impact
+  // with restitution in the solver would: a box landing just off its edge is held at the
+  // edge as it bounces and turns little, where a push without friction would slide that
+  // edge and spin the box.
+  const btVector3& n = point.solved;
+  const btVector3 v = pushed.Velocity();
+  const btVector3 slip = v - n * n.dot(v);
+  const btScalar speed = slip.length();
+  const btScalar limit = point.friction * std::max(point.impulse, btScalar(0));
+  if (speed <= SIMD_EPSILON && point.across.length2() <= limit * limit) return;
+  const btScalar give = speed > SIMD_EPSILON ? pushed.Give(slip / speed) : pushed.w0 + pushed.w1;
+  btVector3 total = point.across - slip / give;
+  if (total.length2() > limit * limit) total *= limit / total.length();
+  pushed.Push(total - point.across);
+  point.across = total;
+}
+
+btVector3 ContactRestitution::Pushed::Velocity() const {
+  btVector3 v(0, 0, 0);
+  if (w0 > 0) v += body0->getVelocityInLocalPoint(r0);
+  if (w1 > 0) v -= body1->getVelocityInLocalPoint(r1);
+  return v;
+}
+
+btScalar ContactRestitution::Pushed::Give(const btVector3& way) const {
+  btScalar k = w0 + w1;
+  if (w0 > 0) k += way.dot((body0->getInvInertiaTensorWorld() * r0.cross(way)).cross(r0));
+  if (w1 > 0) k += way.dot((body1->getInvInertiaTensorWorld() * r1.cross(way)).cross(r1));
+  return k;
+}
+
+void ContactRestitution::Pushed::Push(const btVector3& impulse) const {
+  if (w0 > 0) body0->applyImpulse(impulse, r0);
+  if (w1 > 0) body1->applyImpulse(-impulse, r1);
 }
 
 void ContactRestitution::Clear() {

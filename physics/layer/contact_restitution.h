@@ -48,14 +48,32 @@ private:
     btVector3 offset0;    // from body0's centre to its point, in the world, when found
     btVector3 offset1;    // the same of body1
     btScalar elasticity;  // the pair's, as the engine set it
+    btScalar friction;    // the same
     btScalar approach;    // relative normal speed before the solve, negative when closing
     btScalar first;       // of an impact: how far its fast body came before it
     const btCollisionObject* mover;
     // Settle's: whether it settles, the normal speed it leaves with, the least impulse
-    // (taking back at most what the solver gave), and what it has handed out.
+    // (taking back at most what the solver gave), and what it has handed out, along the
+    // normal and across it.
     bool settles = false;
     btScalar speed = 0, least = 0, impulse = 0;
+    btVector3 across{0, 0, 0};
   };
+  // A point's two bodies as Settle pushes them, at the point's ends as they were found.
+  struct Pushed {
+    btRigidBody* body0;
+    btRigidBody* body1;
+    btScalar w0, w1;  // inverse masses, 0 for one that does not move
+    const btVector3& r0;
+    const btVector3& r1;
+    btVector3 Velocity() const;  // of end 0 relative to end 1
+    // The inverse of the mass the two ends put up against a push along `way`.
+    btScalar Give(const btVector3& way) const;
+    void Push(const btVector3& impulse) const;  // on body0; body1 gets the opposite
+  };
+  // Settle's friction at a point: its push across the normal, inside the cone that its
+  // own push along the normal allows.
+  static void Grip(Point& point, const Pushed& pushed);
   // Where a point's two ends are now, on its normal as it is now (the surface's, which
   // PutBack goes by; Settle pushes along the normal the solver pushed along).
   struct Ends {

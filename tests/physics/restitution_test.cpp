@@ -364,23 +364,63 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
   // one way or the other, it lands as its mirror image does: it spins as fast. Of its
   // points at the time of impact only those on the edge carry the push; the far corners
   // of the side it comes down on stay in the air.
+  //
+  // Off its balance, friction holds the edge where it lands (the push across the floor
+  // that this takes is a tenth of the push up, well inside the friction cone): the edge
+  // leaves straight up at half the speed it came in with, and the box turns as the
+  // impulse that does this turns it (`Gripped`). Pushed up without friction the edge
+  // would slide, and the box would spin 2.1-2.6 times as fast and rebound slower. Raw
+  // Bullet's 1 m box turns within 11 % of that figure; its flat box, which its swept
+  // sphere lets in deep before it stops it, turns 0.02-7 rad/s and unlike its mirror
+  // image, so only the first is its twin here.
   struct Landing {
     const char* name;
     btVector3 size;
     float pitch, roll;  // degrees
     float off;          // degrees off the balance, each way; 0 for one landing on it
     float speed;
+    bool twin;  // raw Bullet's figures are a reference
   };
   const btVector3 cube(1, 1, 1), flat(1, 0.5f, 1);
   const float corner = btDegrees(std::atan(1 / std::sqrt(2.0f)));
-  // Boxes' edges are rounded by their margin (4 cm): a box stands on an edge where the
+  // Boxes' edges are rounded by their margin: a box stands on an edge where the
   // rounding's lowest line lies straight under the centre.
-  const float flatEdge = btDegrees(std::atan2(flat.x() / 2 - 0.04f, flat.y() / 2 - 0.04f));
+  constexpr float kMargin = 0.04f;
+  constexpr float kElasticity = 0.5f;
+  const float flatEdge = btDegrees(std::atan2(flat.x() / 2 - kMargin, flat.y() / 2 - kMargin));
   const std::vector<Landing> landings = {
-      {"1 m box on an edge", cube, 0, 45, 0, 60},           {"1 m box on a corner", cube, corner, 45, 0, 20},
-      {"flat box on an edge", flat, 0, flatEdge, 0, 20},    {"flat box on an edge", flat, 0, flatEdge, 0, 60},
-      {"1 m box 5 degrees off", cube, 0, 45, 5, 20},        {"flat box 3 degrees off", flat, 0, flatEdge, 3, 20},
-      {"flat box 8 degrees off", flat, 0, flatEdge, 8, 20}, {"flat box 8 degrees off", flat, 0, flatEdge, 8, 60},
+      {"1 m box on an edge", cube, 0, 45, 0, 60, true},
+      {"1 m box on a corner", cube, corner, 45, 0, 20, true},
+      {"flat box on an edge", flat, 0, flatEdge, 0, 20, true},
+      {"flat box on an edge", flat, 0, flatEdge, 0, 60, true},
+      {"1 m box 5 degrees off", cube, 0, 45, 5, 20, true},
+      {"flat box 3 degrees off", flat, 0, flatEdge, 3, 20, false},
+      {"flat box 8 degrees off", flat, 0, flatEdge, 8, 20, false},
+      {"flat box 8 degrees off", flat, 0, flatEdge, 8, 60, false},
+  };
+  // A box of mass 1 coming down at `speed`, turned about z alone, that lands on its
+  // lowest edge and leaves with that edge held by friction: its rebound and spin.
+  struct Gripped {
+    float rebound, spin;
+  };
+  auto gripped = [&](const btVector3& size, const btMatrix3x3& turn, float speed) {
+    // The lowest of the roundings' centres, and the edge's lowest line under it.
+    const btVector3 half = size / 2 - btVector3(kMargin, kMargin, kMargin);
+    btVector3 r(0, INFINITY, 0);
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sy : {-1.0f, 1.0f}) {
+        const btVector3 at = turn * btVector3(sx * half.x(), sy * half.y(), 0);
+        if (at.y() < r.y()) r = at;
+      }
+    }
+    r.setY(r.y() - kMargin);
+    const float inertia = (size.x() * size.x() + size.y() * size.y()) / 12;
+    // The impulse (px, py) at r leaves the edge with no speed across the floor and
+    // kElasticity times `speed` up: two linear equations.
+    const float a = 1 + r.y() * r.y() / inertia, b = -r.x() * r.y() / inertia, d = 1 + r.x() * r.x() / inertia;
+    const float up = (1 + kElasticity) * speed;
+    const float px = -b * up / (a * d - b * b), py = a * up / (a * d - b * b);
+    return Gripped{(py - speed) / speed, std::abs(r.x() * py - r.y() * px) / inertia};
   };
   // Each landing once, or twice (off one way, then the other).
   struct Drop {
@@ -419,7 +459,7 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
     Ref<TBody> floor = CreateBodyBox(floorLength, 1, 10, nullptr);
     floor->collisiontype = 1;
     floor->SetPositionf(floorLength / 2 - 5, -0.5f, 0, 1);
-    floor->SetElasticity(0.5f);
+    floor->SetElasticity(kElasticity);
     std::vector<Ref<TBody>> boxes;
     for (size_t i = 0; i < drops.size(); ++i) {
       const Landing& l = landings[drops[i].landing];
@@ -444,7 +484,7 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
     bullet
         .Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(floorLength / 2, 0.5f, 5))), 0,
              btVector3(floorLength / 2 - 5, -0.5f, 0))
-        ->setRestitution(0.5f);
+        ->setRestitution(kElasticity);
     std::vector<btRigidBody*> boxes;
     for (size_t i = 0; i < drops.size(); ++i) {
       const Landing& l = landings[drops[i].landing];
@@ -461,12 +501,14 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
     }
   }
   std::printf(
-      "a box onto an edge or a corner, restitution 0.5: rebound / approach, spin after (rad/s): ours | Bullet\n");
+      "a box onto an edge or a corner, restitution 0.5: rebound / approach, spin after (rad/s): ours | Bullet | "
+      "held by friction\n");
   for (size_t i = 0; i < drops.size(); ++i) {
     const Landing& l = landings[drops[i].landing];
-    std::printf("  %-24s %+3.0f at %2.0f m/s %6.3f %6.2f | %6.3f %6.2f\n", l.name, double(drops[i].roll - l.roll),
-                double(l.speed), double(ours[i].rebound), double(ours[i].spin), double(theirs[i].rebound),
-                double(theirs[i].spin));
+    const Gripped held = gripped(l.size, starts[i].getBasis(), l.speed);
+    std::printf("  %-24s %+3.0f at %2.0f m/s %6.3f %6.2f | %6.3f %6.2f | %6.3f %6.2f\n", l.name,
+                double(drops[i].roll - l.roll), double(l.speed), double(ours[i].rebound), double(ours[i].spin),
+                double(theirs[i].rebound), double(theirs[i].spin), double(held.rebound), double(held.spin));
   }
   for (size_t i = 0; i < drops.size(); ++i) {
     const Landing& l = landings[drops[i].landing];
@@ -482,6 +524,14 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
       EXPECT_NEAR(ours[i].spin, mirror.spin, 0.05f * std::max(ours[i].spin, mirror.spin))
           << "unlike its mirror image";
       EXPECT_NEAR(ours[i].rebound, mirror.rebound, 0.01f) << "unlike its mirror image";
+    }
+    if (l.off != 0) {
+      // Ours turn within 5 % of the held edge's figure, and within 5 % of Bullet's 1 m
+      // box (which is 11 % over it); sliding, they turned 2.1-2.6 times as fast.
+      const Gripped held = gripped(l.size, starts[i].getBasis(), l.speed);
+      EXPECT_NEAR(ours[i].spin, held.spin, 0.15f * held.spin) << "the edge did not hold";
+      EXPECT_NEAR(ours[i].rebound, held.rebound, 0.008f) << "the edge did not hold";
+      if (l.twin) EXPECT_NEAR(ours[i].spin, theirs[i].spin, 0.15f * theirs[i].spin) << "unlike Bullet's";
     }
   }
 }
