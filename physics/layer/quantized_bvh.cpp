@@ -6,6 +6,7 @@
 #include <bit>
 #include <new>
 
+#include "physics/layer/kept_scratch.h"
 #include "physics/layer/morton_order.h"
 #include "physics/layer/quantized_nodes.h"
 
@@ -45,7 +46,8 @@ QuantizedBvh::~QuantizedBvh() {
 namespace {
 
 // Whether two triangles have an edge in common (two corners that are the same vertices).
-bool ShareEdge(const int* a, const int* b) {
+template <class Index>
+bool ShareEdge(const Index* a, const Index* b) {
   int shared = 0;
   for (int i = 0; i < 3; ++i) shared += (a[i] == b[0]) | (a[i] == b[1]) | (a[i] == b[2]);
   return shared >= 2;
@@ -54,26 +56,47 @@ bool ShareEdge(const int* a, const int* b) {
 constexpr uint32_t kPairBit = 1u << 31;
 
 struct Scratch {
-  std::vector<btQuantizedBvhNode> leaves;
-  std::vector<uint64_t> sorted, scratch;
+  ScratchVector<btQuantizedBvhNode> leaves;
+  ScratchVector<uint64_t> sorted, scratch;
+  size_t Bytes() const {
+    return leaves.capacity() * sizeof(btQuantizedBvhNode) +
+           (sorted.capacity() + scratch.capacity()) * sizeof(uint64_t);
+  }
+  // Room for a build of this many triangles; nothing of an earlier build is kept.
+  void Reset(size_t triangles) {
+    leaves.clear();
+    sorted.clear();
+    scratch.clear();
+    leaves.resize(triangles);
+    sorted.resize(triangles);
+  }
 };
 
 }  // namespace
 
 void QuantizedBvh::Build(const float* vertices, const int* indices, int triangles, const btVector3& lo,
                          const btVector3& hi) {
+  BuildOver(vertices, indices, triangles, lo, hi);
+}
+
+void QuantizedBvh::Build(const float* vertices, const uint16_t* indices, int triangles, const btVector3& lo,
+                         const btVector3& hi) {
+  BuildOver(vertices, indices, triangles, lo, hi);
+}
+
+template <class Index>
+void QuantizedBvh::BuildOver(const float* vertices, const Index* indices, int triangles, const btVector3& lo,
+                             const btVector3& hi) {
   setQuantizationValues(lo, hi);
   // Morton cells are cubes, the largest side of the box cut in kMortonCells: a flat mesh
   // is split across its breadth, not along its thickness.
   const btVector3 extent = hi - lo;
   const float largest = std::max({extent.x(), extent.y(), extent.z()});
   const float toCell = largest > 0 ? float(kMortonCells) / largest : 0.0f;
-  // Working arrays kept between builds, not to fault in fresh pages for every tree.
-  thread_local Scratch kept;
-  kept.leaves.resize(size_t(triangles));
-  kept.sorted.resize(size_t(triangles));
-  btQuantizedBvhNode* const leaves = kept.leaves.data();
-  uint64_t* const sorted = kept.sorted.data();
+  KeptScratch<Scratch>::Lease kept;
+  kept->Reset(size_t(triangles));
+  btQuantizedBvhNode* const leaves = kept->leaves.data();
+  uint64_t* const sorted = kept->sorted.data();
   // The items the tree is built over: single triangles, and pairs of consecutive
   // triangles with an edge in common (the halves of a quad, neighbours in a strip),
   // which become a node of two leaves. Meshes are mostly made of such pairs, which
@@ -81,7 +104,7 @@ void QuantizedBvh::Build(const float* vertices, const int* indices, int triangle
   const LeafQuantizer quantizer(m_bvhAabbMin, m_bvhQuantization, lo, toCell);
   size_t items = 0;
   for (int t = 0; t < triangles;) {
-    const int* corners = indices + size_t(t) * 3;
+    const Index* corners = indices + size_t(t) * 3;
     LeafQuantizer::Bounds bounds = quantizer.Of(vertices, corners);
     quantizer.Leaf(bounds, t, leaves[size_t(t)]);
     const bool pair = t + 1 < triangles && ShareEdge(corners, corners + 3);
@@ -93,10 +116,10 @@ void QuantizedBvh::Build(const float* vertices, const int* indices, int triangle
     sorted[items++] = uint64_t(quantizer.Code(bounds)) << 32 | uint32_t(t) | (pair ? kPairBit : 0);
     t += pair ? 2 : 1;
   }
-  kept.sorted.resize(items);
-  SortByMortonCode(kept.sorted, kept.scratch);
+  kept->sorted.resize(items);
+  SortByMortonCode(kept->sorted, kept->scratch);
   leaves_ = leaves;
-  sorted_ = kept.sorted.data();
+  sorted_ = kept->sorted.data();
   items_ = int(items);
 
   // The nodes in memory of this tree's own, not filled before the build writes them

@@ -32,8 +32,12 @@ public:
   // lo and hi: MeshBox of the same mesh. At least one triangle and fewer than 2^21
   // (the quantized nodes' triangle numbers).
   void Build(const float* vertices, const int* indices, int triangles, const btVector3& lo, const btVector3& hi);
+  void Build(const float* vertices, const uint16_t* indices, int triangles, const btVector3& lo, const btVector3& hi);
 
 private:
+  template <class Index>
+  void BuildOver(const float* vertices, const Index* indices, int triangles, const btVector3& lo,
+                 const btVector3& hi);
   // Writes the subtree of sorted items first to last (inclusive) at m_curNodeIndex on;
   // gives its root.
   NodeImage BuildSubtree(int first, int last);
