@@ -85,6 +85,7 @@ int TMesh::UpdateNormals(int smooth) {
 }
 
 int TMesh::Update() {
+  RequireWorld("Update");
   for (const Ref<TSurface>& s : surfaces_) s->Update(1);
   UpdateLocalAABB();
   UpdateAABB();

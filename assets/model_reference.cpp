@@ -137,6 +137,8 @@ void TModelRef::SetEntityModel(TEntity* entity, TEntity* model) {
 
 int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
   if (!model) ScriptInputError("InstanceTo: the model is Null");
+  // Checked before any level is copied, so a refused call leaves no copies behind.
+  if (model->IsFreed()) ScriptInputError("InstanceTo: the model has been freed");
   Ref<TModelRef> keep(this);
   Ref<TModel> instance(model);
   if (static_cast<int>(model->LODEntity.size()) < LOD_count) model->LODEntity.resize(size_t(LOD_count));

@@ -1,8 +1,10 @@
 // The character controller's step and the tire cast against raw Bullet doing the same
 // queries, in one process, alternating rounds on the same scene:
-// - a controller step (50 controllers among 500 resting boxes, 4 push-out iterations)
-//   against a kinematic Bullet object doing the same ground sweep, box walks and pair
-//   contact tests at the same places;
+// - a controller step (50 controllers walking among 500 boxes, each its own way, 4
+//   push-out iterations) against the same step made with Bullet's queries on a
+//   kinematic object: the same ground sweep, move, box walks and pair contact tests,
+//   and the same push-out from their contacts; every controller's feet must end where
+//   Bullet's step puts them;
 // - a tire cast (20 four-wheeled vehicles on a floor among the boxes) against Bullet's
 //   sweep of the same box from the same start to the same end.
 // Heap allocations are counted for the whole process (malloc itself, so Bullet's and the
@@ -40,6 +42,16 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 constexpr int kBoxes = 500, kControllers = 50, kIterations = 4, kVehicles = 20;
+// The controllers' cylinder and what their step reaches for (CreateController's, and the
+// controller's own limits of hits and contacts).
+constexpr float kHeight = 2, kRadius = 0.5f, kStepHeight = 0.51f, kStepExtra = 0.05f, kMaxSlope = 45;
+constexpr int kMaxGroundHits = 10, kMaxContacts = 64;
+// How far a controller's feet may end from where the same step made with Bullet's
+// queries puts them (m). The two agree to 2.7 mm over 600 rounds (the controller's
+// cylinder lies along x in the physics library, turned upright, and the pair tests round
+// its contacts apart); a controller that misses a box it walks into ends up to the box's
+// width away.
+constexpr float kFeetApart = 0.01f;
 constexpr float kStep = 1.0f / 60.0f;
 
 btVector3 V(const Vec3f& v) { return btVector3(v.x, v.y, v.z); }
@@ -57,7 +69,7 @@ struct RawScene {
   btCollisionWorld world{&dispatcher, &broadphase, &configuration};
   btBoxShape floorShape{btVector3(50, 0.5f, 50)};
   btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
-  btCylinderShape cylinder{btVector3(0.5f, 1, 0.5f)};
+  btCylinderShape cylinder{btVector3(kRadius, kHeight / 2, kRadius)};
   btBoxShape tireBox{btVector3(0.05f, 0.05f, 0.05f)};
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<btCollisionObject*> walkers;
@@ -77,21 +89,38 @@ struct RawScene {
 // Keeps every hit of a sweep, as the physics library does, skipping the caster.
 struct AllHits : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject* self = nullptr;
-  int hits = 0;
+  struct Hit {
+    btVector3 point, normal;
+  };
+  Hit hits[kMaxGroundHits];
+  int count = 0;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return ConvexResultCallback::needsCollision(proxy) && proxy->m_clientObject != self;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override {
-    ++hits;
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (count < kMaxGroundHits) {
+      const btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      hits[count++] = {r.m_hitPointLocal, n};
+    }
     return m_closestHitFraction;
   }
 };
 
+// The contacts of a pair that overlap, as the physics library hands them out: the point
+// on the second object, its normal, the depth.
 struct Contacts : btCollisionWorld::ContactResultCallback {
+  struct Contact {
+    btVector3 point, normal;
+    btScalar depth;
+  };
+  Contact contacts[kMaxContacts];
   int count = 0;
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
-    if (count < 64 && cp.getDistance() < 0) ++count;
+    if (count < kMaxContacts && cp.getDistance() < 0)
+      contacts[count++] = {cp.getPositionWorldOnB(), cp.m_normalWorldOnB, -cp.getDistance()};
     return 0;
   }
 };
@@ -104,37 +133,71 @@ struct InBox : btBroadphaseAabbCallback {
   }
 };
 
-// One controller's queries done with Bullet alone: the ground sweep from the step height
-// down, the move, and four passes of the box walk and pair contacts.
-int RawControllerStep(RawScene& raw, btCollisionObject* walker, const btVector3& feet, const btVector3& move,
-                      const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
-  int work = 0;
-  const btTransform from(btQuaternion::getIdentity(), feet + btVector3(0, 1 + 0.51f, 0));
-  const btTransform to(btQuaternion::getIdentity(), feet + btVector3(0, 1 - 0.05f, 0));
+// A slope in degrees from horizontal, of a face whose normal rises by ny.
+btScalar Slope(btScalar ny) { return 90 - std::asin(std::min(ny, btScalar(1))) * btScalar(57.29578); }
+
+// One controller's step made with Bullet alone, as the controller makes it: a sweep of
+// its cylinder from the step height down puts the feet on the highest walkable ground
+// it hits; the move; then passes that test the pair contacts of every object near the
+// cylinder and push it out by the most negative and the most positive push per axis
+// (walkable ground pushing straight up, a wall sideways). Where the feet end.
+btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 feet, btVector3 move,
+                            const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
+  const btVector3 up(0, kHeight / 2, 0);
   AllHits sweep;
   sweep.self = walker;
-  raw.world.convexSweepTest(&raw.cylinder, from, to, sweep);
-  work += sweep.hits;
-  // Turned as the controller is: its box grows the same way.
-  walker->setWorldTransform(btTransform(turn, feet + move + btVector3(0, 1, 0)));
-  raw.world.updateSingleAabb(walker);
+  raw.world.convexSweepTest(&raw.cylinder,
+                            btTransform(btQuaternion::getIdentity(), feet + up + btVector3(0, kStepHeight, 0)),
+                            btTransform(btQuaternion::getIdentity(), feet + up - btVector3(0, kStepExtra, 0)), sweep);
+  btScalar ground = -BT_LARGE_FLOAT;
+  for (int i = 0; i < sweep.count; ++i) {
+    const btScalar y = sweep.hits[i].point.y(), ny = sweep.hits[i].normal.y();
+    if (y >= feet.y() + kStepHeight || y < feet.y() - 2 * kStepExtra || !(ny > 0) || Slope(ny) > kMaxSlope) continue;
+    ground = std::max(ground, y);
+  }
+  // Off the ground it falls: a step's gravity from rest.
+  if (ground > -BT_LARGE_FLOAT) {
+    feet.setY(ground);
+  } else {
+    move.setY(btScalar(-9.81 / 60 / 60));
+  }
+  btVector3 t = feet + move;
   for (int pass = 0; pass < kIterations; ++pass) {
+    walker->setWorldTransform(btTransform(turn, t + up));
+    raw.world.updateSingleAabb(walker);
     btVector3 lo, hi;
     walker->getCollisionShape()->getAabb(walker->getWorldTransform(), lo, hi);
     near.clear();
     InBox collect;
     collect.out = &near;
     raw.broadphase.aabbTest(lo - btVector3(2, 2, 2), hi + btVector3(2, 2, 2), collect);
+    btVector3 least(0, 0, 0), most(0, 0, 0);
     for (btCollisionObject* other : near) {
       if (other == walker) continue;
-      Contacts contacts;
-      raw.world.contactPairTest(other, walker, contacts);
-      work += contacts.count;
+      Contacts pair;
+      raw.world.contactPairTest(other, walker, pair);
+      for (int i = 0; i < pair.count; ++i) {
+        const Contacts::Contact& c = pair.contacts[i];
+        btVector3 normal = c.normal;
+        if (normal.dot(t + up - c.point) < 0) normal = -normal;
+        if (normal.y() >= 0) {
+          const btVector3 side(normal.x(), 0, normal.z());
+          if (Slope(normal.y()) < kMaxSlope) {
+            normal = btVector3(0, 1, 0);
+          } else if (side.length() > btScalar(1e-4)) {
+            normal = side.normalized();
+          }
+        }
+        if (c.depth == 0) continue;
+        least.setMin(normal * c.depth);
+        most.setMax(normal * c.depth);
+      }
     }
-    walker->setWorldTransform(walker->getWorldTransform());
-    raw.world.updateSingleAabb(walker);
+    t += least + most;
   }
-  return work;
+  walker->setWorldTransform(btTransform(turn, t + up));
+  raw.world.updateSingleAabb(walker);
+  return t;
 }
 
 struct Totals {
@@ -182,7 +245,7 @@ void BM_ControllerStep(benchmark::State& state) {
   }
   std::vector<Ref<TController>> walkers;
   for (int i = 0; i < kControllers; ++i) {
-    Ref<TController> c = CreateController(2, 0.5f, 0.5f, 45);
+    Ref<TController> c = CreateController(kHeight, kRadius, kStepHeight - 0.01f, kMaxSlope);
     const Vec3f at = ControllerAt(i);
     c->SetPositionf(at.x, at.y, at.z, 1);
     c->collisiontype = 1;
@@ -191,17 +254,34 @@ void BM_ControllerStep(benchmark::State& state) {
     raw.walkers.push_back(raw.Add(&raw.cylinder,
                                   btTransform(btQuaternion::getIdentity(), V(at) + btVector3(0, 1, 0))));
   }
-  for (int i = 0; i < 30; ++i) UpdateWorld(1);
+  // Walking in circles among the boxes, a quarter turn per second: each round's step
+  // turns 1.5 degrees on. A second of it, the boxes pushed as the world steps, brings
+  // them against the boxes; the raw scene's boxes then stand where the engine's do.
+  int round = 0;
+  auto walk = [&] {
+    for (int i = 0; i < kControllers; ++i)
+      walkers[size_t(i)]->Update(float(round) * 1.5f + float(i) * 37, 2, 0, 0, 1000, kIterations, 0);
+    ++round;
+  };
+  for (int i = 0; i < 60; ++i) {
+    walk();
+    UpdateWorld(1);
+  }
+  for (int i = 1; i <= kBoxes; ++i) {
+    btTransform at;
+    at.setFromOpenGLMatrix(keep[size_t(i)]->nextmat.data());
+    raw.objects[size_t(i)]->setWorldTransform(at);
+    raw.world.updateSingleAabb(raw.objects[size_t(i)].get());
+  }
   Totals totals;
   std::vector<btCollisionObject*> near;
   near.reserve(256);
-  int round = 0;
+  std::vector<btVector3> rawFeet(kControllers);
+  float apart = 0;  // the most, over the rounds, by which a controller's feet ended apart
   // Each round both sides answer for the same move: the engine's step, then Bullet's
-  // queries from where that step started.
+  // from where that step started, with the same turn and walking speed.
   auto engine = [&] {
-    // Walking in circles among the boxes: a quarter turn per second.
-    for (auto& c : walkers) c->Update(round * 1.5f, 2, 0, 0, 1000, kIterations, 0);
-    ++round;
+    walk();
     const long long before = bench::g_allocations.load();
     const auto start = Clock::now();
     for (auto& c : walkers) c->Update_(1);
@@ -211,22 +291,38 @@ void BM_ControllerStep(benchmark::State& state) {
     return 0;
   };
   auto bullet = [&] {
-    int work = 0;
+    // Every walker where the step began (untimed): each then moves in turn, as the
+    // engine's controllers do.
+    for (int i = 0; i < kControllers; ++i) {
+      const Mat4f& m = walkers[i]->prevmat;
+      raw.walkers[i]->setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                                    btVector3(m.tx, m.ty + kHeight / 2, m.tz)));
+      raw.world.updateSingleAabb(raw.walkers[i]);
+    }
     const auto start = Clock::now();
     for (int i = 0; i < kControllers; ++i) {
       const Mat4f& m = walkers[i]->prevmat;
       btTransform turned;
       turned.setFromOpenGLMatrix(walkers[i]->nextmat.data());
-      work += RawControllerStep(raw, raw.walkers[i], btVector3(m.tx, m.ty, m.tz), V(walkers[i]->velocity_) * kStep,
-                                turned.getBasis(), near);
+      const btVector3 move = turned.getBasis() * btVector3(0, 0, 2 * kStep);
+      rawFeet[i] = RawControllerStep(raw, raw.walkers[i], btVector3(m.tx, m.ty, m.tz), move, turned.getBasis(), near);
     }
     totals.bullet += Seconds(start);
-    return work;
+    for (int i = 0; i < kControllers; ++i) {
+      apart = std::max(apart, float((V(walkers[i]->nextmat.Translation()) - rawFeet[i]).length()));
+    }
+    return 0;
   };
   // Bullet's side reads the step's start and move, so a round whose Bullet side goes
-  // first repeats the previous round's queries: the same amount of work.
-  bench::AlternatingRounds(state, engine, bullet, [](int, int work) { benchmark::DoNotOptimize(work); });
+  // first repeats the previous round's step: the same work, the same answer.
+  bench::AlternatingRounds(state, engine, bullet, [](int, int) {});
   Report(state, totals, kControllers);
+  state.counters["feet apart mm"] = apart * 1e3;
+  if (apart > kFeetApart) {
+    const std::string why = "answers differ: the controllers' feet end up to " + std::to_string(apart * 1e3) +
+                            " mm from where Bullet's queries put them";
+    state.SkipWithError(why.c_str());
+  }
   for (auto& c : walkers) c->Free();
   world->Free();
   GCCollect();

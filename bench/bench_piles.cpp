@@ -1,9 +1,10 @@
 // Piles: 1,000, 5,000 and 10,000 boxes (1 m) or spheres (1 m across) of 1 kg poured
 // onto a floor from a block of ten layers whose lowest starts 12 m up, so the lower
 // layers reach the floor fast enough to be swept (15 m/s, over a quarter of a body per
-// step). The engine's side is UpdateWorld(1) of a world made as
-// a script makes it (CreateBodyBox or CreateBodySphere per body, collision type 1,
-// SetMass(1), sleeping on); the baseline is the same scene in a bare
+// step); each body turned by up to 4 degrees and shifted by up to 1.5 cm, the same on
+// both sides, as no real pour lines its bodies up. The engine's side is UpdateWorld(1) of
+// a world made as a script makes it (CreateBodyBox or CreateBodySphere per body,
+// collision type 1, SetMass(1), sleeping on); the baseline is the same scene in a bare
 // btDiscreteDynamicsWorld with Bullet's own continuous collision on every body (a
 // motion threshold of a quarter of the body's size, as the layer's, and a swept sphere
 // of the body's inner radius), the same contact materials, contact generation, solver
@@ -11,12 +12,12 @@
 // process of its own (fresh_process.h), so that neither side meets a heap the rounds
 // before left behind: it builds both scenes (untimed) and steps them in turns, which
 // side steps first alternating from step to step and round to round. The landing is
-// the first 2.5 s (150 steps): every layer lands; the late phase the next 2.5 s, in
-// which the pile settles and falls asleep. After each round the answers must agree:
-// every body over the floor on both sides, none through it, the two piles about as high
-// at their top and on the mean, about as many bodies in their lowest layer, and about
-// as many asleep. Every heap allocation of each side's steps is counted too (per step,
-// by phase).
+// the first 2.5 s (150 steps): every layer lands; the late phase the next 7.5 s, in
+// which the pile settles and boxes begin to fall asleep. After each round the answers
+// must agree (Disagreement): the bodies each side stepped, every body over the floor on
+// both sides and none through it, the two piles about as high at their top and on the
+// mean, about as many bodies in their lowest layer, and the sleepers. Every heap
+// allocation of each side's steps is counted too (per step, by phase).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -34,6 +35,7 @@
 #include "bullet_scene.h"
 #include "foundation/engine_globals.h"
 #include "fresh_process.h"
+#include "math/tmat.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
@@ -44,24 +46,46 @@
 namespace gh {
 namespace {
 
-constexpr int kLandingSteps = 150, kLateSteps = 150;
+constexpr int kLandingSteps = 150, kLateSteps = 450;
 constexpr float kSpacing = 1.1f;  // between body centres, in every direction
 constexpr float kLowest = 12;     // the lowest layer's height
 constexpr int kLayers = 10;
-constexpr float kFloor = 200;    // side of the floor, whose top is at 0
+// Side of the floor, whose top is at 0: spheres thrown off the pile roll on, out to
+// 106 m from its middle by the end of a round of 10,000 (on both sides).
+constexpr float kFloor = 400;
 constexpr int kIterations = 10;  // the solver's, at the engine's initial physics quality
-// A share of the bodies by which the two sides' counts of sleeping bodies may differ:
-// two piles fall alike, not body for body.
-constexpr double kAsleepTolerance = 0.1;
-// How far apart the two piles' highest bodies and their mean heights may be (m), and by
-// what share of Bullet's count the counts in the lowest layer (centres within 1 m of
-// the floor) may differ. Piles of boxes settle differently on the two sides: the
-// engine's boxes come down square on the ones below and leave more columns standing
-// (200 boxes: up to 7.5 m against Bullet's 2.5 m, a mean of 2.5 m against 0.8, 70
-// bodies in the lowest layer against 151); bodies left where they started stand 12 m
-// higher on the mean and none in the lowest layer.
-constexpr float kHighestTolerance = 8, kMeanTolerance = 3;
-constexpr double kLowestLayerTolerance = 0.75;
+// How far a body is turned (degrees) and shifted over the floor (m) where it starts, at
+// most: a turn of 4 degrees keeps a box clear of its neighbours 10 cm away.
+constexpr float kSpawnTurn = 4, kSpawnShift = 0.015f;
+
+// What the two piles may differ by (Disagreement), with what was measured after a round
+// (engine / Bullet; boxes at 1,000, 5,000, 10,000) and what a broken engine gives. Two
+// piles fall alike, not body for body, and one difference is Bullet's: its continuous
+// collision stops a fast body for the rest of a step where its swept sphere first
+// touches something, so at 5,000 and 10,000 boxes the bodies arriving fast on the pile
+// come to rest higher on Bullet's side than on the engine's, or on Bullet's without it
+// (bench/README.md, the piles).
+// - Bodies stepped in the landing: every body is awake on both sides (none can rest the
+//   two seconds sleeping takes), so the counts are equal; in the late phase the engine's
+//   islands, joined by contacts alone where Bullet's are joined by overlapping boxes,
+//   fall asleep sooner (0.967, 0.990, 0.995 of Bullet's count; 0.84 in the short round's
+//   pile of 200). An engine that steps every second update steps half as many, one that
+//   never steps none.
+constexpr double kLateSteppedTolerance = 0.25;  // share of Bullet's count
+// - The highest bodies (m): 5.50 / 5.50, 9.51 / 9.51, 9.55 / 9.93; spheres 0.50 / 0.50 to
+//   3.00 / 3.29.
+// - The mean heights (m): 1.20 / 1.17, 2.81 / 3.08, 3.15 / 3.54; spheres within 0.01.
+//   Bodies left out of the world stay 12 m up and more: half of them lift the mean 6 m.
+// - The bodies in the lowest metre, as a share of Bullet's count: 561 / 559, 1,505 /
+//   1,418, 2,466 / 2,300; spheres within 1.5 %.
+constexpr float kHighestTolerance = 2, kMeanTolerance = 0.6f;
+constexpr double kLowestLayerTolerance = 0.15;
+// - Sleepers: at least this share of Bullet's count on the engine's side, which has 2.3
+//   to 3.2 times as many (175 / 77, 255 / 80, 292 / 107: its islands again); an engine
+//   whose bodies never sleep has none. Spheres roll on each other without losing their
+//   speed: none sleeps on either side in any time a benchmark runs, and the check has
+//   nothing to compare.
+constexpr double kLeastAsleepShare = 0.5;
 
 enum Shape { kBoxes = 0, kSpheres = 1 };
 const char* ShapeName(int shape) { return shape == kSpheres ? "spheres" : "boxes"; }
@@ -73,6 +97,25 @@ btVector3 Place(int i, int n) {
   const int layer = i / (side * side), cell = i % (side * side);
   return btVector3((float(cell % side) - float(side) / 2) * kSpacing, kLowest + float(layer) * kSpacing,
                    (float(cell / side) - float(side) / 2) * kSpacing);
+}
+
+// Body i's pose where it starts: its place in the block, turned about an axis and
+// shifted over the floor by amounts drawn from a hash of i.
+btTransform Pose(int i, int n) {
+  unsigned h = unsigned(i) * 2654435761u;
+  auto next = [&h] {  // in -1..1
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return float(h % 20001) / 10000.0f - 1;
+  };
+  // (Braces: the draws in the order written, whatever the compiler.)
+  btVector3 axis{next(), next(), next()};
+  if (axis.length2() < 1e-6f) axis = btVector3(1, 0, 0);
+  const float angle = next() * kSpawnTurn * SIMD_RADS_PER_DEG;
+  const btVector3 shift{next() * kSpawnShift, 0, next() * kSpawnShift};
+  const btQuaternion turn(axis.normalized(), angle);
+  return btTransform(turn, Place(i, n) + shift);
 }
 
 // What a side's pile came to.
@@ -109,8 +152,11 @@ public:
     floor->collisiontype = 1;
     for (int i = 0; i < n; ++i) {
       Ref<TBody> b = shape == kSpheres ? CreateBodySphere(0.5f, nullptr) : CreateBodyBox(1, 1, 1, nullptr);
-      const btVector3 at = Place(i, n);
-      b->SetPositionf(at.x(), at.y(), at.z(), 1);
+      Mat4f m;
+      Pose(i, n).getOpenGLMatrix(m.data());
+      Ref<TMat4> pose = New<TMat4>();
+      pose->Set(m);
+      b->SetMatrix(pose.get());
       b->collisiontype = 1;
       b->SetMass(1);
       bodies.push_back(b);
@@ -125,7 +171,11 @@ public:
     currentworld = nullptr;
     GCCollect();
   }
-  void Step() { world->Update(1); }
+  // One update; the bodies it brought up to date.
+  long long Step() {
+    world->Update(1);
+    return world->LastUpdateActiveBodiesCount;
+  }
   Answer Result() const {
     Answer a;
     for (const Ref<TBody>& b : bodies) {
@@ -148,13 +198,18 @@ public:
     btCollisionShape* body = scene_.Keep(shape == kSpheres ? static_cast<btCollisionShape*>(new btSphereShape(0.5f))
                                                            : new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
     for (int i = 0; i < n; ++i) {
-      btRigidBody& b = scene_.Add(body, Place(i, n), 1, true);
+      btRigidBody& b = scene_.Add(body, Pose(i, n), 1, true);
       // Swept when a step would carry it farther than a quarter of its size.
       b.setCcdMotionThreshold(0.25f);
       b.setCcdSweptSphereRadius(0.5f);
     }
   }
-  void Step() { scene_.Step(); }
+  // One step; the bodies it brought up to date.
+  long long Step() {
+    const long long before = scene_.BodiesStepped();
+    scene_.Step();
+    return scene_.BodiesStepped() - before;
+  }
   Answer Result() const {
     Answer a;
     const auto& bodies = scene_.Bodies();
@@ -169,30 +224,40 @@ private:
 
 // ---- Rounds ------------------------------------------------------------------------------------
 
-std::string Disagreement(const Answer& e, const Answer& b, int n) {
-  auto say = [n](const char* side, const Answer& a) {
-    char heights[96];
-    std::snprintf(heights, sizeof heights, "highest at %.2f m, mean %.2f m, ", double(a.highest), double(a.Mean(n)));
-    return std::string(side) + " " + std::to_string(a.onFloor) + " over the floor, " + std::to_string(a.through) +
-           " through it, " + heights + std::to_string(a.lowest) + " in the lowest metre, " +
-           std::to_string(a.asleep) + " asleep";
-  };
-  const bool agree = e.onFloor == n && b.onFloor == n && e.through == 0 && b.through == 0 &&
-                     std::fabs(e.highest - b.highest) <= kHighestTolerance &&
-                     std::fabs(e.Mean(n) - b.Mean(n)) <= kMeanTolerance &&
-                     std::abs(e.lowest - b.lowest) <= kLowestLayerTolerance * b.lowest &&
-                     std::abs(e.asleep - b.asleep) <= kAsleepTolerance * n;
-  return agree ? std::string() : say("engine", e) + "; " + say("bullet", b) + " (of " + std::to_string(n) + ")";
-}
-
-// What a round's process hands back: seconds and allocations per side (0 the engine, 1
-// Bullet) and phase (0 landing, 1 late), each side's pile, and why there is none.
+// What a round's process hands back: seconds, allocations and bodies stepped per side
+// (0 the engine, 1 Bullet) and phase (0 landing, 1 late), each side's pile, and why
+// there is none.
 struct PileRound {
   double seconds[2][2] = {};
   long long allocations[2][2] = {};
+  long long stepped[2][2] = {};
   Answer answers[2];
   char failure[128] = {};
 };
+
+// Why the two sides' piles of a round disagree (the tolerances above), or nothing.
+std::string Disagreement(const PileRound& r, int n) {
+  const Answer &e = r.answers[0], &b = r.answers[1];
+  auto say = [n](const char* side, const Answer& a, const long long* stepped) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%s %d over the floor, %d through it, highest at %.2f m, mean %.2f m, %d in the lowest metre, %d "
+                  "asleep, %lld and %lld bodies stepped in the landing and late",
+                  side, a.onFloor, a.through, double(a.highest), double(a.Mean(n)), a.lowest, a.asleep, stepped[0],
+                  stepped[1]);
+    return std::string(text);
+  };
+  const long long* se = r.stepped[0];
+  const long long* sb = r.stepped[1];
+  const bool agree = se[0] == sb[0] && std::llabs(se[1] - sb[1]) <= kLateSteppedTolerance * double(sb[1]) &&
+                     e.onFloor == n && b.onFloor == n && e.through == 0 && b.through == 0 &&
+                     std::fabs(e.highest - b.highest) <= kHighestTolerance &&
+                     std::fabs(e.Mean(n) - b.Mean(n)) <= kMeanTolerance &&
+                     std::abs(e.lowest - b.lowest) <= kLowestLayerTolerance * b.lowest &&
+                     e.asleep >= kLeastAsleepShare * b.asleep;
+  if (agree) return "";
+  return "answers differ: " + say("engine", e, se) + "; " + say("bullet", b, sb) + " (of " + std::to_string(n) + ")";
+}
 
 // One round in a process of its own (fresh_process.h): both piles built (untimed) and
 // stepped in turns, which side steps first alternating from step to step and, by the
@@ -211,13 +276,10 @@ PileRound OneRound(int n, int shape, int round) {
       const int side = (i + round + turn) % 2;
       const long long allocated = bench::g_allocations.load();
       const auto start = std::chrono::steady_clock::now();
-      if (side == 0) {
-        engine->Step();
-      } else {
-        bullet->Step();
-      }
+      const long long stepped = side == 0 ? engine->Step() : bullet->Step();
       r.seconds[side][phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       r.allocations[side][phase] += bench::g_allocations.load() - allocated;
+      r.stepped[side][phase] += stepped;
     }
   }
   r.answers[0] = engine->Result();
@@ -230,12 +292,13 @@ void BM_Pile(benchmark::State& state) {
   double seconds[2][2] = {};
   long long allocations[2][2] = {};
   Answer last[2];
+  double lateStepped = 0;  // the engine's bodies stepped in the late phase over Bullet's
   int round = 0;
   for (auto _ : state) {
     const bench::ChildOutcome<PileRound> child = bench::InFreshProcess([&] { return OneRound(n, shape, round); });
     const PileRound& r = child.result;
     std::string why = !child.failure.empty() ? child.failure : std::string(r.failure);
-    if (why.empty()) why = Disagreement(r.answers[0], r.answers[1], n);
+    if (why.empty()) why = Disagreement(r, n);
     if (!why.empty()) {
       state.SkipWithError(why.c_str());
       break;
@@ -247,6 +310,7 @@ void BM_Pile(benchmark::State& state) {
       }
       last[side] = r.answers[side];
     }
+    lateStepped = double(r.stepped[0][1]) / double(std::max(r.stepped[1][1], 1LL));
     state.SetIterationTime(r.seconds[0][0] + r.seconds[0][1]);
     ++round;
   }
@@ -273,6 +337,7 @@ void BM_Pile(benchmark::State& state) {
   state.counters["bullet mean height"] = last[1].Mean(n);
   state.counters["engine lowest metre"] = last[0].lowest;
   state.counters["bullet lowest metre"] = last[1].lowest;
+  state.counters["late stepped engine/bullet"] = lateStepped;
   state.SetLabel(ShapeName(shape));
 }
 

@@ -2,7 +2,9 @@
 // command with 0, 3 and 14 numbers, with entities as arguments, making a vector, reading
 // a field and calling methods, against a bare lua_CFunction doing the same work with the
 // plain Lua API on userdata that hold the same objects (a pointer, no checks; methods
-// and fields found through the same kind of __index as the kit's). Each
+// found as a plain binding finds them: a table of methods as the __index of an object
+// without fields, one C __index that answers fields and methods where there are
+// fields). Each
 // side runs kCalls calls from Lua per round; the two sides alternate within every
 // benchmark iteration (and which goes first alternates), and their sums must agree.
 // The goal is 1.2 times the bare call.
@@ -12,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -119,13 +120,13 @@ int BareEntityDistance(lua_State* L) {
 }
 
 // A bare vector class: a userdata holding a counted reference, released by __gc; its
-// __index is the kit's technique (MethodIndex below), whose C part finds a field's
-// offset in its upvalue table.
+// __index is one C function that finds a name in its upvalue table: a field's offset is
+// read, a method is handed back.
 int BareVecGc(lua_State* L) {
   BareObject<TVec3>(L, 1)->Release();
   return 0;
 }
-int BareVecFieldIndex(lua_State* L) {
+int BareVecIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
   if (lua_type(L, -1) == LUA_TNUMBER) {
@@ -207,32 +208,13 @@ function FfiEntityDistance(...)
 end
 )LUA";
 
-// The probe has no fields: every other name is nil.
-int BareNoField(lua_State* L) {
-  lua_pushnil(L);
-  return 1;
-}
-
-// Gives the metatable just below the top of the stack the kit's kind of __index
-// (kClassIndex): a Lua function that finds these methods in a table (a read the VM makes
-// itself) and hands any other name to the C __index on top of the stack (popped) as a
-// tail call. So the bare classes find methods as the kit's do, and a figure measures the
-// wrappers and the kit's checks.
-void SetMethodIndex(lua_State* L, std::initializer_list<std::pair<const char*, lua_CFunction>> methods) {
-  const int index = lua_gettop(L);
-  if (luaL_loadbuffer(L, kClassIndex, std::strlen(kClassIndex), "=bare index") != 0) {
-    std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
-    std::abort();
-  }
+// A table of C functions by name, pushed.
+void PushFunctions(lua_State* L, std::initializer_list<std::pair<const char*, lua_CFunction>> functions) {
   lua_newtable(L);
-  for (const auto& [name, function] : methods) {
+  for (const auto& [name, function] : functions) {
     lua_pushcfunction(L, function);
     lua_setfield(L, -2, name);
   }
-  lua_pushvalue(L, index);
-  lua_call(L, 2, 1);
-  lua_setfield(L, index - 1, "__index");
-  lua_pop(L, 1);
 }
 
 struct Fixture {
@@ -255,9 +237,9 @@ struct Fixture {
     *static_cast<Probe**>(lua_newuserdata(L, sizeof(Probe*))) = probe.get();
     lua_setglobal(L, "bareprobe");
     *static_cast<Probe**>(lua_newuserdata(L, sizeof(Probe*))) = probe.get();
-    lua_newtable(L);  // metatable
-    lua_pushcfunction(L, BareNoField);
-    SetMethodIndex(L, {{"Scale", BareScale}});
+    lua_newtable(L);  // metatable: its __index the table of methods
+    PushFunctions(L, {{"Scale", BareScale}});
+    lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "bareobject");
 
@@ -278,15 +260,15 @@ struct Fixture {
     lua_newtable(L);  // the bare vector's metatable
     lua_pushcfunction(L, BareVecGc);
     lua_setfield(L, -2, "__gc");
-    lua_newtable(L);  // its fields' offsets
+    PushFunctions(L, {{"Length", BareVecLength}, {"Dot", BareVecDot}});  // and the fields' offsets
     {
       Ref<TVec3> probeVec = New<TVec3>();
       lua_pushinteger(L, static_cast<lua_Integer>(reinterpret_cast<char*>(&probeVec->x) -
                                                   reinterpret_cast<char*>(probeVec.get())));
     }
     lua_setfield(L, -2, "x");
-    lua_pushcclosure(L, BareVecFieldIndex, 1);
-    SetMethodIndex(L, {{"Length", BareVecLength}, {"Dot", BareVecDot}});
+    lua_pushcclosure(L, BareVecIndex, 1);
+    lua_setfield(L, -2, "__index");
     bareVecMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
     state->DoString("v = Vec3(1, 2, 3) w = Vec3(4, 5, 6)");
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&FastGetEntityType));
@@ -425,8 +407,8 @@ CALL_BENCH(NewVec3AndField, "Vec3(i, 2, 3).x", "BareVec3(i, 2, 3).x");
 CALL_BENCH(Field, "v.x", "bare_v.x");
 CALL_BENCH(VectorLength, "v:Length()", "bare_v:Length()");
 CALL_BENCH(VectorDot, "v:Dot(w)", "bare_v:Dot(bare_w)");
-// A method found by __index against a userdata whose __index finds it the same way (a
-// Lua function reading a method table), and against a plain function given the object.
+// A method found by __index against a userdata whose __index is its table of methods,
+// and against a plain function given the object.
 CALL_BENCH(MethodScale, "probe:Scale(i)", "bareobject:Scale(i)");
 CALL_BENCH(MethodScaleAgainstPlainCall, "probe:Scale(i)", "BareScale(bareprobe, i)");
 // The FFI path (not bound for scripts) against the bare call.

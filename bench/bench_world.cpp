@@ -6,9 +6,10 @@
 //   own (fresh_process.h), which builds both scenes (untimed) and steps them in
 //   alternation, so that the machine's load falls on both alike and neither side meets
 //   a heap the rounds before left behind; the ratio of the rounds' sums is reported.
-//   After each round both worlds must hold as many bodies, and every box must rest on
-//   the floor where and as Bullet's does, or the benchmark fails. A second run of the
-//   same rounds times Bullet's profile zones on both sides, to show where the gap lies;
+//   After each round both worlds must hold as many bodies, have stepped as many, and
+//   every box must stand where and as Bullet's does, or the benchmark fails. A second
+//   run of the same rounds times Bullet's profile zones on both sides, to show where the
+//   gap lies;
 // - a steady frame (UpdateWorld(1), UpdateOctree, GCCollect) of a world with moving
 //   bodies, collision callbacks and Lua world hooks: its heap allocations, which must
 //   be none;
@@ -39,6 +40,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "physics/world_creation.h"
+#include "pose_apart.h"
 #include "scene/pivot.h"
 #include "scene/world.h"
 #include "scene/world_commands.h"
@@ -52,6 +54,14 @@ namespace {
 constexpr float kBoxSize = 1.0f;
 constexpr float kSpacing = 1.5f;
 constexpr float kStep = 1.0f / 60.0f;
+// How far each box may stand from Bullet's after a round (CompareWorlds): height and
+// place in metres, tilt and turn in degrees. The resting half settle as Bullet's do
+// (measured: 0.03 um in height, 0.55 mm over the floor, turned 0.04 degrees apart at
+// 1,000 to 10,000 boxes); a box that was never stepped stays the 1 cm it started above
+// the floor. The landing half land square on the engine's side, where Bullet's landings
+// turn them and move them a few centimetres (26 mm in height, 53 mm over the floor, 9.0
+// degrees at most); a box still in the air stands metres apart.
+constexpr bench::PoseApart kTolerance[2] = {{0.001f, 0.005f, 1, 1}, {0.05f, 0.1f, 15, 15}};
 
 // Where box i of n starts: a square grid over the floor. Even boxes rest on it, odd
 // ones fall onto it from 1.5 to 5.4 m, landing over the first second.
@@ -102,7 +112,11 @@ public:
     currentworld = nullptr;
     GCCollect();
   }
-  void Step() { world->Update(1); }
+  // One update; the bodies it brought up to date are counted.
+  void Step() {
+    world->Update(1);
+    stepped += world->LastUpdateActiveBodiesCount;
+  }
 
   static int CountCollision(TEntity*, TEntity*, TVec3*, TVec3*, TVec3*, float) {
     ++collisions;
@@ -111,6 +125,7 @@ public:
   static inline long long collisions = 0;
   Ref<TWorld> world;
   std::vector<TBody*> boxes;  // in the order of BoxPosition (the world holds them)
+  long long stepped = 0;
 };
 
 // ---- The same scene in Bullet alone ---------------------------------------------------------
@@ -130,6 +145,7 @@ public:
     scene_.Bodies()[size_t(i) + 1]->getWorldTransform().getOpenGLMatrix(pose);
   }
   int CountBodies() { return scene_.Dynamics().getNumCollisionObjects(); }
+  long long BodiesStepped() const { return scene_.BodiesStepped(); }
 
 private:
   bench::BulletScene scene_;
@@ -143,36 +159,41 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The two worlds after a round: as many bodies in each, nine boxes in ten or more
-// resting on the floor on each side (their centre half their size up, upright; a few
-// may still rock on an edge), and every box resting on both sides within 10 cm of
-// Bullet's place: the falling boxes land square on the engine's side, where Bullet's
-// landings turn them a degree or two and move them a few centimetres. Empty when they
-// agree, else what differs.
-std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet) {
-  const int engineBodies = engine.world->bodies->Count(), bulletBodies = bullet.CountBodies();
-  if (engineBodies != bulletBodies)
-    return "the engine's world holds " + std::to_string(engineBodies) + " bodies, Bullet's " +
-           std::to_string(bulletBodies);
-  constexpr float kResting = 0.02f, kPlace = 0.1f;
-  int engineResting = 0, bulletResting = 0, apart = 0;
+// How far the two worlds' boxes stand apart after a round, for the resting half and the
+// landing half apart, and the bodies each side stepped.
+struct Apart {
+  bench::PoseApart boxes[2];  // [0] the resting half, [1] the landing half
+  long long stepped[2] = {};  // [0] the engine, [1] Bullet
+};
+
+Apart Measure(const EngineScene& engine, BulletScene& bullet) {
+  Apart a;
   for (size_t i = 0; i < engine.boxes.size(); ++i) {
-    const Mat4f e = engine.boxes[i]->Matrix();
     float b[16];
     bullet.BoxPose(int(i), b);
-    auto resting = [&](const float* m) {
-      return std::fabs(m[13] - kBoxSize / 2) < kResting && m[5] > 1 - kResting * kResting;  // centre height, up axis
-    };
-    const bool both = resting(e.data()) && resting(b);
-    engineResting += resting(e.data());
-    bulletResting += resting(b);
-    apart += both && std::hypot(e.data()[12] - b[12], e.data()[14] - b[14]) > kPlace;
+    a.boxes[i % 2].Add(engine.boxes[i]->Matrix().data(), b);
   }
-  const int n = int(engine.boxes.size());
-  if (engineResting < n * 9 / 10 || bulletResting < n * 9 / 10 || apart != 0)
-    return std::to_string(engineResting) + " of the engine's " + std::to_string(n) + " boxes and " +
-           std::to_string(bulletResting) + " of Bullet's rest on the floor; " + std::to_string(apart) +
-           " of the engine's stand apart from Bullet's";
+  a.stepped[0] = engine.stepped;
+  a.stepped[1] = bullet.BodiesStepped();
+  return a;
+}
+
+// The two worlds after a round must hold as many bodies, have stepped as many (every
+// box stays awake on both sides: one per box and update), and every box must stand
+// where Bullet's does, within kTolerance. Empty when they agree, else what differs.
+std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet, const Apart& a) {
+  const int engineBodies = engine.world->bodies->Count(), bulletBodies = bullet.CountBodies();
+  if (engineBodies != bulletBodies)
+    return "answers differ: the engine's world holds " + std::to_string(engineBodies) + " bodies, Bullet's " +
+           std::to_string(bulletBodies);
+  if (a.stepped[0] != a.stepped[1])
+    return "answers differ: the engine stepped " + std::to_string(a.stepped[0]) + " bodies over the round, Bullet " +
+           std::to_string(a.stepped[1]);
+  for (int half = 0; half < 2; ++half) {
+    if (!a.boxes[half].Within(kTolerance[half]))
+      return std::string("answers differ: the engine's ") + (half == 0 ? "resting" : "landing") +
+             " boxes stand apart from Bullet's: " + a.boxes[half].Say();
+  }
   return "";
 }
 
@@ -227,6 +248,7 @@ struct PhaseClock {
 struct RoundResult {
   double seconds[2] = {0, 0};
   double phases[2][kPhaseCount + 1] = {};
+  Apart apart;
   char why[512] = {};
 };
 
@@ -256,16 +278,19 @@ RoundResult OneRound(int n, void (*beforeStep)(int side)) {
       r.seconds[side] += Seconds(start);
     }
   }
-  std::snprintf(r.why, sizeof r.why, "%s", CompareWorlds(*engine, *bullet).c_str());
+  r.apart = Measure(*engine, *bullet);
+  std::snprintf(r.why, sizeof r.why, "%s", CompareWorlds(*engine, *bullet, r.apart).c_str());
   std::copy(&PhaseClock::seconds[0][0], &PhaseClock::seconds[0][0] + 2 * (kPhaseCount + 1), &r.phases[0][0]);
   return r;
 }
 
 // Rounds of kStepsPerRound steps on both scenes, each round in a fresh process: each
 // side's time is added to seconds[0] (the engine) and seconds[1] (Bullet), and its phase
-// times to PhaseClock::seconds. The iteration's time is the engine's. False when a round
-// failed or the worlds differed.
-bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeStep)(int side) = nullptr) {
+// times to PhaseClock::seconds, and how far the boxes stood apart to widest (the most over
+// the rounds). The iteration's time is the engine's. False when a round failed or the
+// worlds differed.
+bool AlternateRounds(benchmark::State& state, double seconds[2], Apart& widest,
+                     void (*beforeStep)(int side) = nullptr) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const bench::ChildOutcome<RoundResult> round = bench::InFreshProcess([&] { return OneRound(n, beforeStep); });
@@ -279,6 +304,7 @@ bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeSt
       for (int phase = 0; phase <= kPhaseCount; ++phase)
         PhaseClock::seconds[side][phase] += round.result.phases[side][phase];
     }
+    for (int half = 0; half < 2; ++half) widest.boxes[half].Widen(round.result.apart.boxes[half]);
     state.SetIterationTime(round.result.seconds[0]);
   }
   return true;
@@ -286,12 +312,21 @@ bool AlternateRounds(benchmark::State& state, double seconds[2], void (*beforeSt
 
 void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
   double seconds[2] = {0, 0};
-  if (!AlternateRounds(state, seconds)) return;
+  Apart widest;
+  if (!AlternateRounds(state, seconds, widest)) return;
   const double engineSeconds = seconds[0], bulletSeconds = seconds[1];
   const double steps = double(state.iterations()) * kStepsPerRound;
   state.counters["engine ms/step"] = engineSeconds / steps * 1e3;
   state.counters["bullet ms/step"] = bulletSeconds / steps * 1e3;
   state.counters["ratio"] = engineSeconds / bulletSeconds;
+  // How far apart the boxes stood at most (the tolerances' measure).
+  for (int half = 0; half < 2; ++half) {
+    const std::string which = half == 0 ? "resting " : "landing ";
+    state.counters[which + "height apart mm"] = widest.boxes[half].height * 1e3;
+    state.counters[which + "place apart mm"] = widest.boxes[half].place * 1e3;
+    state.counters[which + "degrees tilted apart"] = widest.boxes[half].tilt;
+    state.counters[which + "degrees turned apart"] = widest.boxes[half].turn;
+  }
 }
 // 10,000 boxes only in a measuring run: the short round of `make test` stops at 5,000.
 void WorldSizes(benchmark::internal::Benchmark* b) {
@@ -312,7 +347,8 @@ void BM_UpdateWorldPhases(benchmark::State& state) {
   double total[2] = {0, 0};
   for (auto& side : PhaseClock::seconds)
     for (double& s : side) s = 0;
-  const bool ran = AlternateRounds(state, total, [](int side) { PhaseClock::side = side; });
+  Apart widest;
+  const bool ran = AlternateRounds(state, total, widest, [](int side) { PhaseClock::side = side; });
   btSetCustomEnterProfileZoneFunc(enter);
   btSetCustomLeaveProfileZoneFunc(leave);
   if (!ran) return;

@@ -3,6 +3,7 @@
 #include "engine/engine_boundaries.h"
 #include "foundation/engine_globals.h"
 #include "physics/world_creation.h"
+#include "physics_library_choice.h"
 #include "platform/object.h"
 #include "scene/world.h"
 
@@ -11,6 +12,7 @@ namespace bench {
 // A new current world with physics: benchmark programs skip the engine start-up, so
 // the physics answers are connected here.
 inline gh::Ref<gh::TWorld> CreateWorldWithPhysics() {
+  ChoosePhysicsLibrary();
   gh::ConnectPhysicsAnswers();
   return gh::CreateWorld();
 }

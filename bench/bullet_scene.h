@@ -56,12 +56,15 @@ public:
     shapes_.emplace_back(shape);
     return shape;
   }
-  // A body of the mass (0: static) at the place; a dynamic one stays awake unless
-  // sleeping is asked for.
+  // A body of the mass (0: static) at the pose or place; a dynamic one stays awake
+  // unless sleeping is asked for.
   btRigidBody& Add(btCollisionShape* shape, const btVector3& at, float mass, bool sleeping = false) {
+    return Add(shape, btTransform(btQuaternion::getIdentity(), at), mass, sleeping);
+  }
+  btRigidBody& Add(btCollisionShape* shape, const btTransform& at, float mass, bool sleeping = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-    states_.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
+    states_.emplace_back(new btDefaultMotionState(at));
     bodies_.emplace_back(new btRigidBody(mass, states_.back().get(), shape, inertia));
     btRigidBody& b = *bodies_.back();
     b.setRestitution(kBodyElasticity);  // Bullet multiplies the two bodies' values, as the engine does
@@ -77,9 +80,15 @@ public:
   // One step, then the poses of the bodies that moved, as the engine's entities get them.
   void Step(float seconds = 1.0f / 60.0f) {
     dynamics_->stepSimulation(seconds, 0);
-    for (size_t b = 0; b < bodies_.size(); ++b)
-      if (bodies_[b]->isActive()) bodies_[b]->getWorldTransform().getOpenGLMatrix(&poses_[b * 16]);
+    for (size_t b = 0; b < bodies_.size(); ++b) {
+      if (!bodies_[b]->isActive() || bodies_[b]->isStaticObject()) continue;
+      bodies_[b]->getWorldTransform().getOpenGLMatrix(&poses_[b * 16]);
+      ++stepped_;
+    }
   }
+  // The moving bodies' poses handed out since the scene was made: one per awake body
+  // and step, as the engine's world counts the bodies each update brought up to date.
+  long long BodiesStepped() const { return stepped_; }
   const std::vector<std::unique_ptr<btRigidBody>>& Bodies() const { return bodies_; }
   btDiscreteDynamicsWorld& Dynamics() { return *dynamics_; }
 
@@ -93,6 +102,7 @@ private:
   std::vector<std::unique_ptr<btMotionState>> states_;
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
   std::vector<float> poses_;
+  long long stepped_ = 0;
 };
 
 }  // namespace bench

@@ -276,7 +276,7 @@ int TController::Update_(int last) {
   m = Matrix();
   prevposition = m.Translation();
   const Vec3f move = velocity_ * (1 / kStepRate / worldtimescale);
-  Vec3f t = prevposition + SweepForWalls(prevposition, move);
+  Vec3f t = prevposition + SweepFeet(prevposition, SweepForWalls(prevposition, move));
   auto place = [&] {
     m.tx = t.x, m.ty = t.y, m.tz = t.z;
     mat->Set(m);
@@ -404,6 +404,18 @@ Vec3f TController::SweepForWalls(const Vec3f& feet, const Vec3f& move) {
     if (closing > 0) keep = std::min(keep, std::max((wallHits[i].gap + reach) / closing, 0.0f));
   }
   return slide * keep;
+}
+
+Vec3f TController::SweepFeet(const Vec3f& feet, const Vec3f& move) {
+  // A fall of a step deeper than the probe reaches would carry the feet through a floor
+  // thinner than it: only the push-out would catch them, and only while the body still
+  // overlapped the floor.
+  if (!(move.y < -stepextra) || !newtonBody) return move;
+  const TPick* ground = PickGround(Vec3f{feet.x, feet.y + stepheight, feet.z}, feet + move,
+                                   NewtonBodyGetCollision(LibraryBody()));
+  if (!ground) return move;
+  airborne = 0;
+  return Vec3f{move.x, ground->y - feet.y, move.z};
 }
 
 int TController::SweepWallHits(const Vec3f& from, const Vec3f& move) {

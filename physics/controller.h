@@ -118,6 +118,11 @@ private:
   // The walls and ceilings that the swept body meets along `move` from `from` (its
   // base), into wallHits; their count.
   int SweepWallHits(const Vec3f& from, const Vec3f& move);
+  // The move this step takes from `feet` when it falls farther than the ground snap
+  // reaches below the feet: the controller's body is swept down along it, as the snap
+  // probes, and the feet stop on the walkable ground it meets (then no longer
+  // airborne). `move` itself when it falls less, or meets no ground.
+  Vec3f SweepFeet(const Vec3f& feet, const Vec3f& move);
   // The sweep's prefilter: what the push-out pass may be pushed out of (not a pair of
   // response 2, which gives events only).
   static int SweepPrefilter(const TNewtonBody* body, const TNewtonCollision* collision, void* data);

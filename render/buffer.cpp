@@ -249,9 +249,19 @@ std::string FramebufferStatusMessage(unsigned status) {
 
 int TBuffer::CheckStatus(int raise) {
   // Without a context nothing is bound, which is no complete framebuffer either.
-  GLenum status = GraphicsOpen() ? glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) : 0;
-  if (status == GL_FRAMEBUFFER_COMPLETE_EXT && DrawBufferNamesEmptyAttachment())
-    status = GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT;
+  GLenum status = 0;
+  if (GraphicsOpen()) {
+    // This buffer's own framebuffer, whichever is bound: the engine's calls bind it
+    // before they ask, but a script may ask of a buffer that is not current.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    const bool other = GLuint(bound) != GLuint(framebuffer);
+    if (other) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(framebuffer));
+    status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    if (status == GL_FRAMEBUFFER_COMPLETE_EXT && DrawBufferNamesEmptyAttachment())
+      status = GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT;
+    if (other) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(bound));
+  }
   if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return 1;
   lastbuffererror = FramebufferStatusMessage(status);
   // A script that asks for the error gets one it can catch.

@@ -81,7 +81,7 @@ public:
   // as stored (row 0 at the bottom), fitted to the draw size. Null for a framebuffer
   // without colour texture 0.
   Ref<TPixmap> GetPixels();
-  // 1 when the bound framebuffer is complete; else `lastbuffererror` says why, and with
+  // 1 when this buffer's framebuffer is complete; else `lastbuffererror` says why, and with
   // raise set the reason is raised as an error.
   virtual int CheckStatus(int raise);
   // Makes this buffer current with a pixel-exact 2D projection and viewport.

@@ -111,6 +111,7 @@ int TLight::RenderShadow(TCamera*) {
 }
 
 int TLight::SetRange(float r) {
+  RequireWorld("SetRange");
   if (!RangeUsable(r)) {
     AppLog("SetRange: a light's range must be finite and above its near range (0.1).", kLogWarning);
     return 0;
@@ -132,6 +133,7 @@ int TLight::ForceUpdate() {
 }
 
 int TLight::SetConeAngles(float inner, float outer) {
+  RequireWorld("SetConeAngles");
   if (!ConeAnglesUsable(inner, outer)) {
     AppLog("SetConeAngles: cone angles must be finite, the outer one between 0 and 90 degrees.", kLogWarning);
     return 0;

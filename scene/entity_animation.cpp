@@ -30,6 +30,7 @@ int TEntity::ClearAnimation() {
 }
 
 int TEntity::Animate(float frame, float blend, int index, int recursive) {
+  RequireWorld("Animate");
   return SetFrame(frame, blend, index, recursive, 1);
 }
 

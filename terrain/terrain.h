@@ -198,6 +198,15 @@ public:
   int SetAlphaData(const unsigned char* source);
   Ref<TPixmap> GetAlphamap();
   int SaveAlphaMap(const std::string& path);
+
+  // ---- The script's methods of the samples (terrain_commands.cpp) -----------------------
+  // As the operations above, but a freed terrain raises, as the commands that do the
+  // same work raise (SetTerrainHeight ...); the engine's own calls stay quiet.
+  int ScriptSetHeight(int x, int y, float height, int update);
+  float ScriptGetHeight(int x, int y);
+  float ScriptGetElevation(float x, float z);
+  int ScriptUpdateNormals(int x, int y, int w, int h);
+  int ScriptSetAlpha(int x, int y, float alpha, int layer);
   int GetLayerAlphaData(int layer, unsigned char* destination);
   int SetLayerAlphaData(int layer, const unsigned char* source);
   int ShiftAlphaChannelsLeft(int layer);

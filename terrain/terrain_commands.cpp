@@ -24,6 +24,22 @@ TTerrainLayer& Layer(TTerrain* terrain, int layer, const char* command) {
 
 }  // namespace
 
+int TTerrain::ScriptSetHeight(int x, int y, float height, int update) {
+  return Live(this, "SetHeight").SetHeight(x, y, height, update);
+}
+
+float TTerrain::ScriptGetHeight(int x, int y) { return Live(this, "GetHeight").GetHeight(x, y); }
+
+float TTerrain::ScriptGetElevation(float x, float z) { return Live(this, "GetElevation").GetElevation(x, z); }
+
+int TTerrain::ScriptUpdateNormals(int x, int y, int w, int h) {
+  return Live(this, "UpdateNormals").UpdateNormals(x, y, w, h);
+}
+
+int TTerrain::ScriptSetAlpha(int x, int y, float alpha, int layer) {
+  return Live(this, "SetAlpha").SetAlpha(x, y, alpha, layer);
+}
+
 int TerrainDetail(int level) {
   TerrainDetailBias = level;
   return 0;

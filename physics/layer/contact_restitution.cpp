@@ -61,18 +61,20 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
   const btMatrix3x3 toSurface = (onBody0 ? body0 : body1).getWorldTransform().getBasis().transpose();
   for (int i = 0; i < manifold.getNumContacts(); ++i) {
     const btManifoldPoint& p = manifold.getContactPoint(i);
-    // A regular contact that cannot bounce is the solver's alone.
-    if (!impact && p.m_combinedRestitution <= 0) continue;
     const btVector3& n = p.m_normalWorldOnB;
     const btScalar approach = n.dot(m0.VelocityAt(p.m_positionWorldOnA) - m1.VelocityAt(p.m_positionWorldOnB));
     if (!impact && approach >= -kThreshold) continue;
+    const bool round0 = RoundAt(body0, p.m_index0), round1 = RoundAt(body1, p.m_index1);
+    const bool turns = !(onBody0 ? round0 : round1);
     Point point{&manifold,
                 i,
                 impact,
-                RoundAt(body0, p.m_index0),
-                RoundAt(body1, p.m_index1),
+                round0,
+                round1,
                 onBody0,
-                toSurface * n,
+                turns,
+                turns ? toSurface * n : n,
+                n,
                 Offset(body0, p.m_index0, p.m_positionWorldOnA, n),
                 Offset(body1, p.m_index1, p.m_positionWorldOnB, n),
                 std::max(p.m_combinedRestitution, btScalar(0)),
@@ -96,7 +98,7 @@ btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
   ends.body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
   const btTransform& t0 = ends.body0->getWorldTransform();
   const btTransform& t1 = ends.body1->getWorldTransform();
-  ends.normal = (point.normalOn0 ? t0 : t1).getBasis() * point.normal;
+  ends.normal = point.normalTurns ? (point.normalOn0 ? t0 : t1).getBasis() * point.normal : point.normal;
   ends.on0 = point.round0 ? t0.getOrigin() + point.offset0 : t0(p.m_localPointA);
   ends.on1 = point.round1 ? t1.getOrigin() + point.offset1 : t1(p.m_localPointB);
   return (ends.on0 - ends.on1).dot(ends.normal);
@@ -150,30 +152,33 @@ void ContactRestitution::Settle() {
     point.settles = Target(point, point.speed);
     point.least = -point.manifold->getContactPoint(point.index).m_appliedImpulse;
   }
-  Ends ends;
+  // Each pushes where and along what the solver pushed: the point's ends as they were
+  // found, from each body's centre, on the solver's normal. A body that turned in the
+  // step (a box spun by a glancing hit) has carried its end away from where the two met.
   for (int iteration = 0; iteration < kSettleIterations; ++iteration) {
     for (Point& point : points_) {
       if (!point.settles) continue;
-      Gap(point, ends);
-      const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
+      auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
+      auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
+      const btScalar w0 = InverseMass(body0), w1 = InverseMass(body1);
       if (w0 + w1 <= 0) continue;
-      const btVector3& n = ends.normal;
-      const btVector3 r0 = ends.on0 - ends.body0->getCenterOfMassPosition();
-      const btVector3 r1 = ends.on1 - ends.body1->getCenterOfMassPosition();
+      const btVector3& n = point.solved;
+      const btVector3& r0 = point.offset0;
+      const btVector3& r1 = point.offset1;
       btScalar k = w0 + w1, vn = 0;
       if (w0 > 0) {
-        k += n.dot((ends.body0->getInvInertiaTensorWorld() * r0.cross(n)).cross(r0));
-        vn += n.dot(ends.body0->getVelocityInLocalPoint(r0));
+        k += n.dot((body0->getInvInertiaTensorWorld() * r0.cross(n)).cross(r0));
+        vn += n.dot(body0->getVelocityInLocalPoint(r0));
       }
       if (w1 > 0) {
-        k += n.dot((ends.body1->getInvInertiaTensorWorld() * r1.cross(n)).cross(r1));
-        vn -= n.dot(ends.body1->getVelocityInLocalPoint(r1));
+        k += n.dot((body1->getInvInertiaTensorWorld() * r1.cross(n)).cross(r1));
+        vn -= n.dot(body1->getVelocityInLocalPoint(r1));
       }
       const btScalar total = std::max(point.impulse + (point.speed - vn) / k, point.least);
       const btScalar j = total - point.impulse;
       point.impulse = total;
-      if (w0 > 0) ends.body0->applyImpulse(n * j, r0);
-      if (w1 > 0) ends.body1->applyImpulse(-n * j, r1);
+      if (w0 > 0) body0->applyImpulse(n * j, r0);
+      if (w1 > 0) body1->applyImpulse(-n * j, r1);
     }
   }
 }

@@ -42,7 +42,9 @@ private:
     bool impact;          // found at the time of impact
     bool round0, round1;  // the part of body0, body1 there is round
     bool normalOn0;       // the normal turns with body0 (else with body1)
+    bool normalTurns;     // false where that body is round there: its surface keeps its place
     btVector3 normal;     // from body1 toward body0, in the frame of the body it turns with
+    btVector3 solved;     // the normal as the solver used it, in the world
     btVector3 offset0;    // from body0's centre to its point, in the world, when found
     btVector3 offset1;    // the same of body1
     btScalar elasticity;  // the pair's, as the engine set it
@@ -54,7 +56,8 @@ private:
     bool settles = false;
     btScalar speed = 0, least = 0, impulse = 0;
   };
-  // Where a point's two ends are now, on its normal as it is now.
+  // Where a point's two ends are now, on its normal as it is now (the surface's, which
+  // PutBack goes by; Settle pushes along the normal the solver pushed along).
   struct Ends {
     btRigidBody* body0;
     btRigidBody* body1;

@@ -30,6 +30,29 @@ constexpr btScalar kRegularShare = btScalar(0.5);
 // The radius a body's points turn about its centre of mass (see the header).
 btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSweptSphereRadius(); }
 
+// Where a step takes a body, however fast it turns: Bullet's integration, without its
+// hold on the turn (the caller holds what needs holding).
+void Integrate(const btTransform& from, const btVector3& linear, const btVector3& angular, btScalar timestep,
+               btTransform& to) {
+  to.setOrigin(from.getOrigin() + linear * timestep);
+  const btScalar spin = angular.length();
+  // Small turns by the series that does not divide by the spin, as Bullet's.
+  const btVector3 axis = spin * timestep < btScalar(0.001)
+                             ? angular * (btScalar(0.5) * timestep -
+                                          timestep * timestep * timestep * btScalar(0.020833333333) * spin * spin)
+                             : angular * (btSin(btScalar(0.5) * spin * timestep) / spin);
+  btQuaternion turned = btQuaternion(axis.x(), axis.y(), axis.z(), btCos(btScalar(0.5) * spin * timestep)) *
+                        from.getRotation();
+  turned.safeNormalize();
+  to.setRotation(turned);
+}
+
+// How fast a body's farthest point turns in the step: the part of its spin that moves
+// its surface, as far as the step turns it.
+btScalar TurningSpeed(const btRigidBody& rigid, btScalar timestep) {
+  return StepSpin(SurfaceSpin(rigid, rigid.getAngularVelocity()), timestep).length() * TurningRadius(rigid);
+}
+
 // How far a body may go in the step, its turning included.
 btScalar Reach(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
   return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
@@ -75,7 +98,7 @@ void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
     const btVector3 v = body->getLinearVelocity() + body->getTotalForce() * (body->getInvMass() * timeStep);
-    const btScalar turn = body->getAngularVelocity().length() * TurningRadius(*body);
+    const btScalar turn = TurningSpeed(*body, timeStep);
     // (a + b)^2 <= 2 (a^2 + b^2): most bodies are told slow without a root.
     if (2 * (v.length2() + turn * turn) * timeStep * timeStep <= least2) continue;
     const btScalar reach = (v.length() + turn) * timeStep;
@@ -100,8 +123,7 @@ void ContinuousDynamicsWorld::updateAabbs() {
     const btVector3 toLo = lo + travel, toHi = hi + travel;
     lo.setMin(toLo);
     hi.setMax(toHi);
-    const btScalar around = rigid.getAngularVelocity().length() * TurningRadius(rigid) * timestep_ +
-                            rigid.getCcdMotionThreshold();
+    const btScalar around = TurningSpeed(rigid, timestep_) * timestep_ + rigid.getCcdMotionThreshold();
     lo -= btVector3(around, around, around);
     hi += btVector3(around, around, around);
     lo.setMin(proxy->m_aabbMin);
@@ -157,18 +179,21 @@ void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
 }
 
 void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
-  // Bullet's integration, without its clamping of fast bodies' motion. It turns a body
-  // by at most 45 degrees per step; a body's spin is held to that too, so that what
-  // the solver and the contacts take for its points' speed is how fast they move.
-  const btScalar fastestTurn = ANGULAR_MOTION_THRESHOLD / timeStep;
+  // Bullet's integration, without its clamping of fast bodies' motion. The part of a
+  // body's spin that moves its surface is held to 45 degrees a step, as Bullet turns a
+  // body, its speed with it, so that what the solver and the sweeps take for its points'
+  // speed is how fast they move. The rest (a ball's spin, a wheel's about its axle) moves
+  // no point of its surface: it keeps its speed and turns the body as far as it goes.
   btTransform predicted;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     body->setHitFraction(1);
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
-    const btScalar turn = body->getAngularVelocity().length();
-    if (turn > fastestTurn) body->setAngularVelocity(body->getAngularVelocity() * (fastestTurn / turn));
-    body->predictIntegratedTransform(timeStep, predicted);
+    const btVector3 spin = body->getAngularVelocity();
+    const btVector3 surface = SurfaceSpin(*body, spin);
+    const btVector3 held = StepSpin(surface, timeStep);
+    if (held != surface) body->setAngularVelocity(spin - surface + held);
+    Integrate(body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity(), timeStep, predicted);
     body->proceedToTransform(predicted);
   }
   restitution_.PutBack();

@@ -11,9 +11,10 @@
 // the engine's pair filter and contacts callback as any contact does (its materials,
 // pass-through pairs, hidden terrain tiles), and the solver lets each close its gap and
 // no more. Nothing cuts a step short, so nothing can be held in the air; and nothing a
-// body only passes by is touched. A body turns by 45 degrees a step at most, as Bullet
-// integrates it, and its spin is held to that, so that the solver and the sweeps
-// take its points' speed for what it is.
+// body only passes by is touched. The part of a body's spin that moves its surface
+// turns it by 45 degrees a step at most, as Bullet integrates it, and is held to that,
+// so that the solver and the sweeps take its points' speed for what it is; a ball's spin
+// and a wheel's about its axle move no point of its surface, and keep their speed.
 //
 // Its islands are joined by contacts (contact_islands.h). Bullet's own continuous
 // collision (a ball swept from the centre of mass) is not used; a body's ccd motion

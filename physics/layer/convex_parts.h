@@ -1,7 +1,8 @@
 #pragma once
-// The convex parts a body's shape is made of, and how thin each is: what the search for
-// a fast body's contacts walks (impact_contacts.h), and what tells how far a body
-// may move in a step before it needs them.
+// The convex parts a body's shape is made of, how thin each is and which are round about
+// an axis: what the search for a fast body's contacts walks (impact_contacts.h), and
+// what tells how far a body may move in a step before it needs them.
+#include "physics/layer/hull_shape.h"
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
@@ -21,12 +22,27 @@ void ForEachConvexPart(const btCollisionShape& shape, const btTransform& place, 
   }
 }
 
-// Half the smallest extent of a convex part along its own axes.
+// Half the smallest extent of a convex part: a hull's as it measured itself
+// (hull_shape.h), any other's along its own axes.
 inline btScalar HalfThickness(const btConvexShape& part) {
+  if (part.getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+    if (const auto* hull = dynamic_cast<const HullShape*>(&part)) return hull->HalfThickness();
+  }
   btVector3 lo, hi;
   part.getAabb(btTransform::getIdentity(), lo, hi);
   const btVector3 half = (hi - lo) * btScalar(0.5);
   return half[half.minAxis()];
+}
+
+// The axis of its own frame a part is round about (a cylinder, a cone, a capsule: 0, 1
+// or 2), or -1 for any other.
+inline int RoundAxis(const btCollisionShape& part) {
+  switch (part.getShapeType()) {
+    case CYLINDER_SHAPE_PROXYTYPE: return static_cast<const btCylinderShape&>(part).getUpAxis();
+    case CONE_SHAPE_PROXYTYPE: return static_cast<const btConeShape&>(part).getConeUpIndex();
+    case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(part).getUpAxis();
+    default: return -1;
+  }
 }
 
 }  // namespace gh::phys

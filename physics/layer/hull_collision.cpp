@@ -35,14 +35,14 @@ HullCollision::HullCollision(ConvexPolyhedron polyhedron, float tolerance, int s
   shape_ = Build();
 }
 
-std::unique_ptr<btConvexHullShape> HullCollision::Build() const {
+std::unique_ptr<HullShape> HullCollision::Build() const {
   // Bullet inflates a hull by its margin: shrink the points by as much first, so that
   // the solid keeps the size of the given points.
   btConvexHullComputer shrunk;
   const btScalar shrink = shrunk.compute(&polyhedron_.vertices[0].x(), sizeof(btVector3),
                                          static_cast<int>(polyhedron_.vertices.size()), kDefaultMargin,
                                          btScalar(0.25));
-  auto shape = std::make_unique<btConvexHullShape>();
+  auto shape = std::make_unique<HullShape>(polyhedron_.FaceNormals());
   if (shrink > 0 && shrunk.vertices.size() >= 4) {
     for (int i = 0; i < shrunk.vertices.size(); ++i) shape->addPoint(shrunk.vertices[i], false);
     shape->setMargin(shrink);
@@ -51,6 +51,7 @@ std::unique_ptr<btConvexHullShape> HullCollision::Build() const {
     shape->setMargin(btScalar(0.001));
   }
   shape->recalcLocalAabb();
+  shape->Measure();
   return shape;
 }
 
@@ -59,7 +60,7 @@ void HullCollision::ForEachPolygon(const btTransform& placement, PolygonVisitor&
 }
 
 std::unique_ptr<btCollisionShape> HullCollision::MakeScaled(const btVector3& scale) const {
-  std::unique_ptr<btConvexHullShape> shape = Build();
+  std::unique_ptr<HullShape> shape = Build();
   shape->setLocalScaling(scale.absolute());
   return shape;
 }

@@ -2,6 +2,7 @@
 // A convex hull of a point cloud. Points on a plane, on a line or fewer than four make
 // no hull: creation fails.
 #include "physics/layer/collision.h"
+#include "physics/layer/hull_shape.h"
 
 namespace gh::phys {
 
@@ -22,12 +23,12 @@ public:
 
 private:
   HullCollision(ConvexPolyhedron polyhedron, float tolerance, int shapeId, const float* offset);
-  std::unique_ptr<btConvexHullShape> Build() const;
+  std::unique_ptr<HullShape> Build() const;
 
   ConvexPolyhedron polyhedron_;
   float tolerance_;
   MassProperties mass_;
-  std::unique_ptr<btConvexHullShape> shape_;
+  std::unique_ptr<HullShape> shape_;
 };
 
 }  // namespace gh::phys

@@ -145,6 +145,22 @@ ConvexPolyhedron ConvexPolyhedron::Sampled(const btConvexShape& shape, int direc
   return Hull(points.data(), static_cast<int>(points.size()));
 }
 
+std::vector<btVector3> ConvexPolyhedron::FaceNormals() const {
+  std::vector<btVector3> normals;
+  normals.reserve(faces.size());
+  for (const std::vector<int>& face : faces) {
+    btVector3 n(0, 0, 0);
+    for (size_t i = 0; i < face.size(); ++i) {
+      const btVector3& a = vertices[size_t(face[i])];
+      const btVector3& b = vertices[size_t(face[(i + 1) % face.size()])];
+      n += btVector3((a.y() - b.y()) * (a.z() + b.z()), (a.z() - b.z()) * (a.x() + b.x()),
+                     (a.x() - b.x()) * (a.y() + b.y()));
+    }
+    if (!n.fuzzyZero()) normals.push_back(n.normalized());
+  }
+  return normals;
+}
+
 MassProperties ConvexPolyhedron::Mass() const {
   MassProperties out;
   if (faces.empty()) return out;

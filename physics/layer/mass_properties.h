@@ -35,6 +35,8 @@ struct ConvexPolyhedron {
 
   bool Empty() const { return faces.empty(); }
   MassProperties Mass() const;
+  // The outward unit normal of each face, by Newell's rule.
+  std::vector<btVector3> FaceNormals() const;
 };
 
 }  // namespace gh::phys

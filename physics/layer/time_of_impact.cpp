@@ -1,10 +1,12 @@
 #include "physics/layer/time_of_impact.h"
 
-#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+
+#include "physics/layer/box_crop.h"
+#include "physics/layer/convex_parts.h"
 
 namespace gh::phys {
 namespace {
@@ -17,13 +19,43 @@ constexpr btScalar kTolerance = btScalar(0.0002);
 
 }  // namespace
 
+btVector3 StepSpin(const btVector3& angular, btScalar timestep) {
+  const btScalar fastest = ANGULAR_MOTION_THRESHOLD / timestep;
+  const btScalar spin = angular.length();
+  return spin > fastest ? angular * (fastest / spin) : angular;
+}
+
+btVector3 SurfaceSpin(const btCollisionObject& object, const btVector3& angular) {
+  // The shape in the body's frame (at its centre of mass): its own, or a compound's one
+  // part where it is placed.
+  const btCollisionShape* shape = object.getCollisionShape();
+  btTransform place = btTransform::getIdentity();
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() != 1) return angular;
+    shape = compound->getChildShape(0);
+    place = compound->getChildTransform(0);
+  }
+  if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    return place.getOrigin().fuzzyZero() ? btVector3(0, 0, 0) : angular;
+  const int axis = RoundAxis(*shape);
+  if (axis < 0) return angular;
+  const btVector3 length = place.getBasis().getColumn(axis);
+  // Round about its length only where that goes through the centre of mass.
+  if (!place.getOrigin().cross(length).fuzzyZero()) return angular;
+  const btVector3 along = object.getWorldTransform().getBasis() * length;
+  return angular - along * angular.dot(along);
+}
+
 StepMotion StepMotion::Of(const btCollisionObject& object, btScalar timestep) {
   StepMotion m;
   m.start = object.getWorldTransform();
   const btRigidBody* rigid = btRigidBody::upcast(&object);
   if (!rigid || rigid->isStaticOrKinematicObject() || !rigid->isActive()) return m;
   m.linear = rigid->getLinearVelocity() + rigid->getTotalForce() * (rigid->getInvMass() * timestep);
-  m.angular = rigid->getAngularVelocity() + rigid->getInvInertiaTensorWorld() * rigid->getTotalTorque() * timestep;
+  m.angular = StepSpin(SurfaceSpin(object, rigid->getAngularVelocity() + rigid->getInvInertiaTensorWorld() *
+                                                                             rigid->getTotalTorque() * timestep),
+                       timestep);
   return m;
 }
 
@@ -69,16 +101,14 @@ SweptLeaf SweptLeaf::Of(const btConvexShape& shape, const btTransform& place, co
   return leaf;
 }
 
-namespace {
-
 // The part of a box near a shape whose points lie within `reach` of `near`, when that
-// cuts it down: the closest points' solver is accurate to a ten-thousandth of the shapes'
-// size (centimetres against a floor a hundred metres wide), and the closest points to the
-// shape lie within the part kept. False when the whole box is needed.
+// cuts it down (box_crop.h): the closest points to the shape lie within the part kept.
+// False when the whole box is needed.
 bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3& near, btScalar reach,
           btBoxShape& crop, btTransform& cropPlace) {
   if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-  const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+  const auto& box = static_cast<const btBoxShape&>(shape);
+  const btVector3 half = box.getHalfExtentsWithMargin();
   const btVector3 c = place.invXform(near);
   btVector3 inside = c;
   inside.setMax(-half);
@@ -86,22 +116,9 @@ bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3&
   // The shape's closest points lie within its own reach of this, and the way out of the
   // box within twice that.
   const btScalar around = (c - inside).length() + 2 * reach + 2 * shape.getMargin();
-  btVector3 lo, hi;
-  bool cut = false;
-  for (int i = 0; i < 3; ++i) {
-    lo[i] = std::max(-half[i], c[i] - around);
-    hi[i] = std::min(half[i], c[i] + around);
-    if (lo[i] >= hi[i]) return false;
-    cut = cut || lo[i] > -half[i] || hi[i] < half[i];
-  }
-  if (!cut) return false;
-  crop = btBoxShape((hi - lo) * btScalar(0.5));
-  crop.setMargin(shape.getMargin());
-  cropPlace = place * btTransform(btMatrix3x3::getIdentity(), (hi + lo) * btScalar(0.5));
-  return true;
+  const btVector3 span(around, around, around);
+  return CropBox(box, place, c - span, c + span, crop, cropPlace);
 }
-
-}  // namespace
 
 bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b,
                    const btTransform& placeB, Closest& out) {

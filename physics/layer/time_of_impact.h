@@ -10,9 +10,19 @@
 // them overlap that deep first: regular contacts then still push them apart on the side
 // they came from, and a body that only touches what it slides along (a box over the
 // seam of two floor tiles) meets nothing.
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
+
+// A spin as far as a step turns a body: by 45 degrees at most, as Bullet integrates it.
+btVector3 StepSpin(const btVector3& angular, btScalar timestep);
+// The part of a body's spin that moves its surface: none for a ball, the part across
+// its length for a body round about an axis through its centre of mass (a cylinder, a
+// cone, a capsule: a rolling wheel's turning about its axle moves no point of its
+// surface), all of it for any other.
+btVector3 SurfaceSpin(const btCollisionObject& object, const btVector3& angular);
 
 // How a body moves in the step: its velocities, from the frame at its centre of mass it
 // starts the step in.
@@ -21,7 +31,8 @@ struct StepMotion {
   btVector3 linear = btVector3(0, 0, 0);
   btVector3 angular = btVector3(0, 0, 0);
 
-  // Before the solve: its velocities once the step's forces act.
+  // Before the solve: its velocities once the step's forces act, of its spin the part
+  // that moves its surface, as far as the step turns it (SurfaceSpin, StepSpin).
   static StepMotion Of(const btCollisionObject& object, btScalar timestep);
   // Its velocities as they are: before the solve without the step's forces, after it as
   // the solve left them.
@@ -48,6 +59,14 @@ struct SweptLeaf {
   static SweptLeaf Of(const btConvexShape& shape, const btTransform& place, const StepMotion& motion);
   btTransform At(btScalar time) const { return motion->At(time) * offset; }
 };
+
+// The part of a box near a shape whose points lie within `reach` of `near`, as a box of
+// its own, when that cuts it down: the closest points' solver is accurate to a
+// ten-thousandth of the shapes' size (centimetres against a floor a hundred metres
+// wide), and the closest points to the shape lie within the part kept. False when the
+// whole box is needed, or the shape is no box.
+bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3& near, btScalar reach,
+          btBoxShape& crop, btTransform& cropPlace);
 
 // The closest points of two convex shapes placed in the world, their margins included.
 struct Closest {

@@ -9,6 +9,7 @@
 #include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
+#include "physics/layer/planted_faults.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
 #include "physics/layer/seam_contacts.h"
 
@@ -73,12 +74,14 @@ World::World() {
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
   // A convex pair gets several contact points at once, not one per step: round bodies
   // (cylinders, cones) landing flat then stand on their base instead of tipping over.
+  // Balls meet at one point, round sides along their length.
   configuration_->setConvexConvexMultipointIterations();
   configuration_->setPlaneConvexMultipointIterations();
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
   dispatcher_->setNearCallback(&World::NearCallback);
   surfaceContacts_.Register(*dispatcher_);
   ballContacts_.Register(*dispatcher_, *configuration_);
+  roundContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -124,6 +127,7 @@ World* World::LiveFromHandle(const TNewtonWorld* handle) {
 
 Body* World::CreateBody(Collision* collision) {
   Body* body = new Body(this, collision);
+  planted::NoteNewBody(body);
   body->prev = last_;
   (last_ ? last_->next : first_) = body;
   last_ = body;
@@ -180,7 +184,7 @@ void World::BodyStepDataChanged(Body* body) {
 }
 
 void World::AddToBullet(Body* body) {
-  if (body->inBullet || body->dead) return;
+  if (body->inBullet || body->dead || planted::KeepsOut(body)) return;
   dynamics_->addRigidBody(&body->Rigid());
   body->inBullet = true;
   SetDynamic(body, body->IsDynamic());
@@ -345,7 +349,7 @@ void World::DestroyJoint(Joint* joint) {
 
 void World::Update(float timestep) {
   // Not from inside a step or a query: Bullet would see its lists change under it.
-  if (Busy() || !std::isfinite(timestep) || timestep <= 0) return;
+  if (Busy() || !std::isfinite(timestep) || timestep <= 0 || planted::SkipsUpdate()) return;
   BusyScope busy(*this);
   inStep_ = true;
   timestep_ = timestep;

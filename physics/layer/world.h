@@ -21,6 +21,7 @@
 #include "physics/layer/layer_common.h"
 #include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/rigid_body_pool.h"
+#include "physics/layer/round_side_contacts.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
@@ -133,6 +134,7 @@ private:
   RigidBodyPool rigidBodies_;        // outlives every body: they are destroyed in ~World
   SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
   BallContacts ballContacts_;        // outlives the dispatcher's pairs
+  RoundSideContacts roundContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;

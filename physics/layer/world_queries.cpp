@@ -4,10 +4,16 @@
 #include <algorithm>
 
 #include "physics/layer/body.h"
+#include "physics/layer/box_crop.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/compound_collision.h"
 #include "physics/layer/height_field_collision.h"
 #include "physics/layer/world.h"
+
+// WorldSweep walks the broadphase for a convex sweep as Bullet 3.24's convexSweepTest
+// does (its ray test widened by the cast's box, each body then swept alone); another
+// version may find the bodies of a sweep otherwise.
+static_assert(BT_BULLET_VERSION == 324, "WorldSweep repeats Bullet 3.24's convex sweep of a world");
 
 namespace gh::phys {
 namespace {
@@ -191,6 +197,69 @@ private:
   void* userData_;
 };
 
+// A convex shape swept through the world's broadphase, as Bullet's own sweep walks it,
+// each body it may meet handed to SweepBody.
+class WorldSweep : public btBroadphaseRayCallback {
+public:
+  WorldSweep(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+             btCollisionWorld::ConvexResultCallback& result)
+      : cast_(cast), from_(from), to_(to), result_(result) {
+    const btVector3 way = to.getOrigin() - from.getOrigin();
+    const btVector3 dir = way.fuzzyZero() ? btVector3(0, 0, 0) : way.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(way);
+    btVector3 lo, hi;
+    cast.getAabb(to, lo, hi);
+    cast.getAabb(from, sweptLo_, sweptHi_);
+    sweptLo_.setMin(lo);
+    sweptHi_.setMax(hi);
+  }
+
+  void Run(btBroadphaseInterface& broadphase) {
+    btVector3 lo, hi;
+    cast_.getAabb(btTransform(from_.getBasis()), lo, hi);
+    broadphase.rayTest(from_.getOrigin(), to_.getOrigin(), *this, lo, hi);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (result_.needsCollision(object->getBroadphaseHandle())) SweepBody(*object);
+    return true;
+  }
+
+private:
+  // A box is cut down to the part the sweep can reach (box_crop.h): Bullet's sweep of a
+  // small box turned a little missed a 2,000 m floor in one cast of a hundred from 200 m
+  // out, and a car's tires lost the ground.
+  void SweepBody(btCollisionObject& object) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    const btTransform& place = object.getWorldTransform();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      const auto& box = static_cast<const btBoxShape&>(*shape);
+      // What the sweep reaches, in the box's frame, with room for both margins.
+      const btScalar around = 2 * (box.getMargin() + cast_.getMargin());
+      btVector3 lo, hi;
+      btTransformAabb(sweptLo_, sweptHi_, around, place.inverse(), lo, hi);
+      btBoxShape crop(btVector3(1, 1, 1));
+      btTransform cropPlace;
+      if (CropBox(box, place, lo, hi, crop, cropPlace)) {
+        btCollisionWorld::objectQuerySingle(&cast_, from_, to_, &object, &crop, cropPlace, result_, 0);
+        return;
+      }
+    }
+    btCollisionWorld::objectQuerySingle(&cast_, from_, to_, &object, shape, place, result_, 0);
+  }
+
+  const btConvexShape& cast_;
+  const btTransform& from_;
+  const btTransform& to_;
+  btCollisionWorld::ConvexResultCallback& result_;
+  btVector3 sweptLo_, sweptHi_;  // the cast's box over the sweep, in the world
+};
+
 class BoxCollector : public btBroadphaseAabbCallback {
 public:
   explicit BoxCollector(std::vector<Body*>& out) : out_(out) {}
@@ -250,7 +319,7 @@ GH_PHYSICS_EXPORT int NewtonWorldConvexCast(const TNewtonWorld* world, const flo
   {
     World::BusyScope busy(*w);
     CastResult result(found, prefilter, userData);
-    w->Dynamics().convexSweepTest(cast, from, to, result);
+    WorldSweep(*cast, from, to, result).Run(*w->Dynamics().getBroadphase());
   }
   // Nearest first, ties in the order found. Sweeps meet few bodies: an insertion sort
   // needs no buffer (std::stable_sort would allocate one per cast).

@@ -12,6 +12,7 @@
 #include "foundation/abstract_file_system.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
+#include "platform/engine_error.h"
 #include "platform/filesystem.h"
 #include "platform/worker_threads.h"
 #include "scene/group.h"
@@ -207,6 +208,23 @@ TEST_F(ModelTest, LevelsAScriptFreedOrCannotCopyAreLeftOut) {
   ASSERT_TRUE(third);
   EXPECT_FALSE(third->LODEntity[0]);
   EXPECT_EQ(third->LODEntity[1]->GetKey("name", ""), "crate level 1");
+}
+
+TEST_F(ModelTest, InstanceToAFreedModelRaisesBeforeCopyingALevel) {
+  const std::string crate = Family("crate", {0, 1});
+  Ref<TModel> m = LoadModel(crate, nullptr);
+  ASSERT_TRUE(m);
+  Ref<TModel> gone = LoadModel(crate, nullptr);
+  ASSERT_TRUE(gone);
+  gone->Free();
+  const int before = Entities();
+  try {
+    m->reference->InstanceTo(gone.get(), nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "InstanceTo: the model has been freed");
+  }
+  EXPECT_EQ(Entities(), before) << "no copy of a level is left in the world";
 }
 
 // A level holding an instance of its own reference, as a level or inside a master:

@@ -1,6 +1,7 @@
 // Continuous collision in the physics library, case by case: what a step can bring a
 // body to within one step (a force of one step, a fast turn) is found and stops it at a
-// thin slab, and a body destroyed during a step pushes nothing in it.
+// thin slab, a thin plate closing in on another never sinks deeper than bodies may
+// overlap, and a body destroyed during a step pushes nothing in it.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -69,6 +70,38 @@ TEST_F(ContinuousCollision, APointOfAFastTurningBodyCannotGoThroughAThinSlab) {
   for (int i = 0; i < 60; ++i) {
     Step();
     ASSERT_GT(Lowest(rod), -0.05f) << "step " << i;
+  }
+}
+
+TEST_F(ContinuousCollision, AThinPlateClosingInOnAnotherNeverSinksDeeperThanBodiesMayOverlap) {
+  // Two plates 1 cm thick, flat, drifting along x together at 3 m/s without gravity,
+  // the upper closing in on the lower at 0.55 to 1 times their half thickness a step:
+  // more than regular contacts hold (a box over a box gets none until the two overlap),
+  // from gaps a fifth of a step apart. Bodies this thin may overlap by a quarter of
+  // their half thickness.
+  constexpr float kHalf = 0.005f, kAllowed = 0.25f * kHalf;
+  const float noDamping[3] = {0, 0, 0};
+  for (float share : {0.55f, 0.65f, 0.75f, 0.9f, 1.0f}) {
+    for (int phase = 0; phase < 5; ++phase) {
+      SCOPED_TRACE(testing::Message() << share << " of their half thickness a step, phase " << phase);
+      const float closing = share * kHalf;
+      TNewtonBody* lower = MakeBox(2, 2 * kHalf, 2, Mat::At(0, 0, 0), 1);
+      TNewtonBody* upper = MakeBox(1, 2 * kHalf, 1, Mat::At(0, 2 * kHalf + closing * (2 + float(phase) / 5), 0), 1);
+      for (TNewtonBody* plate : {lower, upper}) {
+        NewtonBodySetForceAndTorqueCallback(plate, nullptr);
+        NewtonBodySetAngularDamping(plate, noDamping);
+        const float v[3] = {3, plate == upper ? -closing * 60 : 0, 0};
+        NewtonBodySetVelocity(plate, v);
+      }
+      float deepest = 0;
+      for (int i = 0; i < 20; ++i) {
+        Step();
+        deepest = std::max(deepest, 2 * kHalf - (MatrixOf(upper).y() - MatrixOf(lower).y()));
+      }
+      EXPECT_LE(deepest, kAllowed);
+      NewtonDestroyBody(world, upper);
+      NewtonDestroyBody(world, lower);
+    }
   }
 }
 

@@ -118,6 +118,34 @@ TEST_F(ControllerTest, AJumpPeaksWhereItsSpeedTakesItAndLands) {
   }
 }
 
+// Falling at 30 to 200 m/s (a fall from 735 m reaches 120) onto floors 5 cm, 20 cm
+// and 1 m thick, from heights a third of a step's fall apart: the feet never go below
+// the floor's top, and it stands there after.
+TEST_F(ControllerTest, FallingFastItLandsOnThinFloors) {
+  constexpr float kTop = 20;  // of each floor, high over the fixture's
+  for (float thickness : {0.05f, 0.2f, 1.0f}) {
+    Ref<TBody> slab = Box({10, thickness, 10}, {0, kTop - thickness / 2, 0}, 0);
+    for (float speed : {30.0f, 60.0f, 100.0f, 120.0f, 150.0f, 200.0f}) {
+      for (int phase = 0; phase < 3; ++phase) {
+        SCOPED_TRACE(testing::Message() << speed << " m/s onto " << thickness << " m, phase " << phase);
+        Ref<TController> c = Walker({0, kTop + 1 + speed / 60 * (2 + float(phase) / 3), 0});
+        const float down[3] = {0, -speed, 0};
+        c->SetVelocity(down, 1);
+        float lowest = INFINITY;
+        for (int i = 0; i < 60; ++i) {
+          UpdateWorld(1);
+          lowest = std::min(lowest, c->WorldPosition().y);
+        }
+        EXPECT_GE(lowest, kTop - 0.01f) << "the feet under the floor's top";
+        EXPECT_NEAR(c->WorldPosition().y, kTop, 0.01f);
+        EXPECT_EQ(ControllerAirborne(c.get()), 0);
+        c->Free();
+      }
+    }
+    slab->Free();
+  }
+}
+
 TEST_F(ControllerTest, AWallStopsItAtItsRadius) {
   Box({10, 4, 1}, {0, 2, 3}, 0);  // its near face at z = 2.5
   Ref<TController> c = Walker();

@@ -1,10 +1,14 @@
 // World ray casts, convex casts and box walks; ray casts, contacts, polygons, inertia
 // and face queries of collisions alone.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "physics/height_field_tag.h"
 #include "physics_test_support.h"
+#include "tests/physics/bullet_reference.h"
 
 namespace gh::test {
 namespace {
@@ -176,6 +180,48 @@ TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
     NewtonDestroyBody(world, step);
   }
   NewtonReleaseCollision(world, cylinder);
+}
+
+TEST_F(QueriesTest, ConvexCastMeetsAWideFloorFarFromItsMiddle) {
+  // A floor 2,000 m wide; a tire's cast box (0.1 m, standing on its offset) turned by
+  // 0.0005 to 0.01 rad about assorted axes, swept from 0.5 m over the floor to 0.3 m
+  // into it, at 0 to 900 m from the middle: each cast meets the floor's top. Bullet's
+  // own sweep of the same box along the same casts misses some from 200 m out.
+  MakeBox(2000, 1, 2000, Mat::At(0, -0.5f, 0), 0);
+  BulletWorld bullet;
+  bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(1000, 0.5f, 1000))), 0, btVector3(0, -0.5f, 0));
+  float offsetMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.05f, 0, 1};
+  TNewtonCollision* box = NewtonCreateBox(world, 0.1f, 0.1f, 0.1f, 0, offsetMatrix);
+  const btBoxShape bulletBox(btVector3(0.05f, 0.05f, 0.05f));
+  const btTransform offset(btMatrix3x3::getIdentity(), btVector3(0, 0.05f, 0));
+  std::printf("%-6s %26s\n", "x (m)", "casts that missed ours | Bullet's");
+  for (float x : {0.0f, 200.0f, 400.0f, 600.0f, 900.0f}) {
+    int ours = 0, theirs = 0;
+    float worst = 0;
+    constexpr int kCasts = 200;
+    for (int k = 0; k < kCasts; ++k) {
+      const btVector3 axis = btVector3(std::sin(1.3f * float(k)), 1, std::cos(0.7f * float(k))).normalized();
+      const btTransform from(btQuaternion(axis, 0.0005f + 0.0095f * float(k) / kCasts),
+                             btVector3(x + 0.037f * float(k), 0.5f, 0.1f * float(k)));
+      const btVector3 to = from.getOrigin() - btVector3(0, 0.8f, 0);
+      float m[16], param = 2;
+      from.getOpenGLMatrix(m);
+      NewtonConvexCastHit hits[4];
+      const float target[3] = {to.x(), to.y(), to.z()};
+      if (NewtonWorldConvexCast(world, m, target, box, &param, nullptr, nullptr, hits, 4, 0) == 0) {
+        ++ours;
+      } else {
+        worst = std::max(worst, std::abs(hits[0].point[1]));
+      }
+      btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to);
+      bullet.World().convexSweepTest(&bulletBox, from * offset, btTransform(from.getBasis(), to) * offset, hit);
+      theirs += !hit.hasHit();
+    }
+    std::printf("%-6g %12d | %-5d of %d\n", double(x), ours, theirs, kCasts);
+    EXPECT_EQ(ours, 0) << x << " m out";
+    EXPECT_LT(worst, 0.002f) << "the floor's top, " << x << " m out";
+  }
+  NewtonReleaseCollision(world, box);
 }
 
 TEST_F(QueriesTest, BoxWalkFindsStaticSleepingAndJustMovedBodies) {

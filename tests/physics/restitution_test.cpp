@@ -267,5 +267,301 @@ TEST_F(Restitution, ABoxLandingOnAThinDeadPlateOverABouncyFloorStaysOnIt) {
   }
 }
 
+// ---- Landings that may not bounce ---------------------------------------------------
+
+TEST_F(Restitution, ALandingAtElasticityZeroDoesNotRise) {
+  // Dropped, or thrown down fast enough to be swept, onto a floor of the default
+  // elasticity: their product is 0.
+  struct Dead {
+    const char* name;
+    bool ball;
+    float size;  // radius of a ball, edge of a box
+    float height, speed;
+  };
+  const std::vector<Dead> rows = {
+      {"1 m box dropped 2 m", false, 1, 2, 0},
+      {"1 m box thrown down at 40 m/s", false, 1, 2, 40},
+      {"ball r 0.25 dropped 2 m", true, 0.25f, 2, 0},
+      {"ball r 0.5 dropped 2 m", true, 0.5f, 2, 0},
+      {"ball r 1 dropped 5 m", true, 1, 5, 0},
+      {"ball r 0.25 thrown down at 40 m/s", true, 0.25f, 2, 40},
+      {"ball r 0.05 thrown down at 40 m/s", true, 0.05f, 2, 40},
+  };
+  auto place = [](size_t i) { return btVector3(float(i) * 8, 0, 0); };
+  // Its rest: the centre's height when it lies on the floor.
+  auto rest = [](const Dead& d) { return d.ball ? d.size : d.size / 2; };
+  // The highest its centre went after it first came within 1 cm of its rest, and where
+  // it ended.
+  struct Landing {
+    float after = -INFINITY, end = 0;
+  };
+  auto watch = [&](Landing& l, const Dead& d, float y) {
+    if (std::isfinite(l.after) || y < rest(d) + 0.01f) l.after = std::max(l.after, y);
+    l.end = y;
+  };
+  constexpr int kSteps = 3 * 60;
+  std::vector<Landing> ours(rows.size()), theirs(rows.size());
+  {
+    Ref<TBody> floor = CreateBodyBox(60, 1, 20, nullptr);
+    floor->collisiontype = 1;
+    floor->SetPositionf(24, -0.5f, 0, 1);
+    std::vector<Ref<TBody>> bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      Ref<TBody> body = d.ball ? CreateBodySphere(d.size, nullptr) : CreateBodyBox(d.size, d.size, d.size, nullptr);
+      body->collisiontype = 1;
+      body->SetMass(1);
+      body->SetElasticity(0);
+      body->SetPositionf(place(i).x(), rest(d) + d.height, 0, 1);
+      const float v[3] = {0, -d.speed, 0};
+      body->SetVelocity(v, 1);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < rows.size(); ++i) watch(ours[i], rows[i], bodies[i]->WorldPosition().y);
+    }
+  }
+  {
+    BulletWorld bullet;
+    bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(30, 0.5f, 10))), 0, btVector3(24, -0.5f, 0));
+    std::vector<btRigidBody*> bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      btCollisionShape* shape = d.ball ? bullet.Keep(std::make_unique<btSphereShape>(d.size))
+                                       : bullet.Keep(std::make_unique<btBoxShape>(btVector3(1, 1, 1) * d.size / 2));
+      btRigidBody* body = bullet.Add(shape, 1, place(i) + btVector3(0, rest(d) + d.height, 0));
+      body->setRestitution(0);
+      body->setLinearVelocity(btVector3(0, -d.speed, 0));
+      SweptInBullet(body, d.ball ? d.size : d.size / 2);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < rows.size(); ++i)
+        watch(theirs[i], rows[i], bodies[i]->getWorldTransform().getOrigin().y());
+    }
+  }
+  std::printf(
+      "elasticity 0: centre above its rest after landing, and its rest above the floor (mm), ours | Bullet\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Dead& d = rows[i];
+    std::printf("  %-36s %7.1f |%7.1f %7.1f |%7.1f\n", d.name, double((ours[i].after - ours[i].end) * 1000),
+                double((theirs[i].after - theirs[i].end) * 1000), double((ours[i].end - rest(d)) * 1000),
+                double((theirs[i].end - rest(d)) * 1000));
+    SCOPED_TRACE(d.name);
+    EXPECT_LT(ours[i].after - ours[i].end, 0.002f) << "rose after landing";
+    EXPECT_NEAR(ours[i].end, rest(d), 0.01f) << "does not rest on the floor";
+  }
+}
+
+// ---- A box landing on an edge or a corner --------------------------------------------
+
+TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOffIt) {
+  // A box of elasticity 1 onto a floor of 0.5, thrown down fast enough to be swept, an
+  // edge or a corner straight under its centre: the floor pushes through the centre,
+  // and the box leaves at half its speed without turning. Turned a little off that edge
+  // one way or the other, it lands as its mirror image does: it spins as fast. Of its
+  // points at the time of impact only those on the edge carry the push; the far corners
+  // of the side it comes down on stay in the air.
+  struct Landing {
+    const char* name;
+    btVector3 size;
+    float pitch, roll;  // degrees
+    float off;          // degrees off the balance, each way; 0 for one landing on it
+    float speed;
+  };
+  const btVector3 cube(1, 1, 1), flat(1, 0.5f, 1);
+  const float corner = btDegrees(std::atan(1 / std::sqrt(2.0f)));
+  // Boxes' edges are rounded by their margin (4 cm): a box stands on an edge where the
+  // rounding's lowest line lies straight under the centre.
+  const float flatEdge = btDegrees(std::atan2(flat.x() / 2 - 0.04f, flat.y() / 2 - 0.04f));
+  const std::vector<Landing> landings = {
+      {"1 m box on an edge", cube, 0, 45, 0, 60},           {"1 m box on a corner", cube, corner, 45, 0, 20},
+      {"flat box on an edge", flat, 0, flatEdge, 0, 20},    {"flat box on an edge", flat, 0, flatEdge, 0, 60},
+      {"1 m box 5 degrees off", cube, 0, 45, 5, 20},        {"flat box 3 degrees off", flat, 0, flatEdge, 3, 20},
+      {"flat box 8 degrees off", flat, 0, flatEdge, 8, 20}, {"flat box 8 degrees off", flat, 0, flatEdge, 8, 60},
+  };
+  // Each landing once, or twice (off one way, then the other).
+  struct Drop {
+    size_t landing;
+    float roll;
+  };
+  std::vector<Drop> drops;
+  for (size_t i = 0; i < landings.size(); ++i) {
+    const Landing& l = landings[i];
+    drops.push_back({i, l.roll + l.off});
+    if (l.off != 0) drops.push_back({i, l.roll - l.off});
+  }
+  // Its speed up after the first bounce over its speed down before it, and how fast it
+  // turned then (rad/s).
+  struct Bounce {
+    float rebound = 0, spin = 0;
+    float down = 0;
+    bool done = false;
+  };
+  auto watch = [](Bounce& b, const btVector3& v, const btVector3& w) {
+    if (b.done) return;
+    if (v.y() < 0) {
+      b.down = v.y();
+    } else if (b.down < -1) {
+      b.rebound = v.y() / -b.down;
+      b.spin = w.length();
+      b.done = true;
+    }
+  };
+  auto place = [](size_t i) { return btVector3(float(i) * 6, 0, 0); };
+  const float floorLength = float(drops.size()) * 6 + 10;
+  constexpr int kSteps = 2 * 60;
+  std::vector<Bounce> ours(drops.size()), theirs(drops.size());
+  std::vector<btTransform> starts;
+  {
+    Ref<TBody> floor = CreateBodyBox(floorLength, 1, 10, nullptr);
+    floor->collisiontype = 1;
+    floor->SetPositionf(floorLength / 2 - 5, -0.5f, 0, 1);
+    floor->SetElasticity(0.5f);
+    std::vector<Ref<TBody>> boxes;
+    for (size_t i = 0; i < drops.size(); ++i) {
+      const Landing& l = landings[drops[i].landing];
+      Ref<TBody> box = CreateBodyBox(l.size.x(), l.size.y(), l.size.z(), nullptr);
+      box->collisiontype = 1;
+      box->SetMass(1);
+      box->SetElasticity(1);
+      box->SetRotationf(l.pitch, 0, drops[i].roll, 1);
+      box->SetPositionf(place(i).x(), l.size.length() + l.speed / 60 * 2.3f, 0, 1);
+      const float v[3] = {0, -l.speed, 0};
+      box->SetVelocity(v, 1);
+      starts.push_back(PoseOf(box.get()));
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < drops.size(); ++i) watch(ours[i], VelocityOf(boxes[i].get()), TurningOf(boxes[i].get()));
+    }
+  }
+  {
+    BulletWorld bullet;
+    bullet
+        .Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(floorLength / 2, 0.5f, 5))), 0,
+             btVector3(floorLength / 2 - 5, -0.5f, 0))
+        ->setRestitution(0.5f);
+    std::vector<btRigidBody*> boxes;
+    for (size_t i = 0; i < drops.size(); ++i) {
+      const Landing& l = landings[drops[i].landing];
+      btRigidBody* box = bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(l.size / 2)), 1, starts[i]);
+      box->setRestitution(1);
+      box->setLinearVelocity(btVector3(0, -l.speed, 0));
+      SweptInBullet(box, l.size.y() / 2);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < drops.size(); ++i)
+        watch(theirs[i], boxes[i]->getLinearVelocity(), boxes[i]->getAngularVelocity());
+    }
+  }
+  std::printf(
+      "a box onto an edge or a corner, restitution 0.5: rebound / approach, spin after (rad/s): ours | Bullet\n");
+  for (size_t i = 0; i < drops.size(); ++i) {
+    const Landing& l = landings[drops[i].landing];
+    std::printf("  %-24s %+3.0f at %2.0f m/s %6.3f %6.2f | %6.3f %6.2f\n", l.name, double(drops[i].roll - l.roll),
+                double(l.speed), double(ours[i].rebound), double(ours[i].spin), double(theirs[i].rebound),
+                double(theirs[i].spin));
+  }
+  for (size_t i = 0; i < drops.size(); ++i) {
+    const Landing& l = landings[drops[i].landing];
+    SCOPED_TRACE(testing::Message() << l.name << " " << drops[i].roll - l.roll << " at " << l.speed << " m/s");
+    ASSERT_TRUE(ours[i].done) << "never bounced";
+    if (l.off == 0) {
+      EXPECT_NEAR(ours[i].rebound, 0.5f, 0.02f);
+      EXPECT_LT(ours[i].spin, 0.5f) << "the bounce spun it";
+    } else if (drops[i].roll > l.roll) {
+      // Its mirror image comes next.
+      const Bounce& mirror = ours[i + 1];
+      EXPECT_GT(ours[i].spin, 1) << "landing off its balance, it does not turn";
+      EXPECT_NEAR(ours[i].spin, mirror.spin, 0.05f * std::max(ours[i].spin, mirror.spin))
+          << "unlike its mirror image";
+      EXPECT_NEAR(ours[i].rebound, mirror.rebound, 0.01f) << "unlike its mirror image";
+    }
+  }
+}
+
+// ---- A landing that a second body throws back --------------------------------------
+
+TEST_F(Restitution, ABoxLandingAcrossADeadAndABouncyFloorLeavesAsTheBouncyOneThrowsIt) {
+  // A 1 m box of elasticity 1 lands flat across the seam of two floors side by side, of
+  // elasticity 0 (x < 0) and 1 (x > 0): the bouncy one throws it back, and the dead one,
+  // which may only push, holds nothing back. With its centre over the bouncy floor it
+  // leaves as fast as it came. Dropped from 2 m, and thrown down fast enough to be swept.
+  struct Landing {
+    float centre;  // x of the box's centre, from the seam
+    float speed;
+  };
+  const std::vector<Landing> landings = {{0.45f, 6}, {0.25f, 6}, {0, 6}, {-0.25f, 6}, {0.25f, 20}, {0, 20}};
+  auto place = [](size_t i) { return btVector3(0, 0, float(i) * 4); };
+  // The fastest it went up in the second after it landed.
+  auto start = [](const Landing& l) { return 0.5f + l.speed / 60 * 1.4f; };
+  constexpr int kSteps = 60;
+  std::vector<float> ours(landings.size(), -INFINITY), theirs(landings.size(), -INFINITY);
+  const float floorWidth = float(landings.size()) * 4 + 4;
+  {
+    std::vector<Ref<TBody>> floors, boxes;
+    for (float side : {-1.0f, 1.0f}) {
+      Ref<TBody> floor = CreateBodyBox(10, 1, floorWidth, nullptr);
+      floor->collisiontype = 1;
+      floor->SetPositionf(side * 5, -0.5f, floorWidth / 2 - 2, 1);
+      floor->SetElasticity(side > 0 ? 1 : 0);
+      floors.push_back(floor);
+    }
+    for (size_t i = 0; i < landings.size(); ++i) {
+      Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+      box->collisiontype = 1;
+      box->SetMass(1);
+      box->SetElasticity(1);
+      box->SetPositionf(landings[i].centre, start(landings[i]), place(i).z(), 1);
+      const float v[3] = {0, -landings[i].speed, 0};
+      box->SetVelocity(v, 1);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < landings.size(); ++i) ours[i] = std::max(ours[i], VelocityOf(boxes[i].get()).y());
+    }
+  }
+  {
+    BulletWorld bullet;
+    for (float side : {-1.0f, 1.0f})
+      bullet
+          .Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(5, 0.5f, floorWidth / 2))), 0,
+               btVector3(side * 5, -0.5f, floorWidth / 2 - 2))
+          ->setRestitution(side > 0 ? 1 : 0);
+    btCollisionShape* shape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    std::vector<btRigidBody*> boxes;
+    for (size_t i = 0; i < landings.size(); ++i) {
+      btRigidBody* box = bullet.Add(shape, 1, btVector3(landings[i].centre, start(landings[i]), place(i).z()));
+      box->setRestitution(1);
+      box->setLinearVelocity(btVector3(0, -landings[i].speed, 0));
+      SweptInBullet(box, 0.5f);
+      boxes.push_back(box);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < landings.size(); ++i) theirs[i] = std::max(theirs[i], boxes[i]->getLinearVelocity().y());
+    }
+  }
+  std::printf("a box across a dead and a bouncy floor: its fastest speed up after landing (m/s): ours | Bullet\n");
+  for (size_t i = 0; i < landings.size(); ++i) {
+    const Landing& l = landings[i];
+    std::printf("  centre %+5.2f m from the seam, at %2.0f m/s: %6.2f | %6.2f\n", double(l.centre), double(l.speed),
+                double(ours[i]), double(theirs[i]));
+    SCOPED_TRACE(testing::Message() << "centre " << l.centre << " m from the seam, at " << l.speed << " m/s");
+    EXPECT_NEAR(ours[i], theirs[i], 0.05f * theirs[i]);
+    // It came in at its speed and a step's fall or more.
+    if (l.centre >= 0) {
+      EXPECT_GT(ours[i], 0.97f * l.speed) << "the dead floor held it back";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gh::test

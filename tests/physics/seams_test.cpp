@@ -5,7 +5,9 @@
 // throw the box up; raw Bullet on the same floor is the reference. The highest the
 // box's bottom rises above the floor in 1.5 s may exceed Bullet's by 1 cm at most, and
 // 5 cm not at all where Bullet's stays under that; on one mesh and on a terrain, whose
-// edges inside are known as such, nowhere. Each floor is a test of its own.
+// edges inside are known as such, nowhere. Each floor is a test of its own. Last,
+// bodies that start a little or much under the floor's top at a seam.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -241,6 +243,54 @@ TEST_F(Seams, ATerrain) {
   const MatchedTerrain terrain(256, 1, 10, [](float, float) { return 1.0f; });
   Run({"terrain", 1, 1, true, [](const Layout&) {},
        [&terrain](const Layout&, BulletWorld& bullet) { terrain.AddTo(bullet, kFloorType, kFloorType | kBoxType); }});
+}
+
+TEST_F(Seams, ABodyDeeperInTheFloorThanASeamLetsPassIsPushedBackByTheEdge) {
+  // Two tiles 4 m wide, level, their seam at x 0; bodies sliding along +x at 3 m/s with
+  // their bottoms under the floor's top. A box 1 cm down, its front face 1 cm past the
+  // seam: the tile ahead holds it up, and it slides on with its bottom at the floor
+  // (friction takes under 0.1 m/s a step). More than 2 cm down, the edge of the tile
+  // ahead pushes a body back in the first step: a box 3 cm down is stopped, and a ball
+  // 8 cm down that meets the edge 0.12 m ahead of its middle is slowed as it is lifted.
+  for (float x : {-2.0f, 2.0f}) {
+    Ref<TBody> tile = Typed(CreateBodyBox(4, 1, 4, nullptr), kFloorType);
+    tile->SetPositionf(x, -0.5f, 0, 1);
+  }
+  struct Case {
+    const char* name;
+    bool ball;  // of radius 0.5, else a box of 1 m
+    float depth, x;
+    bool pushedBack;
+  };
+  for (const Case& k :
+       {Case{"box 1 cm down", false, 0.01f, -0.49f, false}, Case{"box 3 cm down", false, 0.03f, -0.49f, true},
+        Case{"ball 8 cm down", true, 0.08f, -0.12f, true}}) {
+    SCOPED_TRACE(k.name);
+    Ref<TBody> body = Typed(k.ball ? CreateBodySphere(0.5f, nullptr) : CreateBodyBox(1, 1, 1, nullptr), kBoxType);
+    body->SetMass(1);
+    body->SetPositionf(k.x, 0.5f - k.depth, 0, 1);
+    const float v[3] = {3, 0, 0};
+    body->SetVelocity(v, 1);
+    UpdateWorld(1);
+    const float along = VelocityOf(body.get()).x();
+    if (k.pushedBack) {
+      EXPECT_LT(along, 2.6f) << "the edge pushed it back";
+      body->Free();
+      continue;
+    }
+    EXPECT_GT(along, 2.7f) << "held up by the tile ahead";
+    float highest = -INFINITY, lowest = INFINITY;
+    for (int i = 0; i < 30; ++i) {
+      UpdateWorld(1);
+      const float bottom = Bottom(PoseOf(body.get()), 1);
+      highest = std::max(highest, bottom);
+      lowest = std::min(lowest, bottom);
+    }
+    EXPECT_LT(highest, kTolerance) << "hopped";
+    EXPECT_GT(lowest, -k.depth) << "sank";
+    EXPECT_GT(body->WorldPosition().x, 0.5f) << "slid on";
+    body->Free();
+  }
 }
 
 }  // namespace

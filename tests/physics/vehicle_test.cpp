@@ -194,6 +194,28 @@ TEST_F(VehicleTest, ALiftedWheelSpinsUpAndAZeroRadiusOneDoesNot) {
   for (int k = 0; k < 16; ++k) EXPECT_TRUE(std::isfinite(m.data()[k]));
 }
 
+// A car on a floor 2,000 m wide, settling and then driving, from the floor's middle to
+// 900 m out: each of its tires finds the ground at every step (queries_test has the
+// casts beside Bullet's).
+TEST_F(VehicleTest, FarFromTheMiddleOfAWideFloorItsTiresKeepTheGround) {
+  floor->Free();
+  Box({2000, 1, 2000}, {0, -0.5f, 0}, 0);
+  for (float x : {0.0f, 150.0f, 300.0f, 450.0f, 600.0f, 750.0f, 900.0f}) {
+    SCOPED_TRACE(x);
+    Ref<TVehicle> car = Car({x, 0.75f, 0});  // about where it comes to rest
+    int airborne = 0;
+    for (int step = 0; step < 300; ++step) {
+      if (step == 30) AddTireTorque(car.get(), 100, -1);
+      UpdateWorld(1);
+      for (int i = 0; i < 4; ++i) airborne += car->TireIsAirborne(i);
+    }
+    EXPECT_EQ(airborne, 0) << "tire steps in the air";
+    EXPECT_GT(chassis->GetVelocity(1)->Value().z, 10) << "it drove on";
+    car->Free();
+    chassis->Free();
+  }
+}
+
 TEST_F(VehicleTest, AMasslessChassisHasIdleTiresAndFreeingItsBodyFreesTheVehicle) {
   Ref<TVehicle> car = Car();
   chassis->SetMass(0);

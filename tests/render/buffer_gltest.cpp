@@ -200,26 +200,39 @@ TEST_F(BufferTest, NullBuffersAreErrors) {
   }
 }
 
-TEST_F(BufferTest, CheckStatusSaysWhyTheBoundFramebufferIsIncomplete) {
+TEST_F(BufferTest, CheckStatusSaysWhyItsOwnFramebufferIsIncomplete) {
   Run("assert(BackBuffer():CheckStatus(1) == 1)");
+  auto Bound = [] {
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    return bound;
+  };
 
+  // A buffer whose framebuffer has no attachment, asked while the back buffer is bound:
+  // its own status, and the binding stays as it was.
   GLuint empty = 0;
   glGenFramebuffersEXT(1, &empty);
-  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, empty);
+  Ref<TBuffer> incomplete = New<TBuffer>();
+  incomplete->framebuffer = int(empty);
   lastbuffererror.clear();
-  EXPECT_EQ(backbuffer->CheckStatus(0), 0);
+  EXPECT_EQ(incomplete->CheckStatus(0), 0);
   EXPECT_EQ(lastbuffererror, "FBO error: Missing Attachment.");
+  EXPECT_EQ(Bound(), 0);
   try {
-    backbuffer->CheckStatus(1);
+    incomplete->CheckStatus(1);
     ADD_FAILURE() << "no error";
   } catch (const EngineError& e) {
     EXPECT_STREQ(e.what(), "FBO error: Missing Attachment.");
   }
+  EXPECT_EQ(Bound(), 0);
+  // The other way round: the back buffer, asked while the empty framebuffer is bound.
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, empty);
+  EXPECT_EQ(backbuffer->CheckStatus(0), 1);
+  EXPECT_EQ(Bound(), GLint(empty));
   // Restore binds the current buffer again.
   backbuffer->Restore();
-  GLint bound = -1;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-  EXPECT_EQ(bound, 0);
+  EXPECT_EQ(Bound(), 0);
+  incomplete->framebuffer = 0;
   glDeleteFramebuffersEXT(1, &empty);
 
   EXPECT_EQ(FramebufferStatusMessage(GL_FRAMEBUFFER_UNSUPPORTED_EXT), "FBO error: Configuration unsupported");

@@ -130,6 +130,19 @@ check("SetParent keeps the matrix", t:SetParent(pivot, 0) == 0 and t.parent == p
 check("no parent", t:SetParent(nil, 0) == 0 and t.parent == nil)
 check("AddToGroup", t:AddToGroup(CreateGroup(nil)) ~= nil)
 check("Free", t:Free() == 0)
+-- On a freed terrain each method raises, naming itself, as the command of its work does.
+for _, case in ipairs({
+  {"SetHeight", function() return t:SetHeight(1, 1, 0.5, 1) end, function() return SetTerrainHeight(t, 1, 1, 0.5, 1) end},
+  {"GetHeight", function() return t:GetHeight(1, 1) end, function() return TerrainHeight(t, 1, 1) end},
+  {"GetElevation", function() return t:GetElevation(0, 0) end, function() return TerrainElevation(t, 0, 0) end},
+  {"UpdateNormals", function() return t:UpdateNormals(-1, -1, 1, 1) end, function() return UpdateTerrainNormals(t, -1, -1, 1, 1) end},
+  {"SetAlpha", function() return t:SetAlpha(1, 1, 1, 1) end, function() return BlendTerrainTexture(t, 1, 1, 1, 1) end},
+}) do
+  local ok, err = pcall(case[2])
+  local commandOk = pcall(case[3])
+  check(case[1] .. " on a freed terrain: " .. tostring(err),
+        not ok and string.find(tostring(err), case[1] .. ": the terrain has been freed", 1, true) ~= nil and not commandOk)
+end
 Print('done ' .. failures)
 )");
   AppResult r = app.Run();

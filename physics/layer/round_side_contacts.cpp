@@ -1,0 +1,179 @@
+#include "physics/layer/round_side_contacts.h"
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include <algorithm>
+
+#include "physics/layer/convex_parts.h"
+#include "physics/layer/time_of_impact.h"
+
+// The pair is met as Bullet 3.24's convex pair meets it (closest points, then those of
+// turned copies carried back, the turns, their angle and the count of points that stops
+// them as 3.24 chooses them), only when it should turn. Another version may meet convex
+// pairs otherwise, and round bodies would then differ from the rest.
+static_assert(BT_BULLET_VERSION == 324, "RoundSideContacts repeats how Bullet 3.24 finds several points a step");
+
+namespace gh::phys {
+namespace {
+
+// The turns of a flat end, as the world's configuration has Bullet make them, while the
+// pair holds fewer points than kFewPoints.
+constexpr int kRingTurns = 3;
+constexpr int kFewPoints = 3;
+// A cylinder or a cone whose length lies closer than this (a sine) to the normal faces
+// the other body with its flat end (at a steeper slant the turns find no other point).
+constexpr btScalar kEndOn = btScalar(0.1);
+
+// How far a part is turned: its farthest point moves by Bullet's contact breaking
+// distance, up to an eighth of a half turn.
+btScalar TurnAngle(const btConvexShape& shape) {
+  return std::min(gContactBreakingThreshold / shape.getAngularMotionDisc(), btScalar(0.125) * SIMD_PI);
+}
+
+// The closest points of a turned copy, carried back to the part where it is: the point
+// found on the turned part goes to where that point of the part lies, with the depth it
+// has there.
+class Unturned : public btDiscreteCollisionDetectorInterface::Result {
+public:
+  Unturned(btManifoldResult& out, const btTransform& turned, const btTransform& place, bool turnedA)
+      : out_(out), back_(place * turned.inverse()), turnedA_(turnedA) {}
+  void setShapeIdentifiersA(int, int) override {}
+  void setShapeIdentifiersB(int, int) override {}
+  void addContactPoint(const btVector3& normal, const btVector3& onB, btScalar depth) override {
+    if (turnedA_) {
+      const btVector3 onA = back_(onB + normal * depth);
+      const btScalar d = (onA - onB).dot(normal);
+      out_.addContactPoint(normal, onA - normal * d, d);
+    } else {
+      const btVector3 onA = onB + normal * depth;
+      const btVector3 back = back_(onB);
+      out_.addContactPoint(normal, back, (onA - back).dot(normal));
+    }
+  }
+
+private:
+  btManifoldResult& out_;
+  btTransform back_;
+  bool turnedA_;
+};
+
+class RoundSideAlgorithm : public btActivatingCollisionAlgorithm {
+public:
+  RoundSideAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
+                     const btCollisionObjectWrapper* b, btConvexPenetrationDepthSolver* penetration)
+      : btActivatingCollisionAlgorithm(info, a, b), manifold_(info.m_manifold), penetration_(penetration) {}
+  ~RoundSideAlgorithm() override {
+    if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+  }
+  RoundSideAlgorithm(const RoundSideAlgorithm&) = delete;
+  RoundSideAlgorithm& operator=(const RoundSideAlgorithm&) = delete;
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override;
+  // The world's continuous collision is its own.
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (manifold_ && own_) manifolds.push_back(manifold_);
+  }
+
+private:
+  btPersistentManifold* manifold_;
+  bool own_ = false;
+  btConvexPenetrationDepthSolver* penetration_;
+};
+
+void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                          const btDispatcherInfo& info, btManifoldResult* out) {
+  if (!manifold_) {
+    manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    own_ = true;
+  }
+  out->setPersistentManifold(manifold_);
+  const auto* shapeA = static_cast<const btConvexShape*>(a->getCollisionShape());
+  const auto* shapeB = static_cast<const btConvexShape*>(b->getCollisionShape());
+  btGjkPairDetector::ClosestPointInput input;
+  input.m_transformA = a->getWorldTransform();
+  input.m_transformB = b->getWorldTransform();
+  // A big box is met by its part near the other shape.
+  btBoxShape cropped(btVector3(1, 1, 1));
+  btTransform croppedPlace;
+  if (Crop(*shapeB, input.m_transformB, input.m_transformA.getOrigin(), shapeA->getAngularMotionDisc(), cropped,
+           croppedPlace)) {
+    shapeB = &cropped;
+    input.m_transformB = croppedPlace;
+  } else if (Crop(*shapeA, input.m_transformA, input.m_transformB.getOrigin(), shapeB->getAngularMotionDisc(),
+                  cropped, croppedPlace)) {
+    shapeA = &cropped;
+    input.m_transformA = croppedPlace;
+  }
+  btVoronoiSimplexSolver simplex;
+  btGjkPairDetector closest(shapeA, shapeB, &simplex, penetration_);
+  const btScalar reach = shapeA->getMargin() + shapeB->getMargin() + manifold_->getContactBreakingThreshold() +
+                         out->m_closestPointDistanceThreshold;
+  input.m_maximumDistanceSquared = reach * reach;
+  closest.getClosestPoints(input, *out, info.m_debugDraw);
+
+  // A flat end facing the other body (a cylinder standing on its base): the smaller of
+  // the two turned every way, as Bullet turns it, for points round the rim.
+  const btVector3 axis = closest.getCachedSeparatingAxis();
+  if (manifold_->getNumContacts() < kFewPoints && axis.length2() > SIMD_EPSILON) {
+    const btVector3 normal = axis.normalized();
+    const bool roundA = RoundAxis(*shapeA) >= 0;
+    const btConvexShape& round = roundA ? *shapeA : *shapeB;
+    const btTransform& place = roundA ? input.m_transformA : input.m_transformB;
+    if (round.getShapeType() != CAPSULE_SHAPE_PROXYTYPE &&
+        place.getBasis().getColumn(RoundAxis(round)).cross(normal).length() < kEndOn) {
+      const bool turnA = shapeA->getAngularMotionDisc() < shapeB->getAngularMotionDisc();
+      const btScalar angle = TurnAngle(turnA ? *shapeA : *shapeB);
+      btVector3 tilt, other;
+      btPlaneSpace1(normal, tilt, other);
+      for (int i = 0; i < kRingTurns; ++i) {
+        const btQuaternion about(normal, btScalar(i) * SIMD_2_PI / kRingTurns);
+        // The closest points with the copy turned about its own place, carried back.
+        btGjkPairDetector::ClosestPointInput turned = input;
+        btTransform& at = turnA ? turned.m_transformA : turned.m_transformB;
+        at.setBasis(btMatrix3x3(about.inverse() * btQuaternion(tilt, angle) * about) * at.getBasis());
+        Unturned result(*out, at, turnA ? input.m_transformA : input.m_transformB, turnA);
+        closest.getClosestPoints(turned, result, info.m_debugDraw);
+      }
+    }
+  }
+  if (own_) out->refreshContactPoints();
+}
+
+}  // namespace
+
+btCollisionAlgorithm* RoundSideContacts::CreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
+    const btCollisionObjectWrapper* b) {
+  void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(RoundSideAlgorithm));
+  return new (memory) RoundSideAlgorithm(info, a, b, penetration);
+}
+
+void RoundSideContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration) {
+  // What the configuration makes for two hulls is its general convex pair.
+  btCollisionAlgorithmCreateFunc* general =
+      configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE);
+  for (int round : {CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+    for (int kind = 0; kind < CONCAVE_SHAPES_START_HERE; ++kind) {
+      if (kind == SPHERE_SHAPE_PROXYTYPE || kind == TRIANGLE_SHAPE_PROXYTYPE ||
+          (round == CAPSULE_SHAPE_PROXYTYPE && kind == CAPSULE_SHAPE_PROXYTYPE))
+        continue;
+      if (configuration.getCollisionAlgorithmCreateFunc(round, kind) == general)
+        dispatcher.registerCollisionCreateFunc(round, kind, &create_);
+      if (configuration.getCollisionAlgorithmCreateFunc(kind, round) == general)
+        dispatcher.registerCollisionCreateFunc(kind, round, &create_);
+    }
+  }
+}
+
+}  // namespace gh::phys

@@ -1,0 +1,302 @@
+// Fast hits met by contacts at the time of impact: the impulse a hit with friction hands
+// out stays inside the friction cone and leaves nothing of the approach, a fast ball
+// hitting a wall head-on leaves as it came, turning no more than it did. Every case runs
+// on our side and in raw Bullet with its own continuous collision, whose figures are
+// printed beside ours.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "physics/body.h"
+#include "physics/body_commands.h"
+#include "scene/world_commands.h"
+#include "tests/physics/bullet_reference.h"
+#include "tests/physics/fast_bodies_fixture.h"
+
+namespace gh::test {
+namespace {
+
+using Impacts = FastBodiesTest;
+
+constexpr float kBall = 0.1f;  // radius
+
+// ---- A glancing hit with friction ---------------------------------------------------
+
+// A 1 kg ball flying along +x meets the middle of a 1 m box's -x face as the box flies
+// past along +z at the same speed, both without gravity or drag, elasticity 0.
+struct Glance {
+  float speed;
+  float boxMass;
+  float friction;  // each body's: the contact's is its square
+};
+
+// The ball meets the face 0.5 s in, a third of a step after a step begins.
+constexpr float kMeeting = 0.5f + 1.0f / 180;
+constexpr int kHitSteps = 60;
+
+btVector3 BallStart(const Glance& g) { return btVector3(-0.5f - kBall - g.speed * kMeeting, 0, 0); }
+btVector3 BoxStart(const Glance& g) { return btVector3(0, 0, -g.speed * kMeeting); }
+
+// Where the two are after a step: the ball's centre and velocity, the box's pose,
+// velocity and turning.
+struct Moment {
+  btVector3 ball, ballVelocity;
+  btTransform box;
+  btVector3 boxVelocity, boxTurning;
+};
+
+// What the hit did: the ball's velocity change over it (the step it came in and two more,
+// along the face's normal x and across it), the speed at which the ball still comes at
+// the face where it hit after it, and the deepest it went into the box.
+struct Hit {
+  btVector3 change = btVector3(0, 0, 0);
+  float approach = 0, deepest = 0;
+  bool met = false;
+};
+
+Hit Judge(const std::vector<Moment>& track, float speed) {
+  Hit h;
+  const btVector3 before(speed, 0, 0);
+  size_t first = track.size();
+  for (size_t s = 0; s < track.size(); ++s) {
+    const Moment& m = track[s];
+    // The ball's radius less its centre's distance from the box (1 m).
+    const btVector3 local = m.box.invXform(m.ball);
+    btVector3 outside(0, 0, 0);
+    float inside = -INFINITY;
+    for (int i = 0; i < 3; ++i) {
+      outside[i] = std::max(std::fabs(local[i]) - 0.5f, 0.0f);
+      inside = std::max(inside, std::fabs(local[i]) - 0.5f);
+    }
+    h.deepest = std::max(h.deepest, kBall - (outside.isZero() ? inside : outside.length()));
+    if (first == track.size() && (m.ballVelocity - before).length() > 0.001f * speed) first = s;
+  }
+  if (first == 0 || first + 2 >= track.size()) return h;
+  h.met = true;
+  h.change = track[first + 2].ballVelocity - before;
+  // Where the ball met the face: its place on the face when the ball came to it in the
+  // step of the hit, each going on as it came.
+  const Moment& start = track[first - 1];
+  const float t = (start.box.getOrigin().x() - 0.5f - kBall - start.ball.x()) / speed;
+  const btVector3 at(-0.5f, 0, start.ball.z() - (start.box.getOrigin().z() + speed * t));
+  const Moment& m = track[first];
+  const btVector3 face = m.boxVelocity + m.boxTurning.cross(at);
+  h.approach = m.ballVelocity.x() - face.x();
+  return h;
+}
+
+std::vector<Hit> OurGlances(const std::vector<Glance>& glances) {
+  std::vector<Ref<TBody>> balls, boxes;
+  for (size_t i = 0; i < glances.size(); ++i) {
+    const Glance& g = glances[i];
+    const btVector3 lane(0, float(i) * 10, 0);
+    Ref<TBody> ball = CreateBodySphere(kBall, nullptr);
+    Ref<TBody> box = CreateBodyBox(1, 1, 1, nullptr);
+    for (TBody* b : {ball.get(), box.get()}) {
+      b->collisiontype = 1;
+      Drifting(b);
+      b->SetElasticity(0);
+      b->SetFriction(g.friction, g.friction);
+    }
+    ball->SetMass(1);
+    box->SetMass(g.boxMass);
+    const btVector3 at = BallStart(g) + lane, boxAt = BoxStart(g) + lane;
+    ball->SetPositionf(at.x(), at.y(), at.z(), 1);
+    box->SetPositionf(boxAt.x(), boxAt.y(), boxAt.z(), 1);
+    const float v[3] = {g.speed, 0, 0}, w[3] = {0, 0, g.speed};
+    ball->SetVelocity(v, 1);
+    box->SetVelocity(w, 1);
+    balls.push_back(ball);
+    boxes.push_back(box);
+  }
+  std::vector<std::vector<Moment>> tracks(glances.size());
+  for (int s = 0; s < kHitSteps; ++s) {
+    UpdateWorld(1);
+    for (size_t i = 0; i < glances.size(); ++i)
+      tracks[i].push_back({Vector(balls[i]->WorldPosition()), VelocityOf(balls[i].get()), PoseOf(boxes[i].get()),
+                           VelocityOf(boxes[i].get()), TurningOf(boxes[i].get())});
+  }
+  std::vector<Hit> hits;
+  for (size_t i = 0; i < glances.size(); ++i) hits.push_back(Judge(tracks[i], glances[i].speed));
+  return hits;
+}
+
+std::vector<Hit> BulletGlances(const std::vector<Glance>& glances) {
+  BulletWorld bullet;
+  btCollisionShape* ballShape = bullet.Keep(std::make_unique<btSphereShape>(kBall));
+  btCollisionShape* boxShape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+  std::vector<btRigidBody*> balls, boxes;
+  for (size_t i = 0; i < glances.size(); ++i) {
+    const Glance& g = glances[i];
+    const btVector3 lane(0, float(i) * 10, 0);
+    btRigidBody* ball = bullet.Add(ballShape, 1, BallStart(g) + lane);
+    btRigidBody* box = bullet.Add(boxShape, g.boxMass, BoxStart(g) + lane);
+    for (btRigidBody* b : {ball, box}) {
+      Drifting(b);
+      b->setRestitution(0);
+      b->setFriction(g.friction);
+    }
+    SweptInBullet(ball, kBall);
+    SweptInBullet(box, 0.5f);
+    ball->setLinearVelocity(btVector3(g.speed, 0, 0));
+    box->setLinearVelocity(btVector3(0, 0, g.speed));
+    balls.push_back(ball);
+    boxes.push_back(box);
+  }
+  std::vector<std::vector<Moment>> tracks(glances.size());
+  for (int s = 0; s < kHitSteps; ++s) {
+    bullet.Step();
+    for (size_t i = 0; i < glances.size(); ++i)
+      tracks[i].push_back({balls[i]->getWorldTransform().getOrigin(), balls[i]->getLinearVelocity(),
+                           boxes[i]->getWorldTransform(), boxes[i]->getLinearVelocity(),
+                           boxes[i]->getAngularVelocity()});
+  }
+  std::vector<Hit> hits;
+  for (size_t i = 0; i < glances.size(); ++i) hits.push_back(Judge(tracks[i], glances[i].speed));
+  return hits;
+}
+
+TEST_F(Impacts, AGlancingHitWithFrictionStaysInsideTheFrictionCone) {
+  const std::vector<Glance> glances = {
+      {100, 1, 0.5f}, {100, 100, 0.5f}, {30, 1, 0.5f}, {5, 1, 0.5f}, {100, 1, 1}, {100, 1, 0},
+  };
+  const std::vector<Hit> ours = OurGlances(glances), theirs = BulletGlances(glances);
+  std::printf(
+      "the ball's velocity change across the face over that along its normal (y, z), the approach left (m/s)\n"
+      "and how deep it went (mm): ours | Bullet\n");
+  auto row = [](const Hit& h) {
+    const float normal = -h.change.x();
+    std::printf("%6.3f %6.3f %7.2f %6.1f", double(normal != 0 ? std::fabs(h.change.y()) / normal : 0),
+                double(normal != 0 ? std::fabs(h.change.z()) / normal : 0), double(h.approach),
+                double(h.deepest * 1000));
+  };
+  for (size_t i = 0; i < glances.size(); ++i) {
+    const Glance& g = glances[i];
+    const float mu = g.friction * g.friction;
+    std::printf("  %5.0f m/s, box %5.0f kg, friction %.2f: ", double(g.speed), double(g.boxMass), double(mu));
+    row(ours[i]);
+    std::printf(" | ");
+    row(theirs[i]);
+    std::printf("\n");
+    SCOPED_TRACE(testing::Message() << g.speed << " m/s, box " << g.boxMass << " kg, friction " << mu);
+    const Hit& h = ours[i];
+    ASSERT_TRUE(h.met) << "they never met";
+    EXPECT_LT(h.deepest, 0.03f) << "went into the box";
+    ASSERT_LT(h.change.x(), -0.1f * g.speed) << "the hit did not push the ball back";
+    // Coulomb's bound on each friction direction, and nothing of the approach left.
+    EXPECT_LE(std::fabs(h.change.y()), mu * -h.change.x() * 1.02f + 0.01f);
+    EXPECT_LE(std::fabs(h.change.z()), mu * -h.change.x() * 1.02f + 0.01f);
+    EXPECT_LE(h.approach, 0.02f * g.speed) << "still comes at the box";
+  }
+}
+
+// ---- A fast ball against a wall ------------------------------------------------------
+
+TEST_F(Impacts, AFastBallOffAWallLeavesAsTheLawsOfImpactGive) {
+  // A ball (r 0.1 m) flies without gravity into the face of a static box at 50 and 150
+  // m/s, square or at 30 degrees, or square with topspin or backspin; elasticity 0.5 on
+  // 1, friction 0.25. The wall gives back half the speed along its normal, and friction, strong
+  // enough to stop the ball's surface slipping on the wall, gives it a third and a half
+  // (2/7 over 1 + 2/5) of that slip back across the wall: the ball leaves rolling along
+  // it. Square and without spin it leaves straight back, without turning.
+  struct Shot {
+    float speed, angle;  // degrees from the wall's normal, along z
+    float spin;          // its turning times its radius, over its speed, about z
+  };
+  std::vector<Shot> shots;
+  for (float speed : {50.0f, 150.0f})
+    for (const Shot& s : {Shot{0, 0, 0}, Shot{0, 30, 0}, Shot{0, 0, 0.5f}, Shot{0, 0, -0.5f}})
+      shots.push_back({speed, s.angle, s.spin});
+  auto lane = [](size_t i) { return btVector3(0, 0, float(i) * 100 - 400); };
+  auto velocity = [](const Shot& s) {
+    const float a = btRadians(s.angle);
+    return btVector3(std::cos(a), 0, std::sin(a)) * s.speed;
+  };
+  auto spin = [](const Shot& s) { return btVector3(0, 0, s.spin * s.speed / kBall); };
+  // It meets the face (x -0.5) half a second in, a third of a step after a step begins.
+  auto start = [&](const Shot& s, size_t i) {
+    return lane(i) + btVector3(-0.5f - kBall, 0, 0) - velocity(s) * (0.5f + 1.0f / 180);
+  };
+  // What the laws give: the point that touches the wall (kBall along x from the centre)
+  // stops slipping on it.
+  auto expected = [&](const Shot& s, btVector3& v, btVector3& w) {
+    const btVector3 in = velocity(s), touch(kBall, 0, 0), w0 = spin(s);
+    const btVector3 slip = btVector3(0, in.y(), in.z()) + w0.cross(touch);
+    v = btVector3(-0.5f * in.x(), in.y(), in.z()) - slip / 3.5f;
+    w = w0 - touch.cross(slip) / (1.4f * kBall * kBall);
+  };
+  struct Leaving {
+    btVector3 v, w;
+  };
+  constexpr int kSteps = 45;
+  std::vector<Leaving> ours(shots.size()), theirs(shots.size());
+  {
+    std::vector<Ref<TBody>> walls, balls;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      Ref<TBody> wall = CreateBodyBox(1, 1, 1, nullptr);
+      wall->collisiontype = 1;
+      wall->SetPositionf(lane(i).x(), lane(i).y(), lane(i).z(), 1);
+      wall->SetElasticity(1);
+      Ref<TBody> ball = CreateBodySphere(kBall, nullptr);
+      ball->collisiontype = 1;
+      ball->SetMass(1);
+      ball->SetElasticity(0.5f);
+      Drifting(ball.get());
+      const btVector3 at = start(shots[i], i), v = velocity(shots[i]), w = spin(shots[i]) * (180 / SIMD_PI);
+      ball->SetPositionf(at.x(), at.y(), at.z(), 1);
+      const float vf[3] = {v.x(), v.y(), v.z()}, wf[3] = {w.x(), w.y(), w.z()};
+      ball->SetVelocity(vf, 1);
+      ball->SetOmega(wf, 1);
+      walls.push_back(wall);
+      balls.push_back(ball);
+    }
+    Steps(kSteps);
+    for (size_t i = 0; i < shots.size(); ++i) ours[i] = {VelocityOf(balls[i].get()), TurningOf(balls[i].get())};
+  }
+  {
+    BulletWorld bullet;
+    btCollisionShape* wallShape = bullet.Keep(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    btCollisionShape* ballShape = bullet.Keep(std::make_unique<btSphereShape>(kBall));
+    std::vector<btRigidBody*> balls;
+    for (size_t i = 0; i < shots.size(); ++i) {
+      bullet.Add(wallShape, 0, lane(i))->setRestitution(1);
+      btRigidBody* ball = bullet.Add(ballShape, 1, start(shots[i], i));
+      ball->setRestitution(0.5f);
+      Drifting(ball);
+      ball->setLinearVelocity(velocity(shots[i]));
+      ball->setAngularVelocity(spin(shots[i]));
+      SweptInBullet(ball, kBall);
+      balls.push_back(ball);
+    }
+    for (int s = 0; s < kSteps; ++s) bullet.Step();
+    for (size_t i = 0; i < shots.size(); ++i)
+      theirs[i] = {balls[i]->getLinearVelocity(), balls[i]->getAngularVelocity()};
+  }
+  std::printf(
+      "a ball off a wall: velocity (x, y, z) and turning times radius (y, z) over its speed: expected, ours | "
+      "Bullet\n");
+  auto row = [](const btVector3& v, const btVector3& w, float speed) {
+    std::printf(" %6.3f %6.3f %6.3f %6.3f %6.3f", double(v.x() / speed), double(v.y() / speed), double(v.z() / speed),
+                double(w.y() * kBall / speed), double(w.z() * kBall / speed));
+  };
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const Shot& s = shots[i];
+    btVector3 v, w;
+    expected(s, v, w);
+    std::printf("  %3.0f m/s at %2.0f, spin %.1f:", double(s.speed), double(s.angle), double(s.spin));
+    row(v, w, s.speed);
+    std::printf(",");
+    row(ours[i].v, ours[i].w, s.speed);
+    std::printf(" |");
+    row(theirs[i].v, theirs[i].w, s.speed);
+    std::printf("\n");
+    SCOPED_TRACE(testing::Message() << s.speed << " m/s at " << s.angle << " degrees, spin " << s.spin);
+    EXPECT_LT((ours[i].v - v).length(), 0.01f * s.speed) << "left at the wrong velocity";
+    EXPECT_LT((ours[i].w - w).length() * kBall, 0.01f * s.speed) << "left turning wrongly";
+  }
+}
+
+}  // namespace
+}  // namespace gh::test
