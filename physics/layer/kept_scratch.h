@@ -1,10 +1,10 @@
 #pragma once
 // Working memory of builds that run on any thread (a load spreads its trees over every
 // core), kept from one build to the next so that the next does not fault in fresh pages,
-// yet not one set per thread that ever built: a set kept by each worker would stay with
-// each for good, as many as the machine has cores. One idle set waits here, the largest
-// given back; a build that finds none makes its own, and what is not kept is freed when
-// its build ends.
+// yet not one set per thread that ever built: those would stay for good, as many as the
+// machine has cores, each as large as the largest mesh its thread met. The idle sets
+// wait here up to kKeptBytes in all, the largest always; a build takes the largest idle
+// set or makes its own, and a set not kept is freed when its build ends.
 //
 // A set's arrays are ScratchVectors: whole pages of their own, handed back to the system
 // when freed (a heap would keep them, in the arena of each thread that freed them), and
@@ -60,17 +60,27 @@ public:
     std::unique_ptr<Scratch> scratch_;
   };
 
-  // The bytes the idle set holds (0 without one).
+  // The bytes the idle sets hold, and how many there are.
   static size_t IdleBytes() {
     Shared& pool = Pool();
     std::lock_guard lock(pool.mutex);
-    return pool.idle ? pool.idle->Bytes() : 0;
+    size_t bytes = 0;
+    for (const std::unique_ptr<Scratch>& s : pool.idle) bytes += s->Bytes();
+    return bytes;
   }
+  static size_t IdleSets() {
+    Shared& pool = Pool();
+    std::lock_guard lock(pool.mutex);
+    return pool.idle.size();
+  }
+  static constexpr size_t KeptBytes() { return kKeptBytes; }
 
 private:
+  static constexpr size_t kKeptBytes = size_t(8) << 20;
+
   struct Shared {
     std::mutex mutex;
-    std::unique_ptr<Scratch> idle;
+    std::vector<std::unique_ptr<Scratch>> idle;  // largest first
   };
   static Shared& Pool() {
     static Shared pool;
@@ -80,17 +90,34 @@ private:
     Shared& pool = Pool();
     {
       std::lock_guard lock(pool.mutex);
-      if (pool.idle) return std::move(pool.idle);
+      if (!pool.idle.empty()) {
+        std::unique_ptr<Scratch> scratch = std::move(pool.idle.front());
+        pool.idle.erase(pool.idle.begin());
+        return scratch;
+      }
     }
     return std::make_unique<Scratch>();
   }
   static void GiveBack(std::unique_ptr<Scratch> scratch) {
     Shared& pool = Pool();
+    std::vector<std::unique_ptr<Scratch>> dropped;
     {
       std::lock_guard lock(pool.mutex);
-      if (!pool.idle || scratch->Bytes() > pool.idle->Bytes()) std::swap(pool.idle, scratch);
+      auto at = pool.idle.begin();
+      while (at != pool.idle.end() && (*at)->Bytes() >= scratch->Bytes()) ++at;
+      pool.idle.insert(at, std::move(scratch));
+      size_t kept = pool.idle.front()->Bytes();
+      for (auto s = pool.idle.begin() + 1; s != pool.idle.end();) {
+        if (kept + (*s)->Bytes() <= kKeptBytes) {
+          kept += (*s)->Bytes();
+          ++s;
+        } else {
+          dropped.push_back(std::move(*s));
+          s = pool.idle.erase(s);
+        }
+      }
     }
-    // `scratch`, the set not kept, is freed here, outside the lock.
+    // The sets not kept are freed here, outside the lock.
   }
 };
 

@@ -51,11 +51,11 @@ private:
     void operator()(btQuantizedBvhNode* nodes) const;
   };
   std::unique_ptr<btQuantizedBvhNode, FreeNodes> nodes_;
-  // While building: the leaves by triangle, and the items in Morton order (code << 32 |
-  // first triangle, with the top bit set for a pair).
+  // While building: the next leaf to take (the leaves wait in the order they are taken),
+  // and the items in Morton order (code << 32 | first triangle, with the top bit set for
+  // a pair).
   const btQuantizedBvhNode* leaves_ = nullptr;
   const uint64_t* sorted_ = nullptr;
-  int items_ = 0;
 };
 
 }  // namespace gh::phys

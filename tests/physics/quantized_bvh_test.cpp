@@ -298,29 +298,36 @@ TEST(MortonOrderTest, SortsByCodeKeepingTheOrderOfEqualCodes) {
   EXPECT_EQ(MortonCode(kMortonCells / 2, 0, 0), 1u << 29);
 }
 
-// Builds on several threads at once each work in their own memory; when they end, one
-// set waits for the next build, the largest, and the others are freed.
-TEST(KeptScratchTest, KeepsTheLargestSetOnly) {
+// Builds on several threads at once each work in their own memory; when they end, the
+// largest set waits for the next build, and the others as far as they fit the budget.
+TEST(KeptScratchTest, KeepsTheLargestSetsWithinTheBudget) {
   struct Set {
     ScratchVector<char> bytes;
     size_t Bytes() const { return bytes.capacity(); }
   };
   using Pool = KeptScratch<Set>;
+  const size_t eighth = Pool::KeptBytes() / 8;
   {
-    Pool::Lease a, b, c;
+    Pool::Lease a, b, c, d;
     EXPECT_NE(&*a, &*b);
-    a->bytes.resize(5000);
-    b->bytes.resize(300000);
-    c->bytes.resize(20000);
-    EXPECT_EQ(Pool::IdleBytes(), 0u);
+    a->bytes.resize(eighth);
+    b->bytes.resize(3 * eighth);
+    c->bytes.resize(6 * eighth);
+    d->bytes.resize(2 * eighth);
+    EXPECT_EQ(Pool::IdleSets(), 0u);
   }
-  EXPECT_EQ(Pool::IdleBytes(), 300000u);
+  // 6 and 2 eighths fill the budget; 3 and 1 would pass it.
+  EXPECT_EQ(Pool::IdleSets(), 2u);
+  EXPECT_EQ(Pool::IdleBytes(), 8 * eighth);
   {
     Pool::Lease next;
-    EXPECT_EQ(next->Bytes(), 300000u);
-    EXPECT_EQ(Pool::IdleBytes(), 0u);
+    EXPECT_EQ(next->Bytes(), 6 * eighth);  // the largest
+    EXPECT_EQ(Pool::IdleBytes(), 2 * eighth);
+    next->bytes.clear();
+    next->bytes.resize(20 * eighth);  // a build larger than the budget
   }
-  EXPECT_EQ(Pool::IdleBytes(), 300000u);
+  EXPECT_EQ(Pool::IdleSets(), 1u);
+  EXPECT_EQ(Pool::IdleBytes(), 20 * eighth);
 }
 
 }  // namespace
