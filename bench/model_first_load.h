@@ -96,6 +96,19 @@ inline int64_t ResidentBytes() {
   return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 
+// The process's highest resident bytes since its start. Not getrusage's ru_maxrss: that
+// survives exec, and a fresh start would report the benchmark parent's peak.
+inline int64_t PeakResidentBytes() {
+  long kilobytes = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    std::fclose(f);
+  }
+  return int64_t(kilobytes) * 1024;
+}
+
 inline rusage Usage() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -266,7 +279,7 @@ inline FirstLoadRound EngineFirstLoad(const std::string& path, int side) {
   GCCollect();
   mesh = load(round.laterSeconds, round.laterFaults);
   if (!mesh) Fail(round, "the second LoadMesh gave no mesh");
-  round.peakResident = int64_t(Usage().ru_maxrss) * 1024;
+  round.peakResident = PeakResidentBytes();
   return round;
 }
 
@@ -386,7 +399,7 @@ inline FirstLoadRound RawFirstLoad(const std::string& path, int side) {
   Loaded later;
   load(later, round.laterSeconds, round.laterFaults, nullptr);
   if (!wrong.empty()) Fail(round, wrong);
-  round.peakResident = int64_t(Usage().ru_maxrss) * 1024;
+  round.peakResident = PeakResidentBytes();
   return round;
 }
 
