@@ -393,6 +393,7 @@ void BM_FirstLoad(benchmark::State& state) {
   c["raw MB held"] = Median(rawGrowth);
   c["memory ratio"] = Median(engineGrowth) / Median(rawGrowth);
   c["arrays+Bullet tree MB"] = Median(rawNeed);
+  c["held / (arrays+Bullet tree)"] = Median(engineGrowth) / Median(rawNeed);  // the goal's measure
   c["engine heap MB"] = Median(engineHeap);
   c["engine peak MB"] = Median(enginePeak);
   c["raw peak MB"] = Median(rawPeak);
