@@ -24,6 +24,7 @@ void FileBytes::Reserve(size_t n) {
 
 void FileBytes::Release() {
   data = PageBlock();
+  mapped.Close();
   size = 0;
 }
 
@@ -71,6 +72,13 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error
   }
   stream->Close();
   return true;
+}
+
+int TFileBytesStream::Close() {
+  bytes_.Release();
+  data_ = nullptr;
+  size_ = pos_ = 0;
+  return 0;
 }
 
 Ref<TFileBytesStream> TFileBytesStream::Open(const std::string& path, std::string& error) {

@@ -24,7 +24,8 @@ struct FileBytes {
   void Allocate(size_t n);
   // Room for n bytes, in the block already held when it is large enough; size 0.
   void Reserve(size_t n);
-  // Gives the block back (a block kept between reads that grew too large to keep).
+  // Gives the block back (a block kept between reads that grew too large to keep) and
+  // unmaps a mapped file.
   void Release();
   void Append(const char* p, size_t n);
   const uint8_t* begin() const {
@@ -52,6 +53,9 @@ public:
   // Null when the file cannot be opened or read (error says why when it was read part way).
   static Ref<TFileBytesStream> Open(const std::string& path, std::string& error);
   const uint8_t* Bytes() const { return data_; }
+  // Lets go of the file's bytes at once (the stream reads as empty afterwards), not when
+  // the last reference is collected: a reader done with a large file frees it here.
+  int Close() override;
 
 private:
   FileBytes bytes_;

@@ -98,6 +98,7 @@ Ref<TGMFNode> LoadGMFFile(const std::string& path, int debug) {
   }
   Ref<TGMFNode> root = TGMFNode::Read(stream.get(), nullptr, "", debug);
   if (gmfReadError != 0 || !root) {
+    stream->Close();  // the bytes go now, not when the chunks read so far are collected
     AppLog("Failed to read GMF file \"" + path + "\": " + gmfReadErrorText + ".", kLogWarning);
     return nullptr;
   }

@@ -394,6 +394,14 @@ Ref<TMesh> LoadGMFMesh(const std::string& path, GMFLoad& load) {
   load.made.clear();
   Ref<TGMFNode> root = LoadGMFFile(path, 0);
   if (!root) return nullptr;
+  // The file's bytes go when the build is done, however it ends: the chunks that point
+  // into them wait for the next collection.
+  struct FileCloser {
+    Ref<TStream> file;
+    ~FileCloser() {
+      if (file) file->Close();
+    }
+  } closer{root->data};
   SurfaceTreeBuilds trees;
   load.trees = load.finishSurfaces ? &trees : nullptr;
 

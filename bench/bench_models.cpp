@@ -43,6 +43,9 @@
 #include "engine/engine_module.h"
 #include "foundation/abstract_file_system.h"
 #include "foundation/engine_globals.h"
+#include "fresh_program.h"
+#include "load_faults.h"
+#include "model_first_load.h"
 #include "platform/window.h"
 #include "platform/worker_threads.h"
 #include "scene/world.h"
@@ -160,7 +163,8 @@ private:
 };
 
 // Whether the loaded surfaces hold the file's geometry, bounded, with a collision that a
-// ray hits and every array uploaded; with `bytes`, the arrays are compared byte by byte.
+// ray hits and every array uploaded whole (GL holds as many bytes as the bank); with
+// `bytes`, the arrays and GL's copies of them are compared byte by byte.
 std::string CheckLoaded(TMesh* mesh, bool bytes) {
   if (!mesh || mesh->CountSurfaces() != kSurfaces) return "the mesh does not hold the file's surfaces";
   for (int i = 0; i < kSurfaces; ++i) {
@@ -170,8 +174,11 @@ std::string CheckLoaded(TMesh* mesh, bool bytes) {
       return "a surface has the wrong size";
     if (!(s->aabb->Value() == r.box)) return "a surface has the wrong bounds";
     for (TVertexArray* a : {s->vertexarray.get(), s->normalarray.get(), s->texcoordarray[0].get()})
-      if (!a || a->buffer == 0) return "an array was not uploaded";
-    if (s->indicearray->buffer == 0) return "the indices were not uploaded";
+      if (!a || a->buffer == 0 || bench::BufferSize(GL_ARRAY_BUFFER, GLuint(a->buffer)) != a->data->Size())
+        return "an array was not uploaded whole";
+    if (s->indicearray->buffer == 0 ||
+        bench::BufferSize(GL_ELEMENT_ARRAY_BUFFER, GLuint(s->indicearray->buffer)) != s->indicearray->data->Size())
+      return "the indices were not uploaded whole";
     if (s->newtonCollision == nullptr || s->updateCollisionNeeded != 0) return "a surface has no collision";
     // A ray down through the middle of a cell meets the cell between its corners' heights.
     const int cx = 37 + i, cz = 101;
@@ -189,7 +196,9 @@ std::string CheckLoaded(TMesh* mesh, bool bytes) {
       return "a ray misses a surface's collision";
     if (!bytes) continue;
     auto same = [](TVertexArray* a, const std::vector<float>& v) {
-      return a->data->Size() == int64_t(v.size() * 4) && std::memcmp(a->data->Buf(), v.data(), v.size() * 4) == 0;
+      const std::vector<char> uploaded = bench::BufferBytes(GL_ARRAY_BUFFER, GLuint(a->buffer));
+      return a->data->Size() == int64_t(v.size() * 4) && std::memcmp(a->data->Buf(), v.data(), v.size() * 4) == 0 &&
+             uploaded.size() == v.size() * 4 && std::memcmp(uploaded.data(), v.data(), v.size() * 4) == 0;
     };
     if (!same(s->vertexarray.get(), r.positions) || !same(s->normalarray.get(), r.normals) ||
         !same(s->texcoordarray[0].get(), r.uvs))
@@ -226,7 +235,10 @@ void BM_LoadMesh(benchmark::State& state) {
     lua.SetFunction("LoadMesh");
     lua.PushString(path);
     Ref<TMesh> mesh;
-    if (lua.Invoke(1, 1) != 0) mesh = DownCast<TMesh>(lua.PopObject().get());
+    {
+      const bench::PlantedLoadFault fault;  // only in the tests of the check
+      if (lua.Invoke(1, 1) != 0) mesh = DownCast<TMesh>(lua.PopObject().get());
+    }
     lua.SetStackSize(top);
     glFinish();
     const double seconds = Seconds(start);
@@ -253,7 +265,7 @@ void BM_LoadMesh(benchmark::State& state) {
     t.baseline += b;
     rounds.Add(e, b);
   });
-  if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: the load is wrong: " + wrong).c_str());
   if (t.baseline <= 0) return state.SkipWithError("the bulk read failed");
   const double n = double(state.iterations());
   rounds.Report(state, "engine", "read");
@@ -318,6 +330,82 @@ void BM_LoadMeshPhases(benchmark::State& state) {
   state.counters["ratio"] = t.engine / t.baseline;
 }
 BENCHMARK(BM_LoadMeshPhases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The first load as a user meets it (model_first_load.h): LoadMesh of the same file in a
+// program just started, against the raw baseline in a program of its own; which side's
+// program starts first alternates. Their times, what each load leaves in memory and
+// their page faults are reported, and each round's answers must agree (the trees'
+// triangles, bounds and ray hits, the buffers' bytes).
+const bool kFirstLoadRounds =
+    bench::RegisterFreshRound<bench::FirstLoadRound>("first-load-engine",
+                                                     [](const std::vector<std::string>& arguments) {
+                                                       return bench::EngineFirstLoad(arguments.at(0), kSide - 1);
+                                                     }) &&
+    bench::RegisterFreshRound<bench::FirstLoadRound>("first-load-raw", [](const std::vector<std::string>& arguments) {
+      return bench::RawFirstLoad(arguments.at(0), kSide - 1);
+    });
+
+void BM_FirstLoad(benchmark::State& state) {
+  const std::string& path = BigModel();
+  BulkRead read(path);
+  read();  // the page cache holds the file
+  using Outcome = bench::ChildOutcome<bench::FirstLoadRound>;
+  auto side = [&](const char* name) { return bench::InFreshProgram<bench::FirstLoadRound>(name, {path}); };
+  bench::RoundFigures times;
+  std::vector<double> engineLater, rawLater, engineGrowth, rawGrowth, rawNeed, engineHeap, engineFaults, rawFaults,
+      engineLaterFaults, rawLaterFaults, enginePeak, rawPeak, rawRead, rawTrees, rawUpload;
+  bench::AlternatingRounds(
+      state, [&] { return side("first-load-engine"); }, [&] { return side("first-load-raw"); },
+      [&](const Outcome& e, const Outcome& b) {
+        for (const Outcome* o : {&e, &b}) {
+          const std::string why = !o->failure.empty() ? o->failure : o->result.failure;
+          if (!why.empty()) return state.SkipWithError(("a side failed: " + why).c_str());
+        }
+        const std::string why = bench::Disagreement(e.result.answers, b.result.answers);
+        if (!why.empty()) return state.SkipWithError(("answers differ: " + why).c_str());
+        const bench::FirstLoadRound &engine = e.result, &raw = b.result;
+        state.SetIterationTime(engine.seconds);
+        times.Add(engine.seconds, raw.seconds);
+        engineLater.push_back(engine.laterSeconds * 1e3);
+        rawLater.push_back(raw.laterSeconds * 1e3);
+        constexpr double kMB = 1e6;
+        engineGrowth.push_back(double(engine.residentGrowth) / kMB);
+        rawGrowth.push_back(double(raw.residentGrowth) / kMB);
+        rawNeed.push_back(double(raw.arrayBytes + raw.treeHeapBytes) / kMB);
+        engineHeap.push_back(double(engine.heapGrowth) / kMB);
+        enginePeak.push_back(double(engine.peakResident) / kMB);
+        rawPeak.push_back(double(raw.peakResident) / kMB);
+        engineFaults.push_back(double(engine.faults));
+        rawFaults.push_back(double(raw.faults));
+        engineLaterFaults.push_back(double(engine.laterFaults));
+        rawLaterFaults.push_back(double(raw.laterFaults));
+        rawRead.push_back(raw.readSeconds * 1e3);
+        rawTrees.push_back(raw.treeSeconds * 1e3);
+        rawUpload.push_back(raw.uploadSeconds * 1e3);
+      });
+  if (state.error_occurred() || engineGrowth.empty()) return;
+  times.Report(state, "engine", "raw");
+  using bench::Median;
+  auto& c = state.counters;
+  c["later: engine ms"] = Median(engineLater);
+  c["later: raw ms"] = Median(rawLater);
+  c["engine MB held"] = Median(engineGrowth);
+  c["raw MB held"] = Median(rawGrowth);
+  c["memory ratio"] = Median(engineGrowth) / Median(rawGrowth);
+  c["arrays+Bullet tree MB"] = Median(rawNeed);
+  c["held / (arrays+Bullet tree)"] = Median(engineGrowth) / Median(rawNeed);  // the goal's measure
+  c["engine heap MB"] = Median(engineHeap);
+  c["engine peak MB"] = Median(enginePeak);
+  c["raw peak MB"] = Median(rawPeak);
+  c["engine faults"] = Median(engineFaults);
+  c["raw faults"] = Median(rawFaults);
+  c["later: engine faults"] = Median(engineLaterFaults);
+  c["later: raw faults"] = Median(rawLaterFaults);
+  c["raw read ms"] = Median(rawRead);
+  c["raw trees ms"] = Median(rawTrees);
+  c["raw upload ms"] = Median(rawUpload);
+}
+BENCHMARK(BM_FirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // Where a ray down through (x, z) meets a surface's collision (the engine's) and the
 // same triangles in a Bullet BVH shape: the hit heights must agree.
@@ -781,6 +869,7 @@ BENCHMARK(BM_LoadModelInstances)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RunFreshRound(argc, argv);  // a side's fresh start runs its round and ends here
   // The upload benchmark needs a GL context; without a display it is skipped.
   Graphics(64, 64);
   InitEngineModule();

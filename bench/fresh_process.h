@@ -25,13 +25,12 @@ struct ChildOutcome {
   std::string failure;  // empty when the child handed its result back
 };
 
-// Runs work() (returning a Result of plain bytes) in a forked child. The child ends with
-// _exit, so nothing of the parent's (buffered output, destructors) runs twice.
-template <class Work>
-auto InFreshProcess(Work work) -> ChildOutcome<decltype(work())> {
-  using Result = decltype(work());
-  static_assert(std::is_trivially_copyable_v<Result>, "the result crosses a pipe as bytes");
-  ChildOutcome<Result> outcome;
+// Forks a child that runs inChild(fd), which must end the child with _exit, writing its
+// result to the pipe fd; gives what the child wrote, or why there is nothing (a failure
+// when it ended otherwise than with status 0 and exactly `size` bytes written).
+template <class InChild>
+ChildOutcome<std::string> ForkAndCollect(size_t size, InChild inChild) {
+  ChildOutcome<std::string> outcome;
   int ends[2];
   if (pipe(ends) != 0) {
     outcome.failure = std::string("no pipe: ") + std::strerror(errno);
@@ -47,25 +46,16 @@ auto InFreshProcess(Work work) -> ChildOutcome<decltype(work())> {
   }
   if (child == 0) {
     close(ends[0]);
-    const Result result = work();
-    const auto* bytes = reinterpret_cast<const char*>(&result);
-    size_t sent = 0;
-    while (sent < sizeof result) {
-      const ssize_t n = write(ends[1], bytes + sent, sizeof result - sent);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) _exit(1);
-      sent += size_t(n);
-    }
-    _exit(0);
+    inChild(ends[1]);
+    _exit(1);
   }
   close(ends[1]);
-  auto* bytes = reinterpret_cast<char*>(&outcome.result);
-  size_t received = 0;
-  while (received < sizeof(Result)) {
-    const ssize_t n = read(ends[0], bytes + received, sizeof(Result) - received);
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(ends[0], chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    received += size_t(n);
+    outcome.result.append(chunk, size_t(n));
   }
   close(ends[0]);
   int status = 0;
@@ -73,9 +63,43 @@ auto InFreshProcess(Work work) -> ChildOutcome<decltype(work())> {
   }
   if (WIFSIGNALED(status))
     outcome.failure = "the round's process ended on signal " + std::to_string(WTERMSIG(status));
-  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received != sizeof(Result))
-    outcome.failure = "the round's process ended without its result";
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || outcome.result.size() != size)
+    outcome.failure = "the round's process ended without its result (status " +
+                      std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
   return outcome;
+}
+
+// Writes all of bytes to fd; false when the pipe closes first.
+inline bool WriteAll(int fd, const char* bytes, size_t size) {
+  size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = write(fd, bytes + sent, size - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  return true;
+}
+
+// The child's bytes as a Result, or the failure.
+template <class Result>
+ChildOutcome<Result> AsResult(const ChildOutcome<std::string>& bytes) {
+  ChildOutcome<Result> outcome;
+  outcome.failure = bytes.failure;
+  if (outcome.failure.empty()) std::memcpy(&outcome.result, bytes.result.data(), sizeof(Result));
+  return outcome;
+}
+
+// Runs work() (returning a Result of plain bytes) in a forked child. The child ends with
+// _exit, so nothing of the parent's (buffered output, destructors) runs twice.
+template <class Work>
+auto InFreshProcess(Work work) -> ChildOutcome<decltype(work())> {
+  using Result = decltype(work());
+  static_assert(std::is_trivially_copyable_v<Result>, "the result crosses a pipe as bytes");
+  return AsResult<Result>(ForkAndCollect(sizeof(Result), [&](int fd) {
+    const Result result = work();
+    _exit(WriteAll(fd, reinterpret_cast<const char*>(&result), sizeof result) ? 0 : 1);
+  }));
 }
 
 }  // namespace bench

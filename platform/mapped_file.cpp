@@ -11,8 +11,12 @@ namespace {
 constexpr int64_t kPopulatedSize = int64_t{64} << 20;
 }
 
-MappedFile::~MappedFile() {
+MappedFile::~MappedFile() { Close(); }
+
+void MappedFile::Close() {
   if (data_) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool MappedFile::Open(const std::string& path) {

@@ -18,6 +18,8 @@ public:
   // False when the file cannot be opened or mapped, or is no regular file. An empty
   // file opens with size 0. One above 64 MiB is read only as far as its reader touches it.
   bool Open(const std::string& path);
+  // Unmaps the file (nothing when none is mapped).
+  void Close();
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
 

@@ -4,9 +4,12 @@
 
 namespace gh::phys {
 
+namespace {
+
 // A least-significant-digit radix sort, one pass per axis' worth of code bits; a pass
 // whose digit is the same for every key is skipped.
-void SortByMortonCode(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+template <class Vector>
+void RadixSort(Vector& keys, Vector& scratch) {
   constexpr int kDigits = 3, kBits = kMortonBitsPerAxis;
   constexpr uint32_t kBuckets = 1u << kBits, kMask = kBuckets - 1;
   const size_t n = keys.size();
@@ -29,5 +32,11 @@ void SortByMortonCode(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratc
     keys.swap(scratch);
   }
 }
+
+}  // namespace
+
+void SortByMortonCode(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) { RadixSort(keys, scratch); }
+
+void SortByMortonCode(ScratchVector<uint64_t>& keys, ScratchVector<uint64_t>& scratch) { RadixSort(keys, scratch); }
 
 }  // namespace gh::phys

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/layer/kept_scratch.h"
+
 namespace gh::phys {
 
 constexpr int kMortonBitsPerAxis = 10;
@@ -37,5 +39,7 @@ inline uint32_t MortonCode(uint32_t x, uint32_t y, uint32_t z) {
 // Sorts keys (a code in the high 32 bits, an item in the low ones) by code, keeping the
 // order of items whose codes are equal. scratch is working room of the same size.
 void SortByMortonCode(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch);
+// The same in a build's scratch memory.
+void SortByMortonCode(ScratchVector<uint64_t>& keys, ScratchVector<uint64_t>& scratch);
 
 }  // namespace gh::phys

@@ -6,6 +6,7 @@
 #include <bit>
 #include <new>
 
+#include "physics/layer/kept_scratch.h"
 #include "physics/layer/morton_order.h"
 #include "physics/layer/quantized_nodes.h"
 
@@ -45,7 +46,8 @@ QuantizedBvh::~QuantizedBvh() {
 namespace {
 
 // Whether two triangles have an edge in common (two corners that are the same vertices).
-bool ShareEdge(const int* a, const int* b) {
+template <class Index>
+bool ShareEdge(const Index* a, const Index* b) {
   int shared = 0;
   for (int i = 0; i < 3; ++i) shared += (a[i] == b[0]) | (a[i] == b[1]) | (a[i] == b[2]);
   return shared >= 2;
@@ -53,27 +55,51 @@ bool ShareEdge(const int* a, const int* b) {
 
 constexpr uint32_t kPairBit = 1u << 31;
 
+// The items in Morton order, and the sort's working room.
 struct Scratch {
-  std::vector<btQuantizedBvhNode> leaves;
-  std::vector<uint64_t> sorted, scratch;
+  ScratchVector<uint64_t> sorted, scratch;
+  size_t Bytes() const { return (sorted.capacity() + scratch.capacity()) * sizeof(uint64_t); }
+  // Room for a build of this many triangles; nothing of an earlier build is kept.
+  void Reset(size_t triangles) {
+    sorted.clear();
+    scratch.clear();
+    sorted.resize(triangles);
+  }
 };
+
+// A tree of n leaves is built in an array of 2n nodes, its own 2n - 1 written from the
+// first on, while the leaves wait in its second half, n + l holding the l-th leaf the
+// build takes. The nodes never overwrite a leaf not yet taken. When the build takes the
+// leaves of an item, l leaves before them, it has written the 2l - r nodes of the r
+// subtrees left of the item's path and that path's r + k nodes, k of which have their
+// right subtree still to come, each holding a leaf or more: k <= n - l - s, s the item's
+// leaves (1 or 2). The item's 2s - 1 nodes end below 2l + k + 2s - 1 <= n + l + s - 1,
+// so below n + l + s, where the first leaf still waiting is.
 
 }  // namespace
 
 void QuantizedBvh::Build(const float* vertices, const int* indices, int triangles, const btVector3& lo,
                          const btVector3& hi) {
+  BuildOver(vertices, indices, triangles, lo, hi);
+}
+
+void QuantizedBvh::Build(const float* vertices, const uint16_t* indices, int triangles, const btVector3& lo,
+                         const btVector3& hi) {
+  BuildOver(vertices, indices, triangles, lo, hi);
+}
+
+template <class Index>
+void QuantizedBvh::BuildOver(const float* vertices, const Index* indices, int triangles, const btVector3& lo,
+                             const btVector3& hi) {
   setQuantizationValues(lo, hi);
   // Morton cells are cubes, the largest side of the box cut in kMortonCells: a flat mesh
   // is split across its breadth, not along its thickness.
   const btVector3 extent = hi - lo;
   const float largest = std::max({extent.x(), extent.y(), extent.z()});
   const float toCell = largest > 0 ? float(kMortonCells) / largest : 0.0f;
-  // Working arrays kept between builds, not to fault in fresh pages for every tree.
-  thread_local Scratch kept;
-  kept.leaves.resize(size_t(triangles));
-  kept.sorted.resize(size_t(triangles));
-  btQuantizedBvhNode* const leaves = kept.leaves.data();
-  uint64_t* const sorted = kept.sorted.data();
+  KeptScratch<Scratch>::Lease kept;
+  kept->Reset(size_t(triangles));
+  uint64_t* const sorted = kept->sorted.data();
   // The items the tree is built over: single triangles, and pairs of consecutive
   // triangles with an edge in common (the halves of a quad, neighbours in a strip),
   // which become a node of two leaves. Meshes are mostly made of such pairs, which
@@ -81,28 +107,32 @@ void QuantizedBvh::Build(const float* vertices, const int* indices, int triangle
   const LeafQuantizer quantizer(m_bvhAabbMin, m_bvhQuantization, lo, toCell);
   size_t items = 0;
   for (int t = 0; t < triangles;) {
-    const int* corners = indices + size_t(t) * 3;
+    const Index* corners = indices + size_t(t) * 3;
     LeafQuantizer::Bounds bounds = quantizer.Of(vertices, corners);
-    quantizer.Leaf(bounds, t, leaves[size_t(t)]);
     const bool pair = t + 1 < triangles && ShareEdge(corners, corners + 3);
-    if (pair) {
-      const LeafQuantizer::Bounds second = quantizer.Of(vertices, corners + 3);
-      quantizer.Leaf(second, t + 1, leaves[size_t(t) + 1]);
-      bounds.Merge(second);
-    }
+    if (pair) bounds.Merge(quantizer.Of(vertices, corners + 3));
     sorted[items++] = uint64_t(quantizer.Code(bounds)) << 32 | uint32_t(t) | (pair ? kPairBit : 0);
     t += pair ? 2 : 1;
   }
-  kept.sorted.resize(items);
-  SortByMortonCode(kept.sorted, kept.scratch);
-  leaves_ = leaves;
-  sorted_ = kept.sorted.data();
-  items_ = int(items);
+  kept->sorted.resize(items);
+  SortByMortonCode(kept->sorted, kept->scratch);
+  sorted_ = kept->sorted.data();
 
   // The nodes in memory of this tree's own, not filled before the build writes them
-  // (Bullet's resize and its allocator would write every node twice more).
+  // (Bullet's resize and its allocator would write every node twice more), the leaves
+  // made into its second half in the order the build takes them (see above).
   nodes_.reset(static_cast<btQuantizedBvhNode*>(::operator new(size_t(2 * triangles) * sizeof(btQuantizedBvhNode),
                                                                std::align_val_t(alignof(btQuantizedBvhNode)))));
+  btQuantizedBvhNode* const leaves = nodes_.get() + triangles;
+  constexpr size_t kAhead = 8;  // the triangles a few items on are asked for now
+  for (size_t k = 0, at = 0; k < items; ++k) {
+    if (k + kAhead < items) __builtin_prefetch(indices + size_t(uint32_t(sorted_[k + kAhead]) & ~kPairBit) * 3);
+    const uint32_t item = uint32_t(sorted_[k]), t = item & ~kPairBit;
+    const Index* corners = indices + size_t(t) * 3;
+    quantizer.Leaf(quantizer.Of(vertices, corners), int(t), leaves[at++]);
+    if (item & kPairBit) quantizer.Leaf(quantizer.Of(vertices, corners + 3), int(t) + 1, leaves[at++]);
+  }
+  leaves_ = leaves;
   m_quantizedContiguousNodes.initializeFromBuffer(nodes_.get(), 2 * triangles, 2 * triangles);
   m_SubtreeHeaders.clear();
   m_curNodeIndex = 0;
@@ -120,12 +150,10 @@ NodeImage QuantizedBvh::BuildSubtree(int first, int last) {
   btQuantizedBvhNode* nodes = &m_quantizedContiguousNodes[0];
   const int index = m_curNodeIndex;
   if (first == last) {
-    // Items are met in their order, their leaves in no order: the leaves a few items on
-    // are asked for now.
-    constexpr int kAhead = 8;
-    if (first + kAhead < items_) __builtin_prefetch(leaves_ + (uint32_t(sorted_[first + kAhead]) & ~kPairBit));
+    // Items are met in their order, and their leaves wait in that order.
     const uint32_t item = uint32_t(sorted_[first]);
-    const btQuantizedBvhNode* leaf = leaves_ + (item & ~kPairBit);
+    const btQuantizedBvhNode* leaf = leaves_;
+    leaves_ += item & kPairBit ? 2 : 1;
     const NodeImage a = NodeImage::Of(leaf[0]);
     if (!(item & kPairBit)) {
       a.Store(nodes[index]);

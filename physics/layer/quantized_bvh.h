@@ -32,8 +32,12 @@ public:
   // lo and hi: MeshBox of the same mesh. At least one triangle and fewer than 2^21
   // (the quantized nodes' triangle numbers).
   void Build(const float* vertices, const int* indices, int triangles, const btVector3& lo, const btVector3& hi);
+  void Build(const float* vertices, const uint16_t* indices, int triangles, const btVector3& lo, const btVector3& hi);
 
 private:
+  template <class Index>
+  void BuildOver(const float* vertices, const Index* indices, int triangles, const btVector3& lo,
+                 const btVector3& hi);
   // Writes the subtree of sorted items first to last (inclusive) at m_curNodeIndex on;
   // gives its root.
   NodeImage BuildSubtree(int first, int last);
@@ -47,11 +51,11 @@ private:
     void operator()(btQuantizedBvhNode* nodes) const;
   };
   std::unique_ptr<btQuantizedBvhNode, FreeNodes> nodes_;
-  // While building: the leaves by triangle, and the items in Morton order (code << 32 |
-  // first triangle, with the top bit set for a pair).
+  // While building: the next leaf to take (the leaves wait in the order they are taken),
+  // and the items in Morton order (code << 32 | first triangle, with the top bit set for
+  // a pair).
   const btQuantizedBvhNode* leaves_ = nullptr;
   const uint64_t* sorted_ = nullptr;
-  int items_ = 0;
 };
 
 }  // namespace gh::phys

@@ -45,7 +45,8 @@ public:
   };
 
   // The thickened box of the triangle whose corners are vertices `corners`.
-  static Bounds Of(const float* vertices, const int* corners) {
+  template <class Index>
+  static Bounds Of(const float* vertices, const Index* corners) {
     const __m128 a = Load(vertices + size_t(corners[0]) * 3), b = Load(vertices + size_t(corners[1]) * 3),
                  c = Load(vertices + size_t(corners[2]) * 3);
     Bounds box{_mm_min_ps(_mm_min_ps(a, b), c), _mm_max_ps(_mm_max_ps(a, b), c)};
@@ -138,7 +139,8 @@ public:
     }
   };
 
-  static Bounds Of(const float* vertices, const int* corners) {
+  template <class Index>
+  static Bounds Of(const float* vertices, const Index* corners) {
     const float *a = vertices + size_t(corners[0]) * 3, *b = vertices + size_t(corners[1]) * 3,
                 *c = vertices + size_t(corners[2]) * 3;
     Bounds box{btVector3(0, 0, 0), btVector3(0, 0, 0)};

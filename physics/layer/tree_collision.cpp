@@ -8,9 +8,22 @@
 #include <unordered_map>
 
 #include "physics/layer/byte_stream.h"
+#include "physics/layer/kept_scratch.h"
 
 namespace gh::phys {
 namespace {
+
+// The working arrays of AddIndexed, kept between builds.
+struct WeldingArrays {
+  ScratchVector<int> state, ranked;
+  size_t Bytes() const { return (state.capacity() + ranked.capacity()) * sizeof(int); }
+  void Reset(size_t vertices) {
+    state.clear();
+    ranked.clear();
+    state.resize(vertices);
+    ranked.resize(vertices);
+  }
+};
 
 // Quantized BVH nodes hold 21 bits of triangle index.
 constexpr size_t kMaxQuantizedTriangles = size_t(1) << 21;
@@ -34,31 +47,53 @@ private:
 
 }  // namespace
 
+bool TreeCollision::Mesh::AttributesCountOn(size_t before, int first, bool counting) {
+  if (attributes.empty()) {
+    if (before == 0) firstAttribute = first;
+    if (counting && uint32_t(firstAttribute) + uint32_t(before) == uint32_t(first)) return true;
+    attributes.resize(before);
+    for (size_t t = 0; t < before; ++t) attributes[t] = int(uint32_t(firstAttribute) + uint32_t(t));
+  }
+  return false;
+}
+
+void TreeCollision::Mesh::FitCorners(size_t largest) {
+  if (wide || largest <= 0xFFFF) return;
+  wideIndices.assign(indices.begin(), indices.end());
+  UnfilledVector<uint16_t>().swap(indices);
+  wide = true;
+}
+
 void TreeCollision::Mesh::BuildShape() {
-  const int triangles = static_cast<int>(attributes.size());
+  const int triangles = static_cast<int>(Triangles());
   if (triangles == 0) {
     shape = std::make_unique<btEmptyShape>();
     return;
   }
   btIndexedMesh part;
   part.m_numTriangles = triangles;
-  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices.data());
-  part.m_triangleIndexStride = 3 * sizeof(int);
+  part.m_triangleIndexBase = wide ? reinterpret_cast<const unsigned char*>(wideIndices.data())
+                                  : reinterpret_cast<const unsigned char*>(indices.data());
+  part.m_triangleIndexStride = wide ? 3 * sizeof(int) : 3 * sizeof(uint16_t);
   part.m_numVertices = static_cast<int>(vertices.size() / 3);
   part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices.data());
   part.m_vertexStride = 3 * sizeof(float);
-  part.m_indexType = PHY_INTEGER;
+  part.m_indexType = wide ? PHY_INTEGER : PHY_SHORT;
   part.m_vertexType = PHY_FLOAT;
   array = std::make_unique<btTriangleIndexVertexArray>();
-  array->addIndexedMesh(part, PHY_INTEGER);
-  const bool quantized = attributes.size() < kMaxQuantizedTriangles;
+  array->addIndexedMesh(part, part.m_indexType);
+  const bool quantized = Triangles() < kMaxQuantizedTriangles;
   btVector3 lo, hi;
   // Every vertex is a corner of a triangle: the vertices' box is the triangles'.
   if (quantized && QuantizedBvh::MeshBox(vertices.data(), int(vertices.size() / 3), lo, hi)) {
     array->setPremadeAabb(lo, hi);
     auto mesh = std::make_unique<btBvhTriangleMeshShape>(array.get(), true, false);
     bvh = std::make_unique<QuantizedBvh>();
-    bvh->Build(vertices.data(), indices.data(), triangles, lo, hi);
+    if (wide) {
+      bvh->Build(vertices.data(), wideIndices.data(), triangles, lo, hi);
+    } else {
+      bvh->Build(vertices.data(), indices.data(), triangles, lo, hi);
+    }
     mesh->setOptimizedBvh(bvh.get());
     shape = std::move(mesh);
     return;
@@ -85,10 +120,17 @@ int TreeCollision::VertexIndex(const btVector3& v) {
 
 void TreeCollision::AddTriangle(const btVector3& a, const btVector3& b, const btVector3& c, int attribute) {
   if (!building_) BeginBuild();
-  building_->indices.push_back(VertexIndex(a));
-  building_->indices.push_back(VertexIndex(b));
-  building_->indices.push_back(VertexIndex(c));
-  building_->attributes.push_back(attribute);
+  Mesh& mesh = *building_;
+  if (!mesh.AttributesCountOn(mesh.Triangles(), attribute, true)) mesh.attributes.push_back(attribute);
+  const int corners[3] = {VertexIndex(a), VertexIndex(b), VertexIndex(c)};  // numbered in this order
+  mesh.FitCorners(size_t(std::max({corners[0], corners[1], corners[2]})));
+  for (const int corner : corners) {
+    if (mesh.wide) {
+      mesh.wideIndices.push_back(corner);
+    } else {
+      mesh.indices.push_back(uint16_t(corner));
+    }
+  }
 }
 
 void TreeCollision::AddFace(int vertexCount, const float* vertices, int strideInBytes, int attribute) {
@@ -126,18 +168,31 @@ void TreeCollision::AddIndexed(const unsigned char* vertices, int vertexCount, s
                                const unsigned char* indices, int triangleCount, int firstAttribute) {
   if (!building_) BeginBuild();
   Mesh& mesh = *building_;
+  // The welded numbers are below the mesh's vertices and these together.
+  mesh.FitCorners(mesh.vertices.size() / 3 + size_t(vertexCount) - 1);
+  if (mesh.wide) {
+    AddIndexedInto<Index>(mesh.wideIndices, vertices, vertexCount, stride, indices, triangleCount, firstAttribute);
+  } else {
+    AddIndexedInto<Index>(mesh.indices, vertices, vertexCount, stride, indices, triangleCount, firstAttribute);
+  }
+}
+
+template <class Index, class CornerVector>
+void TreeCollision::AddIndexedInto(CornerVector& corners, const unsigned char* vertices, int vertexCount,
+                                   size_t stride, const unsigned char* indices, int triangleCount,
+                                   int firstAttribute) {
+  using Corner = typename CornerVector::value_type;
+  Mesh& mesh = *building_;
   // Each mesh vertex is numbered at its first corner in a triangle that is kept, as
   // AddFace numbers corners one by one (welding by exact value). First each vertex of a
   // kept triangle is ranked by its first corner, then the ranked vertices are welded in
   // that order: while none is welded to an earlier one, a vertex's number is the mesh's
-  // count before it plus its rank. The working arrays are kept between calls, not to
-  // fault in fresh pages for every surface.
+  // count before it plus its rank.
   constexpr int kNotFinite = -1, kFinite = -2;
-  thread_local std::vector<int> working[2];
-  working[0].resize(size_t(vertexCount));
-  working[1].resize(size_t(vertexCount));
-  int* const state = working[0].data();   // kNotFinite, kFinite or the rank
-  int* const ranked = working[1].data();  // the vertices by rank, then their numbers
+  KeptScratch<WeldingArrays>::Lease working;
+  working->Reset(size_t(vertexCount));
+  int* const state = working->state.data();    // kNotFinite, kFinite or the rank
+  int* const ranked = working->ranked.data();  // the vertices by rank, then their numbers
   auto corner = [&](uint32_t v) { return reinterpret_cast<const float*>(vertices + v * stride); };
   for (int v = 0; v < vertexCount; ++v) {
     uint32_t bits[3];
@@ -148,32 +203,40 @@ void TreeCollision::AddIndexed(const unsigned char* vertices, int vertexCount, s
     state[v] = finite ? kFinite : kNotFinite;
   }
   const int base = int(mesh.vertices.size() / 3);
-  const size_t firstCorner = mesh.indices.size(), firstTriangle = mesh.attributes.size();
-  mesh.indices.resize(firstCorner + size_t(triangleCount) * 3);
-  mesh.attributes.resize(firstTriangle + size_t(triangleCount));
-  int* const cornersOut = mesh.indices.data() + firstCorner;
-  int* const attributesOut = mesh.attributes.data() + firstTriangle;
+  const size_t firstCorner = corners.size(), firstTriangle = mesh.Triangles();
+  corners.resize(firstCorner + size_t(triangleCount) * 3);
+  Corner* const cornersOut = corners.data() + firstCorner;
+  // Whether triangle t is kept, its corners in v: each names a vertex, a finite one.
+  auto usable = [&](int t, Index v[3]) {
+    std::memcpy(v, indices + size_t(t) * 3 * sizeof(Index), 3 * sizeof(Index));
+    if ((uint32_t(v[0]) >= uint32_t(vertexCount)) | (uint32_t(v[1]) >= uint32_t(vertexCount)) |
+        (uint32_t(v[2]) >= uint32_t(vertexCount)))
+      return false;
+    return !((state[v[0]] == kNotFinite) | (state[v[1]] == kNotFinite) | (state[v[2]] == kNotFinite));
+  };
   int ranks = 0, kept = 0;
   for (int t = 0; t < triangleCount; ++t) {
     Index v[3];
-    std::memcpy(v, indices + size_t(t) * sizeof v, sizeof v);
-    if ((uint32_t(v[0]) >= uint32_t(vertexCount)) | (uint32_t(v[1]) >= uint32_t(vertexCount)) |
-        (uint32_t(v[2]) >= uint32_t(vertexCount)))
-      continue;
-    if ((state[v[0]] == kNotFinite) | (state[v[1]] == kNotFinite) | (state[v[2]] == kNotFinite)) continue;
+    if (!usable(t, v)) continue;
     for (int k = 0; k < 3; ++k) {
       int& s = state[v[k]];
       if (s == kFinite) {
         ranked[ranks] = v[k];
         s = ranks++;
       }
-      cornersOut[kept * 3 + k] = base + s;
+      cornersOut[kept * 3 + k] = Corner(base + s);
     }
-    // (Numbers past the largest int wrap, as a face's attribute is only an id.)
-    attributesOut[kept++] = int(uint32_t(firstAttribute) + uint32_t(t));
+    ++kept;
   }
-  mesh.indices.resize(firstCorner + size_t(kept) * 3);
-  mesh.attributes.resize(firstTriangle + size_t(kept));
+  corners.resize(firstCorner + size_t(kept) * 3);
+  // Triangle t's attribute is firstAttribute + t: with none left out they count on.
+  if (kept > 0 && !mesh.AttributesCountOn(firstTriangle, firstAttribute, kept == triangleCount)) {
+    mesh.attributes.reserve(firstTriangle + size_t(kept));
+    for (int t = 0; t < triangleCount; ++t) {
+      Index v[3];
+      if (usable(t, v)) mesh.attributes.push_back(int(uint32_t(firstAttribute) + uint32_t(t)));
+    }
+  }
   // The welded numbers. The table's slots lie far apart in memory: each is asked for a
   // few vertices ahead, so that the lookups overlap.
   vertexLookup_.Reserve(size_t(base) + size_t(ranks), mesh.vertices);
@@ -194,7 +257,7 @@ void TreeCollision::AddIndexed(const unsigned char* vertices, int vertexCount, s
     }
   }
   if (welded)
-    for (int k = 0; k < kept * 3; ++k) cornersOut[k] = ranked[cornersOut[k] - base];
+    for (int k = 0; k < kept * 3; ++k) cornersOut[k] = Corner(ranked[cornersOut[k] - base]);
 }
 
 void TreeCollision::EndBuild() {
@@ -208,7 +271,7 @@ void TreeCollision::EndBuild() {
 
 int TreeCollision::FacesInBox(const btVector3& lo, const btVector3& hi, int* indexList, int maxFaces,
                               int* attributes) const {
-  if (mesh_->attributes.empty() || maxFaces <= 0) return 0;
+  if (mesh_->Triangles() == 0 || maxFaces <= 0) return 0;
   std::vector<int> found;
   TriangleCollector collector(lo, hi, found);
   static_cast<btConcaveShape*>(mesh_->shape.get())->processAllTriangles(&collector, lo, hi);
@@ -217,9 +280,9 @@ int TreeCollision::FacesInBox(const btVector3& lo, const btVector3& hi, int* ind
   for (int i = 0; i < count; ++i) {
     const int t = found[i];
     if (indexList) {
-      for (int k = 0; k < 3; ++k) indexList[i * 3 + k] = mesh_->indices[size_t(t) * 3 + k];
+      for (int k = 0; k < 3; ++k) indexList[i * 3 + k] = int(mesh_->Corner(size_t(t) * 3 + k));
     }
-    if (attributes) attributes[i] = mesh_->attributes[t];
+    if (attributes) attributes[i] = mesh_->Attribute(size_t(t));
   }
   return count;
 }
@@ -227,20 +290,20 @@ int TreeCollision::FacesInBox(const btVector3& lo, const btVector3& hi, int* ind
 void TreeCollision::ForEachPolygon(const btTransform& placement, PolygonVisitor& visitor) const {
   const UnfilledVector<float>& v = mesh_->vertices;
   btVector3 corners[3];
-  for (size_t t = 0; t < mesh_->attributes.size(); ++t) {
+  for (size_t t = 0; t < mesh_->Triangles(); ++t) {
     for (int k = 0; k < 3; ++k) {
-      const size_t i = size_t(mesh_->indices[t * 3 + k]) * 3;
+      const size_t i = size_t(mesh_->Corner(t * 3 + k)) * 3;
       corners[k] = placement(btVector3(v[i], v[i + 1], v[i + 2]));
     }
-    visitor.Polygon(3, corners, mesh_->attributes[t]);
+    visitor.Polygon(3, corners, mesh_->Attribute(t));
   }
 }
 
 bool TreeCollision::Corners(int index, btVector3 out[3]) const {
-  if (index < 0 || size_t(index) >= mesh_->attributes.size()) return false;
+  if (index < 0 || size_t(index) >= mesh_->Triangles()) return false;
   const float* v = mesh_->vertices.data();
   for (int k = 0; k < 3; ++k) {
-    const float* c = v + size_t(mesh_->indices[size_t(index) * 3 + k]) * 3;
+    const float* c = v + size_t(mesh_->Corner(size_t(index) * 3 + k)) * 3;
     out[k] = btVector3(c[0], c[1], c[2]);
   }
   return true;
@@ -248,7 +311,7 @@ bool TreeCollision::Corners(int index, btVector3 out[3]) const {
 
 int TreeCollision::Across(int index, int edge) const {
   Mesh& mesh = *mesh_;
-  const size_t triangles = mesh.attributes.size();
+  const size_t triangles = mesh.Triangles();
   if (index < 0 || size_t(index) >= triangles) return -1;
   if (mesh.across.empty()) {
     // Welded corners make a shared edge one pair of vertex numbers; an edge of more
@@ -261,8 +324,8 @@ int TreeCollision::Across(int index, int edge) const {
     seams.reserve(triangles * 3);
     for (size_t t = 0; t < triangles; ++t) {
       for (int e = 0; e < 3; ++e) {
-        const uint32_t a = uint32_t(mesh.indices[t * 3 + size_t(e)]);
-        const uint32_t b = uint32_t(mesh.indices[t * 3 + size_t(e + 1) % 3]);
+        const uint32_t a = mesh.Corner(t * 3 + size_t(e));
+        const uint32_t b = mesh.Corner(t * 3 + size_t(e + 1) % 3);
         Seam& seam = seams[uint64_t(std::min(a, b)) << 32 | std::max(a, b)];
         if (seam.count < 2) seam.slots[seam.count] = int(t * 3) + e;
         ++seam.count;
@@ -278,23 +341,23 @@ int TreeCollision::Across(int index, int edge) const {
 }
 
 int TreeCollision::HitId(int, int triangleIndex) const {
-  if (triangleIndex < 0 || static_cast<size_t>(triangleIndex) >= mesh_->attributes.size()) return 0;
-  return mesh_->attributes[triangleIndex];
+  if (triangleIndex < 0 || static_cast<size_t>(triangleIndex) >= mesh_->Triangles()) return 0;
+  return mesh_->Attribute(size_t(triangleIndex));
 }
 
 std::unique_ptr<btCollisionShape> TreeCollision::MakeScaled(const btVector3& scale) const {
-  if (mesh_->attributes.empty()) return std::make_unique<btEmptyShape>();
+  if (mesh_->Triangles() == 0) return std::make_unique<btEmptyShape>();
   return std::make_unique<btScaledBvhTriangleMeshShape>(static_cast<btBvhTriangleMeshShape*>(mesh_->shape.get()),
                                                         scale.absolute());
 }
 
 void TreeCollision::WritePayload(ByteWriter& out) const {
   out.U32(static_cast<uint32_t>(mesh_->vertices.size() / 3));
-  out.U32(static_cast<uint32_t>(mesh_->attributes.size()));
+  out.U32(static_cast<uint32_t>(mesh_->Triangles()));
   for (float f : mesh_->vertices) out.F32(f);
-  for (size_t t = 0; t < mesh_->attributes.size(); ++t) {
-    for (int k = 0; k < 3; ++k) out.U32(static_cast<uint32_t>(mesh_->indices[t * 3 + k]));
-    out.I32(mesh_->attributes[t]);
+  for (size_t t = 0; t < mesh_->Triangles(); ++t) {
+    for (int k = 0; k < 3; ++k) out.U32(mesh_->Corner(t * 3 + k));
+    out.I32(mesh_->Attribute(t));
   }
 }
 

@@ -3,6 +3,7 @@
 // more than three vertices are fanned into triangles that keep the face's attribute;
 // nothing is merged. A tree without faces is allowed and is hit by nothing.
 // Triangles are two-sided: a ray's normal faces the ray's start.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
   void AddTriangle(const btVector3& a, const btVector3& b, const btVector3& c, int attribute);
 
   int VertexCount() const { return static_cast<int>(mesh_->vertices.size() / 3); }
-  int TriangleCount() const { return static_cast<int>(mesh_->attributes.size()); }
+  int TriangleCount() const { return static_cast<int>(mesh_->Triangles()); }
   const float* Vertices() const { return mesh_->vertices.data(); }
   // Faces whose bounding boxes meet the box, in triangle order, at most maxFaces.
   int FacesInBox(const btVector3& lo, const btVector3& hi, int* indexList, int maxFaces, int* attributes) const;
@@ -51,18 +52,43 @@ public:
 private:
   struct Mesh {
     UnfilledVector<float> vertices;  // x, y, z per vertex
-    UnfilledVector<int> indices;     // three per triangle
-    UnfilledVector<int> attributes;  // one per triangle
+    // Three corners per triangle: 16-bit while every vertex number fits (a mesh of up to
+    // 65,536 vertices, as most are), else 32-bit (wide).
+    UnfilledVector<uint16_t> indices;
+    UnfilledVector<int> wideIndices;
+    bool wide = false;
+    // One per triangle, or none while they count up one by one from firstAttribute (an
+    // indexed mesh none of whose triangles was left out, the usual case).
+    UnfilledVector<int> attributes;
+    int firstAttribute = 0;
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<QuantizedBvh> bvh;        // the shape's tree when this layer built it
     std::unique_ptr<btCollisionShape> shape;  // the BVH, or an empty shape
     std::vector<int> across;                  // per triangle and edge, the neighbour or -1
+    size_t CornerCount() const { return wide ? wideIndices.size() : indices.size(); }
+    uint32_t Corner(size_t i) const { return wide ? uint32_t(wideIndices[i]) : indices[i]; }
+    size_t Triangles() const { return CornerCount() / 3; }
+    // Makes the corners wide when a vertex number up to `largest` would not fit.
+    void FitCorners(size_t largest);
+    // (Numbers past the largest int wrap, as a face's attribute is only an id.)
+    int Attribute(size_t t) const {
+      return attributes.empty() ? int(uint32_t(firstAttribute) + uint32_t(t)) : attributes[t];
+    }
+    // Whether triangles appended after the first `before`, with attributes first,
+    // first + 1, ... (when `counting`), leave the attributes counting up (the first
+    // triangles of a mesh always do). When not, the earlier triangles' attributes are
+    // written out, for the caller to append the new ones'.
+    bool AttributesCountOn(size_t before, int first, bool counting);
     void BuildShape();
   };
   int VertexIndex(const btVector3& v);
   template <class Index>
   void AddIndexed(const unsigned char* vertices, int vertexCount, size_t stride, const unsigned char* indices,
                   int triangleCount, int firstAttribute);
+  // The part of AddIndexed that writes the corners, into the mesh's 16- or 32-bit ones.
+  template <class Index, class CornerVector>
+  void AddIndexedInto(CornerVector& corners, const unsigned char* vertices, int vertexCount, size_t stride,
+                      const unsigned char* indices, int triangleCount, int firstAttribute);
 
   std::unique_ptr<Mesh> mesh_;
   std::unique_ptr<Mesh> building_;

@@ -61,7 +61,8 @@ public:
   }
   // Forgets every vertex and frees the table.
   void Clear() {
-    slots_ = {};
+    // (Assigning {} would keep the table's memory: it empties the vector, not its room.)
+    std::vector<Slot>().swap(slots_);
     mask_ = 0;
   }
 

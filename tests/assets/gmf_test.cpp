@@ -1,6 +1,8 @@
 // GMF files written by the tools' writer from the format load to the specified entity
 // tree, and every damaged variant gives Null or checked geometry with its message.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "assets/gmf_file.h"
@@ -141,6 +143,24 @@ TEST_F(GMFReadTest, AnotherVersionShowsItsBoxAndGivesNull) {
 TEST_F(GMFReadTest, AMissingFileGivesNullQuietly) {
   EXPECT_FALSE(LoadGMFMesh(dir / "absent.gmf"));
   EXPECT_EQ(log.Count("Warning"), 0);
+}
+
+// A load holds on to nothing of the file once it returns, loaded or refused (the chunks
+// that point into its bytes wait for the next collection).
+TEST_F(GMFReadTest, TheFilesBytesGoWhenTheLoadReturns) {
+  auto mapped = [](const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.find(path) != std::string::npos) return true;
+    return false;
+  };
+  const std::string whole = GMFTriangleModel().Write();
+  for (const std::string& bytes : {whole, whole.substr(0, whole.size() - 5)}) {
+    const std::string path = std::filesystem::absolute(Write("kept.gmf", bytes)).string();
+    Ref<TMesh> mesh = LoadGMFMesh(path);
+    EXPECT_EQ(mesh != nullptr, bytes.size() == whole.size());
+    EXPECT_FALSE(mapped(path));
+  }
 }
 
 using GMFBuildTest = GMFTest;

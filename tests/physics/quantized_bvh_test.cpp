@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "physics/layer/kept_scratch.h"
 #include "physics/layer/morton_order.h"
 #include "tools/grid_mesh.h"
 
@@ -132,6 +133,16 @@ void ExpectSoundTree(const Mesh& m) {
   }
   QuantizedBvh ours;
   ours.Build(m.vertices.data(), m.indices.data(), triangles, lo, hi);
+  if (m.vertices.size() / 3 <= 65536) {
+    // With 16-bit corners, the same tree.
+    const std::vector<uint16_t> narrow(m.indices.begin(), m.indices.end());
+    QuantizedBvh fromNarrow;
+    fromNarrow.Build(m.vertices.data(), narrow.data(), triangles, lo, hi);
+    EXPECT_EQ(std::memcmp(&fromNarrow.getQuantizedNodeArray()[0], &ours.getQuantizedNodeArray()[0],
+                          size_t(2 * triangles - 1) * sizeof(btQuantizedBvhNode)),
+              0);
+    EXPECT_EQ(fromNarrow.getSubtreeInfoArray().size(), ours.getSubtreeInfoArray().size());
+  }
 
   // The shape: every triangle in one leaf, with the leaf box Bullet gives it.
   const QuantizedNodeArray& nodes = ours.getQuantizedNodeArray();
@@ -285,6 +296,38 @@ TEST(MortonOrderTest, SortsByCodeKeepingTheOrderOfEqualCodes) {
   EXPECT_EQ(MortonCode(0, 0, 1), 1u);
   EXPECT_EQ(MortonCode(kMortonCells - 1, kMortonCells - 1, kMortonCells - 1), (1u << 30) - 1);
   EXPECT_EQ(MortonCode(kMortonCells / 2, 0, 0), 1u << 29);
+}
+
+// Builds on several threads at once each work in their own memory; when they end, the
+// largest set waits for the next build, and the others as far as they fit the budget.
+TEST(KeptScratchTest, KeepsTheLargestSetsWithinTheBudget) {
+  struct Set {
+    ScratchVector<char> bytes;
+    size_t Bytes() const { return bytes.capacity(); }
+  };
+  using Pool = KeptScratch<Set>;
+  const size_t eighth = Pool::KeptBytes() / 8;
+  {
+    Pool::Lease a, b, c, d;
+    EXPECT_NE(&*a, &*b);
+    a->bytes.resize(eighth);
+    b->bytes.resize(3 * eighth);
+    c->bytes.resize(6 * eighth);
+    d->bytes.resize(2 * eighth);
+    EXPECT_EQ(Pool::IdleSets(), 0u);
+  }
+  // 6 and 2 eighths fill the budget; 3 and 1 would pass it.
+  EXPECT_EQ(Pool::IdleSets(), 2u);
+  EXPECT_EQ(Pool::IdleBytes(), 8 * eighth);
+  {
+    Pool::Lease next;
+    EXPECT_EQ(next->Bytes(), 6 * eighth);  // the largest
+    EXPECT_EQ(Pool::IdleBytes(), 2 * eighth);
+    next->bytes.clear();
+    next->bytes.resize(20 * eighth);  // a build larger than the budget
+  }
+  EXPECT_EQ(Pool::IdleSets(), 1u);
+  EXPECT_EQ(Pool::IdleBytes(), 20 * eighth);
 }
 
 }  // namespace
