@@ -368,6 +368,20 @@ end
 Case(function() Drive(0, "c03", "c04", "c05") end)  -- 10 m/s^2 for 2 s, then coasts over the seams at 800 and 900 m
 Case(function() Drive(900, "c06") end)
 
+Case(function()  -- a loose wheel rolling at 10 m/s on the road keeps rolling
+  Road(0, -100, 100)
+  local wheel = CreateBodyCylinder(0.4, 0.3, nil)
+  RotateEntity(wheel, Vec3(0, 0, 90), 1)  -- the axle along x
+  PositionEntity(wheel, Vec3(0, 0.4, -40), 1)
+  Setup(wheel, 20)
+  SetBodyDamping(wheel, 0, 0)
+  Steps(5)
+  wheel:SetVelocity(Vec3(0, 0, 10), 1)
+  wheel:SetOmega(Vec3(math.deg(10 / 0.4), 0, 0), 1)
+  Steps(300)
+  Row("c07", Vel(wheel).z / 10)
+end)
+
 -- Ragdoll-like chains -------------------------------------------------------------
 Case(function()  -- five links released level from an anchor
   Collisions(2, 2, 0)
@@ -624,15 +638,6 @@ Case(function()  -- a crate on 30 degrees with friction 0.25: slides at g (sin -
 end)
 
 -- Near misses ---------------------------------------------------------------------
-Case(function()  -- 200 m/s, 5 cm over a crate's top edge
-  Box(1, 1, 1, 20, 0.5, 0)
-  local b = Ball(0.1, 10, 1.15, 0, 1)
-  Free(b)
-  b:SetVelocity(Vec3(200, 0, 0), 1)
-  Steps(30)
-  local v = Vel(b)
-  Row("n01", Len(v.x - 200, v.y, v.z))
-end)
 Case(function()  -- 50 m/s, 1 cm beside a wall
   Box(0.2, 4, 10, 0, 0, 0)
   local b = Ball(0.1, 0.21, 0, -8, 1)

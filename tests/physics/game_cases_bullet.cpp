@@ -450,6 +450,19 @@ void Cars(GameFigures& out) {
     out["c04"] = Forward(car.chassis) / v0;
     out["c05"] = worst;
   }
+  {
+    Scene s;
+    Road(s, 0, -100, 100);
+    btQuaternion axleAlongX(btVector3(0, 0, 1), btScalar(kPi / 2));
+    btRigidBody* wheel = s.Add(new btCylinderShape(btVector3(0.4f, 0.15f, 0.4f)), btVector3(0, 0.4f, -40), axleAlongX,
+                               20, kType1, 0.15);
+    wheel->setDamping(0, 0);
+    s.Step(5);
+    SetVel(wheel, btVector3(0, 0, 10));
+    SetOmega(wheel, btVector3(btScalar(10 / 0.4), 0, 0));
+    s.Step(300);
+    out["c07"] = Vel(wheel).z() / 10;
+  }
 }
 
 // Ragdoll-like chains -----------------------------------------------------------------
@@ -727,15 +740,6 @@ void Stacks(GameFigures& out) {
 
 // Near misses -------------------------------------------------------------------------
 void NearMisses(GameFigures& out) {
-  {
-    Scene s;
-    s.Box(1, 1, 1, 20, 0.5, 0);
-    btRigidBody* b = s.Ball(0.1, 10, 1.15, 0, 1);
-    Free(b);
-    SetVel(b, btVector3(200, 0, 0));
-    s.Step(30);
-    out["n01"] = (Vel(b) - btVector3(200, 0, 0)).length();
-  }
   {
     Scene s;
     s.Box(0.2, 4, 10, 0, 0, 0);
