@@ -1,6 +1,6 @@
 -- Fifty situations a game meets, each in a world of its own, written as a game script
 -- would write them. Each prints "ROW <id> <figure>"; game_cases_e2etest.cpp builds the
--- same scenes in plain Bullet and judges both against what physics says.
+-- same scenes in plain Bullet (game_cases_bullet.cpp) and judges both against what physics says.
 
 local STEP = 1 / 60
 local G = 9.81
@@ -176,8 +176,7 @@ end
 Case(function()  -- the ball slides on the oiled lane, then rolls at 5/7 of 8 m/s
   Lane()
   local ball = Bowl(0, -9, 8)
-  local deepest = 0
-  Steps(180, function() deepest = math.max(deepest, 0.109 - Pos(ball).y) end)
+  Steps(180)
   Row("w01", Vel(ball):Length())
 end)
 
@@ -433,12 +432,11 @@ end
 Case(function()  -- a ragdoll dropped from 3 m onto the floor: how deep its deepest part goes
   Floor()
   local parts, head = Ragdoll(3)
-  local deepest, fastest = 0, 0
-  Steps(240, function(i)
+  local deepest = 0
+  Steps(240, function()
     for _, p in ipairs(parts) do deepest = math.max(deepest, -Lowest(p[1], p[2], p[3], p[4])) end
     deepest = math.max(deepest, 0.12 - Pos(head).y)
   end)
-  for _, p in ipairs(parts) do fastest = math.max(fastest, Vel(p[1]):Length()) end
   Row("r03", deepest)
 end)
 
@@ -606,13 +604,11 @@ Case(function()  -- a plate at 45 degrees, 2 cm thick, shot at 150 m/s: nothing 
 end)
 
 -- Stacks --------------------------------------------------------------------------
-Case(function()  -- ten crates stacked: the top one stays 9.5 m up, the column straight
+Case(function()  -- ten crates stacked: the top one stays 9.5 m up
   Floor()
   local crates = {}
   for i = 0, 9 do crates[#crates + 1] = Box(1, 1, 1, 0, 0.5 + i, 0, 10) end
   Steps(300)
-  local drift = 0
-  for _, c in ipairs(crates) do local p = Pos(c) drift = math.max(drift, Len(p.x, 0, p.z)) end
   Row("s01", Pos(crates[10]).y)
 end)
 

@@ -34,8 +34,10 @@ struct Row {
 };
 
 // Expected values: head-on elastic hit of equal masses hands over all the speed; a
-// sliding ball rolls on at 5/7 of its speed; rolling down a slope a = 5/7 g sin;
-// a rack at rest sinks m g / 4 / k = 0.065 m; a sliding crate a = g (sin - mu cos).
+// sliding ball rolls on at 5/7 of its speed, and a spin-free ball leaves a cushion it
+// grips at 5/7 of its speed along it; rolling down a slope a = 5/7 g sin; a car at rest
+// sinks m g / 4 / k = 0.065 m; a sliding crate a = g (sin - mu cos); a player asked to
+// speed up at 100 m/s^2 loses 6^2 / 200 = 0.18 m to reaching 6 m/s.
 const Row kRows[] = {
     {"b01", "billiards: cue ball head-on into a ball at 3 m/s, no gravity", "object ball speed (m/s)", Check::Near,
      3.0, 0.15},
