@@ -111,11 +111,9 @@ struct KnownFailing {
   const char* figures;
 };
 const KnownFailing kKnownFailing[] = {
-    // The cushion takes too little of the spin-free ball's slip: it leaves at 6.11 m/s
-    // along the cushion where rolling contact gives 5.05 (Bullet: 4.46, over the cone).
-    {"b08", "ours 6.11, Bullet 4.46"},
-    // A limb of the falling ragdoll sinks 3.4 cm into the floor at the landing (Bullet 7.9).
-    {"r03", "ours 0.034, Bullet 0.079"},
+    // None: the fast cushion hit (b08) and the ragdoll landing (r03) hold since the
+    // bounce's push comes with its friction. An empty id keeps the list a valid array.
+    {"", ""},
 };
 
 bool Passes(const Row& row, double value) {
