@@ -47,14 +47,6 @@ ENetPacket* FrameMessage(int id, TPacket* body, int flags) {
   return packet;
 }
 
-int SendFramed(ENetPeer* peer, int channel, ENetPacket* packet) {
-  if (!packet) return 0;
-  int sent = 0;
-  if (peer && channel >= 0 && channel < 256) sent = enet_peer_send(peer, enet_uint8(channel), packet) == 0 ? 1 : 0;
-  ReleaseFramed(packet);
-  return sent;
-}
-
 void ReleaseFramed(ENetPacket* packet) {
   if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
 }

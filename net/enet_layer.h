@@ -26,8 +26,6 @@ int PeerPort(const ENetPeer* peer);
 // The ENet packet of a message: the id byte, then the body's bytes (none for Null).
 // Only the reliable (1) and unsequenced (2) flags are passed on.
 ENetPacket* FrameMessage(int id, TPacket* body, int flags);
-// Sends a framed packet; destroys it when nobody took it. 1 when ENet accepted it.
-int SendFramed(ENetPeer* peer, int channel, ENetPacket* packet);
 // Destroys a packet that the sends are done with and nobody took.
 void ReleaseFramed(ENetPacket* packet);
 

@@ -9,9 +9,11 @@ struct NetSettings {
   // The game-server list address Query uses when it is given none. Empty: Query then
   // makes no request and finds no servers.
   std::string defaultlistaddress;
-  // Entities one remote end may have in the table of its record; records past it are
-  // dropped.
-  int maxentitiesperpeer = 1024;
+  // Entities one client may have in the table of its record on a server; records past it
+  // are dropped. A quarter of the total, so that one flooding client leaves room for
+  // the others. A client's only remote end is its server, which speaks for every
+  // player: the total alone bounds it.
+  int maxentitiesperpeer = 256;
   // Entities all remote ends together may have on this terminal (a server counts the
   // tables of all its client records); records past it are dropped as well.
   int maxremoteentities = 1024;

@@ -91,9 +91,12 @@ int TServer::Broadcast(int id, TPacket* packet, int flags, int channel) {
   if (!enethost) return 0;
   ENetPacket* framed = FrameMessage(id, packet, flags);
   if (!framed) return 0;
-  outgoingbandwidth += int64_t(framed->dataLength);
-  // ENet frees the packet itself when no peer took it.
-  enet_host_broadcast(enethost, enet_uint8(channel), framed);
+  // What enet_host_broadcast does, counting the bytes of each peer that takes the packet.
+  for (size_t i = 0; i < enethost->peerCount; ++i) {
+    ENetPeer* peer = &enethost->peers[i];
+    if (peer->state == ENET_PEER_STATE_CONNECTED) SendShared(peer, channel, framed);
+  }
+  ReleaseFramed(framed);
   return 0;
 }
 
@@ -104,9 +107,7 @@ int TServer::Relay(TTerminal* from, int id, TPacket* packet, int flags, int chan
   if (!framed) return 0;
   for (Object* o : *clients) {
     TClient* record = static_cast<TClient*>(o);
-    if (record == from || !record->enetpeer) continue;
-    outgoingbandwidth += int64_t(framed->dataLength);
-    enet_peer_send(record->enetpeer, enet_uint8(channel), framed);
+    if (record != from) SendShared(record->enetpeer, channel, framed);
   }
   ReleaseFramed(framed);
   return 0;

@@ -138,8 +138,16 @@ int TTerminal::SendToPeer(ENetPeer* peer, int id, TPacket* packet, int flags, in
   if (!enethost || !peer) return 0;
   ENetPacket* framed = FrameMessage(id, packet, flags);
   if (!framed) return 0;
+  const int sent = SendShared(peer, channel, framed);
+  ReleaseFramed(framed);
+  return sent;
+}
+
+int TTerminal::SendShared(ENetPeer* peer, int channel, ENetPacket* framed) {
+  if (!peer || channel < 0 || channel > 255) return 0;
+  if (enet_peer_send(peer, enet_uint8(channel), framed) != 0) return 0;
   outgoingbandwidth += int64_t(framed->dataLength);
-  return SendFramed(peer, channel, framed);
+  return 1;
 }
 
 // ---- Sending physics -------------------------------------------------------------------
@@ -387,7 +395,7 @@ bool TTerminal::ApplyEntityRecord(TTerminal* sender, const EntityRecord& record,
   std::vector<Ref<TEntity>>& table = sender->networkentities;
   if (size_t(record.id) < table.size() && table[size_t(record.id)])
     return drop("Dropped an entity record for id " + std::to_string(record.id) + ", which is in use");
-  if (owned >= NetworkSettings().maxentitiesperpeer)
+  if (IsServer() && owned >= NetworkSettings().maxentitiesperpeer)
     return drop("Dropped an entity record: " + std::to_string(owned) + " entities from that end already");
   if (total >= NetworkSettings().maxremoteentities)
     return drop("Dropped an entity record: " + std::to_string(total) + " entities from all ends already");

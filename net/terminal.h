@@ -64,7 +64,7 @@ public:
   ENetHost* enethost = nullptr;               // a local terminal's host; none in a record
   ENetPeer* enetpeer = nullptr;               // in a record: the peer through which that end is reached
   int64_t incomgingbandwidth = 0;             // bytes received, id bytes included
-  int64_t outgoingbandwidth = 0;              // bytes sent, id bytes included; a broadcast counts once
+  int64_t outgoingbandwidth = 0;              // bytes ENet took to send, id bytes included, per recipient
   std::vector<Ref<TEntity>> networkentities;  // slots may be Null
   int physicssenditerator = 1;
   int physicsreceiveiterator = 0;
@@ -131,6 +131,9 @@ protected:
   void HandleEvent(ENetEvent& event);
   // One message to one peer of this terminal's host; 1 when ENet accepted it.
   int SendToPeer(ENetPeer* peer, int id, TPacket* packet, int flags, int channel);
+  // One framed message to one of the peers it goes to, counted in outgoingbandwidth
+  // when ENet accepted it. The caller releases the packet after the last peer.
+  int SendShared(ENetPeer* peer, int channel, ENetPacket* framed);
   // Interpolates every entity of a record's table.
   void UpdatePhysicsTable(TTerminal* record);
   // The limiter for input from a peer: its record's, else this terminal's.

@@ -187,6 +187,22 @@ TEST_F(EntitySyncTest, RemovalReachesEveryEnd) {
   ASSERT_TRUE(Pump([&] { return Received(a) == 0; }));
 }
 
+// A server speaks for every player: what one client may have on it does not bound what a
+// client takes from its server.
+TEST_F(EntitySyncTest, AClientTakesMoreFromItsServerThanOnePeerMayHave) {
+  NetworkSettings().maxentitiesperpeer = 2;
+  TClient* a = AddClient("anna");
+  TClient* b = AddClient("bert");
+  std::vector<Ref<TController>> kept;
+  for (int i = 0; i < 2; ++i) {
+    kept.push_back(Controller(float(i)));
+    b->SyncEntity(kept.back().get(), 0, nullptr);
+    kept.push_back(Controller(float(i + 5)));
+    server->SyncEntity(kept.back().get(), 0, nullptr);
+  }
+  ASSERT_TRUE(Pump([&] { return Received(a) == 4; })) << Received(a);
+}
+
 TEST_F(EntitySyncTest, OnlyModelsAndControllersTravel) {
   TClient* a = AddClient("anna");
   // A plain body, and entities that only report a travelling kind's class code.

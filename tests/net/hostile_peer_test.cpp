@@ -214,6 +214,73 @@ TEST_F(HostilePeerTest, AllPeersTogetherMakeNoMoreThanTheCapAndFewInOneUpdate) {
   EXPECT_EQ(AllEntities(), 6);
 }
 
+TEST_F(HostilePeerTest, APeerThatFloodsWithTheDefaultCapsLeavesRoomForTheOthers) {
+  const NetSettings& settings = NetworkSettings();
+  ASSERT_LE(settings.maxentitiesperpeer * 4, settings.maxremoteentities);
+  JoinRaw("raw");
+  RawPeer raw2;
+  ASSERT_TRUE(raw2.Connect(server->port, {server.get()}));
+  JoinRaw("raw2", &raw2);
+  std::vector<std::string> flood, few;
+  for (int id = 0; id < settings.maxremoteentities; ++id) flood.push_back(nt::NetControllerRecord(id, 1, 1, 0));
+  for (int id = 0; id < 10; ++id) few.push_back(nt::NetControllerRecord(id, 1, 1, 0));
+  testing::internal::CaptureStdout();
+  raw.Send(EntityList(flood));
+  ASSERT_TRUE(Pump([&] { return RawEntities("raw") == settings.maxentitiesperpeer; }, 20000, {&raw, &raw2}));
+  raw2.Send(EntityList(few));
+  ASSERT_TRUE(Pump([&] { return RawEntities("raw2") == 10; }, 20000, {&raw, &raw2}));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(RawEntities("raw"), settings.maxentitiesperpeer);
+}
+
+// The cap of all ends together holds inside one list, not only between lists.
+TEST_F(HostilePeerTest, TheTotalCapStopsAListPartWay) {
+  NetSettings& settings = NetworkSettings();
+  settings.maxentitiesperpeer = 100;
+  settings.maxremoteentities = 4;
+  JoinRaw("raw");
+  std::vector<std::string> three, ten;
+  for (int id = 0; id < 3; ++id) three.push_back(nt::NetControllerRecord(id, 1, 1, 0));
+  for (int id = 10; id < 20; ++id) ten.push_back(nt::NetControllerRecord(id, 1, 1, 0));
+  SendAndCheckAlive({EntityList(three)});
+  ASSERT_EQ(RawEntities(), 3);
+  testing::internal::CaptureStdout();
+  SendAndCheckAlive({EntityList(ten)});
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(RawEntities(), 4);
+}
+
+// An owner's hook that runs Update while the records of a list wait: the entities made
+// in the nested Update count toward the allowance of the one around it.
+TEST_F(HostilePeerTest, AnUpdateInsideAHookSharesTheAllowanceOfTheUpdateAroundIt) {
+  NetworkSettings().maxentitiesperupdate = 2;
+  JoinRaw("raw");
+  bool nested = false;
+  server->callback = [&nested](TServer* s, TClient*, int id, TPacket*) {
+    if (id == 0x40 && !nested) {
+      nested = true;
+      s->Update();
+    }
+    return 0;
+  };
+  // All three wait in the server's host before it takes the first.
+  raw.Send(EntityList({nt::NetControllerRecord(0, 1, 1, 0), nt::NetControllerRecord(1, 1, 1, 0),
+                       nt::NetControllerRecord(2, 1, 1, 0)}));
+  raw.Send("\x40");
+  raw.Send(EntityList({nt::NetControllerRecord(10, 1, 1, 0), nt::NetControllerRecord(11, 1, 1, 0),
+                       nt::NetControllerRecord(12, 1, 1, 0)}));
+  int most = 0, last = 0;
+  ASSERT_TRUE(Pump(
+      [&] {
+        most = std::max(most, AllEntities() - last);
+        last = AllEntities();
+        return last == 6;
+      },
+      5000, {&raw}));
+  EXPECT_TRUE(nested);
+  EXPECT_EQ(most, 2);
+}
+
 TEST_F(HostilePeerTest, MessagesBehindWaitingRecordsWaitTooAndAKickDropsTheRecords) {
   NetworkSettings().maxentitiesperupdate = 1;
   JoinRaw("raw");

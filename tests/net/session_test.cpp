@@ -244,6 +244,37 @@ TEST_F(SessionTest, EventsOfTheMainConnectionDuringAPingAreKept) {
   EXPECT_EQ(CountId(seen[0], kMsgChat), 1);
 }
 
+// Broadcast and Relay count the bytes that go out to each recipient, and nothing for a
+// send that ENet refuses (a channel the peers do not have).
+TEST_F(SessionTest, SentBytesAreCountedPerRecipient) {
+  TClient* a = AddClient("anna");
+  AddClient("bert");
+  AddClient("cleo");
+  Ref<TPacket> body = TPacket::Create();
+  body->WriteLine("1234567");  // 9 bytes, 10 with the id
+  TClient* fromAnna = server->FindClientByName("anna");
+  ASSERT_NE(fromAnna, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> send;
+    int64_t bytes;
+  } cases[] = {
+      {"broadcast", [&] { server->Broadcast(0x40, body.get(), kNetReliable, 0); }, 30},
+      {"relay", [&] { server->Relay(fromAnna, 0x40, body.get(), kNetReliable, 0); }, 20},
+      {"send", [&] { server->Send(fromAnna, 0x40, body.get(), kNetReliable, 0); }, 10},
+      {"broadcast on a channel the peers lack", [&] { server->Broadcast(0x40, body.get(), 0, 200); }, 0},
+      {"relay on a channel the peers lack", [&] { server->Relay(nullptr, 0x40, body.get(), 0, 200); }, 0},
+  };
+  for (const auto& c : cases) {
+    const int64_t before = server->outgoingbandwidth;
+    c.send();
+    EXPECT_EQ(server->outgoingbandwidth - before, c.bytes) << c.what;
+  }
+  const int64_t clientBefore = a->outgoingbandwidth;
+  a->Broadcast(0x40, body.get(), kNetReliable, 0);
+  EXPECT_EQ(a->outgoingbandwidth - clientBefore, 10);
+}
+
 TEST_F(SessionTest, LeavingIsAnnouncedAndClearsTheClient) {
   TClient* a = AddClient("anna");
   AddClient("bert");
