@@ -88,15 +88,15 @@ int TServer::Send(TClient* record, int id, TPacket* packet, int flags, int chann
 }
 
 int TServer::Broadcast(int id, TPacket* packet, int flags, int channel) {
-  if (!enethost) return 0;
+  // A channel past ENet's byte would wrap around to another channel.
+  if (!enethost || channel < 0 || channel > 255) return 0;
   ENetPacket* framed = FrameMessage(id, packet, flags);
   if (!framed) return 0;
-  // What enet_host_broadcast does, counting the bytes of each peer that takes the packet.
-  for (size_t i = 0; i < enethost->peerCount; ++i) {
-    ENetPeer* peer = &enethost->peers[i];
-    if (peer->state == ENET_PEER_STATE_CONNECTED) SendShared(peer, channel, framed);
-  }
-  ReleaseFramed(framed);
+  // A broadcast counts once, whatever the number of peers: outgoingbandwidth is the
+  // length of the messages this terminal sent, not of the copies ENet makes of them.
+  outgoingbandwidth += int64_t(framed->dataLength);
+  // ENet frees the packet itself when no peer took it.
+  enet_host_broadcast(enethost, enet_uint8(channel), framed);
   return 0;
 }
 

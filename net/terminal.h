@@ -64,7 +64,8 @@ public:
   ENetHost* enethost = nullptr;               // a local terminal's host; none in a record
   ENetPeer* enetpeer = nullptr;               // in a record: the peer through which that end is reached
   int64_t incomgingbandwidth = 0;             // bytes received, id bytes included
-  int64_t outgoingbandwidth = 0;              // bytes ENet took to send, id bytes included, per recipient
+  int64_t outgoingbandwidth = 0;              // bytes sent, id bytes included; a broadcast counts once,
+                                              // a relay or send once per recipient ENet took
   std::vector<Ref<TEntity>> networkentities;  // slots may be Null
   int physicssenditerator = 1;
   int physicsreceiveiterator = 0;

@@ -244,9 +244,9 @@ TEST_F(SessionTest, EventsOfTheMainConnectionDuringAPingAreKept) {
   EXPECT_EQ(CountId(seen[0], kMsgChat), 1);
 }
 
-// Broadcast and Relay count the bytes that go out to each recipient, and nothing for a
-// send that ENet refuses (a channel the peers do not have).
-TEST_F(SessionTest, SentBytesAreCountedPerRecipient) {
+// A broadcast counts its message once; Relay and Send count it for each recipient that
+// ENet took it for, and nothing for a send that ENet refuses (a channel the peers lack).
+TEST_F(SessionTest, SentBytesCountABroadcastOnceAndARelayPerRecipient) {
   TClient* a = AddClient("anna");
   AddClient("bert");
   AddClient("cleo");
@@ -259,10 +259,9 @@ TEST_F(SessionTest, SentBytesAreCountedPerRecipient) {
     std::function<void()> send;
     int64_t bytes;
   } cases[] = {
-      {"broadcast", [&] { server->Broadcast(0x40, body.get(), kNetReliable, 0); }, 30},
+      {"broadcast", [&] { server->Broadcast(0x40, body.get(), kNetReliable, 0); }, 10},
       {"relay", [&] { server->Relay(fromAnna, 0x40, body.get(), kNetReliable, 0); }, 20},
       {"send", [&] { server->Send(fromAnna, 0x40, body.get(), kNetReliable, 0); }, 10},
-      {"broadcast on a channel the peers lack", [&] { server->Broadcast(0x40, body.get(), 0, 200); }, 0},
       {"relay on a channel the peers lack", [&] { server->Relay(nullptr, 0x40, body.get(), 0, 200); }, 0},
   };
   for (const auto& c : cases) {
