@@ -65,7 +65,9 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error
       bytes.size = size_t(stream->Read(bytes.data.get(), size));
     }
     // With an extent the bytes come in steps, and the format is asked each time they
-    // have doubled: the reads stop where its data ends.
+    // have doubled: the reads stop where its data ends. Room for a stated size is made
+    // at once, up to what a block read would take.
+    if (size > 0 && extent) bytes.Reserve(size_t(std::min(size, kLargestBlockRead)));
     char chunk[65536];
     int64_t most = -1;
     size_t askAt = sizeof chunk;
