@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace gh {
@@ -18,6 +19,20 @@ constexpr uint32_t Code(char a, char b, char c, char d) {
 }
 
 DDSLayout Refused() { return DDSLayout{}; }
+
+int64_t LevelBytes(int64_t w, int64_t h, bool compressed, int unitBytes) {
+  return compressed ? ((w + 3) / 4) * ((h + 3) / 4) * unitBytes : w * h * unitBytes;
+}
+
+// Bytes per 4 x 4 block of a compressed format, 0 for one the reader does not take.
+int BlockBytes(uint32_t fourCC) {
+  switch (fourCC) {
+    case Code('D', 'X', 'T', '1'): return 8;
+    case Code('D', 'X', 'T', '3'):
+    case Code('D', 'X', 'T', '5'): return 16;
+    default: return 0;
+  }
+}
 
 DDSLayout Damaged(std::string message) {
   DDSLayout d;
@@ -53,19 +68,13 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
 
   int unitBytes;  // per 4 x 4 block, or per pixel
   if (out.compressed) {
+    unitBytes = BlockBytes(h.ddpf_dwFourCC);
     switch (h.ddpf_dwFourCC) {
       case Code('D', 'X', 'T', '1'):
         out.internalFormat = alpha ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-        unitBytes = 8;
         break;
-      case Code('D', 'X', 'T', '3'):
-        out.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
-        unitBytes = 16;
-        break;
-      case Code('D', 'X', 'T', '5'):
-        out.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-        unitBytes = 16;
-        break;
+      case Code('D', 'X', 'T', '3'): out.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT; break;
+      case Code('D', 'X', 'T', '5'): out.internalFormat = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT; break;
       default: return Refused();
     }
   } else {
@@ -81,8 +90,7 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
     if (out.cube && !(h.ddsCaps2 & kFaceFlags[face])) return Refused();
     int w = out.width, hgt = out.height, uploaded = 0;
     for (int i = 0; i < out.mipCount; ++i) {
-      const int64_t levelSize = out.compressed ? int64_t((w + 3) / 4) * ((hgt + 3) / 4) * unitBytes
-                                               : int64_t(w) * hgt * unitBytes;
+      const int64_t levelSize = LevelBytes(w, hgt, out.compressed, unitBytes);
       if (offset + levelSize > fileSize)
         return Damaged(std::to_string(offset) + ", " + std::to_string(levelSize) + ", " + std::to_string(fileSize));
       const bool skippable = !(out.cube && out.compressed);
@@ -109,6 +117,31 @@ DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int qua
   }
   out.status = DDSLayout::kOk;
   return out;
+}
+
+int64_t DDSExtent(const uint8_t* data, size_t size) {
+  if (size < 128) return -1;
+  uint32_t magic;
+  std::memcpy(&magic, data, 4);
+  if (magic != kMagic) return 4;
+  IDDSInfo h;
+  std::memcpy(&h, data + 4, sizeof h);
+  const bool compressed = (h.ddpf_dwFlags & kFourCCFlag) != 0;
+  const int unitBytes = compressed ? BlockBytes(h.ddpf_dwFourCC) : (h.ddpf_dwFlags & kAlphaPixels) ? 4 : 3;
+  // No side GL takes is this large: such a texture is refused on its header.
+  constexpr uint32_t kLargestSide = 1u << 16;
+  if (unitBytes == 0 || h.dwWidth == 0 || h.dwHeight == 0 || h.dwWidth > kLargestSide || h.dwHeight > kLargestSide)
+    return 128;
+  const int64_t levels = h.dwMipMapCount < 1 ? 1 : std::min<int64_t>(h.dwMipMapCount, 0x7FFFFFFF);
+  int64_t w = h.dwWidth, hgt = h.dwHeight, face = 0, i = 0;
+  for (; i < levels && (w > 1 || hgt > 1); ++i) {
+    face += LevelBytes(w, hgt, compressed, unitBytes);
+    w = std::max<int64_t>(w / 2, 1);
+    hgt = std::max<int64_t>(hgt / 2, 1);
+  }
+  face += (levels - i) * LevelBytes(1, 1, compressed, unitBytes);  // the 1 x 1 levels that remain
+  const bool cube = (h.ddsCaps1 & kComplex) && (h.ddsCaps2 & kCubeMap);
+  return 128 + face * (cube ? 6 : 1);
 }
 
 }  // namespace gh

@@ -60,4 +60,9 @@ struct DDSLayout {
 // nothing).
 DDSLayout ParseDDS(const uint8_t* data, size_t size, int maxTextureSize, int quality);
 
+// How many bytes a DDS file's header says its faces and levels take, the header
+// included; -1 while fewer than the header's bytes are given. A file the reader refuses
+// on its header reaches no further than the header.
+int64_t DDSExtent(const uint8_t* data, size_t size);
+
 }  // namespace gh

@@ -39,7 +39,8 @@ void FileBytes::Append(const char* p, size_t n) {
   size += n;
 }
 
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error, WholeFileRead how) {
+bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error, WholeFileRead how,
+                   FormatExtent extent) {
   error.clear();
   bytes.size = 0;
   std::string protocol, rest;
@@ -59,12 +60,29 @@ bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error
     // Read in one go when the stream knows its size; a stream of unknown size (or one
     // that has more than it said) is read in steps.
     const int64_t size = stream->Size();
-    if (size > 0 && stream->Pos() == 0) {
+    if (size > 0 && stream->Pos() == 0 && !extent) {
       bytes.Reserve(size_t(size));
       bytes.size = size_t(stream->Read(bytes.data.get(), size));
     }
+    // With an extent the bytes come in steps, and the format is asked each time they
+    // have doubled: the reads stop where its data ends. Room for a stated size is made
+    // at once, up to what a block read would take.
+    if (size > 0 && extent) bytes.Reserve(size_t(std::min(size, kLargestBlockRead)));
     char chunk[65536];
-    for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.Append(chunk, size_t(n));
+    int64_t most = -1;
+    size_t askAt = sizeof chunk;
+    for (;;) {
+      int64_t want = int64_t(sizeof chunk);
+      if (most >= 0) want = std::min(want, most - int64_t(bytes.size));
+      const int64_t n = want > 0 ? stream->Read(chunk, want) : 0;
+      if (n <= 0) break;
+      bytes.Append(chunk, size_t(n));
+      if (extent && most < 0 && bytes.size >= askAt) {
+        most = extent(bytes.begin(), bytes.size);
+        askAt *= 2;
+        if (most >= 0 && bytes.size > size_t(most)) bytes.size = size_t(most);
+      }
+    }
   } catch (const EngineError& e) {
     stream->Close();
     error = e.Message();
@@ -81,9 +99,9 @@ int TFileBytesStream::Close() {
   return 0;
 }
 
-Ref<TFileBytesStream> TFileBytesStream::Open(const std::string& path, std::string& error) {
+Ref<TFileBytesStream> TFileBytesStream::Open(const std::string& path, std::string& error, FormatExtent extent) {
   Ref<TFileBytesStream> s = New<TFileBytesStream>();
-  if (!ReadWholeFile(path, s->bytes_, error)) return nullptr;
+  if (!ReadWholeFile(path, s->bytes_, error, WholeFileRead::kMapped, extent)) return nullptr;
   s->data_ = const_cast<unsigned char*>(s->bytes_.begin());
   s->size_ = static_cast<int64_t>(s->bytes_.size);
   s->pos_ = 0;

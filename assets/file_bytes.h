@@ -40,10 +40,17 @@ struct FileBytes {
 // a file above 64 MiB is mapped either way, and read only as far as its reader goes.
 enum class WholeFileRead { kMapped, kIntoBlock };
 
+// How many bytes of a file its format can use, found from its first `size` bytes: -1
+// while they do not tell yet. A reader gives it so that what follows its data (a file
+// padded with gigabytes of zeros) is never read.
+using FormatExtent = int64_t (*)(const uint8_t* data, size_t size);
+
 // Reads the file at path into bytes. False when it cannot be opened, and false with
-// `error` set to the stream's message when reading it fails part way.
+// `error` set to the stream's message when reading it fails part way. A file that cannot
+// be mapped (the address space is too small for it) or is no plain file is read from its
+// stream, no further than `extent` says when one is given.
 bool ReadWholeFile(const std::string& path, FileBytes& bytes, std::string& error,
-                   WholeFileRead how = WholeFileRead::kMapped);
+                   WholeFileRead how = WholeFileRead::kMapped, FormatExtent extent = nullptr);
 
 // A read-only stream over a whole file held in memory, which it owns.
 class TFileBytesStream : public TRamStream {
@@ -51,7 +58,7 @@ class TFileBytesStream : public TRamStream {
 
 public:
   // Null when the file cannot be opened or read (error says why when it was read part way).
-  static Ref<TFileBytesStream> Open(const std::string& path, std::string& error);
+  static Ref<TFileBytesStream> Open(const std::string& path, std::string& error, FormatExtent extent = nullptr);
   const uint8_t* Bytes() const { return data_; }
   // Lets go of the file's bytes at once (the stream reads as empty afterwards), not when
   // the last reference is collected: a reader done with a large file frees it here.

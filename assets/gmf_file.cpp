@@ -1,5 +1,7 @@
 #include "assets/gmf_file.h"
 
+#include <cstring>
+
 #include "assets/file_bytes.h"
 #include "foundation/log.h"
 #include "platform/message_box.h"
@@ -87,11 +89,33 @@ Ref<TGMFNode> TGMFNode::Read(TStream* stream, TGMFNode*, const std::string& inde
   return node;
 }
 
+int64_t GMFExtent(const uint8_t* data, size_t size) {
+  // The chunks still to come at each level that is open, the file chunk's first.
+  std::vector<int32_t> open{1};
+  int64_t pos = 0;
+  while (!open.empty()) {
+    if (open.back() == 0) {
+      open.pop_back();
+      continue;
+    }
+    if (int(open.size()) > kMaxGMFDepth) return pos;
+    if (pos + kHeaderBytes > int64_t(size)) return -1;
+    int32_t header[3];  // id, child count, data size
+    std::memcpy(header, data + pos, sizeof header);
+    --open.back();
+    pos += kHeaderBytes;
+    if (header[1] < 0 || header[2] < 0) return pos;
+    pos += header[2];
+    if (header[1] > 0) open.push_back(header[1]);
+  }
+  return pos;
+}
+
 Ref<TGMFNode> LoadGMFFile(const std::string& path, int debug) {
   gmfReadError = 0;
   gmfReadErrorText.clear();
   std::string error;
-  Ref<TFileBytesStream> stream = TFileBytesStream::Open(path, error);
+  Ref<TFileBytesStream> stream = TFileBytesStream::Open(path, error, &GMFExtent);
   if (!stream) {
     if (!error.empty()) AppLog("Failed to read GMF file \"" + path + "\": " + error + ".", kLogWarning);
     return nullptr;

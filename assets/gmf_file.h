@@ -54,4 +54,9 @@ extern std::string gmfReadErrorText;
 // (with a warning naming the file and the fault).
 Ref<TGMFNode> LoadGMFFile(const std::string& path, int debug);
 
+// How far a GMF file's chunks reach, from its first `size` bytes: the end of the file
+// chunk and everything in it, or of the header where a read would stop; -1 while the
+// bytes end first.
+int64_t GMFExtent(const uint8_t* data, size_t size);
+
 }  // namespace gh

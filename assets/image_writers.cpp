@@ -30,7 +30,8 @@ int WriteFileBytes(const std::string& path, const std::string& bytes) {
   } catch (const EngineError&) {
     ok = 0;
   }
-  stream->Close();
+  // Buffered bytes that never reach the file fail the save too.
+  if (stream->Close() != 0) ok = 0;
   return ok;
 }
 

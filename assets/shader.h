@@ -173,7 +173,7 @@ std::string ShaderHeader(const std::string& defines, int version);
 // an include one level past the limit, kIncludeMissing for a file that cannot be opened
 // or read and for one that includes a file already being expanded.
 // A text that would grow beyond kMaxShaderSource bytes (a file's stated size counts
-// before it is read) raises "Shader source "<top-level file>" is larger than 262144
+// before it is read; a last line without a line end counts none) raises "Shader source "<top-level file>" is larger than 262144
 // bytes." at the Error level, a Lua error in a script call.
 std::string LoadShaderSource(const std::string& path);
 inline constexpr size_t kMaxShaderSource = size_t{256} * 1024;

@@ -57,18 +57,23 @@ std::string Expand(const std::string& file, std::vector<std::string>& chain, siz
   std::string result;
   try {
     while (!stream->Eof()) {
+      const int64_t start = stream->Pos();
       const std::string line = stream->ReadLine();
+      // The text counts as the file holds it: the line end given to a last line that had
+      // none is not the file's. Without positions, a line followed by more has its end.
+      const int64_t end = stream->Pos();
+      const bool hadEnd = start >= 0 && end >= start ? end - start > int64_t(line.size()) : !stream->Eof();
       const std::vector<std::string> words = Words(ToLower(line), 2);
       if (words.size() >= 2 && words[0] == "include") {
         std::string name = ReplaceAll(words[1], "\"", "");
         if (name.find(':') == std::string::npos && !folder.empty()) name.insert(0, folder + "/");
         const size_t before = total;
         const std::string included = Expand(name, chain, total);
-        total = before + included.size() + 1;
+        total = before + included.size() + (hadEnd ? 1 : 0);
         result += included;
         result += "\n";
       } else {
-        total += line.size() + 1;
+        total += line.size() + (hadEnd ? 1 : 0);
         result += line;
         result += "\n";
       }

@@ -43,6 +43,12 @@ public:
     stream_ = write ? WriteStream(name_) : ReadStream(name_);
     opened_ = static_cast<bool>(stream_);
   }
+  // Closes a stream opened here: false when bytes written to it never reached the file.
+  bool Finish() {
+    if (!opened_) return true;
+    opened_ = false;
+    return stream_->Close() == 0;
+  }
   ~RecordStream() {
     if (opened_) {
       try {
@@ -182,6 +188,10 @@ int TSurface::Save(Object* url) {
     }
   } catch (const StreamWriteError& e) {
     AppLog("Failed to save surface: " + e.Message() + ".", kLogWarning);
+    return 0;
+  }
+  if (!out.Finish()) {
+    AppLog("Failed to save surface: Error writing to stream.", kLogWarning);
     return 0;
   }
   UpdateAABB();

@@ -27,9 +27,10 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The whole file, or false (after the warning, unless quiet) when it cannot be read.
-bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes, WholeFileRead how = WholeFileRead::kMapped) {
+bool ReadWholeFile(const std::string& path, int flags, FileBytes& bytes, WholeFileRead how = WholeFileRead::kMapped,
+                   FormatExtent extent = nullptr) {
   std::string error;
-  if (gh::ReadWholeFile(path, bytes, error, how)) return true;
+  if (gh::ReadWholeFile(path, bytes, error, how, extent)) return true;
   if (!error.empty() && !(flags & kLoadQuiet))
     AppLog("Damaged texture file " + Quoted(path) + ": " + error, kLogWarning);
   return false;
@@ -77,7 +78,7 @@ Ref<TTexture> LoadTexture(const std::string& path, int flags) {
 Ref<TTextureReference> LoadDDSTexture(const std::string& path, int flags) {
   TextureReadBlock block;
   FileBytes& bytes = block.Bytes();
-  if (!ReadWholeFile(path, flags, bytes, WholeFileRead::kIntoBlock)) return nullptr;
+  if (!ReadWholeFile(path, flags, bytes, WholeFileRead::kIntoBlock, &DDSExtent)) return nullptr;
   if (!GraphicsOpen()) return nullptr;
   const DDSLayout layout = ParseDDS(bytes.begin(), bytes.size, GLMaxTextureSize(), texturequality);
   if (layout.status == DDSLayout::kDamaged && !(flags & kLoadQuiet))

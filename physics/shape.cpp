@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "physics/physics_library.h"
-#include "platform/file_stream.h"
 #include "platform/filesystem.h"
 #include "platform/stream_factory.h"
 #include "platform/string_object.h"
@@ -173,8 +172,7 @@ int TShape::Save(const std::string& path) {
   try {
     SaveTo(stream.get());
     // Buffered bytes that do not reach the disk fail the save too.
-    stream->Close();
-    if (auto* file = DownCast<TFileStream>(stream.get()); file && file->WriteFailed()) throw StreamWriteError();
+    if (stream->Close() != 0) throw StreamWriteError();
   } catch (...) {
     stream->Close();
     DeleteFile(partial);

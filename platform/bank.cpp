@@ -169,9 +169,9 @@ int64_t TBank::Write(TStream* stream, int64_t offset, int64_t count) {
 bool TBank::Save(const std::string& url) {
   Ref<TStream> stream = WriteStream(url);
   if (!stream) return false;
-  bool ok = Write(stream.get(), 0, size_) == size_;
-  stream->Close();
-  return ok;
+  const bool written = Write(stream.get(), 0, size_) == size_;
+  // Buffered bytes that never reach the file fail the save too.
+  return stream->Close() == 0 && written;
 }
 
 }  // namespace gh

@@ -1,6 +1,5 @@
 #include "platform/file_stream.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/filesystem.h"
@@ -20,11 +19,11 @@ Ref<TFileStream> TFileStream::Open(const std::string& path, bool readable, bool 
   int64_t size = 0;
   if (writeable && !readable) {
     actual = ResolvePathForCreate(path);
-    f = std::fopen(actual.c_str(), "wb");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-      std::fclose(f);
+    const int fd = CreateRegularFile(actual);
+    if (fd < 0) return nullptr;
+    f = fdopen(fd, "wb");
+    if (!f) {
+      ::close(fd);
       return nullptr;
     }
   } else {
@@ -84,15 +83,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 
 int TFileStream::Flush() {
   if (file_ && std::fflush(file_) != 0) writeFailed_ = true;
-  return 0;
+  return writeable_ && WriteFailed() ? -1 : 0;
 }
 
 int TFileStream::Close() {
   if (file_) {
-    if (std::fclose(file_) != 0 && writeable_) writeFailed_ = true;
+    const bool failedBefore = std::ferror(file_) != 0;
+    const bool closeFailed = std::fclose(file_) != 0;
+    if (writeable_ && (failedBefore || closeFailed)) writeFailed_ = true;
     file_ = nullptr;
   }
-  return 0;
+  return writeable_ && writeFailed_ ? -1 : 0;
 }
 
 }  // namespace gh

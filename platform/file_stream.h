@@ -27,6 +27,8 @@ public:
   int64_t Seek(int64_t position) override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
+  // Both give -1 once a write of a writable stream has failed (bytes that never reached
+  // the file), else 0.
   int Flush() override;
   int Close() override;
   // Whether a write failed, including one that a flush of buffered bytes (Flush, Close)

@@ -173,6 +173,21 @@ int OpenRegularFile(const std::string& actual, bool writeable, int64_t& size) {
   return fd;
 }
 
+int CreateRegularFile(const std::string& actual) {
+  // Non-blocking, a pipe without a reader fails the open at once; any other kind is
+  // refused before it is emptied.
+  const int fd = ::open(actual.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ftruncate(fd, 0) != 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 FileKind FileType(const std::string& path) {
   std::string actual;
   if (!ResolveExistingPath(path, actual)) return kFileNone;

@@ -32,6 +32,12 @@ std::string ResolvePathForCreate(const std::string& path);
 // -1: a pipe nobody writes would keep the open waiting for ever, and a device reads
 // without end. The caller closes the descriptor.
 int OpenRegularFile(const std::string& actual, bool writeable, int64_t& size);
+// The one way a file is opened for writing: creates the file at a path
+// (ResolvePathForCreate's) or empties the regular file there, for writing only. A pipe,
+// a device or a folder is refused at once with -1, and left as it was: a pipe nobody
+// reads would keep the open or the writes waiting for ever, and a device is no file to
+// save to. The caller closes the descriptor.
+int CreateRegularFile(const std::string& actual);
 
 // The system reads a path only up to its first zero byte ("a.lua\0.png" would open
 // "a.lua"), so a path holding one is refused: a script error. Every function below that

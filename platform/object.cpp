@@ -1,9 +1,7 @@
 #include "platform/object.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <vector>
 
 #include "platform/text.h"
 
@@ -12,20 +10,57 @@ namespace gh {
 namespace {
 
 struct Collector {
-  std::vector<Object*> queue;
   int suspended = 0;
   bool automatic = true;
   bool collecting = false;
 };
 
 Collector& collector() {
-  static Collector* c = new Collector();  // never destroyed: objects may be released at exit
-  return *c;
+  static Collector c;  // plain data, nothing to destroy: objects may be released during exit
+  return c;
 }
 
 constexpr int kAutomaticThreshold = 4096;
 
 }  // namespace
+
+// Objects waiting for collection, in the order their counts reached zero, linked
+// through their own nextQueued_.
+struct CollectionQueue {
+  static inline Object* head = nullptr;
+  static inline Object* tail = nullptr;
+  static inline int count = 0;
+
+  static void Push(Object* o) noexcept {
+    o->nextQueued_ = nullptr;
+    if (tail)
+      tail->nextQueued_ = o;
+    else
+      head = o;
+    tail = o;
+    ++count;
+  }
+  static Object* Pop() noexcept {
+    Object* o = head;
+    if (!o) return nullptr;
+    head = o->nextQueued_;
+    if (!head) tail = nullptr;
+    o->nextQueued_ = nullptr;
+    --count;
+    return o;
+  }
+  static void Remove(Object* o) noexcept {
+    Object* before = nullptr;
+    for (Object* at = head; at; before = at, at = at->nextQueued_) {
+      if (at != o) continue;
+      (before ? before->nextQueued_ : head) = o->nextQueued_;
+      if (tail == o) tail = before;
+      o->nextQueued_ = nullptr;
+      --count;
+      return;
+    }
+  }
+};
 
 void RuntimeError(const std::string& message) { throw EngineError(message); }
 
@@ -48,16 +83,7 @@ const ClassInfo* Object::StaticClass() {
 // An object whose constructor failed after a handle to it came and went is destroyed
 // while it waits in the queue (a collection clears the flag before deleting): it leaves.
 Object::~Object() {
-  if (!queued_) return;
-  Collector& c = collector();
-  auto it = std::find(c.queue.begin(), c.queue.end(), this);
-  if (it == c.queue.end()) return;
-  // A running collection walks the queue by index: leave a gap for it to step over.
-  if (c.collecting) {
-    *it = nullptr;
-  } else {
-    c.queue.erase(it);
-  }
+  if (queued_) CollectionQueue::Remove(this);
 }
 
 std::string Object::ToString() {
@@ -78,7 +104,7 @@ Object* Object::SendMessage(Object*, Object*) { return nullptr; }
 void Object::Release() noexcept {
   if (--refs_ == 0 && !queued_) {
     queued_ = true;
-    collector().queue.push_back(this);
+    CollectionQueue::Push(this);
   }
 }
 
@@ -87,14 +113,11 @@ void GCCollect() {
   if (c.suspended > 0 || c.collecting) return;
   c.collecting = true;
   // Destruction may release more objects; they join the queue behind the ones waiting
-  // and are handled here too, in the order they came. The queue keeps its capacity.
-  for (size_t i = 0; i < c.queue.size(); ++i) {  // NOLINT(modernize-loop-convert): the queue grows
-    Object* o = c.queue[i];
-    if (!o) continue;  // destroyed while it waited
+  // and are handled here too, in the order they came.
+  while (Object* o = CollectionQueue::Pop()) {
     o->queued_ = false;
     if (o->refs_ == 0) delete o;
   }
-  c.queue.clear();
   c.collecting = false;
 }
 
@@ -103,12 +126,12 @@ void GCResume() {
   if (collector().suspended > 0) --collector().suspended;
 }
 bool GCSuspended() { return collector().suspended > 0; }
-int GCPending() { return static_cast<int>(collector().queue.size()); }
+int GCPending() { return CollectionQueue::count; }
 void GCSetAutomatic(bool on) { collector().automatic = on; }
 
 void GCSafePoint() {
   Collector& c = collector();
-  if (c.automatic && static_cast<int>(c.queue.size()) >= kAutomaticThreshold) GCCollect();
+  if (c.automatic && CollectionQueue::count >= kAutomaticThreshold) GCCollect();
 }
 
 namespace {

@@ -102,9 +102,13 @@ public:
 
 private:
   friend void GCCollect();
+  friend struct CollectionQueue;
   int refs_ = 0;
   uint32_t queued_ : 1 = false;
   uint32_t slot_ : 31 = 0;
+  // The collection queue runs through the objects themselves, so that releasing the
+  // last handle (often from a destructor, or while memory is exhausted) never allocates.
+  Object* nextQueued_ = nullptr;
 };
 
 // Destroys every queued object whose count is zero, including the ones that their

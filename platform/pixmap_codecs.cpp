@@ -344,7 +344,8 @@ int SaveToUrl(TPixmap* pixmap, const std::string& url, int setting, Writer write
   } catch (const EngineError&) {
     result = 0;
   }
-  stream->Close();
+  // Buffered bytes that never reach the file fail the save too.
+  if (stream->Close() != 0) result = 0;
   return result;
 }
 }  // namespace

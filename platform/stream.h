@@ -44,6 +44,8 @@ public:
   // Raw transfer: returns the number of bytes moved, 0 at the end of data. Never negative.
   virtual int64_t Read(void* buffer, int64_t count);
   virtual int64_t Write(const void* buffer, int64_t count);
+  // Flush and Close give -1 when bytes written to the stream did not all arrive (a
+  // write, or the flush of buffered bytes, failed), else 0: a saver closes and asks.
   virtual int Flush();
   virtual int Close();
 

@@ -44,10 +44,13 @@ public:
   explicit SceneInput(TStream* stream) : stream_(stream) {}
 
   // Drops bytes up to code 32: blank lines, and the blanks that begin a line, which the
-  // reader trims anyway. A run of zeros goes by at this loop's pace, not line by line.
+  // reader trims anyway. A zero byte ends the text.
   void SkipBlanks() {
     do {
-      while (p_ < end_ && IsBlank(*p_)) ++p_;
+      while (p_ < end_ && IsBlank(*p_)) {
+        if (*p_ == 0) return EndText();
+        ++p_;
+      }
     } while (p_ == end_ && Refill());
   }
 
@@ -62,6 +65,13 @@ public:
       while (p_ < end_ && *p_ != '\n' && *p_ != 0) ++p_;
       const std::string_view piece(start, size_t(p_ - start));
       const bool ended = p_ < end_;
+      // A zero byte ends the line and the text: what follows it is never read.
+      if (ended && *p_ == 0) {
+        held_.append(piece);
+        line = held_;
+        EndText();
+        break;
+      }
       if (ended) ++p_;
       if (opening && !opening->Possible(ended ? std::string_view(start, piece.size() + 1) : piece)) {
         held_.append(piece);  // no header: the rest of the line is not wanted
@@ -102,6 +112,12 @@ public:
   }
 
 private:
+  // No more bytes: the line or run at hand holds the last of the text.
+  void EndText() {
+    stream_ = nullptr;
+    p_ = end_ = nullptr;
+  }
+
   // More bytes at p_; false at the end of the data. What p_ passed is gone.
   bool Refill() {
     if (!stream_) return false;

@@ -4,8 +4,9 @@
 // the lines are needed: reading costs time in proportion to the file's length, and
 // memory only for a line and the user data at hand.
 //
-// Lines end at a line feed, a zero byte or the end of the data; carriage returns are
-// dropped (as every text line the engine reads). Lines are trimmed of bytes up to code
+// Lines end at a line feed or the end of the data; carriage returns are dropped (as
+// every text line the engine reads). A zero byte met in the text ends the line and the
+// text: nothing after it is read (user data, read by its length, may hold zeros). Lines are trimmed of bytes up to code
 // 32 at both ends unless said otherwise.
 // - Header: the first line, untrimmed, splits at "_" into exactly three parts, the
 //   first of which is "VXS".

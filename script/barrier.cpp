@@ -40,6 +40,12 @@ int RaiseScriptError(lua_State* L) {
   __builtin_unreachable();
 }
 
+int RaiseOutOfMemory(lua_State* L) {
+  lua_pushliteral(L, "not enough memory");
+  lua_error(L);
+  __builtin_unreachable();
+}
+
 int GuardedUpvalueBody(lua_State* L) {
   auto fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
   return fn(L);

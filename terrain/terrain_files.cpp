@@ -53,8 +53,8 @@ int TTerrain::SaveRaw(const std::string& url, const void* source, int64_t count)
     stream->Close();
     return 0;
   }
-  stream->Close();
-  return 1;
+  // Buffered bytes that never reach the file fail the save too.
+  return stream->Close() == 0 ? 1 : 0;
 }
 
 int TTerrain::LoadHeightmap(const std::string& path) {

@@ -217,6 +217,8 @@ int ZipReader::ExtractFileToDisk(const std::string& name, const std::string& des
   Ref<ZipRamStream> data = ExtractFile(name, caseSensitive, password);
   if (!data) return 0;
   std::string target = ResolvePathForCreate(destination);
+  // The entry replaces a file only: a pipe or a device in its place stays as it is.
+  if (std::string existing; ResolveExistingPath(target, existing) && FileType(existing) != kFileRegular) return 0;
   std::string temporary = target + ".part" + std::to_string(getpid());
   Ref<TStream> out = WriteStream(temporary);
   if (!out) return 0;
@@ -227,7 +229,7 @@ int ZipReader::ExtractFileToDisk(const std::string& name, const std::string& des
   } catch (const EngineError&) {
     ok = false;
   }
-  out->Close();
+  if (out->Close() != 0) ok = false;
   if (!ok || !RenameFile(temporary, target)) {
     DeleteFile(temporary);
     return 0;
@@ -271,8 +273,16 @@ int ZipWriter::OpenZip(const std::string& name, int append) {
   } else {
     target = ResolvePathForCreate(name);
   }
-  m_zipFile = zipOpen64(target.c_str(), append ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
-  if (!m_zipFile) return 0;
+  Ref<TStream> stream = append ? OpenStream(target, true, true) : WriteStream(target);
+  if (!stream) return 0;
+  io_ = TZLibFileFuncDef::Create(stream, true);
+  m_zipFile = zipOpen2_64(target.c_str(), append ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE, nullptr,
+                          &io_->table);
+  if (!m_zipFile) {
+    stream->Close();
+    io_ = nullptr;
+    return 0;
+  }
   setName(target);
   readFileList();
   return 1;
@@ -352,6 +362,7 @@ int ZipWriter::AddData(const std::string& name, const std::string& bytes, int64_
 void ZipWriter::CloseZip(const std::string& comment) {
   if (m_zipFile) zipClose(m_zipFile, comment.empty() ? nullptr : comment.c_str());
   m_zipFile = nullptr;
+  io_ = nullptr;
   setName("");
   clearFileList();
 }

@@ -169,6 +169,7 @@ public:
 
 private:
   int AddData(const std::string& name, const std::string& bytes, int64_t time, const std::string& password);
+  Ref<TZLibFileFuncDef> io_;  // the archive's file, opened as every written file is
 };
 
 // An archive entry name as the writer stores it: "/" separators, without root or

@@ -40,7 +40,16 @@ uLong ZCALLBACK ReadFile(voidpf opaque, voidpf, void* buf, uLong size) {
   }
 }
 
-uLong ZCALLBACK WriteFile(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK RefuseWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+uLong ZCALLBACK WriteFile(voidpf opaque, voidpf, const void* buf, uLong size) {
+  try {
+    int64_t n = Def(opaque)->archiveStream->Write(buf, int64_t(size));
+    return n > 0 ? uLong(n) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
 
 ZPOS64_T ZCALLBACK TellFile(voidpf opaque, voidpf) {
   try {
@@ -68,12 +77,13 @@ long ZCALLBACK SeekFile(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
   }
 }
 
+// Non-zero when bytes written never reached the file: the archive is then incomplete.
 int ZCALLBACK CloseFile(voidpf opaque, voidpf) {
   try {
-    Def(opaque)->archiveStream->Close();
+    return Def(opaque)->archiveStream->Close() != 0 ? -1 : 0;
   } catch (...) {
+    return -1;
   }
-  return 0;
 }
 
 int ZCALLBACK TestErrorFile(voidpf, voidpf) { return 0; }
@@ -86,12 +96,12 @@ void CheckZLibError(int64_t code) {
   throw TZipStreamReadException(message);
 }
 
-Ref<TZLibFileFuncDef> TZLibFileFuncDef::Create(const Ref<TStream>& archive) {
+Ref<TZLibFileFuncDef> TZLibFileFuncDef::Create(const Ref<TStream>& archive, bool writable) {
   Ref<TZLibFileFuncDef> def = New<TZLibFileFuncDef>();
   def->archiveStream = archive;
   def->table.zopen64_file = OpenFile;
   def->table.zread_file = ReadFile;
-  def->table.zwrite_file = WriteFile;
+  def->table.zwrite_file = writable ? WriteFile : RefuseWrite;
   def->table.ztell64_file = TellFile;
   def->table.zseek64_file = SeekFile;
   def->table.zclose_file = CloseFile;

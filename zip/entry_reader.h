@@ -28,13 +28,13 @@ public:
 // buffer error", -6 "Zip version error", any other "Zip file error".
 void CheckZLibError(int64_t code);
 
-// minizip's I/O table over a stream: the stream is what minizip reads as the archive.
-// Closing the archive closes the stream.
+// minizip's I/O table over a stream: the stream is what minizip reads (and, when
+// writable, writes) as the archive. Closing the archive closes the stream.
 class TZLibFileFuncDef : public Object {
   GH_OBJECT(TZLibFileFuncDef, Object)
 
 public:
-  static Ref<TZLibFileFuncDef> Create(const Ref<TStream>& archive);
+  static Ref<TZLibFileFuncDef> Create(const Ref<TStream>& archive, bool writable = false);
   // Opens the archive with minizip; nullptr when it is no zip archive.
   unzFile Open(const std::string& name);
 

@@ -129,6 +129,9 @@ TEST_F(ShaderTest, SourcesBeyondTheLimitRaiseIncludesCounted) {
   } cases[] = {
       {"fits.vert", lines(full) + std::string(kMaxShaderSource - full * line - 1, '/') + "\n", false},
       {"over.vert", lines(full) + std::string(kMaxShaderSource - full * line, '/') + "\n", true},
+      // Exactly the limit, the last line without a line end, and one byte more.
+      {"fits-unended.vert", lines(full) + std::string(kMaxShaderSource - full * line, '/'), false},
+      {"over-unended.vert", lines(full) + std::string(kMaxShaderSource - full * line + 1, '/'), true},
       {"twice.vert", "include half.glsl\ninclude half.glsl\n", true},  // each include fits, both do not
       {"once.vert", "include half.glsl\n", false},
       // The file's own size fits, and so does its include: its own lines after it do not.
@@ -140,7 +143,8 @@ TEST_F(ShaderTest, SourcesBeyondTheLimitRaiseIncludesCounted) {
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.text);
     if (!c.refused) {
-      EXPECT_LE(LoadShaderSource(path).size(), kMaxShaderSource) << c.name;
+      // (a last line without its end is given one)
+      EXPECT_LE(LoadShaderSource(path).size(), kMaxShaderSource + 1) << c.name;
       continue;
     }
     std::string message;

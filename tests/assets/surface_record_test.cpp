@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/string_object.h"
+#include "support/resource_limit.h"
 #include "support/temp_dir.h"
 #include "tests/assets/assets_fixtures.h"
 #include "tools/surface_record_writer.h"
@@ -41,6 +42,22 @@ TEST_F(SurfaceRecordTest, ThreePositionsLoadAndSaveBackThe52Bytes) {
   EXPECT_EQ(s->GetVertexPosition(2)->Value(), V(7, 8, 9));
   EXPECT_EQ(s->aabb->Value().MinExtent(), V(1, 2, 3));
   EXPECT_EQ(Saved(s.get()), bytes);
+}
+
+// Bytes held in the stream's buffer that never reach the file (the file size limit
+// reached, its signal ignored) fail the save; within the limit it succeeds.
+TEST_F(SurfaceRecordTest, ASaveWhoseBytesDoNotReachTheFileFails) {
+  TempDir dir;
+  const std::string bytes = tools::ThreePositionsRecord().Write();
+  Ref<TSurface> s = Load(bytes);
+  ASSERT_TRUE(s);
+  {
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(s->Save(TString::Make(dir / "cut.rec").get()), 0);
+  }
+  EXPECT_EQ(s->Save(TString::Make(dir / "whole.rec").get()), 1);
+  EXPECT_EQ(dir.Read("whole.rec"), bytes);
 }
 
 TEST_F(SurfaceRecordTest, EveryAttributeRoundTripsBinormalsBeforeTangents) {

@@ -8,6 +8,8 @@
 #include "assets/dds_writer.h"
 #include "assets/image_writers.h"
 #include "platform/pixmap.h"
+#include "support/resource_limit.h"
+#include "support/temp_dir.h"
 
 namespace gh {
 namespace {
@@ -251,6 +253,29 @@ TEST(ImageWriters, TGAIsBottomUpWithOpaqueAlpha) {
   EXPECT_EQ(U32(t, 18 + 4), 0xFF445566u);  // bottom row, pixel 1
   EXPECT_EQ(U32(t, 18 + 8), 0xFF112233u);  // top row, pixel 0
   for (size_t at = 18; at < t.size(); at += 4) EXPECT_EQ(uint8_t(t[at + 3]), 255) << at;
+}
+
+// Writes that fail (the file size limit reached, its signal ignored) fail the save, the
+// bytes buffered until the close among them; within the limit the same saves succeed.
+TEST(ImageWriters, SavesWhoseWritesFailReportFailure) {
+  test::TempDir dir;
+  Ref<TPixmap> pixmap = Filled(8, 8, int(0xFF336699));
+  using Save = int (*)(TPixmap*, const std::string&);
+  const std::pair<const char*, Save> savers[] = {
+      {"bmp", SavePixmapBMP},
+      {"tga", SavePixmapTGA},
+      {"dds", [](TPixmap* p, const std::string& path) { return SaveDDS(p, path, 5, kDDSMipmaps); }},
+  };
+  for (const rlim_t room : {rlim_t(64), rlim_t(1) << 20}) {
+    int results[3];
+    {
+      test::FileSizeLimit limit(room);
+      ASSERT_TRUE(limit.ok());
+      for (int i = 0; i < 3; ++i)
+        results[i] = savers[i].second(pixmap.get(), dir / (std::string("a.") + savers[i].first));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(results[i], room == 64 ? 0 : 1) << savers[i].first << " " << room;
+  }
 }
 
 }  // namespace

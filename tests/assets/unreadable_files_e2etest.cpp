@@ -9,12 +9,23 @@
 #include <vector>
 
 #include "support/app_runner.h"
+#include "support/resource_limit.h"
 
 namespace gh {
 namespace {
 
 // The extensions the loaders below open: path + extension for each.
 const char* const kExtensions[] = {"gmf", "phy", "dds", "vxs", "vert", "wav", "ogg", "rec", "raw", "png", "mat"};
+
+// ioRead(): the bytes the program has read so far.
+const char* const kIoRead = R"(
+  local function ioRead()
+    local f = io.open('/proc/self/io')
+    local n = tonumber(string.match(f:read('*a'), 'rchar: (%d+)'))
+    f:close()
+    return n
+  end
+)";
 
 // Calls every loader on name + its extension and prints one line per call; the script
 // ends with "done". Each call may raise a Lua error or give nothing; nothing may come back.
@@ -44,12 +55,6 @@ const char* const kLoadEverything = R"(
   end
   SaveTexture(CreateTexture(4, 4, 4), 'pipefont.dds')
   SaveTexture(CreateTexture(4, 4, 4), 'hugefont.dds')
-  local function ioRead()
-    local f = io.open('/proc/self/io')
-    local n = tonumber(string.match(f:read('*a'), 'rchar: (%d+)'))
-    f:close()
-    return n
-  end
   for _, p in ipairs(names) do
     for _, load in ipairs(loads(p)) do
       local before = ioRead()
@@ -92,7 +97,7 @@ TEST(UnreadableFiles, PipesAndDevicesAreRefusedAtOnce) {
   // A script, and a font whose glyph texture is sound but whose metrics are a pipe.
   ASSERT_EQ(mkfifo((app.path() / "pipe.lua").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((app.path() / "pipefont.ini").c_str(), 0600), 0);
-  app.WriteStart(std::string("names = {'pipe', 'zero', 'urandom'}\n") + kLoadEverything);
+  app.WriteStart(std::string("names = {'pipe', 'zero', 'urandom'}\n") + kIoRead + kLoadEverything);
   ExpectAllRefused(app.Run(std::chrono::seconds(120)));
 }
 
@@ -106,7 +111,7 @@ TEST(UnreadableFiles, AHugeFileOfNothingIsReadNoFurtherThanItsFormatAllows) {
     app.Write(name, "");
     std::filesystem::resize_file(app.path() / name, uintmax_t{3} << 30);
   }
-  app.WriteStart(std::string("names = {'huge'}\n") + kLoadEverything);
+  app.WriteStart(std::string("names = {'huge'}\n") + kIoRead + kLoadEverything);
   const test::AppResult r = app.Run(std::chrono::seconds(120));
   ExpectAllRefused(r);
   // Nothing of the files was held in memory either (mapped pages count).
@@ -114,6 +119,36 @@ TEST(UnreadableFiles, AHugeFileOfNothingIsReadNoFurtherThanItsFormatAllows) {
     if (line.rfind("peak ", 0) != 0) continue;
     EXPECT_LT(std::stoi(line.substr(5)), 1024) << line;
   }
+}
+
+// A sound model and texture followed by four gigabytes of zeros (a hole in a sparse
+// file), in a program whose address space is too small to hold them: each loads from its
+// own bytes, and the zeros after them are not read.
+TEST(UnreadableFiles, AValidFileFollowedByZerosIsReadToItsOwnEndOnly) {
+  GH_REQUIRE_DISPLAY();
+  if (!test::kAddressSpaceLimitsWork) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+  test::AppFolder app;
+  const std::pair<const char*, const char*> copies[] = {{"ramp.gmf", "paddedramp.gmf"},
+                                                        {"Effects/water02_02.dds", "paddedwater.dds"}};
+  for (const auto& [from, to] : copies) {
+    std::filesystem::copy_file(app.path() / from, app.path() / to);
+    std::filesystem::resize_file(app.path() / to, std::filesystem::file_size(app.path() / to) + (uintmax_t{4} << 30));
+  }
+  app.WriteStart(std::string(kIoRead) + R"(
+    local before = ioRead()
+    Print('model ' .. tostring(LoadModel('paddedramp.gmf') ~= nil))
+    Print('texture ' .. tostring(LoadTexture('paddedwater.dds', 0) ~= nil))
+    Print(string.format('read %d MB', math.floor((ioRead() - before) / 1048576)))
+    Print('done')
+  )");
+  test::AppResult r;
+  {
+    test::ResourceLimit limit(RLIMIT_AS, rlim_t{4} << 30);
+    ASSERT_TRUE(limit.ok());
+    r = app.Run(std::chrono::seconds(120), {"LP_NUM_THREADS=2"});
+  }
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"model true", "texture true", "read 0 MB", "done"})) << r;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // GMF model files read from the input and built into a world. A load gives Null or a
 // mesh tree whose every surface passes its check; a failed load leaves no entity behind.
+#include "assets/gmf_file.h"
 #include "assets/gmf_mesh.h"
 #include "assets/mesh.h"
 #include "foundation/engine_globals.h"
@@ -48,5 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   mesh = nullptr;
   world->Clear();
+  // The chunks reach no further than GMFExtent says: the file cut there reads alike.
+  const int64_t extent = GMFExtent(choices.Rest(), choices.RestSize());
+  if (extent >= 0 && extent < int64_t(choices.RestSize())) {
+    fuzz::MemoryFile cut("cut.gmf", choices.Rest(), size_t(extent));
+    if (bool(LoadGMFFile(file.Url(), 0)) != bool(LoadGMFFile(cut.Url(), 0)))
+      fuzz::Fail("the file cut at its extent reads otherwise");
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "platform/bank.h"
@@ -11,8 +12,11 @@
 #include "platform/mapped_file.h"
 #include "platform/memory_stream.h"
 #include "platform/page_block.h"
+#include "platform/pixmap.h"
 #include "platform/stream_factory.h"
 #include "platform/stream_wrappers.h"
+#include "support/read_watch.h"
+#include "support/resource_limit.h"
 #include "support/temp_dir.h"
 
 namespace gh {
@@ -200,6 +204,79 @@ TEST(Stream, OnlyRegularFilesOpenForReading) {
   Ref<TStream> s = ReadStream(file);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->Size(), 3);
+}
+
+// A pipe nobody reads would keep the open (or the writes) waiting for ever; a device or
+// a folder is no file to save to. Each save is refused at once, on the test's own clock.
+TEST(Stream, OnlyRegularFilesOpenForWriting) {
+  test::TempDir dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  test::TimeLimit limit("saving to a pipe nobody reads", std::chrono::seconds(20));
+  Ref<TBank> bank = TBank::Create(4);
+  Ref<TPixmap> pixmap = CreatePixmap(2, 2, PF_RGBA8888);
+  for (const std::string& path : {pipe, std::string("/dev/full"), std::string("/dev/null"), dir.path().string()}) {
+    EXPECT_FALSE(WriteStream(path)) << path;
+    EXPECT_FALSE(WriteStream("littleendian::" + path)) << path;
+    EXPECT_FALSE(bank->Save(path)) << path;
+    EXPECT_EQ(SavePixmapPNG(pixmap.get(), path, 5), 0) << path;
+  }
+  // A regular file is emptied and written anew.
+  const std::string file = dir.Write("a.txt", "old contents");
+  Ref<TStream> s = WriteStream(file);
+  ASSERT_TRUE(s);
+  s->WriteString("new");
+  EXPECT_EQ(s->Close(), 0);
+  EXPECT_EQ(dir.Read("a.txt"), "new");
+}
+
+// Writes that fail (the file size limit reached, its signal ignored) fail the save, the
+// bytes buffered until the close among them; the same saves within the limit succeed.
+TEST(Stream, SavesWhoseWritesFailReportFailure) {
+  test::TempDir dir;
+  test::FileSizeLimit limit(4096);
+  ASSERT_TRUE(limit.ok());
+  for (const int64_t size : {int64_t(64), int64_t(100000)}) {
+    const bool fits = size < 4096;
+    const std::string n = std::to_string(size);
+    EXPECT_EQ(TBank::Create(size)->Save(dir / ("bank" + n)), fits) << size;
+    Ref<TPixmap> pixmap = CreatePixmap(fits ? 2 : 256, fits ? 2 : 256, PF_RGB888);
+    for (int i = 0; i < pixmap->height * pixmap->pitch; ++i) pixmap->pixels[i] = uint8_t(i * 7919 >> 3);
+    EXPECT_EQ(SavePixmapPNG(pixmap.get(), dir / ("p" + n + ".png"), 0), fits ? 1 : 0) << size;
+    EXPECT_EQ(SavePixmapJPG(pixmap.get(), dir / ("p" + n + ".jpg"), 100), fits ? 1 : 0) << size;
+    Ref<TStream> s = WriteStream(dir / ("s" + n));
+    ASSERT_TRUE(s);
+    s->WriteString(std::string(size_t(size), 'x'));  // held in the stream's buffer
+    EXPECT_EQ(s->Close(), fits ? 0 : -1) << size;
+  }
+}
+
+int OpenDescriptors() {
+  return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                           std::filesystem::directory_iterator()));
+}
+
+// Every way a file reaches memory gives its descriptor back: a leak of one per read
+// would make loads fail after about a thousand.
+TEST(Stream, RepeatedReadsLeaveNoDescriptorOpen) {
+  test::TempDir dir;
+  const std::string file = dir.Write("a.bin", std::string(10000, 'a'));
+  GCCollect();  // streams of earlier tests close as they are collected
+  const int before = OpenDescriptors();
+  PageBlock block;
+  for (int i = 0; i < 2000; ++i) {
+    MappedFile mapped;
+    ASSERT_TRUE(mapped.Open(file));
+    size_t size = 0;
+    ASSERT_TRUE(ReadFileIntoBlock(file, block, size));
+    std::string bytes;
+    ASSERT_TRUE(LoadStreamBytes(file, bytes));
+    Ref<TStream> written = WriteStream(dir / "b.bin");
+    ASSERT_TRUE(written);
+    written->Close();
+  }
+  GCCollect();
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 class CountingFactory : public TStreamFactory {

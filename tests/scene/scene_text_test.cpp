@@ -157,8 +157,12 @@ TEST(SceneText, NestedBlocksAndTheEndOfTheData) {
   const std::string value(1 << 20, 'v');
   EXPECT_EQ(ReadText(SceneFileWriter().Open("model").Key("long", value).Close().Bytes()).out,
             "<model{long=" + value + "|}");
-  // A zero byte ends a line as a line feed does.
-  EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\0b=2\n", 16)).out, "<[a=1][b=2]");
+  // A zero byte ends the text, in a line, between lines or inside a block: nothing after
+  // it is read (user data that holds zeros is read by its length, above).
+  EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\0b=2\n", 16)).out, "<[a=1]");
+  EXPECT_EQ(ReadText(std::string("VXS_1_0\na=1\n  \0\nb=2\n", 20)).out, "<[a=1]");
+  const std::string block = SceneFileWriter().Open("model").Key("a", "1").Bytes();
+  EXPECT_EQ(ReadText(block + std::string(1, '\0') + "b=2\n}\nk=v\n").out, "<model{a=1|}");
 }
 
 TEST(SceneText, DamageEndsTheReadWithAWarningNamingTheFile) {

@@ -1,11 +1,13 @@
 #include "zip/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/memory_stream.h"
 #include "platform/stream_factory.h"
+#include "support/read_watch.h"
 #include "zip/entry_stream.h"
 #include "zip/password_path_stream.h"
 #include "zip/zip_fixture.h"
@@ -164,6 +166,24 @@ TEST_F(ZipEngineTest, WriterNamesEntriesRelativelyAndEncryptsReadably) {
   ASSERT_EQ(reader->OpenZip(archive), 1);
   EXPECT_EQ(reader->getFileCount(), 4);
   EXPECT_EQ(writer->OpenZip(dir_ / "absent.zip", 1), 0);
+}
+
+// An archive or an entry written to a pipe nobody reads, or to a device, is refused at
+// once, on the test's own clock.
+TEST_F(ZipEngineTest, WritingToAPipeOrADeviceIsRefusedAtOnce) {
+  std::string archive = test::WriteArchive(dir_, "p.zip", {PakEntry("a.txt", "a")});
+  const std::string pipe = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  test::TimeLimit limit("writing an archive to a pipe nobody reads", std::chrono::seconds(20));
+  Ref<ZipReader> reader = New<ZipReader>();
+  ASSERT_EQ(reader->OpenZip(archive), 1);
+  Ref<ZipWriter> writer = New<ZipWriter>();
+  for (const std::string& path : {pipe, std::string("/dev/full")}) EXPECT_EQ(writer->OpenZip(path, 0), 0) << path;
+  // Extracting writes aside and renames: the pipe is not replaced by a file.
+  EXPECT_EQ(reader->ExtractFileToDisk("a.txt", pipe, 0, ""), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ZipEngineTest, ZipePathsNameArchiveEntryAndPassword) {
