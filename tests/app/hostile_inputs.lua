@@ -69,16 +69,22 @@ local function Pid()
   return pid
 end
 
--- Sets a limit of the running program with prlimit, and checks that it holds: a row
--- that relies on one must not pass by a limit that was never set.
-local function Limit(option, name, bytes)
-  bytes = floor(bytes)
-  os.execute("prlimit --pid " .. Pid() .. " --" .. option .. "=" .. bytes)
+local function CurrentLimit(name)
   local f = io.open("/proc/self/limits")
   local limits = f:read("*a")
   f:close()
-  local set = tonumber(limits:match(name .. "%s+(%d+)"))
-  if set ~= bytes then error("the " .. name .. " limit could not be set (is prlimit there?)") end
+  return tonumber(limits:match(name .. "%s+(%d+)"))
+end
+
+-- Lowers a limit of the running program to bytes with prlimit (one already lower stays,
+-- as raising it may not be allowed), and checks that it holds: a row that relies on a
+-- limit must not pass by one that was never set.
+local function Limit(option, name, bytes)
+  bytes = floor(bytes)
+  local now = CurrentLimit(name)
+  if now and now <= bytes then return end
+  os.execute("prlimit --pid " .. Pid() .. " --" .. option .. "=" .. bytes)
+  if CurrentLimit(name) ~= bytes then error("the " .. name .. " limit could not be set (is prlimit there?)") end
 end
 
 -- The program may use its address space of now plus margin bytes.
@@ -266,8 +272,8 @@ Row("sparse-ini", "LoadModel and LoadFont: a model's and a font's .ini of 4 GB (
       return p1 and p2, "model: " .. f1 .. "; font: " .. f2
     end)
 
-Row("sparse-script", "dofile: a script followed by 256 MB of zeros (sparse)", "0 (a syntax error); reads under 64 MB",
-    function() return Bounded(64 * MB, GaveNothing, dofile, Sparse("z.lua", "x = 1\n", 256 * MB)) end)
+Row("sparse-script", "dofile: a script followed by 128 MB of zeros (sparse)", "0 (a syntax error); reads under 32 MB",
+    function() return Bounded(32 * MB, GaveNothing, dofile, Sparse("z.lua", "x = 1\n", 128 * MB)) end)
 
 Row("sparse-pak", "RegisterAbstractPath: a folder holding a 4 GB sparse .pak of zeros", "returns; reads under 2 MB",
     function()
@@ -289,7 +295,7 @@ Row("scene-userdata-4g", "LoadScene: user data whose length says 4 GB, in a file
 -- Opens the FIFO at both ends after a while, which frees a call waiting for the other
 -- end, and drains what was written: a call that waited took that long.
 local function Rescue(path)
-  os.execute("(sleep 1.5; timeout 3 cat 0<>" .. path .. " >/dev/null) >/dev/null 2>&1 </dev/null &")
+  os.execute("(sleep 1.2; timeout 3 cat 0<>" .. path .. " >/dev/null) >/dev/null 2>&1 </dev/null &")
 end
 
 -- Runs each call; a call passes when check accepts what it gave within 1 s, reading
@@ -421,11 +427,11 @@ Row("save-folder", "every Save command to a path that is a folder", "0 (or a Lua
     end)
 
 ------------------------------------------------------------------------------------------
--- Deep hierarchies: made, moved, copied and freed. Making one stops after 6 s, so that a
+-- Deep hierarchies: made, moved, copied and freed. Making one stops after 5 s, so that a
 -- making that slows with depth fails here with how deep it got.
 
 local DEEP = 200000
-local BUDGET_MS = 6000
+local BUDGET_MS = 5000
 
 -- A chain of n entities, each the child of the one before; make(parent) makes one. Gives
 -- the root and the leaf, or nil and a figure when the budget ran out first.
@@ -466,7 +472,7 @@ DeepRow("deep-free", "FreeEntity of the root of a chain of 200,000 pivots", "the
       return EntityExists(leaf) == 0, "leaf exists " .. EntityExists(leaf)
     end)
 
-DeepRow("deep-copy", "CopyEntity(root, 1) of a chain of 200,000 pivots, within 6 s", "a copy 200,000 deep, which frees",
+DeepRow("deep-copy", "CopyEntity(root, 1) of a chain of 200,000 pivots, within 5 s", "a copy 200,000 deep, which frees",
     function(root, leaf)
       local start = Millisecs()
       local copy = CopyEntity(root, 1)
@@ -577,20 +583,20 @@ Row("oom-image-height", "LoadTerrainHeightmap: a PNG whose header says 100000 x 
       return p1 and p2, "png " .. f1 .. "; tga " .. f2
     end)
 
-Row("oom-key", "SetEntityKey with a 160 MB value, with 256 MB to spare", "the key, or a Lua error",
+Row("oom-key", "SetEntityKey with a 96 MB value, with 64 MB to spare", "the key, or a Lua error",
     function()
       local pivot = CreatePivot(nil)
-      local value = string.rep("k", 160 * MB)
-      LimitMemory(256 * MB - 160 * MB)
+      local value = string.rep("k", 96 * MB)
+      LimitMemory(64 * MB)
       local ok = pcall(SetEntityKey, pivot, "big", value)
       local ok2, back = pcall(GetEntityKey, pivot, "big", "")
       value = nil
       return CreatePivot(nil) ~= nil, string.format("set %s, read %s %s", tostring(ok), tostring(ok2), ok2 and #back or Show(back))
     end)
 
-Row("oom-pivots", "CreatePivot until memory runs out (256 MB to spare)", "a Lua error pcall catches",
+Row("oom-pivots", "CreatePivot until memory runs out (64 MB to spare)", "a Lua error pcall catches",
     function()
-      LimitMemory(256 * MB)
+      LimitMemory(64 * MB)
       local n = 0
       local ok, message = pcall(function()
         while n < 20000000 do CreatePivot(nil) n = n + 1 end

@@ -31,7 +31,7 @@ struct KnownFailing {
   const char* figure;  // what the row gave when it was listed
 };
 const KnownFailing kKnownFailing[] = {
-    {"sparse-script", "256.00 MB read (limit 64.00 MB), 7846 ms, gave true 0"},
+    {"sparse-script", "the whole file: 128.00 MB read, 1431 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
     {"save-fifo",
      "every save waits for a reader: SaveTexture dds gave 1 in 1075 ms, SaveTexture bmp 1 in 1384 ms, "
      "SaveBuffer bmp 1 in 1131 ms, ... (all ten)"},
@@ -47,11 +47,11 @@ const KnownFailing kKnownFailing[] = {
     {"oom-gl", "CreateTexture gave a texture object and logged nothing; CreateBuffer gave nil"},
     {"oom-dds", "exit 255: std::bad_alloc, past pcall"},
     {"oom-key", "exit 255: std::bad_alloc, past pcall"},
-    {"oom-pivots", "exit 255: std::bad_alloc, past pcall"},
+    {"oom-pivots", "exit 255: std::bad_alloc, past pcall; in some runs an abort (terminate after bad_alloc)"},
     {"path-zero-byte", "no error from LoadScene"},
 };
 
-// A hang is ended after this; rows that make deep hierarchies stop by themselves at 6 s.
+// A hang is ended after this; rows that make deep hierarchies stop by themselves at 5 s.
 constexpr std::chrono::seconds kDeadline(30);
 constexpr int kWorkers = 4;
 
