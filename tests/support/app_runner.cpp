@@ -120,7 +120,9 @@ bool AppFolder::Exists(const std::string& relative) const { return fs::exists(pa
 AppResult AppFolder::Run(std::chrono::seconds timeout, const std::vector<std::string>& extraEnv,
                          std::chrono::seconds quiet) const {
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec, so that a run started meanwhile on another thread does not inherit
+  // this run's write ends and keep its pipes open until that run ends.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   fs::remove(path() / "gearhaven.log");
   std::string exe = (path() / "gearhaven").string();
   std::string folder = path().string();
