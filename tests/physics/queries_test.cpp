@@ -184,7 +184,9 @@ TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
     if (c.faceY == 1) {
       EXPECT_NEAR(hits[0].point[1], 0.4f, 0.02f);
     }
-    if (!std::isnan(c.faceX)) EXPECT_NEAR(hits[0].normalOnHitPoint[0], c.faceX, 0.01f);
+    if (!std::isnan(c.faceX)) {
+      EXPECT_NEAR(hits[0].normalOnHitPoint[0], c.faceX, 0.01f);
+    }
     EXPECT_NEAR(hits[0].normalOnHitPoint[1], c.faceY, 0.01f);
     NewtonDestroyBody(world, step);
   }
