@@ -504,7 +504,12 @@ void BM_MemoryPerBody(benchmark::State& state) {
   state.counters["heap ratio"] = sides[0].heapBytes / sides[1].heapBytes;
   state.counters["resident ratio"] = sides[0].residentBytes / sides[1].residentBytes;
 }
-BENCHMARK(BM_MemoryPerBody)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 10,000 boxes only in a measuring run, as for the update.
+void MemorySizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000);
+  if (!bench::ShortRound()) b->Arg(10000);
+}
+BENCHMARK(BM_MemoryPerBody)->Apply(MemorySizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Update callbacks -------------------------------------------------------------------------
 
