@@ -139,7 +139,7 @@ btScalar Slope(btScalar ny) { return 90 - std::asin(std::min(ny, btScalar(1))) *
 // One controller's step made with Bullet alone, as the controller makes it: a sweep of
 // its cylinder from the step height down puts the feet on the highest walkable ground
 // it hits; the move; then passes that test the pair contacts of every object near the
-// cylinder and push it out by the most negative and the most positive push per axis
+// cylinder whose box overlaps its own and push it out by the most negative and the most positive push per axis
 // (walkable ground pushing straight up, a wall sideways). Where the feet end.
 btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 feet, btVector3 move,
                             const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
@@ -174,6 +174,11 @@ btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 
     btVector3 least(0, 0, 0), most(0, 0, 0);
     for (btCollisionObject* other : near) {
       if (other == walker) continue;
+      // Boxes apart hold no contact: the pair test only where they overlap, as the
+      // physics library tests a pair.
+      btVector3 otherLo, otherHi;
+      other->getCollisionShape()->getAabb(other->getWorldTransform(), otherLo, otherHi);
+      if (!TestAabbAgainstAabb2(lo, hi, otherLo, otherHi)) continue;
       Contacts pair;
       raw.world.contactPairTest(other, walker, pair);
       for (int i = 0; i < pair.count; ++i) {

@@ -15,10 +15,13 @@
 //   be none;
 // - the heap allocations of frames 61 to 160 of boxes landing and falling asleep, against
 //   the same boxes in Bullet alone;
+// - the memory a world of boxes holds after stepping, per box, against Bullet alone;
 // - UpdateWorld(0) of a world of 1,000 entities with update callbacks, against calling
 //   the same callbacks on the same entities from a plain array, in alternating rounds.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +120,8 @@ public:
     world->Update(1);
     stepped += world->LastUpdateActiveBodiesCount;
   }
+
+  int CountBodies() const { return world ? world->bodies->Count() : 0; }
 
   static int CountCollision(TEntity*, TEntity*, TVec3*, TVec3*, TVec3*, float) {
     ++collisions;
@@ -435,6 +440,76 @@ void BM_LandingAllocations(benchmark::State& state) {
   state.counters["bullet allocs/frame"] = double(bulletAllocations) / double(frames);
 }
 BENCHMARK(BM_LandingAllocations)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Memory per body -----------------------------------------------------------------------------
+
+// What a scene of N boxes holds after 60 updates, each side in a process of its own:
+// the heap's bytes in use (mallinfo2: every arena and mapped block), the resident pages
+// it grew by (memory the physics library maps for itself counts there) and the heap
+// allocations made, per box, against the same boxes in Bullet alone.
+struct HeldMemory {
+  double heapBytes = 0, residentBytes = 0, allocations = 0;
+  char why[128] = {};
+};
+
+double HeapBytesInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd);
+}
+
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+template <class Scene>
+HeldMemory MeasureHeld(int n) {
+  HeldMemory held;
+  const double heap = HeapBytesInUse(), resident = ResidentBytes();
+  const long long allocations = bench::g_allocations.load();
+  Scene scene(n);
+  for (int i = 0; i < 60; ++i) scene.Step();
+  held.heapBytes = (HeapBytesInUse() - heap) / n;
+  held.residentBytes = (ResidentBytes() - resident) / n;
+  held.allocations = double(bench::g_allocations.load() - allocations) / n;
+  if (scene.CountBodies() != n + 1) std::snprintf(held.why, sizeof held.why, "the scene holds no %d boxes", n);
+  return held;
+}
+
+void BM_MemoryPerBody(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  HeldMemory sides[2];
+  for (auto _ : state) {
+    const auto engine = bench::InFreshProcess([&] { return MeasureHeld<EngineScene>(n); });
+    const auto bullet = bench::InFreshProcess([&] { return MeasureHeld<BulletScene>(n); });
+    std::string why = !engine.failure.empty() ? engine.failure : std::string(engine.result.why);
+    if (why.empty()) why = !bullet.failure.empty() ? bullet.failure : std::string(bullet.result.why);
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    sides[0] = engine.result;
+    sides[1] = bullet.result;
+  }
+  for (int side = 0; side < 2; ++side) {
+    const std::string who = side == 0 ? "engine " : "bullet ";
+    state.counters[who + "heap B/body"] = sides[side].heapBytes;
+    state.counters[who + "resident B/body"] = sides[side].residentBytes;
+    state.counters[who + "allocs/body"] = sides[side].allocations;
+  }
+  state.counters["heap ratio"] = sides[0].heapBytes / sides[1].heapBytes;
+  state.counters["resident ratio"] = sides[0].residentBytes / sides[1].residentBytes;
+}
+// 10,000 boxes only in a measuring run, as for the update.
+void MemorySizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000);
+  if (!bench::ShortRound()) b->Arg(10000);
+}
+BENCHMARK(BM_MemoryPerBody)->Apply(MemorySizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Update callbacks -------------------------------------------------------------------------
 

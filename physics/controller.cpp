@@ -290,6 +290,8 @@ int TController::Update_(int last) {
     direction[0] = direction[1] = Vec3f{};
     float lo[3], hi[3];
     NewtonBodyGetAABB(LibraryBody(), lo, hi);
+    std::copy(lo, lo + 3, passlo_);
+    std::copy(hi, hi + 3, passhi_);
     Widen(lo, hi, 2);
     NewtonWorldForEachBodyInAABBDo(w->newtonWorld, lo, hi, NewtonBodyIterator, this);
     t = t + (direction[0] + direction[1]) * hardness;
@@ -474,8 +476,20 @@ bool TController::Touches(TEntity* e) {
 
 void TController::NewtonBodyIterator(const TNewtonBody* body, void*) {
   TController* c = currentcontroller;
+  if (!c || !c->BoxMeetsPass(body)) return;
   TEntity* e = EntityOfLibraryBody(body);
-  if (c && c->Touches(e)) c->UpdateCollision(e);
+  if (c->Touches(e)) c->UpdateCollision(e);
+}
+
+bool TController::BoxMeetsPass(const TNewtonBody* body) const {
+  // Most of the walk's bodies lie apart from the controller: their box test is far
+  // cheaper than the pair test that would find no contact.
+  float lo[3], hi[3];
+  NewtonBodyGetAABB(body, lo, hi);
+  for (int i = 0; i < 3; ++i) {
+    if (lo[i] > passhi_[i] || hi[i] < passlo_[i]) return false;
+  }
+  return true;
 }
 
 int TController::NewtonBodyCollide(const TNewtonWorld* world, int maxSize, const TNewtonBody* body0,

@@ -110,6 +110,9 @@ public:
 private:
   // Whether the iterators' filter lets the entity touch the controller.
   bool Touches(TEntity* entity);
+  // Whether the body's box meets the controller's box of this push-out pass: only then
+  // may the two be in contact.
+  bool BoxMeetsPass(const TNewtonBody* body) const;
   // The move this step takes from `feet`: a sweep of the controller's body above the
   // step height along `move` finds the walls and ceilings it runs into, and the move
   // goes no deeper into any than the push-out takes back, so that no step jumps over a
@@ -133,6 +136,8 @@ private:
   // radius and height it was made for: made anew only when these change (crouching).
   Ref<TShape> sweepshape_;
   float sweepradius_ = 0, sweepheight_ = 0;
+  // The controller's own box in the push-out pass that runs.
+  float passlo_[3] = {}, passhi_[3] = {};
 };
 
 // The controller whose step, stand-up test or probe is running; null otherwise.

@@ -1,28 +1,11 @@
 #include "physics/layer/collision.h"
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_set>
 
 #include "physics/layer/body.h"
+#include "physics/layer/collision_slots.h"
 
 namespace gh::phys {
-namespace {
-
-// Live collisions, so that a stale or doubly released handle is ignored instead of
-// freeing memory twice. Trees may be built on other threads (physics_api.h), whose calls
-// look their handle up while the caller's thread makes and releases collisions.
-struct LiveSet {
-  std::shared_mutex mutex;
-  std::unordered_set<const TNewtonCollision*> handles;
-};
-LiveSet& LiveCollisions() {
-  static LiveSet live;
-  return live;
-}
-
-}  // namespace
 
 Collision::Collision(NewtonCollisionKind kind, int shapeId, const float* offset) : kind_(kind), shapeId_(shapeId) {
   offset_.setIdentity();
@@ -30,22 +13,17 @@ Collision::Collision(NewtonCollisionKind kind, int shapeId, const float* offset)
     offset_ = ToTransform(offset);
     hasOffset_ = !(offset_.getBasis() == btMatrix3x3::getIdentity() && offset_.getOrigin().isZero());
   }
-  LiveSet& live = LiveCollisions();
-  std::unique_lock<std::shared_mutex> lock(live.mutex);
-  live.handles.insert(this);
+  collision_slots::MarkLive(this);
 }
 
-Collision::~Collision() {
-  LiveSet& live = LiveCollisions();
-  std::unique_lock<std::shared_mutex> lock(live.mutex);
-  live.handles.erase(this);
-}
+Collision::~Collision() { collision_slots::MarkDead(this); }
+
+void* Collision::operator new(std::size_t bytes) { return collision_slots::Allocate(bytes); }
+
+void Collision::operator delete(void* object) noexcept { collision_slots::Free(object); }
 
 Collision* Collision::FromHandle(const TNewtonCollision* handle) {
-  if (!handle) return nullptr;
-  LiveSet& live = LiveCollisions();
-  std::shared_lock<std::shared_mutex> lock(live.mutex);
-  if (!live.handles.count(handle)) return nullptr;
+  if (!collision_slots::IsLive(handle)) return nullptr;
   return static_cast<Collision*>(const_cast<TNewtonCollision*>(handle));
 }
 

@@ -6,6 +6,7 @@
 // Each collision has its own frame; an offset matrix places that frame in "collision
 // space", the space in which the engine sees the collision (inertia origin, ray casts,
 // polygons). Bullet shapes are built in the collision's own frame.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,12 @@ public:
   // A kind whose Bullet shape grew, shrank or moved inside calls this afterwards.
   void BoundsChanged();
 
-  // Whether a handle from the engine is a live collision.
+  // Whether a handle from the engine is a live collision: a stale or doubly released
+  // handle is ignored instead of freeing memory twice. Every collision lives in a slot
+  // of collision_slots.h, which answers this without a lock or a lookup table.
   static Collision* FromHandle(const TNewtonCollision* handle);
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* object) noexcept;
 
 protected:
   // Keeps a replaced Bullet shape alive: compounds and proxies may still point at it.

@@ -71,12 +71,21 @@ private:
 int Collide(Collision& a, const btTransform& ma, Collision& b, const btTransform& mb, int max, btScalar maxDistance,
             float* points, float* normals, float* depths) {
   if (max <= 0) return 0;
+  const btTransform placedA = ma * a.Offset(), placedB = mb * b.Offset();
+  // Shapes lie inside their boxes (margins included): boxes farther apart than the
+  // distance asked for hold no contact, and a walk over the bodies near a controller
+  // meets mostly those. Their test costs far less than the pair test's.
+  btVector3 loA, hiA, loB, hiB;
+  a.Shape()->getAabb(placedA, loA, hiA);
+  b.Shape()->getAabb(placedB, loB, hiB);
+  const btVector3 reach(maxDistance, maxDistance, maxDistance);
+  if (!TestAabbAgainstAabb2(loA - reach, hiA + reach, loB, hiB)) return 0;
   // Reused: constructing two collision objects per call costs as much as a simple pair test.
   static btCollisionObject objectA, objectB;
   objectA.setCollisionShape(a.Shape());
-  objectA.setWorldTransform(ma * a.Offset());
+  objectA.setWorldTransform(placedA);
   objectB.setCollisionShape(b.Shape());
-  objectB.setWorldTransform(mb * b.Offset());
+  objectB.setWorldTransform(placedB);
   ContactCollector collector(max, maxDistance, points, normals, depths);
   collector.m_closestDistanceThreshold = std::max(maxDistance, btScalar(0));
   QueryWorld().contactPairTest(&objectA, &objectB, collector);

@@ -94,6 +94,24 @@ constexpr btScalar kFaceProbeReach = btScalar(0.2);
 constexpr btScalar kFaceProbeInset = btScalar(0.06);
 constexpr btScalar kFaceProbeTolerance = btScalar(0.05);
 
+// How near a contact normal, in the hit box's own frame, must come to one of its axes to
+// be that face's normal (the cosine's shortfall from 1: within 2.6 degrees, well inside
+// the rounding of the box's edges, where the face probe finds the same face).
+constexpr btScalar kFlatOnFace = btScalar(1e-3);
+
+// The face normal of a box that a sweep lands flat on, read off the contact normal
+// without a probe: most sweeps (feet, tires) land on a floor's or a box's top. False
+// where the hit body is no plain box or the normal is near none of its faces.
+bool FlatBoxFace(const btCollisionObject& object, const btVector3& contactNormal, btVector3& face) {
+  if (object.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+  const btVector3 local = contactNormal * basis;  // the basis' transpose times the normal
+  const int axis = local.absolute().maxAxis();
+  if (btFabs(local[axis]) < (1 - kFlatOnFace) * contactNormal.length()) return false;
+  face = basis.getColumn(axis) * (local[axis] > 0 ? btScalar(1) : btScalar(-1));
+  return true;
+}
+
 // The normal of the hit body's face that a sweep along `sweep` runs into at `point`: a
 // short ray along the sweep through the point, moved a little into the body across the
 // sweep, so that at an edge it meets the face the sweep lands on rather than the side.
@@ -102,6 +120,7 @@ constexpr btScalar kFaceProbeTolerance = btScalar(0.05);
 btVector3 FaceNormal(Body& body, const btVector3& point, const btVector3& contactNormal, const btVector3& sweep) {
   if (!(sweep.length2() > SIMD_EPSILON)) return contactNormal;
   const btVector3 dir = sweep.normalized();
+  if (btVector3 flat; FlatBoxFace(body.Rigid(), contactNormal, flat) && flat.dot(dir) < 0) return flat;
   const btVector3 across = contactNormal - dir * contactNormal.dot(dir);
   btVector3 at = point;
   if (across.length2() > SIMD_EPSILON) at -= across.normalized() * kFaceProbeInset;

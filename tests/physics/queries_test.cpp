@@ -154,18 +154,26 @@ TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
   };
   const float up[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};  // base at the origin
   TNewtonCollision* cylinder = NewtonCreateCylinder(world, 0.5f, 2, 0, up);
+  // A block whose top is tilted 20 degrees about z (its top's middle 0.4 above x = 1).
+  auto tiltedStep = [&] {
+    const float a = 20 * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+    Mat m = Mat::At(1 + 0.2f * s, 0.4f - 0.2f * c, 0);
+    m.m[0] = c, m.m[1] = s, m.m[4] = -s, m.m[5] = c;
+    return MakeBody(NewtonCreateBox(world, 2, 0.4f, 2, 0, nullptr), m, 0);
+  };
   struct Case {
     const char* name;
-    bool mesh;
-    float x, fromY;  // the cylinder's axis and where its base starts
-    float faceY;     // the surface normal's y expected
+    int kind;            // 0 the box, 1 the mesh, 2 the tilted block
+    float x, fromY;      // the cylinder's axis and where its base starts
+    float faceX, faceY;  // the surface normal expected (x not checked where NAN)
   };
+  const float tiltX = -std::sin(20 * 3.14159265f / 180), tiltY = std::cos(20 * 3.14159265f / 180);
   for (const Case& c :
-       {Case{"box, overlapping the edge", false, -0.48f, 1, 1},
-        Case{"mesh, overlapping the edge", true, -0.48f, 1, 1}, Case{"box, over the middle", false, 1, 1, 1},
-        Case{"box, beside the step", false, -0.5f, 0.3f, 0}}) {
+       {Case{"box, overlapping the edge", 0, -0.48f, 1, 0, 1}, Case{"mesh, overlapping the edge", 1, -0.48f, 1, 0, 1},
+        Case{"box, over the middle", 0, 1, 1, 0, 1}, Case{"box, beside the step", 0, -0.5f, 0.3f, NAN, 0},
+        Case{"tilted block, over the middle", 2, 1, 1.5f, tiltX, tiltY}}) {
     SCOPED_TRACE(c.name);
-    TNewtonBody* step = c.mesh ? meshStep() : boxStep();
+    TNewtonBody* step = c.kind == 1 ? meshStep() : c.kind == 2 ? tiltedStep() : boxStep();
     const Mat from = Mat::At(c.x, c.fromY, 0);
     const float target[3] = {c.x, -0.05f, 0};
     NewtonConvexCastHit hits[10];
@@ -175,6 +183,9 @@ TEST_F(QueriesTest, ConvexCastReportsTheFaceTheSweepMeets) {
     EXPECT_EQ(hits[0].hitBody, step);
     if (c.faceY == 1) {
       EXPECT_NEAR(hits[0].point[1], 0.4f, 0.02f);
+    }
+    if (!std::isnan(c.faceX)) {
+      EXPECT_NEAR(hits[0].normalOnHitPoint[0], c.faceX, 0.01f);
     }
     EXPECT_NEAR(hits[0].normalOnHitPoint[1], c.faceY, 0.01f);
     NewtonDestroyBody(world, step);
@@ -381,6 +392,26 @@ TEST_F(QueriesTest, CollideReportsPenetrationAndNoTouchingEdges) {
   NewtonReleaseCollision(world, slab);
   NewtonReleaseCollision(world, cylinder);
   NewtonReleaseCollision(world, field);
+}
+
+TEST_F(QueriesTest, HandlesOfNoLiveCollisionAreIgnored) {
+  TNewtonCollision* a = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  TNewtonCollision* b = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  const Mat at = Mat::At(0, 0, 0), near = Mat::At(0.5f, 0, 0);
+  float points[3 * 16], normals[3 * 16], depths[16];
+  ASSERT_GT(NewtonCollisionCollide(world, 16, a, at.m, b, near.m, points, normals, depths, 0), 0);
+  float stackBytes[64] = {};
+  auto* inside = reinterpret_cast<TNewtonCollision*>(reinterpret_cast<char*>(a) + 64);
+  auto* onStack = reinterpret_cast<TNewtonCollision*>(stackBytes);
+  NewtonReleaseCollision(world, b);  // b is stale from here on
+  const float from[3] = {-2, 0, 0}, to[3] = {2, 0, 0};
+  for (TNewtonCollision* none : {b, inside, onStack}) {
+    EXPECT_EQ(NewtonCollisionCollide(world, 16, a, at.m, none, near.m, points, normals, depths, 0), 0);
+    EXPECT_GT(NewtonCollisionRayCast(none, from, to, normals, nullptr), 1);
+    NewtonReleaseCollision(world, none);  // nothing freed twice
+  }
+  EXPECT_LT(NewtonCollisionRayCast(a, from, to, normals, nullptr), 1);
+  NewtonReleaseCollision(world, a);
 }
 
 struct PolygonCount {

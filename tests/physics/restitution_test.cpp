@@ -531,7 +531,9 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
       const Gripped held = gripped(l.size, starts[i].getBasis(), l.speed);
       EXPECT_NEAR(ours[i].spin, held.spin, 0.15f * held.spin) << "the edge did not hold";
       EXPECT_NEAR(ours[i].rebound, held.rebound, 0.008f) << "the edge did not hold";
-      if (l.twin) EXPECT_NEAR(ours[i].spin, theirs[i].spin, 0.15f * theirs[i].spin) << "unlike Bullet's";
+      if (l.twin) {
+        EXPECT_NEAR(ours[i].spin, theirs[i].spin, 0.15f * theirs[i].spin) << "unlike Bullet's";
+      }
     }
   }
 }
