@@ -15,6 +15,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
+#include "physics/physics_library.h"
 #include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/world_commands.h"
@@ -210,6 +211,49 @@ TEST_F(ControllerTest, ThinWallsAndCeilingsStopItAtAnySpeed) {
   }
   EXPECT_LT(highest, 3 - 1.8f + 0.02f) << "its head never above the underside";
   EXPECT_GT(highest, 1) << "it did jump";
+}
+
+// Two thin walls meeting at 60 degrees, their inner faces at z = 10, the corner opening
+// toward -z; the controller runs fast into it from touching both walls, or from 0.3 m
+// into each (pushed there by something else): taking back the part of the move that goes
+// into one wall turns it into the other, and what is left of the move may not carry it
+// back through that one. It ends in the corner, held by both walls.
+TEST_F(ControllerTest, RunningFastIntoANarrowCornerItStaysInIt) {
+  Box({400, 1, 400}, {0, -0.5f, 0}, 0);
+  constexpr float kHalfAngle = 30;  // of each wall from -z
+  for (float sign : {-1.0f, 1.0f}) {
+    Ref<TBody> wall = Box({10, 4, 0.05f}, {0, 2, 0}, 0);
+    wall->SetRotationf(0, sign * (90 - kHalfAngle), 0, 1);
+    // Along the wall, away from the corner, and across it, away from the corner's middle.
+    float m[16];
+    NewtonBodyGetMatrix(wall->LibraryBody(), m);
+    float dx = m[0], dz = m[2];
+    if (dz > 0) dx = -dx, dz = -dz;
+    const float nx = dx > 0 ? -dz : dz, nz = dx > 0 ? dx : -dx;
+    wall->SetPositionf(dx * 5 + nx * 0.025f, 2, 10 + dz * 5 + nz * 0.025f, 1);
+  }
+  const float sinHalf = std::sin(kHalfAngle * float(M_PI) / 180);
+  for (float in : {0.0f, 0.3f})
+    for (float speed : {20.0f, 60.0f}) {
+      SCOPED_TRACE(testing::Message() << in << " m into the walls at " << speed << " m/s");
+      Ref<TController> c = CreateController(1.8f, 0.4f, 0.5f, 45);
+      c->collisiontype = 1;
+      c->SetMass(1);
+      c->SetPositionf(0, 0, 10 - (0.4f - in) / sinHalf, 1);
+      float furthest = -INFINITY;
+      for (int i = 0; i < 30; ++i) {
+        c->Update(0, speed, 0, 0, 1000, 1, 0);
+        UpdateWorld(1);
+        furthest = std::max(furthest, c->WorldPosition().z);
+      }
+      EXPECT_LT(furthest, 10) << "never past where the walls meet: through them";
+      // Touching both walls it stands 0.8 m from the corner; the push-out holds it up to
+      // half its radius into them.
+      EXPECT_GT(c->WorldPosition().z, 10 - 0.4f / sinHalf - 0.02f);
+      EXPECT_LT(c->WorldPosition().z, 10 - 0.2f / sinHalf + 0.02f) << "in the corner";
+      EXPECT_NEAR(c->WorldPosition().x, 0, 0.02f);
+      c->Free();
+    }
 }
 
 // What the sweep that stops fast controllers at walls must let through: ground, a step
