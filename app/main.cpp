@@ -1,5 +1,6 @@
 // The gearhaven executable. The start sequence lives in the engine library so that
 // tests can reach its parts; this file only hands the process over to it.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -8,6 +9,9 @@
 #include "platform/app_info.h"
 
 int main() {
+  // A save past the file-size limit is a failed write that the save reports, not the end
+  // of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   gh::SetWorkingFolderToAppDir();
   try {
     gh::AppEntry();

@@ -66,6 +66,9 @@ struct SceneText : SceneTextVisitor {
 
 // False (with the warning) when the file cannot be opened or read to its end.
 bool ReadSceneFile(const std::string& path, SceneText& text) {
+  // Before the catch below, which turns a damaged archive entry into a warning: a path
+  // with a zero byte is the caller's error, as for every other loader.
+  RefusePathWithZeroByte(path);
   try {
     if (Ref<TStream> stream = ReadStream(path)) {
       ReadSceneText(stream.get(), path, text);

@@ -13,9 +13,21 @@ TEST(OutOfMemory, AnEngineCallThatRunsOutIsALuaErrorPcallCatches) {
   GH_REQUIRE_DISPLAY();
   if (!test::kAddressSpaceLimitsWork) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
   test::AppFolder app;
-  // The spheres are kept in room made before memory runs out, and given back before
-  // anything more is printed.
+  // The limit is lowered once the program has started (its own start-up needs differ from
+  // machine to machine): room for about a hundred spheres past what it uses now. The
+  // spheres are kept in room made before memory runs out, and given back before anything
+  // more is printed.
   app.WriteStart(R"(
+    local function Read(name)
+      local f = io.open("/proc/self/" .. name)
+      local text = f:read("*a")
+      f:close()
+      return text
+    end
+    local pid = Read("stat"):match("^(%d+)")
+    local limit = tonumber(Read("status"):match("VmSize:%s*(%d+)")) * 1024 + (768 << 20)
+    os.execute("prlimit --pid " .. pid .. " --as=" .. limit)
+    Print('limited: ' .. tostring(tonumber(Read("limits"):match("Max address space%s+(%d+)")) == limit))
     local kept, made, stopped = {}, 0, nil
     for i = 1, 100000 do kept[i] = false end
     for i = 1, 100000 do
@@ -34,16 +46,10 @@ TEST(OutOfMemory, AnEngineCallThatRunsOutIsALuaErrorPcallCatches) {
     Print('after: ' .. tostring(CreateSphere(64) ~= nil))
     Print('done')
   )");
-  test::AppResult r;
-  {
-    // Room for the program and about a hundred spheres: two renderer threads keep the
-    // program's own address space small on any machine.
-    test::ResourceLimit limit(RLIMIT_AS, rlim_t{3} << 29);
-    ASSERT_TRUE(limit.ok());
-    r = app.Run(std::chrono::seconds(120), {"LP_NUM_THREADS=2"});
-  }
+  // Two renderer threads keep the program's address space small.
+  const test::AppResult r = app.Run(std::chrono::seconds(120), {"LP_NUM_THREADS=2"});
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_TRUE(r.LogHasInOrder({"stopped: not enough memory", "after: true", "done"})) << r;
+  EXPECT_TRUE(r.LogHasInOrder({"limited: true", "stopped: not enough memory", "after: true", "done"})) << r;
 }
 
 }  // namespace
