@@ -604,7 +604,11 @@ int TEntity::FreeOne() {
   }
   DropLink(parentLink);
   if (parent) {
-    for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
+    // Only a count to take away walks the ancestors: a world cleared newest first frees
+    // a deep chain of pivots from its leaf up.
+    if (countrenderableentities != 0) {
+      for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
+    }
     parent = nullptr;
   }
   DropLink(link);

@@ -110,9 +110,11 @@ TEST_F(EntityHierarchy, AChainDeeperThanAnyStackIsBuiltMovedCopiedAndFreed) {
   ExpectNear(leaf->WorldPosition(), {1, 2 + float(kDepth - 1), 3});
 
   root->Free();
-  copy->Free();
   EXPECT_TRUE(keepLeaf->IsFreed());
-  EXPECT_EQ(world->entities->Count(), entitiesBefore);
+  EXPECT_EQ(world->entities->Count(), entitiesBefore + kDepth);
+  Ref<TEntity> keepCopyLeaf(copyLeaf);
+  world->Clear();  // newest first: the copy is freed from its leaf up
+  EXPECT_TRUE(keepCopyLeaf->IsFreed() && copy->IsFreed());
   alarm(0);
 }
 
