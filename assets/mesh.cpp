@@ -3,7 +3,6 @@
 #include "assets/mesh.h"
 
 #include "foundation/engine_globals.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -202,8 +201,7 @@ void TMesh::SkinMatricesChanged() {
 
 // ---- Entity overrides ---------------------------------------------------------------------------
 
-int TMesh::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TMesh::FreeOne() {
   Ref<TEntity> keep(this);
   if (meshlink) {
     meshlink->Remove();
@@ -231,7 +229,7 @@ int TMesh::Free() {
   if (surfaces) surfaces->Clear();
   surfaces = nullptr;
   surfaces_.clear();
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
 int TMesh::Hide() {
@@ -254,23 +252,23 @@ int TMesh::Show() {
   return 0;
 }
 
-int TMesh::HideUpdate() {
-  TEntity::HideUpdate();
+int TMesh::HideUpdateOne() {
+  TEntity::HideUpdateOne();
   ClearAffectedLights();
   return 0;
 }
 
-int TMesh::ShowUpdate() {
-  TEntity::ShowUpdate();
+int TMesh::ShowUpdateOne() {
+  TEntity::ShowUpdateOne();
   // The next render sees the mesh as moved and finds its lights again.
   if (lastRenderMatrix) lastRenderMatrix->ix += 20000;
   AddToUpdateList();
   return 0;
 }
 
-int TMesh::UpdateMatrix(int recursive) {
+void TMesh::ComposeMatrix() {
   RefreshAffectedLights();
-  return TEntity::UpdateMatrix(recursive);
+  TEntity::ComposeMatrix();
 }
 
 int TMesh::SetMatrix(TMat4* m) {

@@ -34,16 +34,16 @@ public:
   std::vector<Ref<TSurface>> surfaces_;  // the same surfaces, for indexed access while drawing
 
   // ---- Entity overrides --------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int RemoveFromGroup() override;
   int UpdateLocalAABB() override;
   int GetClass() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   int Hide() override;
   int Show() override;
-  int ShowUpdate() override;
-  int HideUpdate() override;
-  int UpdateMatrix(int recursive) override;
+  int ShowUpdateOne() override;
+  int HideUpdateOne() override;
+  void ComposeMatrix() override;
   int DoUpdateMatrixStuff() override;
   int SetMatrix(TMat4* m) override;
   int Draw(CullCamera* camera, int flags) override;

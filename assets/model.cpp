@@ -8,7 +8,6 @@
 #include "foundation/engine_globals.h"
 #include "platform/text.h"
 #include "scene/cull_camera.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -210,6 +209,7 @@ int TModel::UpdateLOD(CullCamera* camera) {
       IncrementRenderableEntities(-old->countrenderableentities);
       Drop(old->parentLink);
       old->parent = nullptr;
+      HideAnswersStale();
       InvalidateRecursiveAABB();
     }
   }
@@ -330,8 +330,7 @@ TEntity* TModel::FindChild(const std::string& name) {
 
 // ---- Lifetime ---------------------------------------------------------------------------------
 
-int TModel::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TModel::FreeOne() {
   Ref<TModel> keep(this);
   Drop(updatelink);
   Drop(aabbupdatelink);
@@ -352,7 +351,7 @@ int TModel::Free() {
   }
   Drop(modellink);
   currentLODEntity = nullptr;
-  return TBody::Free();
+  return TBody::FreeOne();
 }
 
 Ref<TEntity> TModel::Copy(int) {

@@ -59,7 +59,7 @@ public:
   int updatelodticks = -12312;      // world render tick of the last level choice
 
   // ---- Overrides ------------------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int RemoveFromGroup() override;
   int GetClass() override;
   int SendMessage_(const std::string& message, Object* extra, int delay) override;
@@ -73,6 +73,7 @@ public:
   TEntity* FindChild(const std::string& name) override;
   int ClearAnimation() override;
   Ref<TEntity> Copy(int flag) override;
+  bool CopyTakesKids() const override { return false; }  // an instance brings its own
   int SetShadowRange(float range, int recursive) override;
   int Paint(Object* material, int recursive) override;
   int SetShadowMode(int mode, int recursive) override;

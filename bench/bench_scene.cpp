@@ -171,6 +171,48 @@ void BM_Setter(benchmark::State& state) {
 }
 BENCHMARK(BM_Setter)->DenseRange(0, 9);
 
+// A chain of pivots, each the child of the one before, at two depths: building it,
+// moving its root (every matrix below recomposed) and copying it. The time per entity
+// stays the same from the smaller depth to the larger when the work grows linearly.
+void BM_DeepChain(benchmark::State& state) {
+  BenchWorld w;
+  const int depth = int(state.range(0));
+  const int step = int(state.range(1));
+  static const char* const kSteps[] = {"build", "move", "copy"};
+  state.SetLabel(kSteps[step]);
+  Ref<TPivot> root;
+  auto build = [&] {
+    root = CreatePivot(nullptr);
+    TEntity* leaf = root.get();
+    for (int i = 1; i < depth; ++i) leaf = CreatePivot(leaf).get();
+  };
+  if (step != 0) build();
+  float x = 0;
+  for (auto _ : state) {
+    if (step == 0) {
+      build();
+    } else if (step == 1) {
+      root->SetPositionf(x += 1, 0, 0, 1);
+    } else {
+      Ref<TEntity> copy = root->Copy(1);
+      state.PauseTiming();
+      copy->Free();
+      state.ResumeTiming();
+    }
+    if (step == 0) {
+      state.PauseTiming();
+      root->Free();
+      root = nullptr;
+      GCCollect();
+      state.ResumeTiming();
+    }
+  }
+  // Seconds per entity of the chain.
+  state.counters["per entity"] = benchmark::Counter(double(depth), benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DeepChain)->ArgsProduct({{20000, 80000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A world of `count` boxes in 200 clusters (towns, forests) spread over the default
 // extent, as a level is populated: dense in places, empty in between. Most stand on the
 // ground, their boxes reaching just below y = 0 as models placed on a terrain do; one in

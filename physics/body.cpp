@@ -14,7 +14,6 @@
 #include "physics/joint.h"
 #include "physics/physics_library.h"
 #include "physics/shape.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/space_transforms.h"
 #include "scene/world.h"
@@ -126,8 +125,7 @@ int TBody::ClearJoints() {
   return 0;
 }
 
-int TBody::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TBody::FreeOne() {
   Ref<TBody> keep(this);
   ClearJoints();
   FreeNewtonBody();
@@ -145,7 +143,7 @@ int TBody::Free() {
     reference = nullptr;
     if (--r->refcount == 0) r->Free();
   }
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
 int TBody::SetWorld(TWorld* newWorld) {
@@ -220,13 +218,11 @@ int TBody::SetNewtonBodyMatrix() {
 
 int TBody::SetMatrix(TMat4* m) { return TEntity::SetMatrix(m); }
 
-int TBody::UpdateMatrix(int recursive) {
-  TEntity::UpdateMatrix(recursive);
+void TBody::MatrixUpdated() {
   if (newtonBody) {
     Mat4f m = Matrix();
     NewtonBodySetMatrix(LibraryBody(), m.data());
   }
-  return 0;
 }
 
 int TBody::UpdateAABB() {

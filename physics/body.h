@@ -112,11 +112,11 @@ public:
   Ref<Object> debugshader;
 
   // ---- Overrides of TEntity ----------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   int Show() override;
-  int UpdateMatrix(int recursive) override;
+  void MatrixUpdated() override;
   int SetNewtonBodyMatrix() override;
   int SetMatrix(TMat4* m) override;
   int UpdateAABB() override;

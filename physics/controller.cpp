@@ -14,7 +14,6 @@
 #include "physics/script_numbers.h"
 #include "physics/shape.h"
 #include "platform/engine_error.h"
-#include "scene/entity_hold.h"
 #include "scene/pick_result.h"
 #include "scene/space_transforms.h"
 #include "scene/terrain_boundary.h"
@@ -105,15 +104,14 @@ TController::~TController() = default;
 
 int TController::GetClass() { return kClassController; }
 
-int TController::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TController::FreeOne() {
   Ref<TController> keep(this);
   if (controllerlink) {
     controllerlink->Remove();
     controllerlink = nullptr;
   }
   groundbody = nullptr;
-  return TBody::Free();
+  return TBody::FreeOne();
 }
 
 int TController::SetWorld(TWorld* newWorld) {

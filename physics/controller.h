@@ -57,7 +57,7 @@ public:
   float newangle = 0;  // the yaw the last Update asked for
 
   // ---- Overrides ------------------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   // Stored in the entity's mass only: the library body stays massless.
   int SetMass(float mass) override;

@@ -6,7 +6,6 @@
 #include "foundation/log.h"
 #include "render/buffer.h"
 #include "render/corona.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -45,8 +44,7 @@ TCamera::TCamera() {
 
 int TCamera::GetClass() { return kClassCamera; }
 
-int TCamera::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TCamera::FreeOne() {
   Ref<TCamera> keep(this);
   if (link) {
     link->Remove();
@@ -60,7 +58,7 @@ int TCamera::Free() {
   coronaQueue_.clear();
   zsort_.Clear();
   if (CurrentCamera.get() == this) CurrentCamera = nullptr;
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
 Ref<TLink> TCamera::AddToGroup(TGroup* g) {

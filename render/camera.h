@@ -113,7 +113,7 @@ public:
   static constexpr int kOcclusionArrayLength = 1000;
 
   // ---- Entity overrides ----------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   // The box around the eight world frustum corners.

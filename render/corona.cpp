@@ -17,7 +17,6 @@
 #include "render/camera.h"
 #include "render/glow_sprite.h"
 #include "scene/cull_camera.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -85,20 +84,19 @@ void ForgetCoronaCamera(TWorld* world, CullCamera* camera) {
   }
 }
 
-int TCorona::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TCorona::FreeOne() {
   Ref<TEntity> keep(this);
   if (coronalink) {
     coronalink->Remove();
     coronalink = nullptr;
   }
   cameramap_.clear();
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
-int TCorona::HideUpdate() {
+int TCorona::HideUpdateOne() {
   for (auto& [camera, entry] : cameramap_) entry.link->a = 0;
-  return TEntity::HideUpdate();
+  return TEntity::HideUpdateOne();
 }
 
 int TCorona::SetRadius(float r1, float r2) {

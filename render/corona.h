@@ -76,10 +76,10 @@ public:
   virtual int SetRadius(float r1, float r2);
 
   // ---- TEntity overrides ---------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
-  int HideUpdate() override;
+  int HideUpdateOne() override;
   // The cube of half size max(radius1, radius2) around the corona's position.
   int UpdateAABB() override;
   // Coronas are never skipped by the common occlusion test, and no camera is inside one.

@@ -12,7 +12,6 @@
 #include "math/space_transform.h"
 #include "platform/random.h"
 #include "scene/elevation_source.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -74,14 +73,13 @@ int TEmitter::UpdateAABB() {
   return 0;
 }
 
-int TEmitter::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TEmitter::FreeOne() {
   Ref<TEntity> keep(this);
   if (emitterlink) {
     emitterlink->Remove();
     emitterlink = nullptr;
   }
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
 // ---- Vertex data ------------------------------------------------------------------------

@@ -97,7 +97,7 @@ public:
   std::vector<float> particlealpha;  // the entity alpha each particle took at birth
 
   // ---- TEntity overrides ---------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   // The bounds come from the particles: only the recursive bounds and the octree place

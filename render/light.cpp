@@ -14,7 +14,6 @@
 #include "platform/engine_error.h"
 #include "render/buffer.h"
 #include "render/spot_cone.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/terrain_boundary.h"
@@ -278,8 +277,8 @@ int TLight::CopyTo(TEntity* target, int recursive) {
   return TCamera::CopyTo(target, recursive);
 }
 
-int TLight::ShowUpdate() {
-  TEntity::ShowUpdate();
+int TLight::ShowUpdateOne() {
+  TEntity::ShowUpdateOne();
   updatevolumesneeded = 1;
   Refresh(nullptr);
   lastRenderMatrix = nullptr;
@@ -304,8 +303,7 @@ int TLight::DrawEnd() {
   return 0;
 }
 
-int TLight::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TLight::FreeOne() {
   Ref<TLight> keep(this);
   if (link) {
     link->Remove();
@@ -319,7 +317,7 @@ int TLight::Free() {
   ClearAffectedMeshes();
   affectedMeshes = nullptr;
   walk_.clear();
-  return TCamera::Free();
+  return TCamera::FreeOne();
 }
 
 // ---- Shadow passes ------------------------------------------------------------------------

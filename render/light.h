@@ -115,8 +115,8 @@ public:
   virtual int SetShadowOffset(float offset, float muloffset, int index);
 
   // ---- Overrides -------------------------------------------------------------------------
-  int Free() override;
-  int ShowUpdate() override;
+  int FreeOne() override;
+  int ShowUpdateOne() override;
   int DoUpdateMatrixStuff() override;
   int DrawEnd() override;
   int SetShadowMode(int mode, int recursive) override;

@@ -18,7 +18,6 @@
 #include "render/buffer_commands.h"
 #include "render/light_commands.h"
 #include "render/light_shaders.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -186,12 +185,11 @@ void TPointLight::DropShadowBuffers() {
     for (Ref<TBuffer>& b : *array) b = nullptr;
 }
 
-int TPointLight::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TPointLight::FreeOne() {
   Ref<TPointLight> keep(this);
   DropShadowBuffers();
   volume.clear();
-  return TLight::Free();
+  return TLight::FreeOne();
 }
 
 // ---- Buffers ---------------------------------------------------------------------------------

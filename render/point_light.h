@@ -57,7 +57,7 @@ public:
   int DrawZSortObjects() override;
   void DropShadowBuffers() override;
   int RenderShadow(TCamera* camera) override;
-  int Free() override;
+  int FreeOne() override;
 
   // What the scene graph culls with while a face renders: the light's box.
   int CullsSphere(const Vec3f& centre, float radius) override;

@@ -12,6 +12,7 @@
 #include "scene/group.h"
 #include "scene/octree.h"
 #include "scene/physics_boundary.h"
+#include "scene/subtree_walk.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -19,6 +20,29 @@ namespace gh {
 namespace {
 
 Ref<TVec3> NewVec3(const Vec3f& v) { return New<TVec3>(v); }
+
+// Hidden's kept answers are those of this epoch; 0 is never current.
+uint64_t hideEpoch = 1;
+
+// The matrices of an entity and its subtree: each composed before its kids', the
+// follow-up work after theirs.
+void UpdateSubtreeMatrices(TEntity* top) {
+  WalkSubtree(
+      top,
+      [top](TEntity* e) {
+        if (e != top && !e->MatrixFollowsParent()) {
+          e->UpdateMatrix(1);
+          return false;
+        }
+        e->ComposeMatrix();
+        return true;
+      },
+      [top](TEntity* e) {
+        if (e != top && !e->MatrixFollowsParent()) return;
+        e->DoUpdateMatrixStuff();
+        e->MatrixUpdated();
+      });
+}
 
 }  // namespace
 
@@ -93,13 +117,14 @@ int TEntity::GetClass() { return 0; }
 
 int TEntity::InvalidateRecursiveAABB() {
   // The first stale entity on the way up has already queued the root.
-  if (recursiveaabbinvalidated == 1) return 0;
-  recursiveaabbinvalidated = 1;
-  if (parent) {
-    parent->InvalidateRecursiveAABB();
-  } else {
-    BoxChanged();
-    UpdateOctreeNode();
+  TEntity* e = this;
+  for (; e->recursiveaabbinvalidated != 1; e = e->parent.get()) {
+    e->recursiveaabbinvalidated = 1;
+    if (!e->parent) {
+      e->BoxChanged();
+      e->UpdateOctreeNode();
+      break;
+    }
   }
   return 0;
 }
@@ -146,23 +171,28 @@ int TEntity::UpdateAABB() {
 }
 
 int TEntity::UpdateRecursiveAABB(int force) {
-  if (recursiveaabbinvalidated == 1 || force == 1) {
-    recursiveaabbinvalidated = 0;
-    AABBf box = aabb->Value();
-    recursiveaabb->Set(box);
-    for (Object* o : *kids) {
-      auto* child = static_cast<TEntity*>(o);
-      if (child->countrenderableentities != 0) child->UpdateRecursiveAABB(force);
-    }
-    box = recursiveaabb->Value();
-    box.Update();
-    recursiveaabb->Set(box);
-  }
-  if (countrenderableentities != 0 && parent) {
-    AABBf sum = parent->recursiveaabb->Value();
-    sum.Add(recursiveaabb->Value());
-    parent->recursiveaabb->Set(sum);
-  }
+  // Below the entity, only subtrees with something to draw count. A stale (or forced)
+  // box starts from the entity's own and gathers its kids' on the way back up.
+  WalkSubtree(
+      this,
+      [this, force](TEntity* e) {
+        if (e != this && e->countrenderableentities == 0) return false;
+        if (e->recursiveaabbinvalidated != 1 && force != 1) return false;
+        e->recursiveaabbinvalidated = 0;
+        e->recursiveaabb->Set(e->aabb->Value());
+        return true;
+      },
+      [this](TEntity* e) {
+        if (e != this && e->countrenderableentities == 0) return;
+        AABBf box = e->recursiveaabb->Value();
+        box.Update();
+        e->recursiveaabb->Set(box);
+        if (e->countrenderableentities != 0 && e->parent) {
+          AABBf sum = e->parent->recursiveaabb->Value();
+          sum.Add(box);
+          e->parent->recursiveaabb->Set(sum);
+        }
+      });
   return 0;
 }
 
@@ -187,6 +217,17 @@ Ref<TVec3> TEntity::GetScale(int global) {
 // ---- The world-matrix chain ---------------------------------------------------------
 
 int TEntity::UpdateMatrix(int recursive) {
+  if (recursive) {
+    UpdateSubtreeMatrices(this);
+  } else {
+    ComposeMatrix();
+    DoUpdateMatrixStuff();
+    MatrixUpdated();
+  }
+  return 0;
+}
+
+void TEntity::ComposeMatrix() {
   RefreshLocalOrientation();
   networkmatrixreset = 1;
   Mat4f local;
@@ -198,9 +239,6 @@ int TEntity::UpdateMatrix(int recursive) {
     MultiplyAffine(parent->Matrix(), local, m);
     mat->Set(m);
   }
-  if (recursive) UpdateChildren();
-  DoUpdateMatrixStuff();
-  return 0;
 }
 
 int TEntity::DoUpdateMatrixStuff() {
@@ -227,7 +265,14 @@ int TEntity::DoUpdateMatrixStuff() {
 
 int TEntity::UpdateChildren() {
   if (kids->IsEmpty()) return 0;  // most moving entities (bodies) have none
-  for (Object* o : *kids) static_cast<TEntity*>(o)->UpdateMatrix(1);
+  for (Object* o : *kids) {
+    auto* kid = static_cast<TEntity*>(o);
+    if (kid->MatrixFollowsParent()) {
+      UpdateSubtreeMatrices(kid);
+    } else {
+      kid->UpdateMatrix(1);
+    }
+  }
   return 0;
 }
 
@@ -323,32 +368,63 @@ int TEntity::Show() {
   return 0;
 }
 
+void TEntity::HideAnswersStale() { ++hideEpoch; }
+
 int TEntity::Hidden() {
   if (_hidden != 0) return 1;
-  for (TEntity* a = parent.get(); a; a = a->parent.get()) {
-    if (a->_hidden == 1) return 1;
+  if (!parent) return 0;
+  if (hideAnswerEpoch_ != hideEpoch) {
+    // Up to the first ancestor that is hidden or whose answer is kept: building a deep
+    // chain asks each new child's parent, whose own parent answered just before.
+    bool above = false;
+    for (TEntity* a = parent.get(); a; a = a->parent.get()) {
+      if (a->_hidden == 1) {
+        above = true;
+        break;
+      }
+      if (a->parent && a->hideAnswerEpoch_ == hideEpoch) {
+        above = a->hiddenAbove_;
+        break;
+      }
+    }
+    hiddenAbove_ = above;
+    hideAnswerEpoch_ = hideEpoch;
   }
-  return 0;
+  return hiddenAbove_ ? 1 : 0;
 }
 
 int TEntity::HideUpdate() {
+  HideAnswersStale();
+  ForEachInSubtree(this, [](TEntity* e) { e->HideUpdateOne(); });
+  return 0;
+}
+
+int TEntity::HideUpdateOne() {
   Ref<TEntity> keep(this);  // the callback may free the entity and collect
   RemoveFromOctree();
   DropLink(octreenodeupdatelink);
   if (HideCallback) HideCallback(this);
-  for (Object* o : *kids) static_cast<TEntity*>(o)->HideUpdate();
   return 0;
 }
 
 int TEntity::ShowUpdate() {
+  HideAnswersStale();
+  WalkSubtree(
+      this,
+      [this](TEntity* e) {
+        if (e != this && e->_hidden != 0) return false;  // it stays hidden, and its subtree
+        e->ShowUpdateOne();
+        return true;
+      },
+      [](TEntity*) {});
+  return 0;
+}
+
+int TEntity::ShowUpdateOne() {
   Ref<TEntity> keep(this);  // the callback may free the entity and collect
   if (ShowCallback) ShowCallback(this);
   hierarchalhidestate = 0.0f;
   RefreshNode(0);
-  for (Object* o : *kids) {
-    auto* child = static_cast<TEntity*>(o);
-    if (child->_hidden == 0) child->ShowUpdate();
-  }
   ClearQueries(nullptr);
   if (group) {
     if (!grouplink) grouplink = AddToGroup(group.get());
@@ -358,18 +434,14 @@ int TEntity::ShowUpdate() {
   return 0;
 }
 
-int TEntity::RemoveNode(int recursive) {
-  if (recursive) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->RemoveNode(recursive);
-  }
-  return 0;
-}
+int TEntity::RemoveNode(int) { return 0; }
 
 int TEntity::RemoveNodeRefresh(int recursive) {
-  DropLink(nodeupdatelink);
-  if (recursive) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->RemoveNodeRefresh(recursive);
+  if (!recursive) {
+    DropLink(nodeupdatelink);
+    return 0;
   }
+  ForEachInSubtree(this, [](TEntity* e) { e->RemoveNodeRefresh(0); });
   return 0;
 }
 
@@ -478,6 +550,12 @@ int TEntity::SendMessage_(const std::string& message, Object* extra, int delay) 
 
 int TEntity::Free() {
   if (FreeWaitsForHold(this)) return 0;
+  // Each entity leaves its parent's kids as it is freed; the walk goes on down.
+  ForEachInSubtree(this, [](TEntity* e) { e->FreeOne(); });
+  return 0;
+}
+
+int TEntity::FreeOne() {
   Ref<TEntity> keep(this);  // the lists may hold the last references
   RemoveFromOctree();
   DropLink(octreenodeupdatelink);
@@ -526,14 +604,15 @@ int TEntity::Free() {
   }
   DropLink(parentLink);
   if (parent) {
-    for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
+    // Only a count to take away walks the ancestors: a world cleared newest first frees
+    // a deep chain of pivots from its leaf up.
+    if (countrenderableentities != 0) {
+      for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
+    }
     parent = nullptr;
   }
   DropLink(link);
   world = nullptr;
-  if (!kids->IsEmpty()) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->Free();
-  }
   queries.Clear(nullptr);
   RemoveNode(0);
   RemoveNodeRefresh(0);

@@ -12,6 +12,7 @@
 //
 // Operations that reach the entity's world (the transform setters, Show, SetParent,
 // EmitSound, SetCallback with ids 8 and 10) raise the runtime error on a freed entity.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -232,7 +233,10 @@ public:
   virtual Ref<TVec3> GetRotation(int global);
   virtual Ref<TVec3> GetScale(int global);
 
-  virtual int Free();
+  // Frees the entity and its subtree, or, when a hold is using it or one below it
+  // (scene/entity_hold.h), remembers it to be freed once the hold ends. Each kind's own
+  // freeing is FreeOne: no kind can free an entity that is in use.
+  int Free();
   virtual int RemoveFromGroup();
   virtual int FreeNewtonBody();
   virtual int GetClass();
@@ -275,10 +279,17 @@ public:
   // Hiding and showing.
   virtual int Hide();
   virtual int Show();
-  virtual int ShowUpdate();
-  virtual int HideUpdate();
+  // The entity and its subtree shown (kids hidden themselves stay as they are) or hidden;
+  // each entity's own part is the kind's ShowUpdateOne or HideUpdateOne.
+  int ShowUpdate();
+  int HideUpdate();
+  virtual int ShowUpdateOne();
+  virtual int HideUpdateOne();
   // 1 when the entity or an ancestor is hidden.
-  virtual int Hidden();
+  int Hidden();
+  // A hierarchy or hide state changed in a way that may change what Hidden says for
+  // entities other than the one changed: the ancestors' answers kept are stale.
+  static void HideAnswersStale();
 
   // Scene-graph node hooks (the scene-graph mode's bookkeeping).
   virtual int RemoveNode(int recursive);
@@ -290,10 +301,20 @@ public:
   virtual int Updatesources();
   virtual int Stopsources();
 
-  // The world-matrix chain.
+  // The world-matrix chain. A recursive update walks the subtree (scene/subtree_walk.h):
+  // each entity's matrix is composed before its kids', its follow-up work
+  // (DoUpdateMatrixStuff, then MatrixUpdated) runs after theirs.
   virtual int UpdateMatrix(int recursive);
   virtual int DoUpdateMatrixStuff();
-  virtual int UpdateChildren();
+  // Recomposes the subtree below the entity, the entity itself left as it is.
+  int UpdateChildren();
+  // The entity's matrix from its local values and its parent's matrix.
+  virtual void ComposeMatrix();
+  // What a kind passes on of its new matrix, last.
+  virtual void MatrixUpdated() {}
+  // False for a kind whose matrix is its own (a terrain): a walk of the matrices calls
+  // its UpdateMatrix and leaves its kids as they are.
+  virtual bool MatrixFollowsParent() const { return true; }
   virtual int SetNewtonBodyMatrix();
   virtual int GetNewtonBodyMatrix();
   virtual int UpdateLocalOrientation();
@@ -362,6 +383,9 @@ public:
   // Refused (a script error) onto the entity itself and, when recursive, onto one of
   // its descendants: the copy would walk the children it adds.
   virtual int CopyTo(TEntity* target, int recursive);
+  // False for a kind whose Copy brings kids of its own (a model instance) or is the
+  // entity itself (a terrain): a recursive copy takes none of its kids.
+  virtual bool CopyTakesKids() const { return true; }
 
   // Properties (entity_properties.cpp): recursive ones reach every descendant in kids
   // order, through each child's own override.
@@ -447,11 +471,16 @@ protected:
       throw;
     }
   }
+  // Frees this entity alone, its kids left to Free's walk: every kind's own part first,
+  // then its base's. Called only by Free, which has found that no hold is using it.
+  virtual int FreeOne();
   // Raises the runtime error when the entity has been freed (it has no world).
   void RequireWorld(const char* operation) const;
   // What every CopyTo checks before it changes anything: a target that is no Null and
   // that the copy may go onto (see CopyTo).
   void RequireCopyTarget(TEntity* target, int recursive) const;
+  // Copies of the entity's descendants, each under its parent's copy, the kids of t.
+  void CopyKidsTo(TEntity* t);
   // Re-derives the local values from mat: position and rotation in the parent's
   // space, scale from the matrix rows.
   void SetLocalFromWorldMatrix();
@@ -464,6 +493,9 @@ private:
   // entity is watched by nobody: both are then tested against their own boxes).
   void WatchRecursiveBox();
 
+  // What Hidden found for the ancestors, valid while hideAnswerEpoch_ is the current one.
+  bool hiddenAbove_ = false;
+  uint64_t hideAnswerEpoch_ = 0;
   bool skinSlotWarned_ = false;
   bool localOrientationDeferred_ = false;  // quaternion, rotation, scale wait to be derived from mat
   TAABB* watchedbox_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "scene/asset_boundary.h"
 #include "scene/entity.h"
+#include "scene/subtree_walk.h"
 
 namespace gh {
 
@@ -90,6 +91,10 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
 }
 
 int TEntity::UpdateAnimationMatrix(int recursive) {
+  if (recursive) {
+    ForEachInSubtree(this, [](TEntity* e) { e->UpdateAnimationMatrix(0); });
+    return 0;
+  }
   if (animMesh && animMesh->bonecount != 0) {
     std::vector<float>* matrices = animMesh->SkinMatrices();
     const int slots = animMesh->bonecount < kMaxBoneSlots ? animMesh->bonecount : kMaxBoneSlots;
@@ -110,9 +115,6 @@ int TEntity::UpdateAnimationMatrix(int recursive) {
                kLogWarning);
       }
     }
-  }
-  if (recursive) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->UpdateAnimationMatrix(1);
   }
   return 0;
 }
@@ -146,11 +148,12 @@ TEntity* TEntity::FindAnimMesh() {
 }
 
 int TEntity::FixAnimMesh() {
-  if (!animation->sequences.empty()) {
-    animMesh = FindAnimMesh();
-    UpdateMatrix(0);
-  }
-  for (Object* o : *kids) static_cast<TEntity*>(o)->FixAnimMesh();
+  ForEachInSubtree(this, [](TEntity* e) {
+    if (!e->animation->sequences.empty()) {
+      e->animMesh = e->FindAnimMesh();
+      e->UpdateMatrix(0);
+    }
+  });
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // Copying an entity: each class's Copy makes a fresh entity of its own class and hands it
 // to CopyTo, which carries this entity's state (and, when recursive, a copy of its
 // subtree) onto it. Classes override CopyTo for their own fields and call this one.
+#include <vector>
+
 #include "scene/entity.h"
+#include "scene/subtree_walk.h"
 #include "scene/world.h"
 
 namespace gh {
@@ -18,9 +21,36 @@ void TEntity::RequireCopyTarget(TEntity* t, int recursive) const {
   }
 }
 
+void TEntity::CopyKidsTo(TEntity* t) {
+  // Each copy goes under its parent's copy before its own kids are copied: attaching a
+  // leaf costs the same at any depth, where attaching a finished subtree would recompose
+  // it once for every level above it.
+  std::vector<Ref<TEntity>> copies;  // the copy of each entity on the way down; Null for none
+  WalkSubtree(
+      this,
+      [&](TEntity* e) {
+        if (e == this) {
+          copies.emplace_back(t);
+          return true;
+        }
+        Ref<TEntity> c = copies.back() ? e->Copy(0) : nullptr;
+        if (c) c->SetParent(copies.back().get(), 0);
+        copies.push_back(c);
+        return c && e->CopyTakesKids();
+      },
+      [&](TEntity* e) {
+        Ref<TEntity> c = std::move(copies.back());
+        copies.pop_back();
+        // A copied mesh gets its copied bones, found once they are all there.
+        if (e != this && c && c->SkinMatrices()) c->FixAnimMesh();
+      });
+}
+
 int TEntity::CopyTo(TEntity* t, int recursive) {
   RequireCopyTarget(t, recursive);
   t->CopyOrientation(this);
+  // What Hidden kept for the target's descendants may change with its hide state.
+  if (t->_hidden != _hidden && !t->kids->IsEmpty()) HideAnswersStale();
   t->_hidden = _hidden;
   t->bonecount = bonecount;
   if (queriesenabled) t->EnableQueries();
@@ -41,12 +71,7 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   t->animMatrixIndex = animMatrixIndex;
   t->originalmatinverse = originalmatinverse;
   t->collisiontype = collisiontype;
-  if (recursive) {
-    for (Object* o : *kids) {
-      Ref<TEntity> c = static_cast<TEntity*>(o)->Copy(1);
-      if (c) c->SetParent(t, 0);
-    }
-  }
+  if (recursive) CopyKidsTo(t);
   // A copied mesh gets its copied bones: they animate the copy, not this entity.
   if (t->SkinMatrices()) t->FixAnimMesh();
   if (world && world == t->world) t->SetGroup(group.get(), 0);

@@ -4,6 +4,7 @@
 #include "math/space_transform.h"
 #include "platform/text.h"
 #include "scene/entity.h"
+#include "scene/subtree_walk.h"
 
 namespace gh {
 
@@ -46,14 +47,12 @@ Object* TEntity::GetObject(const std::string& key, Object* defaultValue) {
 
 int TEntity::IncrementRenderableEntities(int n) {
   if (n == 0) return 0;
-  int old = countrenderableentities;
-  countrenderableentities += n;
-  if (parent) {
-    parent->IncrementRenderableEntities(n);
-  } else if ((n > 0 && old == 0) || (n < 0 && countrenderableentities == 0)) {
-    // The root's subtree started or stopped having something to draw.
-    UpdateOctreeNode();
-  }
+  TEntity* e = this;
+  for (; e->parent; e = e->parent.get()) e->countrenderableentities += n;
+  const int old = e->countrenderableentities;
+  e->countrenderableentities += n;
+  // The root's subtree started or stopped having something to draw.
+  if ((n > 0 && old == 0) || (n < 0 && e->countrenderableentities == 0)) e->UpdateOctreeNode();
   return 0;
 }
 
@@ -61,9 +60,17 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
   RequireWorld("SetParent");
   if (newparent) {
     if (newparent->IsFreed()) ScriptInputError("SetParent: the new parent has been freed");
-    for (TEntity* a = newparent; a; a = a->parent.get()) {
+    // Without kids the entity has no descendant to meet on the way up: a deep chain is
+    // built by adding leaves, each in constant time.
+    for (TEntity* a = newparent; a; a = kids->IsEmpty() ? nullptr : a->parent.get()) {
       if (a == this) ScriptInputError("SetParent: an entity cannot become a child of itself or of its descendants");
     }
+  }
+  // What Hidden kept for the entity, and for its subtree, was found under the old parent.
+  if (kids->IsEmpty()) {
+    hideAnswerEpoch_ = 0;
+  } else {
+    HideAnswersStale();
   }
   Ref<TEntity> keep(this);    // leaving the old parent's kids may release the last reference
   RefreshLocalOrientation();  // derived against the parent it had

@@ -1,6 +1,7 @@
 #include "scene/entity_hold.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "platform/engine_error.h"
@@ -21,29 +22,37 @@ Holds& holds() {
 }
 
 // The frees that waited, once no hold is left. A free that fails leaves the others to
-// go on: the script that asked for it has long returned.
-void FreeWaiting() {
+// go on: the script that asked for it has long returned. An end of the program asked
+// for meanwhile (a free callback's RunTimeError) goes on once they are done, unless an
+// error already unwinds the hold: that one ends the call first.
+void FreeWaiting(bool unwinding) {
   Holds& h = holds();
+  std::exception_ptr programEnd;
   while (h.held.empty() && !h.waiting.empty()) {
     Ref<TEntity> e = std::move(h.waiting.front());
     h.waiting.erase(h.waiting.begin());
     if (e->IsFreed()) continue;
     try {
       e->Free();
+    } catch (const ProgramEndError&) {
+      if (!programEnd) programEnd = std::current_exception();
     } catch (const EngineError&) {
     }
   }
+  if (programEnd && !unwinding) std::rethrow_exception(programEnd);
 }
 
 }  // namespace
 
-EntityHold::EntityHold(TEntity* entity) { holds().held.emplace_back(entity); }
+EntityHold::EntityHold(TEntity* entity) : errorsInFlight_(std::uncaught_exceptions()) {
+  holds().held.emplace_back(entity);
+}
 
-EntityHold::~EntityHold() {
+EntityHold::~EntityHold() noexcept(false) {
   Holds& h = holds();
   const Ref<TEntity> entity = std::move(h.held.back());
   h.held.pop_back();
-  FreeWaiting();
+  FreeWaiting(std::uncaught_exceptions() > errorsInFlight_);
 }
 
 bool FreeWaitsForHold(TEntity* entity) {

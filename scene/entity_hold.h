@@ -12,14 +12,19 @@ class TEntity;
 class EntityHold {
 public:
   explicit EntityHold(TEntity* entity);
-  ~EntityHold();
+  // Does the frees that waited when it is the last hold; the end of the program asked
+  // for by one of them goes on from here.
+  ~EntityHold() noexcept(false);
   EntityHold(const EntityHold&) = delete;
   EntityHold& operator=(const EntityHold&) = delete;
+
+private:
+  int errorsInFlight_;
 };
 
 // True when freeing the entity must wait for a hold (it is held, or one below it is);
-// it is then remembered, and freed once no hold is left. Every Free override asks
-// first, before it changes anything.
+// it is then remembered, and freed once no hold is left. TEntity::Free asks first,
+// before anything is changed.
 bool FreeWaitsForHold(TEntity* entity);
 
 }  // namespace gh

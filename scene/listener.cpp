@@ -3,7 +3,6 @@
 #include "audio/audio_device.h"
 #include "audio/openal_library.h"
 #include "foundation/engine_globals.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 
@@ -36,8 +35,7 @@ int TListener::GetClass() { return kClassListener; }
 
 TListener* TListener::GetFirst() { return currentworld ? FirstVisible(currentworld->listeners.get()) : nullptr; }
 
-int TListener::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TListener::FreeOne() {
   Ref<TListener> keep(this);
   if (listenerlink) {
     listenerlink->Remove();
@@ -45,27 +43,25 @@ int TListener::Free() {
   }
   if (activelistener == this) activelistener = GetFirst();
   // The library's listener keeps the last place it was given.
-  return TEntity::Free();
+  return TEntity::FreeOne();
 }
 
-int TListener::ShowUpdate() {
+int TListener::ShowUpdateOne() {
   SetListenerMatrix(Matrix());
   activelistener = this;
-  return TEntity::ShowUpdate();
+  return TEntity::ShowUpdateOne();
 }
 
-int TListener::HideUpdate() {
+int TListener::HideUpdateOne() {
   if (world) {
     if (TListener* heard = FirstVisible(world->listeners.get())) SetListenerMatrix(heard->Matrix());
   }
   if (activelistener == this) activelistener = GetFirst();
-  return TEntity::HideUpdate();
+  return TEntity::HideUpdateOne();
 }
 
-int TListener::UpdateMatrix(int recursive) {
-  TEntity::UpdateMatrix(recursive);
+void TListener::MatrixUpdated() {
   if (!Hidden()) SetListenerMatrix(Matrix());
-  return 0;
 }
 
 Ref<TLink> TListener::AddToGroup(TGroup* g) {

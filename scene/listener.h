@@ -16,11 +16,11 @@ public:
 
   Ref<TLink> listenerlink;  // in world.listeners (the specified field `link`)
 
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
-  int ShowUpdate() override;
-  int HideUpdate() override;
-  int UpdateMatrix(int recursive) override;
+  int ShowUpdateOne() override;
+  int HideUpdateOne() override;
+  void MatrixUpdated() override;
   Ref<TLink> AddToGroup(TGroup* group) override;
   Ref<TEntity> Copy(int recursive) override;
 

@@ -17,7 +17,6 @@
 #include "platform/window.h"
 #include "render/buffer.h"
 #include "render/buffer_commands.h"
-#include "scene/entity_hold.h"
 #include "scene/group.h"
 #include "scene/world.h"
 #include "terrain/patch_surfaces.h"
@@ -107,6 +106,7 @@ int TTerrain::SetParent(TEntity* newparent, int) {
       if (a == this) ScriptInputError("SetParent: an entity cannot become a child of itself or of its descendants");
   }
   Ref<TEntity> keep(this);
+  HideAnswersStale();
   if (parentLink) {
     parentLink->Remove();
     parentLink = nullptr;
@@ -175,8 +175,7 @@ void TTerrain::RequireInitialized(const char* operation) const {
   if (!initialized_) ScriptInputError(std::string(operation) + ": the terrain is not initialised");
 }
 
-int TTerrain::Free() {
-  if (FreeWaitsForHold(this)) return 0;
+int TTerrain::FreeOne() {
   Ref<TTerrain> keep(this);
   DropHeightField();
   filter_normals = nullptr;
@@ -201,7 +200,7 @@ int TTerrain::Free() {
   quadtree = nullptr;
   counthiddentiles = 0;
   initialized_ = false;
-  return TBody::Free();
+  return TBody::FreeOne();
 }
 
 bool TTerrain::ResolutionAllowed(int r) {

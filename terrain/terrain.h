@@ -126,7 +126,7 @@ public:
   Ref<TTerrainBatch> terrainbatch;
 
   // ---- Entity overrides --------------------------------------------------------------
-  int Free() override;
+  int FreeOne() override;
   int GetClass() override;
   // Rescales: x = meterspertile, y = altitude, z = the visibility and drawing spacing.
   // A scale equal to the current one does nothing; a non-positive x or z, a negative y
@@ -134,7 +134,10 @@ public:
   // it was uploaded or not, and the GPU copies are made anew from the samples.
   int SetScale(const float* v) override;
   Ref<TLink> AddToGroup(TGroup* group) override;
+  // A terrain's matrix is its own: centred at the origin, whatever its parent.
   int UpdateMatrix(int recursive) override;
+  bool MatrixFollowsParent() const override { return false; }
+  bool CopyTakesKids() const override { return false; }
   int SetNewtonBodyMatrix() override;
   int UpdateAABB() override;
   int Culled(CullCamera* camera) override;

@@ -1,5 +1,7 @@
 // Keys, named objects, re-parenting and children; the recursive properties, targets,
 // callbacks and moving an entity between worlds.
+#include <unistd.h>
+
 #include <string>
 
 #include "physics/world_creation.h"
@@ -71,6 +73,72 @@ TEST_F(EntityHierarchy, CyclesAreRefusedAndChangeNothing) {
     EXPECT_EQ(b->parent.get(), a.get());
     EXPECT_EQ(a->CountChildren(), 1);
   }
+}
+
+// A chain of pivots, each the child of the one before, far deeper than a call stack
+// could follow: building, moving, hiding, copying and freeing it walk the hierarchy
+// without recursion, in time linear in its depth. The alarm ends a run gone quadratic.
+TEST_F(EntityHierarchy, AChainDeeperThanAnyStackIsBuiltMovedCopiedAndFreed) {
+  constexpr int kDepth = 200000;
+  alarm(120);
+  const int entitiesBefore = world->entities->Count();
+  Ref<TPivot> root = CreatePivot(nullptr);
+  TEntity* leaf = root.get();
+  for (int i = 1; i < kDepth; ++i) {
+    leaf = CreatePivot(leaf).get();
+    leaf->SetPositionf(0, 1, 0, 0);
+  }
+  Ref<TEntity> keepLeaf(leaf);
+  root->SetPositionf(1, 2, 3, 1);
+  ExpectNear(leaf->WorldPosition(), {1, 2 + float(kDepth - 1), 3});
+
+  root->Hide();
+  EXPECT_EQ(leaf->Hidden(), 1);
+  root->Show();
+  EXPECT_EQ(leaf->Hidden(), 0);
+  world->UpdateOctree();  // the chain's recursive box, gathered up from the leaf
+
+  Ref<TEntity> copy = root->Copy(1);
+  ASSERT_TRUE(copy);
+  TEntity* copyLeaf = copy.get();
+  int depth = 1;
+  for (; copyLeaf->CountChildren() == 1; ++depth) copyLeaf = copyLeaf->GetChild(1);
+  EXPECT_EQ(depth, kDepth);
+  ExpectNear(copyLeaf->WorldPosition(), leaf->WorldPosition());
+  copy->SetPositionf(0, 0, 0, 1);
+  ExpectNear(copyLeaf->WorldPosition(), {0, float(kDepth - 1), 0});
+  ExpectNear(leaf->WorldPosition(), {1, 2 + float(kDepth - 1), 3});
+
+  root->Free();
+  EXPECT_TRUE(keepLeaf->IsFreed());
+  EXPECT_EQ(world->entities->Count(), entitiesBefore + kDepth);
+  Ref<TEntity> keepCopyLeaf(copyLeaf);
+  world->Clear();  // newest first: the copy is freed from its leaf up
+  EXPECT_TRUE(keepCopyLeaf->IsFreed() && copy->IsFreed());
+  alarm(0);
+}
+
+// Hidden keeps what it found for the ancestors; every change above must reach it.
+TEST_F(EntityHierarchy, HiddenFollowsEveryChangeAbove) {
+  Ref<TPivot> a = CreatePivot(nullptr);
+  Ref<TPivot> b = CreatePivot(a.get());
+  Ref<TPivot> c = CreatePivot(b.get());
+  Ref<TPivot> shown = CreatePivot(nullptr);
+  Ref<TPivot> hidden = CreatePivot(nullptr);
+  hidden->Hide();
+  EXPECT_EQ(c->Hidden(), 0);
+  a->Hide();
+  EXPECT_EQ(c->Hidden(), 1);
+  c->SetParent(shown.get(), 0);  // a leaf moves out from under a hidden ancestor
+  EXPECT_EQ(c->Hidden(), 0);
+  c->SetParent(b.get(), 0);
+  EXPECT_EQ(c->Hidden(), 1);
+  a->Show();
+  EXPECT_EQ(c->Hidden(), 0);
+  b->SetParent(hidden.get(), 0);  // a subtree moves under a hidden entity
+  EXPECT_EQ(c->Hidden(), 1);
+  b->SetParent(shown.get(), 0);
+  EXPECT_EQ(c->Hidden(), 0);
 }
 
 TEST_F(EntityHierarchy, AttachingSomethingRenderableQueuesTheRootOnce) {

@@ -183,8 +183,9 @@ Flip(0)
 }
 
 // Model class-script hooks run inside the engine's own calls. A camera freed by a Draw
-// hook, or with its parent or its world, is freed once the render returns; a model
-// freed by its UpdateMatrix hook during SetBodyMass or ResetBody once that returns.
+// hook, or with its parent or its world, or by the hook of a SetMatrix inside the render,
+// is freed once the render returns; a model freed by its UpdateMatrix hook during
+// SetBodyMass or ResetBody once that returns.
 TEST(HostileCalls, HooksThatFreeWhatTheCallUsesWaitForItsEnd) {
   GH_REQUIRE_DISPLAY();
   AppFolder app;
@@ -216,10 +217,30 @@ check(EntityExists(cam) == 0 and EntityExists(m) == 1, "the camera is freed afte
 FreeEntity(m)
 local p = CreatePivot()
 cam, m = scene(p)
-DRAW = function() FreeEntity(p) end
+DRAW = function(model, camera)
+  FreeEntity(p)
+  check(EntityExists(p) == 1 and EntityExists(camera) == 1, "the parent and the camera wait")
+end
 render("a Draw hook frees the camera's parent")
 check(EntityExists(cam) == 0 and EntityExists(p) == 0, "both are freed after the render")
 FreeEntity(m)
+-- Holds nest: a SetMatrix inside the pass, whose hook frees the camera. The camera
+-- waits for the pass, not for the SetMatrix.
+cam, m = scene()
+local placed = LoadModel("abstract::hooked.gmf")
+local nested = false
+DRAW = function(model, camera)
+  if nested then return end
+  nested = true
+  MATRIX = function() FreeEntity(camera) end
+  SetEntityMatrix(placed, GetEntityMatrix(placed))
+  MATRIX = nil
+  check(EntityExists(camera) == 1, "the camera waits for the pass around the SetMatrix")
+end
+render("a SetMatrix inside a Draw hook frees the camera")
+check(nested and EntityExists(cam) == 0 and EntityExists(placed) == 1, "the camera is freed after the render")
+FreeEntity(m)
+FreeEntity(placed)
 for _, clear in ipairs({ClearWorld, function() FreeWorld(CurrentWorld()) end}) do
   cam, m = scene()
   DRAW = function() clear() check(EntityExists(cam) == 1, "the world waits") end
