@@ -17,10 +17,11 @@
 // and a wheel's about its axle move no point of its surface, and keep their speed.
 //
 // Its islands are joined by contacts (contact_islands.h). Bullet's own continuous
-// collision (a ball swept from the centre of mass) is not used; a body's ccd motion
-// threshold holds how far it may close in on another in a step before it needs contacts
-// at the time of impact, and its swept sphere radius the radius its points turn about
-// its centre of mass (0 for a ball, whose surface turning keeps its place).
+// collision (a ball swept from the centre of mass) is not used, nor its per-body values
+// for it: each Body holds its sweep threshold, how far it may close in on another in a
+// step before it needs contacts at the time of impact, and its turning radius, the
+// radius its points turn about its centre of mass (0 for a ball, whose surface turning
+// keeps its place).
 #include <vector>
 
 #include "physics/layer/contact_islands.h"
@@ -29,6 +30,8 @@
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
+
+class Body;
 
 class ContinuousDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
@@ -44,9 +47,8 @@ public:
   // restitution is handed out after the step.
   void Accepted(btPersistentManifold& manifold);
 
-  // Sets how far a body may close in on regular contacts and its turning radius from its
-  // shape.
-  static void SetMotionLimits(btRigidBody& rigid);
+  // Sets a body's sweep threshold and turning radius from its shape.
+  static void SetMotionLimits(Body& body);
 
 protected:
   void createPredictiveContacts(btScalar timeStep) override;
@@ -56,17 +58,17 @@ protected:
 private:
   void Release();
 
-  // The bodies that move in this step, with how far their points may go.
+  // The bodies that move in this step, with their motion bound (m).
   struct Moving {
     btRigidBody* rigid;
-    btScalar reach;
+    btScalar motionBound;
   };
   std::vector<Moving> moving_;
   // The manifolds of contacts at the time of impact made in this step.
   struct Made {
     btPersistentManifold* manifold;
     const btCollisionObject* mover;
-    btScalar first;  // how far the mover travels before its first impact in the pair
+    btScalar travelToImpact;  // how far the mover travels before its first impact in the pair (m)
   };
   std::vector<Made> manifolds_;
   ImpactContacts finder_;

@@ -20,7 +20,7 @@ constexpr btScalar kSink = btScalar(0.0005);
 }  // namespace
 
 btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
-                              const TriangleSurface* triangles, btScalar timestep, btScalar reach, btScalar overlap,
+                              const TriangleSurface* triangles, btScalar timestep, btScalar closing, btScalar overlap,
                               btPersistentManifold& manifold) {
   a_ = &a;
   motionA_ = StepMotion::Of(a, timestep);
@@ -28,23 +28,23 @@ btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObjec
   count_ = 0;
   const btVector3 travel = (motionA_.linear - motionB_.linear) * timestep;
   way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
-  btScalar first = -1;
-  SweepImpacts(a, motionA_, b, motionB_, timestep, reach, overlap, [&](const LeafImpact& hit) {
+  btScalar firstTime = -1;  // of the first impact, s into the step
+  SweepImpacts(a, motionA_, b, motionB_, timestep, closing, overlap, [&](const LeafImpact& hit) {
     frameA_ = motionA_.At(hit.impact.time);
     frameB_ = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
     partIndex_ = hit.partIndex;
     depth_ = hit.depth;
     // What the step can still bring in, the part turning about the point where it hits
     // included: every corner of the side it comes down on.
-    limit_ = reach * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
+    limit_ = closing * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
     ContactLeaf there = *hit.leaf;
     if (there.convex) there.place = frameB_ * hit.other.offset;
     Meet(*hit.part, frameA_ * hit.swept.offset, there, triangles, b.getWorldTransform());
-    if (first < 0 || hit.impact.time < first) first = hit.impact.time;
+    if (firstTime < 0 || hit.impact.time < firstTime) firstTime = hit.impact.time;
   });
-  if (first < 0) return -1;
+  if (firstTime < 0) return -1;
   Write(manifold);
-  return first / timestep;
+  return firstTime / timestep;
 }
 
 void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,

@@ -1,6 +1,6 @@
 #pragma once
 // Where a fast body's step hits another body: each convex part of the one is swept
-// against each convex part and triangle of the other within its reach
+// against each convex part and triangle of the other within its motion bound
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
 // kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
@@ -41,14 +41,14 @@ struct LeafImpact {
 };
 
 // Calls onImpact(const LeafImpact&) for each part of a and leaf of b that a's step (as
-// `ma` and `mb` move them) carries into each other; `reach` bounds how far the two may
-// close in on each other in the step, `overlap` how deep the bodies may overlap.
+// `ma` and `mb` move them) carries into each other; `closing` bounds how far the two may
+// close in on each other in the step (m), `overlap` how deep the bodies may overlap.
 template <class F>
 void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b, const StepMotion& mb,
-                  btScalar timestep, btScalar reach, btScalar overlap, F&& onImpact) {
+                  btScalar timestep, btScalar closing, btScalar overlap, F&& onImpact) {
   const btVector3 travel = (ma.linear - mb.linear) * timestep;
   // Beyond the part's own travel: its turning, and the other body's motion.
-  const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
+  const btScalar around = std::max(closing - travel.length(), btScalar(0)) + overlap;
   // A triangle has no inside to push out of.
   auto thickness = [](const ContactLeaf& leaf) { return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT; };
   ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
