@@ -48,12 +48,6 @@ void Integrate(const btTransform& from, const btVector3& linear, const btVector3
   to.setRotation(turned);
 }
 
-// How fast a body's farthest point turns in the step: the part of its spin that moves
-// its surface, as far as the step turns it.
-btScalar TurningSpeed(const btRigidBody& rigid, btScalar timestep) {
-  return StepSpin(SurfaceSpin(rigid, rigid.getAngularVelocity()), timestep).length() * TurningRadius(rigid);
-}
-
 // The motion bound: how far a body's points may go in the step, its turning included (m).
 btScalar MotionBound(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
   return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
@@ -97,13 +91,16 @@ void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
-    const btVector3 v = body->getLinearVelocity() + body->getTotalForce() * (body->getInvMass() * timeStep);
-    const btScalar turn = TurningSpeed(*body, timeStep);
+    // Its velocities once this step's forces and torques act.
+    const StepMotion motion = StepMotion::Of(*body, timeStep);
+    const btVector3& v = motion.linear;
+    // How fast its farthest point turns.
+    const btScalar turn = motion.angular.length() * TurningRadius(*body);
     // (a + b)^2 <= 2 (a^2 + b^2): most bodies are told slow without a root.
     if (2 * (v.length2() + turn * turn) * timeStep * timeStep <= least2) continue;
     const btScalar bound = (v.length() + turn) * timeStep;
     if (bound <= kLeastMotion) continue;
-    moving_.push_back({body, bound});
+    moving_.push_back({body, motion, bound});
     Body::FromObject(body)->SetMotionBound(bound);
   }
 }
@@ -117,16 +114,9 @@ void ContinuousDynamicsWorld::updateAabbs() {
     btBroadphaseProxy* proxy = rigid.getBroadphaseHandle();
     const btScalar threshold = Body::FromObject(&rigid)->SweepThreshold();
     if (!proxy || m.motionBound <= threshold) continue;
+    const btScalar around = m.motion.angular.length() * TurningRadius(rigid) * timestep_ + threshold;
     btVector3 lo, hi;
-    rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
-    const btVector3 travel = (rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * timestep_)) *
-                             timestep_;
-    const btVector3 toLo = lo + travel, toHi = hi + travel;
-    lo.setMin(toLo);
-    hi.setMax(toHi);
-    const btScalar around = TurningSpeed(rigid, timestep_) * timestep_ + threshold;
-    lo -= btVector3(around, around, around);
-    hi += btVector3(around, around, around);
+    SweptBox(*rigid.getCollisionShape(), rigid.getWorldTransform(), m.motion.linear * timestep_, around, lo, hi);
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
     getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);

@@ -58,9 +58,10 @@ protected:
 private:
   void Release();
 
-  // The bodies that move in this step, with their motion bound (m).
+  // The bodies that move in this step: how, and their motion bound (m).
   struct Moving {
     btRigidBody* rigid;
+    StepMotion motion;
     btScalar motionBound;
   };
   std::vector<Moving> moving_;

@@ -29,6 +29,19 @@ inline btScalar AllowedOverlap(btScalar thinA, btScalar thinB) {
   return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
 }
 
+// The box that holds what a shape's points can reach in a step: the shape at `place` and
+// moved by `travel`, grown by `around` on every side (its turning, and what else may
+// close in).
+inline void SweptBox(const btCollisionShape& shape, const btTransform& place, const btVector3& travel,
+                     btScalar around, btVector3& lo, btVector3& hi) {
+  shape.getAabb(place, lo, hi);
+  const btVector3 toLo = lo + travel, toHi = hi + travel;
+  lo.setMin(toLo);
+  hi.setMax(toHi);
+  lo -= btVector3(around, around, around);
+  hi += btVector3(around, around, around);
+}
+
 // One convex part of the fast body hitting a leaf of the other.
 struct LeafImpact {
   const btConvexShape* part;
@@ -54,12 +67,7 @@ void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btColl
   ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
                     [&](const btConvexShape& part, const btTransform& place, int index) {
                       btVector3 lo, hi;
-                      part.getAabb(place, lo, hi);
-                      const btVector3 to = lo + travel, toHi = hi + travel;
-                      lo.setMin(to);
-                      hi.setMax(toHi);
-                      lo -= btVector3(around, around, around);
-                      hi += btVector3(around, around, around);
+                      SweptBox(part, place, travel, around, lo, hi);
                       const btScalar thin = HalfThickness(part);
                       const StepMotion still;
                       auto meet = [&](const ContactLeaf& leaf) {
