@@ -158,14 +158,14 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
   return manifold;
 }
 
+void ContinuousDynamicsWorld::AcceptedAtImpact(btPersistentManifold& manifold) {
+  // The pair's contacts at the time of impact were made last, by ContactsAtImpact.
+  if (manifolds_.empty() || manifolds_.back().manifold != &manifold) return;
+  const Made& made = manifolds_.back();
+  restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+}
+
 void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
-  // A manifold of contacts at the time of impact was made last in this step's list.
-  auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(),
-                           [&](const Made& m) { return m.manifold == &manifold; });
-  if (made != manifolds_.rend()) {
-    restitution_.AddAtImpact(manifold, *made->mover, made->travelToImpact);
-    return;
-  }
   // Two bodies that move less than kLeastMotion (a resting pile) cannot come in fast
   // enough to bounce: their contacts are not looked at.
   const btScalar bound0 = std::max(Body::FromObject(manifold.getBody0())->MotionBound(), kLeastMotion);

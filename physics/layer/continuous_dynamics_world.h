@@ -43,9 +43,11 @@ public:
   // none (no fast body, or nothing hit). Called by the near callback for a pair it lets
   // collide, after the regular contacts.
   btPersistentManifold* ContactsAtImpact(btCollisionObject& a, btCollisionObject& b);
-  // Called with each of a pair's manifolds once the engine has had its contacts: their
-  // restitution is handed out after the step.
+  // Called with each of a pair's regular manifolds, then with the one ContactsAtImpact
+  // made for it, once the engine has had their contacts: their restitution is handed out
+  // after the step.
   void Accepted(btPersistentManifold& manifold);
+  void AcceptedAtImpact(btPersistentManifold& manifold);
 
   // Sets a body's sweep threshold and turning radius from its shape.
   static void SetMotionLimits(Body& body);
