@@ -53,6 +53,36 @@ struct LeafImpact {
   Impact impact;
 };
 
+// The thinnest half thickness of a leaf: a triangle has no inside to push out of.
+inline btScalar LeafHalfThickness(const ContactLeaf& leaf) {
+  return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
+}
+
+// Sweeps one part of the fast body (hit.part at hit.swept, placed in the world at `place`
+// when the step begins, `thin` its half thickness) against one leaf of the other
+// (hit.leaf at hit.other), and calls onImpact(hit) where the step carries them into each
+// other.
+template <class F>
+void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar thin, btScalar timestep, F& onImpact) {
+  const btScalar leafThin = LeafHalfThickness(*hit.leaf);
+  // Within both margins, where the closest points need no search of overlapping cores.
+  hit.depth = std::min(AllowedOverlap(thin, leafThin),
+                       btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
+  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
+  if (found == Sweep::kMiss) return;
+  if (found == Sweep::kUnsure || hit.impact.time == 0) {
+    // Already that deep, or turning fast about where it touches: its core, a ball about
+    // the part's centre, may not come closer than touching.
+    const btScalar core = kCoreShare * std::min(thin, leafThin);
+    btSphereShape ball(core);
+    const btTransform centreAt(btMatrix3x3::getIdentity(), place.getOrigin());
+    const SweptLeaf centre = SweptLeaf::Of(ball, centreAt, *hit.swept.motion);
+    hit.depth = core;
+    if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit || hit.impact.time == 0) return;
+  }
+  onImpact(static_cast<const LeafImpact&>(hit));
+}
+
 // Calls onImpact(const LeafImpact&) for each part of a and leaf of b that a's step (as
 // `ma` and `mb` move them) carries into each other; `closing` bounds how far the two may
 // close in on each other in the step (m), `overlap` how deep the bodies may overlap.
@@ -62,45 +92,24 @@ void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btColl
   const btVector3 travel = (ma.linear - mb.linear) * timestep;
   // Beyond the part's own travel: its turning, and the other body's motion.
   const btScalar around = std::max(closing - travel.length(), btScalar(0)) + overlap;
-  // A triangle has no inside to push out of.
-  auto thickness = [](const ContactLeaf& leaf) { return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT; };
+  // A triangle stands still: the other body's motion is in the fast body's.
+  const StepMotion still;
   ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
                     [&](const btConvexShape& part, const btTransform& place, int index) {
                       btVector3 lo, hi;
                       SweptBox(part, place, travel, around, lo, hi);
                       const btScalar thin = HalfThickness(part);
-                      const StepMotion still;
                       auto meet = [&](const ContactLeaf& leaf) {
+                        LeafImpact hit{&part, index, SweptLeaf::Of(part, place, ma), &leaf, {}, 0, {}};
+                        if (leaf.convex) {
+                          hit.other = SweptLeaf::Of(*leaf.convex, leaf.place, mb);
+                          SweepPartAgainstLeaf(hit, place, thin, timestep, onImpact);
+                          return;
+                        }
                         btTriangleShape triangle(leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]);
                         triangle.setMargin(leaf.margin);
-                        LeafImpact hit{&part,
-                                       index,
-                                       SweptLeaf::Of(part, place, ma),
-                                       &leaf,
-                                       leaf.convex ? SweptLeaf::Of(*leaf.convex, leaf.place, mb)
-                                                   : SweptLeaf::Of(triangle, btTransform::getIdentity(), still),
-                                       0,
-                                       {}};
-                        // Within both margins, where the closest points need no search of
-                        // overlapping cores.
-                        hit.depth = std::min(AllowedOverlap(thin, thickness(leaf)),
-                                             btScalar(0.9) * (part.getMargin() + hit.other.shape->getMargin()));
-                        const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
-                        if (found == Sweep::kMiss) return;
-                        if (found == Sweep::kUnsure || hit.impact.time == 0) {
-                          // Already that deep, or turning fast about where it touches: its
-                          // core, a ball about the part's centre, may not come closer than
-                          // touching.
-                          const btScalar core = kCoreShare * std::min(thin, thickness(leaf));
-                          btSphereShape ball(core);
-                          const SweptLeaf centre =
-                              SweptLeaf::Of(ball, btTransform(btMatrix3x3::getIdentity(), place.getOrigin()), ma);
-                          hit.depth = core;
-                          if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit ||
-                              hit.impact.time == 0)
-                            return;
-                        }
-                        onImpact(static_cast<const LeafImpact&>(hit));
+                        hit.other = SweptLeaf::Of(triangle, btTransform::getIdentity(), still);
+                        SweepPartAgainstLeaf(hit, place, thin, timestep, onImpact);
                       };
                       ForEachLeaf(*b.getCollisionShape(), b.getWorldTransform(), lo, hi, meet);
                     });
