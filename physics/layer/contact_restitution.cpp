@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "physics/layer/step_tolerances.h"
+
 namespace gh::phys {
 namespace {
-
-// A contact at the time of impact belongs to its fast body's first hit when the body
-// travels to it no more than this farther (m) than to the earliest.
-constexpr btScalar kSameImpact = btScalar(0.0005);
-// After the step, a point deeper than this in what it meets is moved back out to half as
-// deep (the position correction's slop, m).
-constexpr btScalar kSlop = btScalar(0.005);
-constexpr int kRestitutionIterations = 16;
 
 btScalar InverseMass(const btRigidBody* rigid) { return rigid && rigid->isActive() ? rigid->getInvMass() : 0; }
 
@@ -65,7 +59,7 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
     const btManifoldPoint& p = manifold.getContactPoint(i);
     const btVector3& n = p.m_normalWorldOnB;
     const btScalar approach = n.dot(m0.VelocityAt(p.m_positionWorldOnA) - m1.VelocityAt(p.m_positionWorldOnB));
-    if (!impact && approach >= -kThreshold) continue;
+    if (!impact && approach >= -kRestitutionThreshold) continue;
     const bool round0 = RoundAt(body0, p.m_index0), round1 = RoundAt(body1, p.m_index1);
     const bool turns = !(onBody0 ? round0 : round1);
     Point point{&manifold,
@@ -116,10 +110,10 @@ void ContactRestitution::CorrectPositions() {
     for (const Point& point : points_) {
       if (!point.impact) continue;
       const btScalar gap = Gap(point, ends);
-      if (gap >= -kSlop) continue;
+      if (gap >= -kCorrectionSlop) continue;
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
-      const btVector3 shift = ends.normal * ((-gap - kSlop / 2) / (w0 + w1));
+      const btVector3 shift = ends.normal * ((-gap - kCorrectionSlop / 2) / (w0 + w1));
       for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
         if (share == 0) continue;
         btTransform t = rigid->getWorldTransform();
@@ -134,7 +128,7 @@ void ContactRestitution::CorrectPositions() {
 
 bool ContactRestitution::RestitutionTarget(const Point& point, btScalar& speed) const {
   if (point.manifold->getContactPoint(point.index).m_appliedImpulse <= 0) return false;
-  const btScalar bounce = point.approach < -kThreshold ? -point.approach * point.elasticity : 0;
+  const btScalar bounce = point.approach < -kRestitutionThreshold ? -point.approach * point.elasticity : 0;
   if (!point.impact) {
     speed = bounce;
     return true;

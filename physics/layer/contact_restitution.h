@@ -1,10 +1,11 @@
 #pragma once
-// Restitution after the step: the position correction, then the restitution pass. The solver only keeps bodies from going into each other
-// (it bounces nothing: a speculative contact would bounce a body before it arrives);
-// once the step has moved the bodies, each contact that carried a normal impulse in the
-// solve gets the bounce its elasticity gives the relative normal speed it came in with
-// before the solve (faster than kThreshold), and no more: speed that the solver's
-// push out of an overlap added is taken back. So a bounce never hands out energy that
+// Restitution after the step: the position correction, then the restitution pass. The
+// solver only keeps bodies from going into each other (it bounces nothing: a speculative
+// contact would bounce a body before it arrives); once the step has moved the bodies,
+// each contact that carried a normal impulse in the solve gets the bounce its elasticity
+// gives the relative normal speed it came in with before the solve (faster than
+// kRestitutionThreshold, step_tolerances.h), and no more: speed that the solver's push
+// out of an overlap added is taken back. So a bounce never hands out energy that
 // nothing gave, and a contact that only held a body still bounces nothing.
 //
 // Contacts at the time of impact (impact_contacts.h) are finished here too. Of those
@@ -21,10 +22,6 @@ namespace gh::phys {
 
 class ContactRestitution {
 public:
-  // Relative normal speeds below this bounce nothing: a resting body, which gravity
-  // brings in at a sixth of a metre a second every step, stays put.
-  static constexpr btScalar kThreshold = btScalar(1);
-
   // A manifold's contacts as the engine left them (materials set, removed ones gone),
   // before the solve: regular contacts, or contacts at the time of impact of the fast
   // body `mover`, which travels `travelToImpact` (m) in the step before its impact in
@@ -66,7 +63,8 @@ private:
     btScalar speed = 0, least = 0, impulse = 0;
     btVector3 across{0, 0, 0};
   };
-  // A point's two bodies as the restitution pass pushes them, at the point's ends as they were found.
+  // A point's two bodies as the restitution pass pushes them, at the point's ends as they
+  // were found.
   struct Pushed {
     btRigidBody* body0;
     btRigidBody* body1;
@@ -78,8 +76,8 @@ private:
     btScalar Give(const btVector3& way) const;
     void Push(const btVector3& impulse) const;  // on body0; body1 gets the opposite
   };
-  // The restitution pass's friction at a point: its push across the normal, inside the cone that its
-  // own push along the normal allows.
+  // The restitution pass's friction at a point: its push across the normal, inside the
+  // cone that its own push along the normal allows.
   static void Grip(Point& point, const Pushed& pushed);
   // Where a point's two ends are now, on its normal as it is now (the surface's, which
   // the position correction goes by; the restitution pass pushes along the normal the

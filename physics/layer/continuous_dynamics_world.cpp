@@ -6,6 +6,7 @@
 
 #include "physics/layer/body.h"
 #include "physics/layer/convex_parts.h"
+#include "physics/layer/step_tolerances.h"
 
 // integrateTransforms replaces Bullet 3.24's (the same integration without its clamping
 // and its own continuous collision), createPredictiveContacts and updateAabbs run where
@@ -17,16 +18,6 @@ static_assert(BT_BULLET_VERSION == 324, "ContinuousDynamicsWorld overrides steps
 
 namespace gh::phys {
 namespace {
-
-// Bodies whose points all move less than this in a step (their motion bound, m) need no
-// contacts at the time of impact, whatever they meet; two such bodies cannot meet fast
-// enough to bounce.
-constexpr btScalar kLeastMotion = btScalar(0.005);
-// A pair whose bodies close in on each other by less than this share of the thinner
-// one's thinnest half thickness in a step is held by its regular contacts, as Bullet
-// holds it; only deeper steps are swept for the time of impact. Lower, a pile's bodies
-// pressing into each other are swept every step, to find nothing.
-constexpr btScalar kSweepShare = btScalar(0.5);
 
 // The radius a body's points turn about its centre of mass (see the header).
 btScalar TurningRadius(const btCollisionObject& object) { return Body::FromObject(&object)->TurningRadius(); }
@@ -80,7 +71,7 @@ void ContinuousDynamicsWorld::SetMotionLimits(Body& body) {
   });
   // A threshold of 0 (no convex part: a mesh or a height field) takes the other body's.
   // A ball turning about its centre moves no point of its surface closer to anything.
-  body.SetMotionLimits(kSweepShare * thinnest,
+  body.SetMotionLimits(SweepThreshold(thinnest),
                        shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0 : shape.getAngularMotionDisc());
 }
 
@@ -142,7 +133,7 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
                             mb.angular.length() * TurningRadius(b)) *
                            timestep_;
   if (closing <= threshold) return nullptr;
-  const btScalar thinnest = threshold / kSweepShare;
+  const btScalar thinnest = ThinnestOfThreshold(threshold);
   const btScalar overlap = AllowedOverlap(thinnest, thinnest);
   btCollisionObject& mover = boundA >= boundB ? a : b;
   btCollisionObject& other = boundA >= boundB ? b : a;
@@ -170,7 +161,7 @@ void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
   // enough to bounce: their contacts are not looked at.
   const btScalar bound0 = std::max(Body::FromObject(manifold.getBody0())->MotionBound(), kLeastMotion);
   const btScalar bound1 = std::max(Body::FromObject(manifold.getBody1())->MotionBound(), kLeastMotion);
-  if (bound0 + bound1 > ContactRestitution::kThreshold * timestep_) restitution_.AddRegular(manifold);
+  if (bound0 + bound1 > kRestitutionThreshold * timestep_) restitution_.AddRegular(manifold);
 }
 
 void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {

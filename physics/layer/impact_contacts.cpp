@@ -5,19 +5,9 @@
 
 #include <algorithm>
 
+#include "physics/layer/step_tolerances.h"
+
 namespace gh::phys {
-namespace {
-
-// A side that lies across the normal at more than this angle's cosine can be clipped
-// to; with neither side so, the closest points alone make the contact.
-constexpr btScalar kSquare = btScalar(0.5);
-// How far a point may end the step inside what it meets: a contact that ends the step
-// just touching may be missed by the next step's regular contacts (a box on a box finds
-// none until they overlap), and the body would fall into it for a step and be pushed
-// back out with speed.
-constexpr btScalar kSink = btScalar(0.0005);
-
-}  // namespace
 
 btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
                               const TriangleSurface* triangles, btScalar timestep, btScalar closing, btScalar overlap,
@@ -85,7 +75,7 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   const btScalar squareA = sideA.Face() ? -sideA.normal.dot(n) : 0;
   const btScalar squareB = sideB.Face() ? sideB.normal.dot(n) : 0;
   btVector3 clipped[kMaxSide];
-  if (std::max(squareA, squareB) < kSquare) {
+  if (std::max(squareA, squareB) < kFacingCosine) {
     // Neither side lies across the closest points' normal (an edge met by an edge).
   } else if (squareB >= btScalar(0.95) * squareA) {
     const int count = ClipToFace(sideA, sideB, clipped);
@@ -108,7 +98,7 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   if (way_.isZero()) return;
   Side face;
   SideFacing(other, leaf.place, -way_, face);
-  if (!face.Face() || face.normal.dot(way_) > -kSquare) return;
+  if (!face.Face() || face.normal.dot(way_) > -kFacingCosine) return;
   btScalar top = -BT_LARGE_FLOAT;
   for (int i = 0; i < face.count; ++i) top = std::max(top, face.points[i].dot(face.normal));
   // Only from the face's outer side: a part beyond the face's plane comes at another.
@@ -146,7 +136,7 @@ void ImpactContacts::Write(btPersistentManifold& manifold) {
     const ContactCandidate& c = candidates_[chosen[k]];
     const btVector3& on0 = aFirst ? c.onA : c.onB;
     const btVector3& on1 = aFirst ? c.onB : c.onA;
-    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kSink);
+    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kImpactSink);
     p.m_positionWorldOnA = on0;
     p.m_positionWorldOnB = on1;
     p.m_partId0 = aFirst ? c.partA : c.partB;

@@ -16,18 +16,10 @@
 #include "physics/layer/contact_geometry.h"
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/layer_common.h"
+#include "physics/layer/step_tolerances.h"
 #include "physics/layer/time_of_impact.h"
 
 namespace gh::phys {
-
-constexpr btScalar kOverlapShare = btScalar(0.25);
-constexpr btScalar kMaxOverlap = btScalar(0.02);
-constexpr btScalar kCoreShare = btScalar(0.5);
-
-// How deep two bodies whose thinnest parts are this thick (half) may overlap.
-inline btScalar AllowedOverlap(btScalar thinA, btScalar thinB) {
-  return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
-}
 
 // The box that holds what a shape's points can reach in a step: the shape at `place` and
 // moved by `travel`, grown by `around` on every side (its turning, and what else may
@@ -73,7 +65,7 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
   if (found == Sweep::kUnsure || hit.impact.time == 0) {
     // Already that deep, or turning fast about where it touches: its core, a ball about
     // the part's centre, may not come closer than touching.
-    const btScalar core = kCoreShare * std::min(thin, leafThin);
+    const btScalar core = CoreRadius(thin, leafThin);
     btSphereShape ball(core);
     const btTransform centreAt(btMatrix3x3::getIdentity(), place.getOrigin());
     const SweptLeaf centre = SweptLeaf::Of(ball, centreAt, *hit.swept.motion);
