@@ -182,6 +182,7 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
     Integrate(body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity(), timeStep, predicted);
     body->proceedToTransform(predicted);
   }
+  // The stages that follow the integration in the step (see the header).
   restitution_.CorrectPositions();
   restitution_.ApplyRestitution();
   Release();

@@ -22,6 +22,37 @@
 // step before it needs contacts at the time of impact, and its turning radius, the
 // radius its points turn about its centre of mass (0 for a ball, whose surface turning
 // keeps its place).
+//
+// One step, in order (World::Update calls Bullet's stepSimulation once; each stage's
+// owner in brackets):
+//   1. Forces [World::PreTick, Bullet's pre-tick callback]: the manifolds handed over
+//      in island order, the engine's force-and-torque callbacks, the pair records.
+//   2. Damping, and where each body would go unhindered [Bullet:
+//      predictUnconstraintMotion].
+//   3. Motion bounds [createPredictiveContacts]: each awake body's velocities after this
+//      step's forces and torque (StepMotion::Of); a body whose points may go farther
+//      than kLeastMotion is moving, with its motion bound.
+//   4. Swept boxes [updateAabbs]: a moving body's box in the broadphase covers all its
+//      points can reach in the step (SweptBox).
+//   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
+//      filter; the regular contacts [Bullet's pair algorithms]; the contacts at the time
+//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
+//      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
+//      materials and contacts callback [ContactJoint]; each contact's approach speed
+//      noted for the restitution pass [Accepted, AcceptedAtImpact].
+//   6. Islands, joined by contacts [ContactIslands].
+//   7. The solve [Bullet's sequential impulse solver]: keeps bodies from going into
+//      each other; it bounces nothing.
+//   8. Integration [integrateTransforms]: the part of each body's spin that moves its
+//      surface held to 45 degrees a step, every body moved without Bullet's clamp.
+//   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time
+//      of impact that a turn carried deeper than kCorrectionSlop moved back out.
+//  10. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
+//      the bounce its elasticity gives its approach speed, within its friction cone.
+//  11. The step's contacts at the time of impact and motion bounds released [Release].
+//  12. Actions and sleep [Bullet: updateActions, updateActivationState].
+//  13. Motions [World::PostTick, Bullet's tick callback]: a body that left the world
+//      stopped at its edge, the engine's transform callbacks.
 #include <vector>
 
 #include "physics/layer/contact_islands.h"
