@@ -1,6 +1,15 @@
 #include "physics/layer/ball_constraint.h"
 
+#include <LinearMath/btScalar.h>
+
 #include <cstddef>
+
+// getInfo2 rewrites the rows of Bullet 3.24's cone-twist constraint: the pivot in the
+// first three, then the swing limit in one row (two for a cone narrower than half its fix
+// threshold) and the twist limit after it, each with the error 3.24 gives it
+// (fps * bias * (angle - start)). Another version may lay out or scale its rows
+// otherwise, and the rows written here would then hold the wrong thing.
+static_assert(BT_BULLET_VERSION == 324, "BallConstraint rewrites the cone-twist rows of Bullet 3.24");
 
 namespace gh::phys {
 namespace {

@@ -37,7 +37,7 @@ Body::Body(World* world, Collision* collision) : world_(world), collision_(colli
   BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
   rigid_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid_->setDamping(0, DampingFactor(btScalar(0.05)));
-  ContinuousDynamicsWorld::SetMotionLimits(*rigid_);
+  ContinuousDynamicsWorld::SetMotionLimits(*this);
   LiveBodies().insert(this);
 }
 
@@ -60,9 +60,9 @@ void Body::MarkDead() {
   BodyPairKey::Set(*rigid_, BodyPairKey::kDead, true);
 }
 
-void Body::SetReach(btScalar reach) {
-  reach_ = reach;
-  BodyPairKey::Set(*rigid_, BodyPairKey::kMoving, reach > 0);
+void Body::SetMotionBound(btScalar bound) {
+  motionBound_ = bound;
+  BodyPairKey::Set(*rigid_, BodyPairKey::kMoving, bound > 0);
 }
 
 btCollisionShape* Body::BuildShape() {
@@ -88,7 +88,7 @@ void Body::ApplyShape() {
   std::unique_ptr<btCompoundShape> old = std::move(placed_);
   rigid_->setCollisionShape(BuildShape());
   BodyPairKey::Set(*rigid_, BodyPairKey::kSurface, surface_ != nullptr);
-  ContinuousDynamicsWorld::SetMotionLimits(*rigid_);
+  ContinuousDynamicsWorld::SetMotionLimits(*this);
   SetMatrix(origin);
 }
 

@@ -106,9 +106,20 @@ public:
   std::vector<Joint*> joints;
 
   void MarkDead();
-  // How far its points may move in the step under way; 0 when they stay.
-  btScalar Reach() const { return reach_; }
-  void SetReach(btScalar reach);
+  // Its motion bound: how far its points may move in the step under way (m); 0 when
+  // they stay.
+  btScalar MotionBound() const { return motionBound_; }
+  void SetMotionBound(btScalar bound);
+  // Set from its shape (continuous_dynamics_world.h): how far it may close in on
+  // another in a step on regular contacts alone before the pair is swept (m; 0 for a
+  // body without convex parts), and the radius its points turn about its centre of mass
+  // (m; 0 for a ball).
+  btScalar SweepThreshold() const { return sweepThreshold_; }
+  btScalar TurningRadius() const { return turningRadius_; }
+  void SetMotionLimits(btScalar sweepThreshold, btScalar turningRadius) {
+    sweepThreshold_ = sweepThreshold;
+    turningRadius_ = turningRadius;
+  }
 
 private:
   btCollisionShape* BuildShape();
@@ -126,7 +137,9 @@ private:
   bool autoSleep_ = true;
   bool frozen_ = false;
   int ccdMode_ = 0;
-  btScalar reach_ = 0;
+  btScalar motionBound_ = 0;
+  btScalar sweepThreshold_ = 0;
+  btScalar turningRadius_ = 0;
 };
 
 }  // namespace gh::phys

@@ -12,9 +12,9 @@ namespace gh::phys {
 
 // A convex part or a triangle of a shape, placed in the world.
 struct ContactLeaf {
-  const btConvexShape* convex = nullptr;  // null for a triangle
-  btTransform place;
-  btVector3 triangle[3];  // in the world
+  const btConvexShape* convex = nullptr;                                                 // null for a triangle
+  btTransform place = btTransform::getIdentity();                                        // of a convex part
+  btVector3 triangle[3] = {btVector3(0, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0)};  // in the world
   btScalar margin = 0;
   int part = -1, index = -1;  // as Bullet's contacts report them
 };

@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "physics/layer/step_tolerances.h"
+
 namespace gh::phys {
 namespace {
-
-// A contact at the time of impact belongs to its fast body's first hit when it comes
-// within this distance of the earliest.
-constexpr btScalar kSameImpact = btScalar(0.0005);
-// After the step, a point deeper than this in what it meets is put back to half as deep.
-constexpr btScalar kSlop = btScalar(0.005);
-constexpr int kSettleIterations = 16;
 
 btScalar InverseMass(const btRigidBody* rigid) { return rigid && rigid->isActive() ? rigid->getInvMass() : 0; }
 
@@ -47,11 +42,12 @@ btVector3 Offset(const btCollisionObject& body, int index, const btVector3& poin
 
 }  // namespace
 
-void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar first) {
+void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover,
+                             btScalar travelToImpact) {
   const btCollisionObject& body0 = *manifold.getBody0();
   const btCollisionObject& body1 = *manifold.getBody1();
   if (!Moves(body0) && !Moves(body1)) return;
-  const bool impact = first >= 0;
+  const bool impact = travelToImpact >= 0;
   // How fast the two come in as the step begins: this step's forces the body meets on
   // the way (gravity over the last of a fall) are not its speed at the impact.
   const StepMotion m0 = StepMotion::Now(body0), m1 = StepMotion::Now(body1);
@@ -63,7 +59,7 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
     const btManifoldPoint& p = manifold.getContactPoint(i);
     const btVector3& n = p.m_normalWorldOnB;
     const btScalar approach = n.dot(m0.VelocityAt(p.m_positionWorldOnA) - m1.VelocityAt(p.m_positionWorldOnB));
-    if (!impact && approach >= -kThreshold) continue;
+    if (!impact && approach >= -kRestitutionThreshold) continue;
     const bool round0 = RoundAt(body0, p.m_index0), round1 = RoundAt(body1, p.m_index1);
     const bool turns = !(onBody0 ? round0 : round1);
     Point point{&manifold,
@@ -80,16 +76,16 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
                 std::max(p.m_combinedRestitution, btScalar(0)),
                 std::max(p.m_combinedFriction, btScalar(0)),
                 approach,
-                first,
+                travelToImpact,
                 mover};
     points_.push_back(point);
   }
   if (!impact) return;
   auto known = std::find_if(firsts_.begin(), firsts_.end(), [&](const FirstImpact& f) { return f.mover == mover; });
   if (known == firsts_.end()) {
-    firsts_.push_back({mover, first});
+    firsts_.push_back({mover, travelToImpact});
   } else {
-    known->first = std::min(known->first, first);
+    known->travelToImpact = std::min(known->travelToImpact, travelToImpact);
   }
 }
 
@@ -105,7 +101,7 @@ btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
   return (ends.on0 - ends.on1).dot(ends.normal);
 }
 
-void ContactRestitution::PutBack() {
+void ContactRestitution::CorrectPositions() {
   // The solver keeps each point out at the speed it has when the step begins; a body
   // that turns fast may still carry a point past its surface. It is moved back out.
   Ends ends;
@@ -114,10 +110,10 @@ void ContactRestitution::PutBack() {
     for (const Point& point : points_) {
       if (!point.impact) continue;
       const btScalar gap = Gap(point, ends);
-      if (gap >= -kSlop) continue;
+      if (gap >= -kCorrectionSlop) continue;
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
-      const btVector3 shift = ends.normal * ((-gap - kSlop / 2) / (w0 + w1));
+      const btVector3 shift = ends.normal * ((-gap - kCorrectionSlop / 2) / (w0 + w1));
       for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
         if (share == 0) continue;
         btTransform t = rigid->getWorldTransform();
@@ -130,9 +126,9 @@ void ContactRestitution::PutBack() {
   }
 }
 
-bool ContactRestitution::Target(const Point& point, btScalar& speed) const {
+bool ContactRestitution::RestitutionTarget(const Point& point, btScalar& speed) const {
   if (point.manifold->getContactPoint(point.index).m_appliedImpulse <= 0) return false;
-  const btScalar bounce = point.approach < -kThreshold ? -point.approach * point.elasticity : 0;
+  const btScalar bounce = point.approach < -kRestitutionThreshold ? -point.approach * point.elasticity : 0;
   if (!point.impact) {
     speed = bounce;
     return true;
@@ -140,25 +136,25 @@ bool ContactRestitution::Target(const Point& point, btScalar& speed) const {
   // Only the first thing the fast body hit stopped it; what lies behind that (a floor
   // under a thin plate) it never reached.
   for (const FirstImpact& f : firsts_) {
-    if (f.mover == point.mover && point.first > f.first + kSameImpact) return false;
+    if (f.mover == point.mover && point.travelToImpact > f.travelToImpact + kSameImpact) return false;
   }
   speed = bounce;
   return true;
 }
 
-void ContactRestitution::Settle() {
-  // Which points settle, and at what speed, is fixed before any impulse; the impulse may
+void ContactRestitution::ApplyRestitution() {
+  // Which points bounce, and at what speed, is fixed before any impulse; the impulse may
   // take back at most what the solver gave.
   for (Point& point : points_) {
-    point.settles = Target(point, point.speed);
+    point.restitutes = RestitutionTarget(point, point.speed);
     point.least = -point.manifold->getContactPoint(point.index).m_appliedImpulse;
   }
   // Each pushes where and along what the solver pushed: the point's ends as they were
   // found, from each body's centre, on the solver's normal. A body that turned in the
   // step (a box spun by a glancing hit) has carried its end away from where the two met.
-  for (int iteration = 0; iteration < kSettleIterations; ++iteration) {
+  for (int iteration = 0; iteration < kRestitutionIterations; ++iteration) {
     for (Point& point : points_) {
-      if (!point.settles) continue;
+      if (!point.restitutes) continue;
       auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
       auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
       const Pushed pushed{body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1};

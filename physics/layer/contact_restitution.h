@@ -1,17 +1,18 @@
 #pragma once
-// Restitution after the step. The solver only keeps bodies from going into each other
-// (it bounces nothing: a speculative contact would bounce a body before it arrives);
-// once the step has moved the bodies, each contact that carried a normal impulse in the
-// solve gets the bounce its elasticity gives the relative normal speed it came in with
-// before the solve (faster than kThreshold), and no more: speed that the solver's
-// push out of an overlap added is taken back. So a bounce never hands out energy that
+// Restitution after the step: the position correction, then the restitution pass. The
+// solver only keeps bodies from going into each other (it bounces nothing: a speculative
+// contact would bounce a body before it arrives); once the step has moved the bodies,
+// each contact that carried a normal impulse in the solve gets the bounce its elasticity
+// gives the relative normal speed it came in with before the solve (faster than
+// kRestitutionThreshold, step_tolerances.h), and no more: speed that the solver's push
+// out of an overlap added is taken back. So a bounce never hands out energy that
 // nothing gave, and a contact that only held a body still bounces nothing.
 //
 // Contacts at the time of impact (impact_contacts.h) are finished here too. Of those
 // that carried an impulse, the ones of the first thing the fast body hit have arrived
 // on it: they keep none of their approach, only the bounce (a box landing on a thin
 // plate over a floor bounces as the plate gives, not as the floor under it would). One
-// that a turn carried past its surface is put back onto it.
+// that a turn carried past its surface is moved back onto it (the position correction).
 #include <vector>
 
 #include "physics/layer/layer_common.h"
@@ -21,45 +22,49 @@ namespace gh::phys {
 
 class ContactRestitution {
 public:
-  // Relative normal speeds below this bounce nothing: a resting body, which gravity
-  // brings in at a sixth of a metre a second every step, stays put.
-  static constexpr btScalar kThreshold = btScalar(1);
-
   // A manifold's contacts as the engine left them (materials set, removed ones gone),
-  // before the solve. `first` is, for contacts at the time of impact, how far the fast
-  // body `mover` travels in the step before its impact in this pair; negative for
-  // regular contacts.
-  void Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar first);
-  // After the step has moved the bodies.
-  void PutBack();
-  void Settle();
+  // before the solve: regular contacts, or contacts at the time of impact of the fast
+  // body `mover`, which travels `travelToImpact` (m) in the step before its impact in
+  // this pair.
+  void AddRegular(btPersistentManifold& manifold) { Add(manifold, nullptr, -1); }
+  void AddAtImpact(btPersistentManifold& manifold, const btCollisionObject& mover, btScalar travelToImpact) {
+    Add(manifold, &mover, travelToImpact);
+  }
+  // After the step has moved the bodies: the position correction, then the restitution
+  // pass.
+  void CorrectPositions();
+  void ApplyRestitution();
   void Clear();
 
 private:
+  // travelToImpact is negative for regular contacts.
+  void Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar travelToImpact);
+
   struct Point {
     btPersistentManifold* manifold;
     int index;
-    bool impact;          // found at the time of impact
-    bool round0, round1;  // the part of body0, body1 there is round
-    bool normalOn0;       // the normal turns with body0 (else with body1)
-    bool normalTurns;     // false where that body is round there: its surface keeps its place
-    btVector3 normal;     // from body1 toward body0, in the frame of the body it turns with
-    btVector3 solved;     // the normal as the solver used it, in the world
-    btVector3 offset0;    // from body0's centre to its point, in the world, when found
-    btVector3 offset1;    // the same of body1
-    btScalar elasticity;  // the pair's, as the engine set it
-    btScalar friction;    // the same
-    btScalar approach;    // relative normal speed before the solve, negative when closing
-    btScalar first;       // of an impact: how far its fast body came before it
+    bool impact;              // found at the time of impact
+    bool round0, round1;      // the part of body0, body1 there is round
+    bool normalOn0;           // the normal turns with body0 (else with body1)
+    bool normalTurns;         // false where that body is round there: its surface keeps its place
+    btVector3 normal;         // from body1 toward body0, in the frame of the body it turns with
+    btVector3 solved;         // the normal as the solver used it, in the world
+    btVector3 offset0;        // from body0's centre to its point, in the world, when found
+    btVector3 offset1;        // the same of body1
+    btScalar elasticity;      // the pair's, as the engine set it
+    btScalar friction;        // the same
+    btScalar approach;        // relative normal speed before the solve, negative when closing
+    btScalar travelToImpact;  // of an impact: how far its fast body came before it (m)
     const btCollisionObject* mover;
-    // Settle's: whether it settles, the normal speed it leaves with, the least impulse
-    // (taking back at most what the solver gave), and what it has handed out, along the
-    // normal and across it.
-    bool settles = false;
+    // The restitution pass's: whether it takes part, the normal speed it leaves with, the
+    // least impulse (taking back at most what the solver gave), and what it has handed
+    // out, along the normal and across it.
+    bool restitutes = false;
     btScalar speed = 0, least = 0, impulse = 0;
     btVector3 across{0, 0, 0};
   };
-  // A point's two bodies as Settle pushes them, at the point's ends as they were found.
+  // A point's two bodies as the restitution pass pushes them, at the point's ends as they
+  // were found.
   struct Pushed {
     btRigidBody* body0;
     btRigidBody* body1;
@@ -71,25 +76,27 @@ private:
     btScalar Give(const btVector3& way) const;
     void Push(const btVector3& impulse) const;  // on body0; body1 gets the opposite
   };
-  // Settle's friction at a point: its push across the normal, inside the cone that its
-  // own push along the normal allows.
+  // The restitution pass's friction at a point: its push across the normal, inside the
+  // cone that its own push along the normal allows.
   static void Grip(Point& point, const Pushed& pushed);
   // Where a point's two ends are now, on its normal as it is now (the surface's, which
-  // PutBack goes by; Settle pushes along the normal the solver pushed along).
+  // the position correction goes by; the restitution pass pushes along the normal the
+  // solver pushed along).
   struct Ends {
     btRigidBody* body0;
     btRigidBody* body1;
     btVector3 normal, on0, on1;
   };
   static btScalar Gap(const Point& point, Ends& ends);
-  // Whether Settle gives the point its bounce, and the normal speed it leaves with.
-  bool Target(const Point& point, btScalar& speed) const;
+  // Whether the restitution pass gives the point its bounce, and the normal speed it
+  // leaves with.
+  bool RestitutionTarget(const Point& point, btScalar& speed) const;
 
   std::vector<Point> points_;
   // Each fast body's first impact in the step.
   struct FirstImpact {
     const btCollisionObject* mover;
-    btScalar first;
+    btScalar travelToImpact;  // m
   };
   std::vector<FirstImpact> firsts_;
 };

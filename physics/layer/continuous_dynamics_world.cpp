@@ -6,6 +6,7 @@
 
 #include "physics/layer/body.h"
 #include "physics/layer/convex_parts.h"
+#include "physics/layer/step_tolerances.h"
 
 // integrateTransforms replaces Bullet 3.24's (the same integration without its clamping
 // and its own continuous collision), createPredictiveContacts and updateAabbs run where
@@ -18,17 +19,8 @@ static_assert(BT_BULLET_VERSION == 324, "ContinuousDynamicsWorld overrides steps
 namespace gh::phys {
 namespace {
 
-// Bodies whose points all move less than this in a step need no contacts at the time of
-// impact, whatever they meet; two such bodies cannot meet fast enough to bounce.
-constexpr btScalar kLeastReach = btScalar(0.005);
-// A pair whose bodies close in on each other by less than this share of the thinner
-// one's thinnest half thickness in a step is held by its regular contacts, as Bullet
-// holds it; only deeper steps are swept for the time of impact. Lower, a pile's bodies
-// pressing into each other are swept every step, to find nothing.
-constexpr btScalar kRegularShare = btScalar(0.5);
-
 // The radius a body's points turn about its centre of mass (see the header).
-btScalar TurningRadius(const btCollisionObject& object) { return object.getCcdSweptSphereRadius(); }
+btScalar TurningRadius(const btCollisionObject& object) { return Body::FromObject(&object)->TurningRadius(); }
 
 // Where a step takes a body, however fast it turns: Bullet's integration, without its
 // hold on the turn (the caller holds what needs holding).
@@ -47,14 +39,8 @@ void Integrate(const btTransform& from, const btVector3& linear, const btVector3
   to.setRotation(turned);
 }
 
-// How fast a body's farthest point turns in the step: the part of its spin that moves
-// its surface, as far as the step turns it.
-btScalar TurningSpeed(const btRigidBody& rigid, btScalar timestep) {
-  return StepSpin(SurfaceSpin(rigid, rigid.getAngularVelocity()), timestep).length() * TurningRadius(rigid);
-}
-
-// How far a body may go in the step, its turning included.
-btScalar Reach(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
+// The motion bound: how far a body's points may go in the step, its turning included (m).
+btScalar MotionBound(const StepMotion& motion, const btCollisionObject& object, btScalar timestep) {
   return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
 }
 
@@ -76,35 +62,37 @@ ContinuousDynamicsWorld::ContinuousDynamicsWorld(btDispatcher* dispatcher, btBro
 
 ContinuousDynamicsWorld::~ContinuousDynamicsWorld() { Release(); }
 
-void ContinuousDynamicsWorld::SetMotionLimits(btRigidBody& rigid) {
+void ContinuousDynamicsWorld::SetMotionLimits(Body& body) {
+  const btCollisionShape& shape = *body.Rigid().getCollisionShape();
   btScalar thinnest = 0;
-  ForEachConvexPart(*rigid.getCollisionShape(), btTransform::getIdentity(),
-                    [&](const btConvexShape& part, const btTransform&, int) {
-                      const btScalar t = HalfThickness(part);
-                      if (thinnest == 0 || t < thinnest) thinnest = t;
-                    });
-  // 0 (no convex part: a mesh or a height field) takes the other body's.
-  rigid.setCcdMotionThreshold(kRegularShare * thinnest);
+  ForEachConvexPart(shape, btTransform::getIdentity(), [&](const btConvexShape& part, const btTransform&, int) {
+    const btScalar t = HalfThickness(part);
+    if (thinnest == 0 || t < thinnest) thinnest = t;
+  });
+  // A threshold of 0 (no convex part: a mesh or a height field) takes the other body's.
   // A ball turning about its centre moves no point of its surface closer to anything.
-  const btCollisionShape& shape = *rigid.getCollisionShape();
-  rigid.setCcdSweptSphereRadius(shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0 : shape.getAngularMotionDisc());
+  body.SetMotionLimits(SweepThreshold(thinnest),
+                       shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0 : shape.getAngularMotionDisc());
 }
 
 void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
   // Runs after the step's forces are in and before its collision detection.
   timestep_ = timeStep;
-  const btScalar least2 = kLeastReach * kLeastReach;
+  const btScalar least2 = kLeastMotion * kLeastMotion;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
-    const btVector3 v = body->getLinearVelocity() + body->getTotalForce() * (body->getInvMass() * timeStep);
-    const btScalar turn = TurningSpeed(*body, timeStep);
+    // Its velocities once this step's forces and torques act.
+    const StepMotion motion = StepMotion::Of(*body, timeStep);
+    const btVector3& v = motion.linear;
+    // How fast its farthest point turns.
+    const btScalar turn = motion.angular.length() * TurningRadius(*body);
     // (a + b)^2 <= 2 (a^2 + b^2): most bodies are told slow without a root.
     if (2 * (v.length2() + turn * turn) * timeStep * timeStep <= least2) continue;
-    const btScalar reach = (v.length() + turn) * timeStep;
-    if (reach <= kLeastReach) continue;
-    moving_.push_back({body, reach});
-    Body::FromObject(body)->SetReach(reach);
+    const btScalar bound = (v.length() + turn) * timeStep;
+    if (bound <= kLeastMotion) continue;
+    moving_.push_back({body, motion, bound});
+    Body::FromObject(body)->SetMotionBound(bound);
   }
 }
 
@@ -115,17 +103,11 @@ void ContinuousDynamicsWorld::updateAabbs() {
   for (const Moving& m : moving_) {
     btRigidBody& rigid = *m.rigid;
     btBroadphaseProxy* proxy = rigid.getBroadphaseHandle();
-    if (!proxy || m.reach <= rigid.getCcdMotionThreshold()) continue;
+    const btScalar threshold = Body::FromObject(&rigid)->SweepThreshold();
+    if (!proxy || m.motionBound <= threshold) continue;
+    const btScalar around = m.motion.angular.length() * TurningRadius(rigid) * timestep_ + threshold;
     btVector3 lo, hi;
-    rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), lo, hi);
-    const btVector3 travel = (rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * timestep_)) *
-                             timestep_;
-    const btVector3 toLo = lo + travel, toHi = hi + travel;
-    lo.setMin(toLo);
-    hi.setMax(toHi);
-    const btScalar around = TurningSpeed(rigid, timestep_) * timestep_ + rigid.getCcdMotionThreshold();
-    lo -= btVector3(around, around, around);
-    hi += btVector3(around, around, around);
+    SweptBox(*rigid.getCollisionShape(), rigid.getWorldTransform(), m.motion.linear * timestep_, around, lo, hi);
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
     getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);
@@ -133,49 +115,53 @@ void ContinuousDynamicsWorld::updateAabbs() {
 }
 
 btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
-  const btScalar reachA = Body::FromObject(&a)->Reach(), reachB = Body::FromObject(&b)->Reach();
-  if (reachA <= 0 && reachB <= 0) return nullptr;
+  const Body& bodyA = *Body::FromObject(&a);
+  const Body& bodyB = *Body::FromObject(&b);
+  const btScalar boundA = bodyA.MotionBound(), boundB = bodyB.MotionBound();
+  if (boundA <= 0 && boundB <= 0) return nullptr;
   // The thinner body sets how far the pair may close in on regular contacts alone; one
   // without convex parts has no say.
-  const btScalar gateA = a.getCcdMotionThreshold(), gateB = b.getCcdMotionThreshold();
-  const btScalar gate = gateA > 0 && gateB > 0 ? std::min(gateA, gateB) : std::max(gateA, gateB);
-  // Bodies that together go less far than that cannot close in deeper (a body's reach
-  // is 0 below kLeastReach).
-  if (gate <= 0 || reachA + reachB + 2 * kLeastReach <= gate) return nullptr;
-  // How far the two may close in the step: bodies falling side by side do not.
+  const btScalar thresholdA = bodyA.SweepThreshold(), thresholdB = bodyB.SweepThreshold();
+  const btScalar threshold = thresholdA > 0 && thresholdB > 0 ? std::min(thresholdA, thresholdB)
+                                                              : std::max(thresholdA, thresholdB);
+  // Bodies that together go less far than that cannot close in deeper (a body's motion
+  // bound is 0 below kLeastMotion).
+  if (threshold <= 0 || boundA + boundB + 2 * kLeastMotion <= threshold) return nullptr;
+  // How far the two may close in the step (m): bodies falling side by side do not.
   const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
-  const btScalar reach = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
-                          mb.angular.length() * TurningRadius(b)) *
-                         timestep_;
-  if (reach <= gate) return nullptr;
-  const btScalar thinnest = gate / kRegularShare;
+  const btScalar closing = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
+                            mb.angular.length() * TurningRadius(b)) *
+                           timestep_;
+  if (closing <= threshold) return nullptr;
+  const btScalar thinnest = ThinnestOfThreshold(threshold);
   const btScalar overlap = AllowedOverlap(thinnest, thinnest);
-  btCollisionObject& mover = reachA >= reachB ? a : b;
-  btCollisionObject& other = reachA >= reachB ? b : a;
+  btCollisionObject& mover = boundA >= boundB ? a : b;
+  btCollisionObject& other = boundA >= boundB ? b : a;
   btPersistentManifold* manifold = getDispatcher()->getNewManifold(&a, &b);
-  const btScalar first = finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, reach, overlap,
-                                      *manifold);
+  const btScalar impactShare = finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, closing,
+                                            overlap, *manifold);
   if (manifold->getNumContacts() == 0) {
     getDispatcher()->releaseManifold(manifold);
     return nullptr;
   }
-  manifolds_.push_back({manifold, &mover, first * Reach(&mover == &a ? ma : mb, mover, timestep_)});
+  const btScalar travelToImpact = impactShare * MotionBound(&mover == &a ? ma : mb, mover, timestep_);
+  manifolds_.push_back({manifold, &mover, travelToImpact});
   return manifold;
 }
 
+void ContinuousDynamicsWorld::AcceptedAtImpact(btPersistentManifold& manifold) {
+  // The pair's contacts at the time of impact were made last, by ContactsAtImpact.
+  if (manifolds_.empty() || manifolds_.back().manifold != &manifold) return;
+  const Made& made = manifolds_.back();
+  restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+}
+
 void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
-  // A manifold of contacts at the time of impact was made last in this step's list.
-  auto made = std::find_if(manifolds_.rbegin(), manifolds_.rend(),
-                           [&](const Made& m) { return m.manifold == &manifold; });
-  if (made != manifolds_.rend()) {
-    restitution_.Add(manifold, made->mover, made->first);
-    return;
-  }
-  // Two bodies that move less than kLeastReach (a resting pile) cannot come in fast
+  // Two bodies that move less than kLeastMotion (a resting pile) cannot come in fast
   // enough to bounce: their contacts are not looked at.
-  const btScalar reach0 = std::max(Body::FromObject(manifold.getBody0())->Reach(), kLeastReach);
-  const btScalar reach1 = std::max(Body::FromObject(manifold.getBody1())->Reach(), kLeastReach);
-  if (reach0 + reach1 > ContactRestitution::kThreshold * timestep_) restitution_.Add(manifold, nullptr, -1);
+  const btScalar bound0 = std::max(Body::FromObject(manifold.getBody0())->MotionBound(), kLeastMotion);
+  const btScalar bound1 = std::max(Body::FromObject(manifold.getBody1())->MotionBound(), kLeastMotion);
+  if (bound0 + bound1 > kRestitutionThreshold * timestep_) restitution_.AddRegular(manifold);
 }
 
 void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
@@ -196,8 +182,9 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
     Integrate(body->getWorldTransform(), body->getLinearVelocity(), body->getAngularVelocity(), timeStep, predicted);
     body->proceedToTransform(predicted);
   }
-  restitution_.PutBack();
-  restitution_.Settle();
+  // The stages that follow the integration in the step (see the header).
+  restitution_.CorrectPositions();
+  restitution_.ApplyRestitution();
   Release();
 }
 
@@ -205,9 +192,9 @@ void ContinuousDynamicsWorld::Release() {
   for (const Made& made : manifolds_) getDispatcher()->releaseManifold(made.manifold);
   manifolds_.clear();
   restitution_.Clear();
-  // The bodies' reach holds for this step only; none may outlive it (a body may be
-  // destroyed before the next).
-  for (const Moving& m : moving_) Body::FromObject(m.rigid)->SetReach(0);
+  // The bodies' motion bounds hold for this step only; none may outlive it (a body may
+  // be destroyed before the next).
+  for (const Moving& m : moving_) Body::FromObject(m.rigid)->SetMotionBound(0);
   moving_.clear();
 }
 

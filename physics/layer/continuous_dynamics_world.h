@@ -17,10 +17,42 @@
 // and a wheel's about its axle move no point of its surface, and keep their speed.
 //
 // Its islands are joined by contacts (contact_islands.h). Bullet's own continuous
-// collision (a ball swept from the centre of mass) is not used; a body's ccd motion
-// threshold holds how far it may close in on another in a step before it needs contacts
-// at the time of impact, and its swept sphere radius the radius its points turn about
-// its centre of mass (0 for a ball, whose surface turning keeps its place).
+// collision (a ball swept from the centre of mass) is not used, nor its per-body values
+// for it: each Body holds its sweep threshold, how far it may close in on another in a
+// step before it needs contacts at the time of impact, and its turning radius, the
+// radius its points turn about its centre of mass (0 for a ball, whose surface turning
+// keeps its place).
+//
+// One step, in order (World::Update calls Bullet's stepSimulation once; each stage's
+// owner in brackets):
+//   1. Forces [World::PreTick, Bullet's pre-tick callback]: the manifolds handed over
+//      in island order, the engine's force-and-torque callbacks, the pair records.
+//   2. Damping, and where each body would go unhindered [Bullet:
+//      predictUnconstraintMotion].
+//   3. Motion bounds [createPredictiveContacts]: each awake body's velocities after this
+//      step's forces and torque (StepMotion::Of); a body whose points may go farther
+//      than kLeastMotion is moving, with its motion bound.
+//   4. Swept boxes [updateAabbs]: a moving body's box in the broadphase covers all its
+//      points can reach in the step (SweptBox).
+//   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
+//      filter; the regular contacts [Bullet's pair algorithms]; the contacts at the time
+//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
+//      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
+//      materials and contacts callback [ContactJoint]; each contact's approach speed
+//      noted for the restitution pass [Accepted, AcceptedAtImpact].
+//   6. Islands, joined by contacts [ContactIslands].
+//   7. The solve [Bullet's sequential impulse solver]: keeps bodies from going into
+//      each other; it bounces nothing.
+//   8. Integration [integrateTransforms]: the part of each body's spin that moves its
+//      surface held to 45 degrees a step, every body moved without Bullet's clamp.
+//   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time
+//      of impact that a turn carried deeper than kCorrectionSlop moved back out.
+//  10. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
+//      the bounce its elasticity gives its approach speed, within its friction cone.
+//  11. The step's contacts at the time of impact and motion bounds released [Release].
+//  12. Actions and sleep [Bullet: updateActions, updateActivationState].
+//  13. Motions [World::PostTick, Bullet's tick callback]: a body that left the world
+//      stopped at its edge, the engine's transform callbacks.
 #include <vector>
 
 #include "physics/layer/contact_islands.h"
@@ -29,6 +61,8 @@
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
+
+class Body;
 
 class ContinuousDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
@@ -40,13 +74,14 @@ public:
   // none (no fast body, or nothing hit). Called by the near callback for a pair it lets
   // collide, after the regular contacts.
   btPersistentManifold* ContactsAtImpact(btCollisionObject& a, btCollisionObject& b);
-  // Called with each of a pair's manifolds once the engine has had its contacts: their
-  // restitution is handed out after the step.
+  // Called with each of a pair's regular manifolds, then with the one ContactsAtImpact
+  // made for it, once the engine has had their contacts: their restitution is handed out
+  // after the step.
   void Accepted(btPersistentManifold& manifold);
+  void AcceptedAtImpact(btPersistentManifold& manifold);
 
-  // Sets how far a body may close in on regular contacts and its turning radius from its
-  // shape.
-  static void SetMotionLimits(btRigidBody& rigid);
+  // Sets a body's sweep threshold and turning radius from its shape.
+  static void SetMotionLimits(Body& body);
 
 protected:
   void createPredictiveContacts(btScalar timeStep) override;
@@ -56,17 +91,18 @@ protected:
 private:
   void Release();
 
-  // The bodies that move in this step, with how far their points may go.
+  // The bodies that move in this step: how, and their motion bound (m).
   struct Moving {
     btRigidBody* rigid;
-    btScalar reach;
+    StepMotion motion;
+    btScalar motionBound;
   };
   std::vector<Moving> moving_;
   // The manifolds of contacts at the time of impact made in this step.
   struct Made {
     btPersistentManifold* manifold;
     const btCollisionObject* mover;
-    btScalar first;  // how far the mover travels before its first impact in the pair
+    btScalar travelToImpact;  // how far the mover travels before its first impact in the pair (m)
   };
   std::vector<Made> manifolds_;
   ImpactContacts finder_;

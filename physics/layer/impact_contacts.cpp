@@ -5,22 +5,12 @@
 
 #include <algorithm>
 
+#include "physics/layer/step_tolerances.h"
+
 namespace gh::phys {
-namespace {
-
-// A side that lies across the normal at more than this angle's cosine can be clipped
-// to; with neither side so, the closest points alone make the contact.
-constexpr btScalar kSquare = btScalar(0.5);
-// How far a point may end the step inside what it meets: a contact that ends the step
-// just touching may be missed by the next step's regular contacts (a box on a box finds
-// none until they overlap), and the body would fall into it for a step and be pushed
-// back out with speed.
-constexpr btScalar kSink = btScalar(0.0005);
-
-}  // namespace
 
 btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObject& b,
-                              const TriangleSurface* triangles, btScalar timestep, btScalar reach, btScalar overlap,
+                              const TriangleSurface* triangles, btScalar timestep, btScalar closing, btScalar overlap,
                               btPersistentManifold& manifold) {
   a_ = &a;
   motionA_ = StepMotion::Of(a, timestep);
@@ -28,23 +18,23 @@ btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObjec
   count_ = 0;
   const btVector3 travel = (motionA_.linear - motionB_.linear) * timestep;
   way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
-  btScalar first = -1;
-  SweepImpacts(a, motionA_, b, motionB_, timestep, reach, overlap, [&](const LeafImpact& hit) {
+  btScalar firstTime = -1;  // of the first impact, s into the step
+  SweepImpacts(a, motionA_, b, motionB_, timestep, closing, overlap, [&](const LeafImpact& hit) {
     frameA_ = motionA_.At(hit.impact.time);
     frameB_ = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
     partIndex_ = hit.partIndex;
     depth_ = hit.depth;
     // What the step can still bring in, the part turning about the point where it hits
     // included: every corner of the side it comes down on.
-    limit_ = reach * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
+    limit_ = closing * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
     ContactLeaf there = *hit.leaf;
     if (there.convex) there.place = frameB_ * hit.other.offset;
     Meet(*hit.part, frameA_ * hit.swept.offset, there, triangles, b.getWorldTransform());
-    if (first < 0 || hit.impact.time < first) first = hit.impact.time;
+    if (firstTime < 0 || hit.impact.time < firstTime) firstTime = hit.impact.time;
   });
-  if (first < 0) return -1;
+  if (firstTime < 0) return -1;
   Write(manifold);
-  return first / timestep;
+  return firstTime / timestep;
 }
 
 void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, const ContactLeaf& leaf,
@@ -85,7 +75,7 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   const btScalar squareA = sideA.Face() ? -sideA.normal.dot(n) : 0;
   const btScalar squareB = sideB.Face() ? sideB.normal.dot(n) : 0;
   btVector3 clipped[kMaxSide];
-  if (std::max(squareA, squareB) < kSquare) {
+  if (std::max(squareA, squareB) < kFacingCosine) {
     // Neither side lies across the closest points' normal (an edge met by an edge).
   } else if (squareB >= btScalar(0.95) * squareA) {
     const int count = ClipToFace(sideA, sideB, clipped);
@@ -108,7 +98,7 @@ void ImpactContacts::Meet(const btConvexShape& part, const btTransform& place, c
   if (way_.isZero()) return;
   Side face;
   SideFacing(other, leaf.place, -way_, face);
-  if (!face.Face() || face.normal.dot(way_) > -kSquare) return;
+  if (!face.Face() || face.normal.dot(way_) > -kFacingCosine) return;
   btScalar top = -BT_LARGE_FLOAT;
   for (int i = 0; i < face.count; ++i) top = std::max(top, face.points[i].dot(face.normal));
   // Only from the face's outer side: a part beyond the face's plane comes at another.
@@ -146,7 +136,7 @@ void ImpactContacts::Write(btPersistentManifold& manifold) {
     const ContactCandidate& c = candidates_[chosen[k]];
     const btVector3& on0 = aFirst ? c.onA : c.onB;
     const btVector3& on1 = aFirst ? c.onB : c.onA;
-    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kSink);
+    btManifoldPoint p(t0.invXform(on0), t1.invXform(on1), aFirst ? c.normal : -c.normal, c.gap + kImpactSink);
     p.m_positionWorldOnA = on0;
     p.m_positionWorldOnB = on1;
     p.m_partId0 = aFirst ? c.partA : c.partB;

@@ -24,12 +24,12 @@ namespace gh::phys {
 class ImpactContacts : private ContactSink {
 public:
   // Adds to `manifold` (of a and b, in either order) the points where a's convex parts
-  // hit b in the step; `reach` bounds how far the two may close in on each other in it,
-  // `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's own
-  // mesh or height field, or null. Returns how far into the step the first impact
-  // comes, as a share of it, or a negative number for none.
+  // hit b in the step; `closing` bounds how far the two may close in on each other in it
+  // (m), `overlap` how deep the bodies may overlap (impact_sweep.h); `triangles` are b's
+  // own mesh or height field, or null. Returns how far into the step the first impact
+  // comes, as a share of the step (0 to 1), or a negative number for none.
   btScalar Find(const btCollisionObject& a, const btCollisionObject& b, const TriangleSurface* triangles,
-                btScalar timestep, btScalar reach, btScalar overlap, btPersistentManifold& manifold);
+                btScalar timestep, btScalar closing, btScalar overlap, btPersistentManifold& manifold);
 
 private:
   // The points of a part and a leaf placed as they are at the time of impact; triangles

@@ -1,6 +1,6 @@
 #pragma once
 // Where a fast body's step hits another body: each convex part of the one is swept
-// against each convex part and triangle of the other within its reach
+// against each convex part and triangle of the other within its motion bound
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
 // kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
@@ -16,17 +16,22 @@
 #include "physics/layer/contact_geometry.h"
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/layer_common.h"
+#include "physics/layer/step_tolerances.h"
 #include "physics/layer/time_of_impact.h"
 
 namespace gh::phys {
 
-constexpr btScalar kOverlapShare = btScalar(0.25);
-constexpr btScalar kMaxOverlap = btScalar(0.02);
-constexpr btScalar kCoreShare = btScalar(0.5);
-
-// How deep two bodies whose thinnest parts are this thick (half) may overlap.
-inline btScalar AllowedOverlap(btScalar thinA, btScalar thinB) {
-  return std::min(kMaxOverlap, kOverlapShare * std::min(thinA, thinB));
+// The box that holds what a shape's points can reach in a step: the shape at `place` and
+// moved by `travel`, grown by `around` on every side (its turning, and what else may
+// close in).
+inline void SweptBox(const btCollisionShape& shape, const btTransform& place, const btVector3& travel,
+                     btScalar around, btVector3& lo, btVector3& hi) {
+  shape.getAabb(place, lo, hi);
+  const btVector3 toLo = lo + travel, toHi = hi + travel;
+  lo.setMin(toLo);
+  hi.setMax(toHi);
+  lo -= btVector3(around, around, around);
+  hi += btVector3(around, around, around);
 }
 
 // One convex part of the fast body hitting a leaf of the other.
@@ -40,59 +45,63 @@ struct LeafImpact {
   Impact impact;
 };
 
+// The thinnest half thickness of a leaf: a triangle has no inside to push out of.
+inline btScalar LeafHalfThickness(const ContactLeaf& leaf) {
+  return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
+}
+
+// Sweeps one part of the fast body (hit.part at hit.swept, placed in the world at `place`
+// when the step begins, `thin` its half thickness) against one leaf of the other
+// (hit.leaf at hit.other), and calls onImpact(hit) where the step carries them into each
+// other.
+template <class F>
+void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar thin, btScalar timestep, F& onImpact) {
+  const btScalar leafThin = LeafHalfThickness(*hit.leaf);
+  // Within both margins, where the closest points need no search of overlapping cores.
+  hit.depth = std::min(AllowedOverlap(thin, leafThin),
+                       btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
+  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
+  if (found == Sweep::kMiss) return;
+  if (found == Sweep::kUnsure || hit.impact.time == 0) {
+    // Already that deep, or turning fast about where it touches: its core, a ball about
+    // the part's centre, may not come closer than touching.
+    const btScalar core = CoreRadius(thin, leafThin);
+    btSphereShape ball(core);
+    const btTransform centreAt(btMatrix3x3::getIdentity(), place.getOrigin());
+    const SweptLeaf centre = SweptLeaf::Of(ball, centreAt, *hit.swept.motion);
+    hit.depth = core;
+    if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit || hit.impact.time == 0) return;
+  }
+  onImpact(static_cast<const LeafImpact&>(hit));
+}
+
 // Calls onImpact(const LeafImpact&) for each part of a and leaf of b that a's step (as
-// `ma` and `mb` move them) carries into each other; `reach` bounds how far the two may
-// close in on each other in the step, `overlap` how deep the bodies may overlap.
+// `ma` and `mb` move them) carries into each other; `closing` bounds how far the two may
+// close in on each other in the step (m), `overlap` how deep the bodies may overlap.
 template <class F>
 void SweepImpacts(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b, const StepMotion& mb,
-                  btScalar timestep, btScalar reach, btScalar overlap, F&& onImpact) {
+                  btScalar timestep, btScalar closing, btScalar overlap, F&& onImpact) {
   const btVector3 travel = (ma.linear - mb.linear) * timestep;
   // Beyond the part's own travel: its turning, and the other body's motion.
-  const btScalar around = std::max(reach - travel.length(), btScalar(0)) + overlap;
-  // A triangle has no inside to push out of.
-  auto thickness = [](const ContactLeaf& leaf) { return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT; };
+  const btScalar around = std::max(closing - travel.length(), btScalar(0)) + overlap;
+  // A triangle stands still: the other body's motion is in the fast body's.
+  const StepMotion still;
   ForEachConvexPart(*a.getCollisionShape(), a.getWorldTransform(),
                     [&](const btConvexShape& part, const btTransform& place, int index) {
                       btVector3 lo, hi;
-                      part.getAabb(place, lo, hi);
-                      const btVector3 to = lo + travel, toHi = hi + travel;
-                      lo.setMin(to);
-                      hi.setMax(toHi);
-                      lo -= btVector3(around, around, around);
-                      hi += btVector3(around, around, around);
+                      SweptBox(part, place, travel, around, lo, hi);
                       const btScalar thin = HalfThickness(part);
-                      const StepMotion still;
                       auto meet = [&](const ContactLeaf& leaf) {
+                        LeafImpact hit{&part, index, SweptLeaf::Of(part, place, ma), &leaf, {}, 0, {}};
+                        if (leaf.convex) {
+                          hit.other = SweptLeaf::Of(*leaf.convex, leaf.place, mb);
+                          SweepPartAgainstLeaf(hit, place, thin, timestep, onImpact);
+                          return;
+                        }
                         btTriangleShape triangle(leaf.triangle[0], leaf.triangle[1], leaf.triangle[2]);
                         triangle.setMargin(leaf.margin);
-                        LeafImpact hit{&part,
-                                       index,
-                                       SweptLeaf::Of(part, place, ma),
-                                       &leaf,
-                                       leaf.convex ? SweptLeaf::Of(*leaf.convex, leaf.place, mb)
-                                                   : SweptLeaf::Of(triangle, btTransform::getIdentity(), still),
-                                       0,
-                                       {}};
-                        // Within both margins, where the closest points need no search of
-                        // overlapping cores.
-                        hit.depth = std::min(AllowedOverlap(thin, thickness(leaf)),
-                                             btScalar(0.9) * (part.getMargin() + hit.other.shape->getMargin()));
-                        const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
-                        if (found == Sweep::kMiss) return;
-                        if (found == Sweep::kUnsure || hit.impact.time == 0) {
-                          // Already that deep, or turning fast about where it touches: its
-                          // core, a ball about the part's centre, may not come closer than
-                          // touching.
-                          const btScalar core = kCoreShare * std::min(thin, thickness(leaf));
-                          btSphereShape ball(core);
-                          const SweptLeaf centre =
-                              SweptLeaf::Of(ball, btTransform(btMatrix3x3::getIdentity(), place.getOrigin()), ma);
-                          hit.depth = core;
-                          if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit ||
-                              hit.impact.time == 0)
-                            return;
-                        }
-                        onImpact(static_cast<const LeafImpact&>(hit));
+                        hit.other = SweptLeaf::Of(triangle, btTransform::getIdentity(), still);
+                        SweepPartAgainstLeaf(hit, place, thin, timestep, onImpact);
                       };
                       ForEachLeaf(*b.getCollisionShape(), b.getWorldTransform(), lo, hi, meet);
                     });

@@ -582,7 +582,8 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
       joint.RemoveMarked();
     }
   }
-  for (int i = 0; i < manifolds.size(); ++i) w->dynamics_->Accepted(*manifolds[i]);
+  for (int i = 0; i < regular; ++i) w->dynamics_->Accepted(*manifolds[i]);
+  if (impact) w->dynamics_->AcceptedAtImpact(*impact);
 }
 
 void World::ClearManifolds(btBroadphasePair& pair) {

@@ -73,6 +73,32 @@ TEST_F(ContinuousCollision, APointOfAFastTurningBodyCannotGoThroughAThinSlab) {
   }
 }
 
+TEST_F(ContinuousCollision, ATorqueOfOneStepCannotTurnAPointOfABodyThroughAThinSlab) {
+  // The same rod at rest, set turning at 40 rad/s by a torque of one step: its ends sweep
+  // down through the slab's plane in that very step. How far a body's points may go in a
+  // step counts the turn that the step's torque gives it.
+  Slab(world);
+  static bool turned;
+  turned = false;
+  TNewtonBody* rod = MakeBox(4, 0.05f, 0.05f, Mat::At(0, 1, 0), 1);
+  const float noDamping[3] = {0, 0, 0};
+  NewtonBodySetAngularDamping(rod, noDamping);
+  NewtonBodySetForceAndTorqueCallback(rod, [](const TNewtonBody* body, float, int) {
+    if (turned) return;
+    turned = true;
+    // The inertia about z of a 4 x 0.05 x 0.05 box of 1 kg, times 40 rad/s, over a step.
+    const float torque[3] = {0, 0, (16 + 0.0025f) / 12 * 40 / kStep};
+    NewtonBodyAddTorque(body, torque);
+  });
+  float lowest = INFINITY;
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    lowest = std::min(lowest, Lowest(rod));
+    ASSERT_GT(lowest, -0.05f) << "step " << i;
+  }
+  EXPECT_LT(lowest, 0.1f) << "the torque never brought the rod down to the slab";
+}
+
 TEST_F(ContinuousCollision, AThinPlateClosingInOnAnotherNeverSinksDeeperThanBodiesMayOverlap) {
   // Two plates 1 cm thick, flat, drifting along x together at 3 m/s without gravity,
   // the upper closing in on the lower at 0.55 to 1 times their half thickness a step:
