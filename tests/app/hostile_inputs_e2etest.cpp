@@ -31,24 +31,12 @@ struct KnownFailing {
   const char* figure;  // what the row gave when it was listed
 };
 const KnownFailing kKnownFailing[] = {
-    {"sparse-script", "the whole file: 128.00 MB read, 1431 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
-    {"save-fifo",
-     "every save waits for a reader: SaveTexture dds gave 1 in 1075 ms, SaveTexture bmp 1 in 1384 ms, "
-     "SaveBuffer bmp 1 in 1131 ms, ... (all ten)"},
-    {"save-full", "TSurface:Save gave 1 in 2 ms; SaveTexture png 1 in 4 ms; SaveBuffer jpg 1 in 9 ms"},
-    {"save-fsize", "ended by signal 25 (SIGXFSZ) at the first save"},
-    {"deep-free", "made 17000 of 200000 levels in 8337 ms (making a child of a deep entity slows with depth)"},
-    {"deep-copy", "made 18000 of 200000 levels in 8590 ms"},
-    {"deep-move", "made 20000 of 200000 levels in 8542 ms"},
-    {"deep-cycle", "made 18000 of 200000 levels in 8348 ms"},
-    {"deep-world", "made 19000 of 200000 levels in 9609 ms"},
-    {"deep-render", "made 4000 of 50000 levels in 9930 ms"},
-    {"oom-terrain", "exit 255: std::bad_alloc, past pcall"},
+    {"sparse-script", "the whole file: 128.00 MB read, 1555 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
+    {"deep-render", "made 10000 of 50000 levels in 5037 ms (a cube attached deep walks every ancestor)"},
     {"oom-gl", "CreateTexture gave a texture object and logged nothing; CreateBuffer gave nil"},
-    {"oom-dds", "exit 255: std::bad_alloc, past pcall"},
-    {"oom-key", "exit 255: std::bad_alloc, past pcall"},
-    {"oom-pivots", "exit 255: std::bad_alloc, past pcall; in some runs an abort (terminate after bad_alloc)"},
-    {"path-zero-byte", "no error from LoadScene"},
+    {"oom-pivots",
+     "the pcall catches 'not enough memory'; with memory still full after it, the next engine call ends the "
+     "program (exit 255: std::bad_alloc, exit 1: not enough memory, in some runs signal 11)"},
 };
 
 // A hang is ended after this; rows that make deep hierarchies stop by themselves at 5 s.

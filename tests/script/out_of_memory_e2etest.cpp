@@ -17,7 +17,7 @@ TEST(OutOfMemory, AnEngineCallThatRunsOutIsALuaErrorPcallCatches) {
   // machine to machine): room for about a hundred spheres past what it uses now. The
   // spheres are kept in room made before memory runs out, and given back before anything
   // more is printed.
-  app.WriteStart(R"(
+  app.WriteStart(R"lua(
     local function Read(name)
       local f = io.open("/proc/self/" .. name)
       local text = f:read("*a")
@@ -25,7 +25,7 @@ TEST(OutOfMemory, AnEngineCallThatRunsOutIsALuaErrorPcallCatches) {
       return text
     end
     local pid = Read("stat"):match("^(%d+)")
-    local limit = tonumber(Read("status"):match("VmSize:%s*(%d+)")) * 1024 + (768 << 20)
+    local limit = tonumber(Read("status"):match("VmSize:%s*(%d+)")) * 1024 + 768 * 1048576
     os.execute("prlimit --pid " .. pid .. " --as=" .. limit)
     Print('limited: ' .. tostring(tonumber(Read("limits"):match("Max address space%s+(%d+)")) == limit))
     local kept, made, stopped = {}, 0, nil
@@ -45,7 +45,7 @@ TEST(OutOfMemory, AnEngineCallThatRunsOutIsALuaErrorPcallCatches) {
     Print('stopped: ' .. tostring(stopped))
     Print('after: ' .. tostring(CreateSphere(64) ~= nil))
     Print('done')
-  )");
+  )lua");
   // Two renderer threads keep the program's address space small.
   const test::AppResult r = app.Run(std::chrono::seconds(120), {"LP_NUM_THREADS=2"});
   EXPECT_EQ(r.exitCode, 0) << r;
