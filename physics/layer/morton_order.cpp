@@ -6,6 +6,8 @@ namespace gh::phys {
 
 namespace {
 
+constexpr size_t kInsertionSortMax = 32;
+
 // A least-significant-digit radix sort, one pass per axis' worth of code bits; a pass
 // whose digit is the same for every key is skipped.
 template <class Vector>
@@ -14,6 +16,17 @@ void RadixSort(Vector& keys, Vector& scratch) {
   constexpr uint32_t kBuckets = 1u << kBits, kMask = kBuckets - 1;
   const size_t n = keys.size();
   if (n < 2) return;
+  if (n <= kInsertionSortMax) {
+    // A few keys (a cube's triangles) are sorted in place: the digit counts alone would
+    // cost more than the sort. Stable on the code, as the passes below are.
+    for (size_t i = 1; i < n; ++i) {
+      const uint64_t key = keys[i];
+      size_t j = i;
+      for (; j > 0 && (keys[j - 1] >> 32) > (key >> 32); --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+    return;
+  }
   scratch.resize(n);
   static_assert(kDigits * kBits >= 3 * kMortonBitsPerAxis && kDigits * kBits <= 32);
   std::vector<uint32_t> counts(size_t(kDigits) * kBuckets, 0);

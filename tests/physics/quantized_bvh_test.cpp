@@ -280,16 +280,20 @@ TEST(QuantizedBvhTest, LeavesFarMeshesToBullet) {
 TEST(MortonOrderTest, SortsByCodeKeepingTheOrderOfEqualCodes) {
   std::mt19937 random(5);
   std::uniform_int_distribution<uint32_t> cell(0, kMortonCells - 1), few(0, 3);
-  std::vector<uint64_t> keys, scratch;
-  for (uint32_t i = 0; i < 5000; ++i) {
-    const uint32_t code = i % 3 == 0 ? MortonCode(few(random), few(random), 0)
-                                     : MortonCode(cell(random), cell(random), cell(random));
-    keys.push_back(uint64_t(code) << 32 | i);
+  // A few keys (a cube's triangles) take another way than many: both sizes and the
+  // boundary between them, small sets drawn from few codes so that codes repeat.
+  for (uint32_t n : {2u, 12u, 32u, 33u, 5000u}) {
+    std::vector<uint64_t> keys, scratch;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t code = n <= 64 || i % 3 == 0 ? MortonCode(few(random), few(random), 0)
+                                                  : MortonCode(cell(random), cell(random), cell(random));
+      keys.push_back(uint64_t(code) << 32 | i);
+    }
+    std::vector<uint64_t> expected = keys;
+    std::sort(expected.begin(), expected.end());
+    SortByMortonCode(keys, scratch);
+    EXPECT_EQ(keys, expected) << n << " keys";
   }
-  std::vector<uint64_t> expected = keys;
-  std::sort(expected.begin(), expected.end());
-  SortByMortonCode(keys, scratch);
-  EXPECT_EQ(keys, expected);
   // The code interleaves x, y, z from the highest bit down.
   EXPECT_EQ(MortonCode(1, 0, 0), 4u);
   EXPECT_EQ(MortonCode(0, 1, 0), 2u);
