@@ -17,7 +17,7 @@ TMesh::TMesh() : surfaces(New<TList>()), affectedLights(New<TMap>()) {
   // A mesh made while its world is being built (the renderer's query geometry) has no
   // root group to join yet.
   SetGroup(world->root.get(), 0);
-  countrenderableentities = 1;
+  isrenderable = 1;
   ispickable = 1;
 }
 

@@ -34,7 +34,7 @@ TModel::TModel() : LODEntity(8), hierarchicalaabb(New<TAABB>()) {
   TModel::SetGroup(world->root.get(), 0);
   updatelink = world->updatemodels->AddLast(this);
   updatephysicslink = world->updatephysicsmodels->AddLast(this);
-  countrenderableentities = 1;
+  isrenderable = 1;
 }
 
 TModel::~TModel() = default;
@@ -206,7 +206,7 @@ int TModel::UpdateLOD(CullCamera* camera) {
     old->Hide();
     // Detached without moving it: its renderable count leaves the model's.
     if (old->parent.get() == this) {
-      IncrementRenderableEntities(-old->countrenderableentities);
+      if (old->HasRenderables()) RenderableKidChanged(-1);
       Drop(old->parentLink);
       old->parent = nullptr;
       HideAnswersStale();

@@ -47,7 +47,7 @@ TCorona::TCorona() {
   coronalink = world->coronas->AddFirst(this);
   viewDistance1 = 75;
   viewDistance2 = 100;
-  countrenderableentities = 1;
+  isrenderable = 1;
   SetGroup(world->root.get(), 0);
   TCorona::UpdateAABB();
 }

@@ -53,7 +53,7 @@ TEmitter::TEmitter() {
   SetKey("class", "Emitter");
   emitterlink = world->emitters->AddLast(this);
   useSceneGraph = 1;
-  countrenderableentities = 1;
+  isrenderable = 1;
   RefreshNode(0);
   SetGroup(world->root.get(), 0);
 }

@@ -57,7 +57,7 @@ TLight::TLight() {
   clsmode = 1;
   sceneGraphID = 1;
   useSceneGraph = 1;
-  countrenderableentities = 1;
+  isrenderable = 1;
   // A light belongs to no entity group; point and spot lights join their world's root.
   if (grouplink) {
     grouplink->Remove();

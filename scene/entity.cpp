@@ -176,18 +176,18 @@ int TEntity::UpdateRecursiveAABB(int force) {
   WalkSubtree(
       this,
       [this, force](TEntity* e) {
-        if (e != this && e->countrenderableentities == 0) return false;
+        if (e != this && !e->HasRenderables()) return false;
         if (e->recursiveaabbinvalidated != 1 && force != 1) return false;
         e->recursiveaabbinvalidated = 0;
         e->recursiveaabb->Set(e->aabb->Value());
         return true;
       },
       [this](TEntity* e) {
-        if (e != this && e->countrenderableentities == 0) return;
+        if (e != this && !e->HasRenderables()) return;
         AABBf box = e->recursiveaabb->Value();
         box.Update();
         e->recursiveaabb->Set(box);
-        if (e->countrenderableentities != 0 && e->parent) {
+        if (e->HasRenderables() && e->parent) {
           AABBf sum = e->parent->recursiveaabb->Value();
           sum.Add(box);
           e->parent->recursiveaabb->Set(sum);
@@ -604,11 +604,7 @@ int TEntity::FreeOne() {
   }
   DropLink(parentLink);
   if (parent) {
-    // Only a count to take away walks the ancestors: a world cleared newest first frees
-    // a deep chain of pivots from its leaf up.
-    if (countrenderableentities != 0) {
-      for (TEntity* a = parent.get(); a; a = a->parent.get()) a->countrenderableentities -= countrenderableentities;
-    }
+    if (HasRenderables()) parent->RenderableKidChanged(-1, false);
     parent = nullptr;
   }
   DropLink(link);

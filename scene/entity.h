@@ -92,8 +92,13 @@ public:
   int cullstate = 0;
   int cullaabb = 0;
   int recursiveaabbinvalidated = 1;
-  int countrenderableentities = 0;  // renderable entities in the subtree headed here
-  float shadowdistance = 0.0f;      // shadow range; 0 means unlimited
+  // Whether the subtree headed here draws anything: the entity itself, or a kid whose
+  // subtree does. Kept as a yes/no per level rather than a count per ancestor, so a
+  // change stops at the first ancestor whose answer stays the same and attaching a leaf
+  // to a deep chain costs constant time.
+  int isrenderable = 0;         // the entity itself is drawn (set by the drawable classes)
+  int renderablekids = 0;       // kids whose subtree draws something
+  float shadowdistance = 0.0f;  // shadow range; 0 means unlimited
   Ref<TEntity> parent;
   Ref<TAABB> recursiveaabb;  // the world box of the entity and its renderable descendants
 
@@ -128,7 +133,7 @@ public:
   EntityCollisionCallback CollisionCallback = nullptr;  // callback ids in entity_callbacks.h
   EntityCallback UpdateMatrixCallback = nullptr;
 
-  // ---- Hierarchy (parent and countrenderableentities above) ---------------------------------
+  // ---- Hierarchy (parent and renderablekids above) ------------------------------------------
   Ref<TLink> parentLink;
   int order = 0;
   Ref<TEntity> model;  // the model that owns this entity
@@ -369,7 +374,14 @@ public:
   virtual int DrawEnd();
 
   // Hierarchy (entity_hierarchy.cpp).
-  virtual int IncrementRenderableEntities(int n);
+  bool HasRenderables() const { return isrenderable != 0 || renderablekids != 0; }
+  // How many of the entity and its descendants are drawn: walks the subtree, for readers
+  // outside the hot paths.
+  int CountRenderableEntities();
+  // A kid's subtree started (+1) or stopped (-1) drawing something. The change goes up
+  // only while an ancestor's answer flips; a root whose answer flips is queued for the
+  // octree unless it is being freed.
+  void RenderableKidChanged(int delta, bool placeRoot = true);
   // Raises the runtime error, changing nothing, for the entity itself or a descendant.
   virtual int SetParent(TEntity* newparent, int keepglobal);
   virtual TEntity* FindChild(const std::string& name);

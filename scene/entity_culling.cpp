@@ -202,8 +202,7 @@ int TEntity::DrawKids(CullCamera* camera) {
   if (kids->IsEmpty()) return 0;
   for (Object* o : *kids) {
     auto* child = static_cast<TEntity*>(o);
-    if (child->_hidden == 0 && child->countrenderableentities > 0 && child->Culled(camera) == 0)
-      child->Draw(camera, 1);
+    if (child->_hidden == 0 && child->HasRenderables() && child->Culled(camera) == 0) child->Draw(camera, 1);
   }
   return 0;
 }

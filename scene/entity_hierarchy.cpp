@@ -45,15 +45,27 @@ Object* TEntity::GetObject(const std::string& key, Object* defaultValue) {
 
 // ---- Hierarchy ------------------------------------------------------------------------------
 
-int TEntity::IncrementRenderableEntities(int n) {
-  if (n == 0) return 0;
-  TEntity* e = this;
-  for (; e->parent; e = e->parent.get()) e->countrenderableentities += n;
-  const int old = e->countrenderableentities;
-  e->countrenderableentities += n;
-  // The root's subtree started or stopped having something to draw.
-  if ((n > 0 && old == 0) || (n < 0 && e->countrenderableentities == 0)) e->UpdateOctreeNode();
-  return 0;
+void TEntity::RenderableKidChanged(int delta, bool placeRoot) {
+  for (TEntity* e = this; e; e = e->parent.get()) {
+    const bool had = e->HasRenderables();
+    e->renderablekids += delta;
+    if (had == e->HasRenderables()) return;  // the ancestors' answers stay as they are
+    // The root's subtree started or stopped having something to draw.
+    if (!e->parent && placeRoot) e->UpdateOctreeNode();
+  }
+}
+
+int TEntity::CountRenderableEntities() {
+  int count = 0;
+  WalkSubtree(
+      this,
+      [&count](TEntity* e) {
+        if (!e->HasRenderables()) return false;
+        count += e->isrenderable;
+        return e->renderablekids != 0;
+      },
+      [](TEntity*) {});
+  return count;
 }
 
 int TEntity::SetParent(TEntity* newparent, int keepglobal) {
@@ -76,8 +88,10 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
   RefreshLocalOrientation();  // derived against the parent it had
 
   if (parent) {
-    parent->IncrementRenderableEntities(-countrenderableentities);
-    if (countrenderableentities != 0) parent->InvalidateRecursiveAABB();
+    if (HasRenderables()) {
+      parent->RenderableKidChanged(-1);
+      parent->InvalidateRecursiveAABB();
+    }
     DropLink(parentLink);
     if (keepglobal) {
       // The local values become the world values.
@@ -113,7 +127,7 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
   InvalidateRecursiveAABB();
   if (parent) {
     parent->InvalidateRecursiveAABB();
-    if (countrenderableentities != 0) parent->IncrementRenderableEntities(countrenderableentities);
+    if (HasRenderables()) parent->RenderableKidChanged(+1);
   }
   // A detached entity is queued for the octree, an attached one leaves it.
   UpdateOctreeNode();

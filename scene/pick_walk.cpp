@@ -104,7 +104,7 @@ int PickEntity(TEntity* e) {
   if (!e->recursiveaabb->Value().IntersectsRay(s.pickstart, s.pickend)) return 1;
   for (Object* o : *e->kids) {
     auto* child = static_cast<TEntity*>(o);
-    if (child->countrenderableentities > 0 && PickEntity(child) == 0) return 0;
+    if (child->HasRenderables() && PickEntity(child) == 0) return 0;
   }
   const int cls = e->GetClass();
   if (s.pickfilter && (cls == kClassMesh || cls == kClassTerrain) && s.pickfilter(e) == 0) return 1;

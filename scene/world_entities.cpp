@@ -60,7 +60,7 @@ int TWorld::UpdateOctree() {
     TEntity* e = DownCast<TEntity>(o);
     if (!e) continue;
     e->UpdateRecursiveAABB(0);
-    if (e->countrenderableentities != 0 && octree) octree->InsertEntity(e);
+    if (e->HasRenderables() && octree) octree->InsertEntity(e);
     e->octreenodeupdatelink = nullptr;
   }
   // Emptied from the back: a link removed from the front would hold on to the next one

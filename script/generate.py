@@ -314,8 +314,16 @@ def field_code(model, r):
         setter = '&FieldOf<%s>::template SetNonNull<gn_%d%s>' % (member, o, declared)
     else:
         setter = '&FieldOf<%s>::template Set<gn_%d%s>' % (member, o, declared)
-    return ['// %s' % display(r), 'static constexpr char gn_%d[] = %s;' % (o, c_string(display(r))),
-            'extern const FieldAccess gf_%d = {&FieldOf<%s>::Get, %s};' % (o, member, setter)]
+    lines = ['// %s' % display(r), 'static constexpr char gn_%d[] = %s;' % (o, c_string(display(r)))]
+    if 'getter' in opts:
+        # A value the engine works out when asked rather than keeps in the field.
+        lines.append('static void gg_%d(lua_State* L, Object* o) { lua_pushinteger(L, static_cast<%s*>(o)->%s()); }' %
+                     (o, cpp_class(r['class']), opts['getter']))
+        getter = '&gg_%d' % o
+    else:
+        getter = '&FieldOf<%s>::Get' % member
+    lines.append('extern const FieldAccess gf_%d = {%s, %s};' % (o, getter, setter))
+    return lines
 
 
 def stub_code(r):

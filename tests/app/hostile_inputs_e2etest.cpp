@@ -32,7 +32,9 @@ struct KnownFailing {
 };
 const KnownFailing kKnownFailing[] = {
     {"sparse-script", "the whole file: 128.00 MB read, 1555 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
-    {"deep-render", "made 10000 of 50000 levels in 5037 ms (a cube attached deep walks every ancestor)"},
+    {"deep-render",
+     "made 22400 to 40400 of 50000 levels in 5002 ms at load 20 (linear now: each cube uploads "
+     "its vertex arrays, ~100 us)"},
     {"oom-gl", "CreateTexture gave a texture object and logged nothing; CreateBuffer gave nil"},
     {"oom-pivots",
      "the pcall catches 'not enough memory'; with memory still full after it, the next engine call ends the "

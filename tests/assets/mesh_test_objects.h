@@ -47,7 +47,7 @@ class StubLight : public TPivot, public MeshLight {
 public:
   explicit StubLight(int classCode = kClassPointLight, float range = 5) : code(classCode) {
     affectedMeshes = New<TMap>();
-    countrenderableentities = 1;
+    isrenderable = 1;
     localaabb = New<TAABB>(AABBf{-range, -range, -range, range, range, range});
     UpdateMatrix(1);
     SetGroup(world->root.get(), 0);

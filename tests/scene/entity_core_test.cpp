@@ -337,7 +337,7 @@ TEST_F(EntityCore, FreeTakesTheSubtreeOutOfEverythingInOrder) {
   a->SetParent(top.get(), 0);
   c->SetParent(b.get(), 0);
   b->SetParent(top.get(), 0);  // b after a in top's kids
-  EXPECT_EQ(grand->countrenderableentities, 2);
+  EXPECT_EQ(grand->CountRenderableEntities(), 2);
   Ref<TPivot> holder = CreatePivot(nullptr);
   holder->SetTarget(c.get(), 5);
   for (auto [e, name] :
@@ -357,7 +357,7 @@ TEST_F(EntityCore, FreeTakesTheSubtreeOutOfEverythingInOrder) {
     EXPECT_FALSE(e->parent);
     EXPECT_FALSE(e->FreeCallback);
   }
-  EXPECT_EQ(grand->countrenderableentities, 0);
+  EXPECT_EQ(grand->CountRenderableEntities(), 0);
   EXPECT_EQ(grand->CountChildren(), 0);
   EXPECT_EQ(world->entities->Count(), 2);  // grand and holder
   EXPECT_EQ(world->updateentities->Count(), 0);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "physics/world_creation.h"
 #include "scene/entity_commands.h"
@@ -144,18 +145,50 @@ TEST_F(EntityHierarchy, HiddenFollowsEveryChangeAbove) {
 TEST_F(EntityHierarchy, AttachingSomethingRenderableQueuesTheRootOnce) {
   Ref<TPivot> pivot = CreatePivot(nullptr);
   world->UpdateOctree();
-  EXPECT_EQ(pivot->countrenderableentities, 0);
+  EXPECT_EQ(pivot->CountRenderableEntities(), 0);
   EXPECT_FALSE(pivot->octreenode);  // nothing to draw: not placed
 
   Ref<TestEntity> mesh = MakeBox({0, 0, 0});
   world->UpdateOctree();
   mesh->SetParent(pivot.get(), 0);
-  EXPECT_EQ(pivot->countrenderableentities, 1);
+  EXPECT_EQ(pivot->CountRenderableEntities(), 1);
   EXPECT_EQ(world->octreeupdatelist->Count(), 1);
   EXPECT_EQ(world->octreeupdatelist->First(), pivot.get());
   EXPECT_FALSE(mesh->octreenode);  // the child left the tree
   world->UpdateOctree();
   EXPECT_TRUE(pivot->octreenode);
+}
+
+// Each level keeps only whether its subtree draws anything; a change stops at the first
+// ancestor whose answer holds, so the answers below a second drawn entity must stay right.
+TEST_F(EntityHierarchy, ADeepChainKnowsWhichSubtreesDrawSomething) {
+  std::vector<Ref<TPivot>> chain{CreatePivot(nullptr)};
+  for (int i = 1; i < 200; ++i) chain.push_back(CreatePivot(chain.back().get()));
+  Ref<TestEntity> low = MakeBox({0, 0, 0}), high = MakeBox({0, 0, 0});
+  auto drawing = [&] {
+    int n = 0;
+    for (const Ref<TPivot>& p : chain) n += p->HasRenderables() ? 1 : 0;
+    return n;
+  };
+  low->SetParent(chain[199].get(), 0);
+  high->SetParent(chain[50].get(), 0);
+  EXPECT_EQ(drawing(), 200);
+  EXPECT_EQ(chain[0]->CountRenderableEntities(), 2);
+  EXPECT_EQ(chain[51]->CountRenderableEntities(), 1);
+
+  low->SetParent(nullptr, 0);  // the levels up to the one holding high stop drawing
+  EXPECT_EQ(drawing(), 51);
+  EXPECT_FALSE(chain[51]->HasRenderables());
+  EXPECT_EQ(chain[0]->CountRenderableEntities(), 1);
+
+  low->SetParent(chain[120].get(), 0);
+  high->Free();
+  EXPECT_EQ(drawing(), 121);
+  EXPECT_EQ(chain[0]->CountRenderableEntities(), 1);
+  chain[100]->SetParent(nullptr, 0);  // the part holding low leaves the chain
+  EXPECT_EQ(drawing(), 21);
+  EXPECT_FALSE(chain[0]->HasRenderables());
+  EXPECT_EQ(chain[100]->CountRenderableEntities(), 1);
 }
 
 TEST_F(EntityHierarchy, ChildrenAreFoundCountedAndIndexedFromOne) {

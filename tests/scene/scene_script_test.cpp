@@ -152,8 +152,8 @@ TEST_F(SceneScript, RefusedCallsAreLuaErrorsThatChangeNothing) {
       {"w = CurrentWorld()", "w.cameras = nil", "TWorld.cameras is kept by the engine", "w.cameras ~= nil"},
       {"w = CurrentWorld() l = w.entities", "w.entities = CreateList()", "kept by the engine", "w.entities == l"},
       {"p = CreatePivot()", "p.kids = nil", "TEntity.kids is kept by the engine", "p.kids ~= nil"},
-      {"p = CreatePivot()", "p.countrenderableentities = 2^31", "kept by the engine",
-       "p.countrenderableentities == 0"},
+      {"p = CreatePivot() CreateCube(CreateCube(p))", "p.countrenderableentities = 2^31", "kept by the engine",
+       "p.countrenderableentities == 2"},
       {"o = CurrentWorld().octree", "o.isleaf = 1", "TOctreeNode.isleaf is kept by the engine", "o.isleaf == 0"},
       // A table nested too deeply names the function and the argument.
       {"d = {1} for i = 1, 64 do d = {d} end p = CreatePivot()", "PositionEntity(p, d, 0)",

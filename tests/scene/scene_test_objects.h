@@ -21,7 +21,7 @@ class TestEntity : public TEntity {
 
 public:
   explicit TestEntity(int classCode = kClassMesh, float halfSize = 0.5f) : code(classCode) {
-    countrenderableentities = 1;
+    isrenderable = 1;
     localaabb = New<TAABB>();
     AABBf b;
     b.x0 = b.y0 = b.z0 = -halfSize;
