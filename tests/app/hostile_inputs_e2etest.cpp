@@ -33,7 +33,6 @@ struct KnownFailing {
 const KnownFailing kKnownFailing[] = {
     {"sparse-script", "the whole file: 128.00 MB read, 1555 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
     {"deep-render", "made 10000 of 50000 levels in 5037 ms (a cube attached deep walks every ancestor)"},
-    {"oom-gl", "CreateTexture gave a texture object and logged nothing; CreateBuffer gave nil"},
     {"oom-pivots",
      "the pcall catches 'not enough memory'; with memory still full after it, the next engine call ends the "
      "program (exit 255: std::bad_alloc, exit 1: not enough memory, in some runs signal 11)"},
