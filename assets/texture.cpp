@@ -225,6 +225,9 @@ Ref<TTexture> CreateTexture(int width, int height, int format) {
   r->_target = height == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D;
   Ref<TTexture> texture = r->Instance();
   texture->Bind(0);
+  // Errors left by earlier calls would be taken for this upload's.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   // The texels start undefined, so GL allocates the level without an upload buffer.
   if (height == 1)
     glTexImage1D(GL_TEXTURE_1D, 0, f.internalFormat, width, 0, GLenum(f.uploadFormat), GL_UNSIGNED_BYTE, nullptr);
@@ -232,6 +235,9 @@ Ref<TTexture> CreateTexture(int width, int height, int format) {
     glTexImage2D(GL_TEXTURE_2D, 0, f.internalFormat, width, height, 0, GLenum(f.uploadFormat), GL_UNSIGNED_BYTE,
                  nullptr);
   glFinish();
+  // Without an upload buffer of our own, the driver's allocation is the one that can fail;
+  // the texture is let go with its handle.
+  if (glGetError() == GL_OUT_OF_MEMORY) throw ScriptError("Null buffer");
   r->_width = width;
   r->_height = height;
   texture->SetFilter(2);

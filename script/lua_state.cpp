@@ -307,16 +307,21 @@ int TLuaState::DoString(const std::string& text) {
 }
 
 int TLuaState::LoadFile(const std::string& path, int) {
-  std::string bytes, damage;
-  if (!script::ReadScriptFile(path, bytes, &damage)) {
-    RecordError(damage.empty() ? "cannot open " + path : "cannot read " + path + ": " + damage, true);
-    return 0;
-  }
   if (!lua_checkstack(L, 1)) {
     RecordError("stack overflow", true);
     return 0;
   }
-  if (luaL_loadbuffer(L, bytes.data(), bytes.size(), path.c_str()) != 0) return HandleError();
+  std::string damage;
+  const int status = script::LoadScriptFile(L, path, &damage);
+  if (status == -1) {
+    RecordError("cannot open " + path, true);
+    return 0;
+  }
+  if (status == -2) {
+    RecordError("cannot read " + path + ": " + damage, true);
+    return 0;
+  }
+  if (status != 0) return HandleError();
   return 1;
 }
 

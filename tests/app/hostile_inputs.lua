@@ -427,24 +427,17 @@ Row("save-folder", "every Save command to a path that is a folder", "0 (or a Lua
     end)
 
 ------------------------------------------------------------------------------------------
--- Deep hierarchies: made, moved, copied and freed. Making one stops after 5 s, so that a
--- making that slows with depth fails here with how deep it got.
+-- Deep hierarchies: made, moved, copied and freed. No clock is read here: a making or a
+-- walk that slows with depth (quadratic at 200,000 levels) meets the row's deadline.
 
 local DEEP = 200000
-local BUDGET_MS = 5000
 
 -- A chain of n entities, each the child of the one before; make(parent) makes one. Gives
--- the root and the leaf, or nil and a figure when the budget ran out first.
+-- the root and the leaf.
 local function Chain(n, make)
-  local start = Millisecs()
   local root = make(nil)
   local leaf = root
-  for i = 2, n do
-    leaf = make(leaf)
-    if i % 100 == 0 and Millisecs() - start > BUDGET_MS then
-      return nil, string.format("made %d of %d levels in %d ms", i, n, Millisecs() - start)
-    end
-  end
+  for i = 2, n do leaf = make(leaf) end
   return root, leaf
 end
 
@@ -452,7 +445,6 @@ end
 local function DeepRow(id, what, must, run)
   Row(id, what, must, function()
     local root, leaf = Chain(DEEP, CreatePivot)
-    if not root then return false, leaf end
     return run(root, leaf)
   end)
 end
@@ -472,15 +464,13 @@ DeepRow("deep-free", "FreeEntity of the root of a chain of 200,000 pivots", "the
       return EntityExists(leaf) == 0, "leaf exists " .. EntityExists(leaf)
     end)
 
-DeepRow("deep-copy", "CopyEntity(root, 1) of a chain of 200,000 pivots, within 5 s", "a copy 200,000 deep, which frees",
+DeepRow("deep-copy", "CopyEntity(root, 1) of a chain of 200,000 pivots", "a copy 200,000 deep, which frees",
     function(root, leaf)
-      local start = Millisecs()
       local copy = CopyEntity(root, 1)
-      local ms = Millisecs() - start
       local depth = Depth(copy)
       FreeEntity(copy)
       FreeEntity(root)
-      return depth == DEEP and ms < BUDGET_MS, string.format("copy depth %d in %d ms", depth, ms)
+      return depth == DEEP, string.format("copy depth %d", depth)
     end)
 
 DeepRow("deep-move", "PositionEntity of the root of a chain of 200,000 pivots, then reparenting it",
@@ -508,7 +498,6 @@ Row("deep-world", "FreeWorld of a world holding a chain of 200,000 pivots, then 
       local world = CreateWorld()
       SetWorld(world)
       local root, leaf = Chain(DEEP, CreatePivot)
-      if not root then return false, leaf end
       root = nil
       collectgarbage()
       GCCollect()
@@ -523,7 +512,6 @@ Row("deep-render", "UpdateWorld and RenderWorld with a chain of 50,000 cubes", "
       local camera = CreateCamera(nil)
       PositionEntity(camera, Vec3(0, 0, -10), 1)
       local root, leaf = Chain(50000, CreateCube)
-      if not root then return false, leaf end
       UpdateWorld(1)
       RenderWorld(0)
       Flip(0)

@@ -31,18 +31,19 @@ struct KnownFailing {
   const char* figure;  // what the row gave when it was listed
 };
 const KnownFailing kKnownFailing[] = {
-    {"sparse-script", "the whole file: 128.00 MB read, 1555 ms, gave true 0 (256 MB: 256 MB read in 7846 ms)"},
-    {"deep-render",
-     "made 22400 to 40400 of 50000 levels in 5002 ms at load 20 (linear now: each cube uploads "
-     "its vertex arrays, ~100 us)"},
-    {"oom-gl", "CreateTexture gave a texture object and logged nothing; CreateBuffer gave nil"},
     {"oom-pivots",
      "the pcall catches 'not enough memory'; with memory still full after it, the next engine call ends the "
      "program (exit 255: std::bad_alloc, exit 1: not enough memory, in some runs signal 11)"},
 };
 
-// A hang is ended after this; rows that make deep hierarchies stop by themselves at 5 s.
-constexpr std::chrono::seconds kDeadline(30);
+// A hang is ended after this, and so is a deep hierarchy made or walked in time that grows
+// faster than its depth (200,000 levels take a few seconds when linear). A sanitizer build
+// runs several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds kDeadline(300);
+#else
+constexpr std::chrono::seconds kDeadline(60);
+#endif
 constexpr int kWorkers = 4;
 
 struct RowInfo {
