@@ -1,5 +1,8 @@
 #include "app/app_startup.h"
 
+#include <cstdio>
+#include <new>
+
 #include "app/app_commands.h"
 #include "app/game_object.h"
 #include "engine/framework_module.h"
@@ -66,7 +69,12 @@ int RunStartScript(const std::string& path) {
   if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
   if (status != 0) {
     const char* message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    Notify(message, 0);
+    try {
+      Notify(message, 0);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out (often the very error being told): the text goes out as it is.
+      std::fprintf(stderr, "%s\n", message);
+    }
     // A failure is never reported as success.
     EndProgram(1);
   }

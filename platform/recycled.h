@@ -28,8 +28,16 @@ public:
   static void operator delete(void* p, size_t size) noexcept {
     std::vector<void*>& free = Free();
     if (size == sizeof(T) && free.size() < kKept) {
-      // The room is reserved whole the first time, so keeping a block never allocates.
-      if (free.capacity() < kKept) free.reserve(kKept);
+      // The room is reserved whole the first time, so keeping a block never allocates
+      // after that; with no memory for the room, the block goes back to the heap.
+      if (free.capacity() < kKept) {
+        try {
+          free.reserve(kKept);
+        } catch (const std::bad_alloc&) {
+          ::operator delete(p);
+          return;
+        }
+      }
       free.push_back(p);
       return;
     }

@@ -2,6 +2,8 @@
 // hiding, groups, the physics body, sound sources, messages and Free.
 #include "scene/entity.h"
 
+#include <new>
+
 #include "audio/sound.h"
 #include "foundation/app_time.h"
 #include "foundation/engine_globals.h"
@@ -69,10 +71,20 @@ TEntity::TEntity() {
   link = w->entities->AddFirst(this);
   // Queued for placement with its recursive box stale (recursiveaabbinvalidated starts
   // at 1): what invalidating the box would do, done without a call on a half-built object.
-  octreenodeupdatelink = w->octreeupdatelist->AddLastReusing(this, octreeupdatespare);
+  try {
+    octreenodeupdatelink = w->octreeupdatelist->AddLastReusing(this, octreeupdatespare);
+  } catch (const std::bad_alloc&) {
+    DropLink(link);  // the destructor does not run for a constructor that throws
+    throw;
+  }
 }
 
 TEntity::~TEntity() {
+  // A constructor that failed once the entity had joined its world's lists (memory ran
+  // out in a later allocation) leaves it there: it leaves them before the object goes.
+  // A freed entity has dropped these links already.
+  DropLink(octreenodeupdatelink);
+  DropLink(link);
   if (watchedbox_ && watchedbox_->watcher == this) watchedbox_->watcher = nullptr;
 }
 
