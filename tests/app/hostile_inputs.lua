@@ -591,6 +591,9 @@ Row("oom-pivots", "CreatePivot until memory runs out (64 MB to spare)", "a Lua e
       end)
       ClearWorld()
       collectgarbage()
+      -- The engine frees the objects Lua let go at its next collection: the memory is
+      -- usable again before anything more is made.
+      GCCollect()
       return not ok, string.format("%d pivots, then %s %s", n, tostring(ok), Show(message))
     end)
 

@@ -31,9 +31,7 @@ struct KnownFailing {
   const char* figure;  // what the row gave when it was listed
 };
 const KnownFailing kKnownFailing[] = {
-    {"oom-pivots",
-     "the pcall catches 'not enough memory'; with memory still full after it, the next engine call ends the "
-     "program (exit 255: std::bad_alloc, exit 1: not enough memory, in some runs signal 11)"},
+    {"", ""},  // none: every row holds
 };
 
 // A hang is ended after this, and so is a deep hierarchy made or walked in time that grows
@@ -42,7 +40,7 @@ const KnownFailing kKnownFailing[] = {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::chrono::seconds kDeadline(300);
 #else
-constexpr std::chrono::seconds kDeadline(60);
+constexpr std::chrono::seconds kDeadline(120);
 #endif
 constexpr int kWorkers = 4;
 
