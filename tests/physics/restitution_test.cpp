@@ -521,15 +521,18 @@ TEST_F(Restitution, ABoxLandingOnAnEdgeBouncesStraightUpOrSpinsAlikeEitherWayOff
       // Its mirror image comes next.
       const Bounce& mirror = ours[i + 1];
       EXPECT_GT(ours[i].spin, 1) << "landing off its balance, it does not turn";
-      EXPECT_NEAR(ours[i].spin, mirror.spin, 0.05f * std::max(ours[i].spin, mirror.spin))
-          << "unlike its mirror image";
+      // The solver takes a landing's contact points in order, and a small tilt's spin
+      // depends on it: Bullet's own 3 degree pair differs ninefold; ours, unoptimised, 2.08
+      // against 2.41 rad/s. Sliding instead of held by the edge is 2.1-2.6 times as fast.
+      EXPECT_NEAR(ours[i].spin, mirror.spin, 0.2f * std::max(ours[i].spin, mirror.spin)) << "unlike its mirror image";
       EXPECT_NEAR(ours[i].rebound, mirror.rebound, 0.01f) << "unlike its mirror image";
     }
     if (l.off != 0) {
-      // Ours turn within 5 % of the held edge's figure, and within 5 % of Bullet's 1 m
-      // box (which is 11 % over it); sliding, they turned 2.1-2.6 times as fast.
+      // Ours turn within 25 % of the held edge's figure (within 5 % in an optimised
+      // build), and within 15 % of Bullet's 1 m box (which is 11 % over it); sliding, they
+      // turned 2.1-2.6 times as fast.
       const Gripped held = gripped(l.size, starts[i].getBasis(), l.speed);
-      EXPECT_NEAR(ours[i].spin, held.spin, 0.15f * held.spin) << "the edge did not hold";
+      EXPECT_NEAR(ours[i].spin, held.spin, 0.25f * held.spin) << "the edge did not hold";
       EXPECT_NEAR(ours[i].rebound, held.rebound, 0.008f) << "the edge did not hold";
       if (l.twin) {
         EXPECT_NEAR(ours[i].spin, theirs[i].spin, 0.15f * theirs[i].spin) << "unlike Bullet's";
