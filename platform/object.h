@@ -76,8 +76,9 @@ private:
 class Object {
 public:
   Object() = default;
-  Object(const Object&) {}                            // a copy is a new object: its own count, queue place and slot
-  Object& operator=(const Object&) { return *this; }  // the count stays with the object
+  Object(const Object&) {}  // a copy is a new object: its own count, queue place and slot
+  // The count stays with the object; nothing is copied, so assigning to itself is harmless.
+  Object& operator=(const Object&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   virtual ~Object();
 
   static const ClassInfo* StaticClass();
