@@ -76,9 +76,9 @@ tidy: build
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/tidy.log | grep -E -A3 '(error|warning):' || tail -20 $(BUILD)/tidy.log; exit 1; }
 	$(call ci_marker,tidy)
 
-# The same checks over only the lines changed since TIDY_BASE (its merge base with HEAD:
+# The same checks over only the files changed since TIDY_BASE (its merge base with HEAD:
 # what the branch committed, what the working tree changed, new files), in the engine
-# folders; any finding on them fails.
+# folders; any finding in them fails.
 TIDY_BASE ?= main
 tidy-diff: build
 	@bash tools/tidy-diff.sh $(BUILD) $(TIDY_BASE) $(JOBS) '$(LAYERS)'

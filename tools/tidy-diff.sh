@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy) over the lines changed since a base commit, in the engine
-# folders' files: what the branch committed since it left the base, what is changed in
-# the working tree, and files not yet added to git. Any finding on those lines fails.
+# clang-tidy (.clang-tidy) over the files changed since a base commit, in the engine
+# folders: what the branch committed since it left the base, what is changed in the
+# working tree, and files not yet added to git. Any finding in those files fails, on a
+# changed line or not: a new member can make an old line of its class a finding.
 #   tidy-diff.sh <build folder> <base commit> <jobs> <folders, joined by "|">
 # clang-tidy-diff tidies each changed file as its own unit (a header with a compile
-# command borrowed from a neighbour) and shows only findings on the changed lines.
+# command borrowed from a neighbour) and shows the findings inside each hunk: the
+# hunks carry the whole file as context.
 set -euo pipefail
 build=$1 base=$2 jobs=$3 folders=$4
 cd "$(dirname "$0")/.."
@@ -14,10 +16,11 @@ if ! since=$(git merge-base "$base" HEAD 2>/dev/null); then
 fi
 mkdir -p "$build"
 patch="$build/tidy-diff.patch" log="$build/tidy-diff.log"
-git diff -U0 --no-color --no-ext-diff "$since" -- >"$patch"
+whole=-U1000000000
+git diff "$whole" --no-color --no-ext-diff "$since" -- >"$patch"
 # New files join as wholly added; --no-index ends with 1 when the files differ.
 git ls-files -z --others --exclude-standard | while IFS= read -r -d '' file; do
-  git diff -U0 --no-color --no-index -- /dev/null "$file" >>"$patch" || [ $? -eq 1 ]
+  git diff "$whole" --no-color --no-index -- /dev/null "$file" >>"$patch" || [ $? -eq 1 ]
 done
 # clang-tidy-diff itself ends with 0 whatever clang-tidy found: its output tells.
 clang-tidy-diff-14.py -p1 -path "$build" -j "$jobs" -quiet -clang-tidy-binary clang-tidy-14 \
@@ -27,4 +30,4 @@ if grep -q -E '(error|warning):|^Failed:|^Terminated by timeout' "$log"; then
   exit 1
 fi
 grep -q 'No relevant changes found' "$log" && echo "tidy-diff: nothing changed in the engine folders since $base" ||
-  echo "tidy-diff: the changed lines since $base are clean"
+  echo "tidy-diff: the files changed since $base are clean"
