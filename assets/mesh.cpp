@@ -9,7 +9,6 @@
 namespace gh {
 
 TMesh::TMesh() : surfaces(New<TList>()), affectedLights(New<TMap>()) {
-  meshlink = world->meshes->AddFirst(this);
   SetKey("class", "Mesh");
   localaabb = New<TAABB>();
   useSceneGraph = 1;
@@ -19,6 +18,9 @@ TMesh::TMesh() : surfaces(New<TList>()), affectedLights(New<TMap>()) {
   SetGroup(world->root.get(), 0);
   isrenderable = 1;
   ispickable = 1;
+  // Listed once nothing can fail: a constructor that throws (memory running out) leaves
+  // no entry behind.
+  meshlink = world->meshes->AddFirst(this);
 }
 
 TMesh::~TMesh() = default;

@@ -27,13 +27,22 @@ ScriptValue CameraValue(CullCamera* camera) { return ScriptValue::Of(camera ? ca
 }  // namespace
 
 TModel::TModel() : LODEntity(8), hierarchicalaabb(New<TAABB>()) {
-  modellink = world->models->AddFirst(this);
   TEntity::SetKey("class", "Model");
   // TBody's part put the model in its group's bodies list: a model belongs in models.
   TModel::SetGroup(nullptr, 0);
   TModel::SetGroup(world->root.get(), 0);
-  updatelink = world->updatemodels->AddLast(this);
-  updatephysicslink = world->updatephysicsmodels->AddLast(this);
+  // The model's lists last: should memory run out before it is in all of them, it leaves
+  // those it joined (no destructor runs for a constructor that throws).
+  try {
+    modellink = world->models->AddFirst(this);
+    updatelink = world->updatemodels->AddLast(this);
+    updatephysicslink = world->updatephysicsmodels->AddLast(this);
+  } catch (...) {
+    DropLink(modellink);
+    DropLink(updatelink);
+    DropLink(updatephysicslink);
+    throw;
+  }
   isrenderable = 1;
 }
 

@@ -4,6 +4,7 @@
 // walks over 10,000 and 100,000 entities against testing every entity one by one. Each
 // pair runs in the same rounds, and both sides' answers must agree.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -171,14 +172,25 @@ void BM_Setter(benchmark::State& state) {
 }
 BENCHMARK(BM_Setter)->DenseRange(0, 9);
 
-// A chain of pivots, each the child of the one before, at two depths: building it,
+// Page faults of this process so far: the first touch of each page the heap hands out.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// A chain of pivots, each the child of the one before, at three depths: building it,
 // moving its root (every matrix below recomposed) and copying it. The time per entity
-// stays the same from the smaller depth to the larger when the work grows linearly.
+// stays the same from one depth to the next when the work grows linearly. A copy is
+// timed twice: into memory the process has never touched (each iteration's copy stays
+// until the end), where the kernel's first touch of every page the copy fills costs
+// more than the copy itself on some machines, and into the memory of a copy freed and
+// collected before it. "faults" counts the page faults per entity.
 void BM_DeepChain(benchmark::State& state) {
   BenchWorld w;
   const int depth = int(state.range(0));
   const int step = int(state.range(1));
-  static const char* const kSteps[] = {"build", "move", "copy"};
+  static const char* const kSteps[] = {"build", "move", "copy", "copy, memory reused"};
   state.SetLabel(kSteps[step]);
   Ref<TPivot> root;
   auto build = [&] {
@@ -186,32 +198,58 @@ void BM_DeepChain(benchmark::State& state) {
     TEntity* leaf = root.get();
     for (int i = 1; i < depth; ++i) leaf = CreatePivot(leaf).get();
   };
+  auto freeAndCollect = [](Ref<TEntity>& copy) {
+    copy->Free();
+    copy = nullptr;
+    GCCollect();
+  };
+  std::vector<Ref<TEntity>> kept;  // the fresh-memory copies, freed after the timing
   if (step != 0) build();
+  if (step == 3) {
+    Ref<TEntity> first = root->Copy(1);
+    freeAndCollect(first);
+  }
   float x = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const long faultsBefore = PageFaults();
+    Ref<TEntity> copy;
     if (step == 0) {
       build();
     } else if (step == 1) {
       root->SetPositionf(x += 1, 0, 0, 1);
     } else {
-      Ref<TEntity> copy = root->Copy(1);
-      state.PauseTiming();
-      copy->Free();
-      state.ResumeTiming();
+      copy = root->Copy(1);
     }
+    faults += PageFaults() - faultsBefore;
+    state.PauseTiming();
     if (step == 0) {
-      state.PauseTiming();
       root->Free();
       root = nullptr;
       GCCollect();
-      state.ResumeTiming();
+    } else if (step == 2) {
+      kept.push_back(copy);
+    } else if (step == 3) {
+      freeAndCollect(copy);
     }
+    state.ResumeTiming();
   }
+  for (Ref<TEntity>& copy : kept) copy->Free();
   // Seconds per entity of the chain.
   state.counters["per entity"] = benchmark::Counter(double(depth), benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
+  state.counters["faults"] = double(faults) / double(depth) / double(state.iterations());
 }
-BENCHMARK(BM_DeepChain)->ArgsProduct({{20000, 80000}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeepChain)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      // The short round of `make test` leaves out the deepest chain.
+      for (int depth : {20000, 80000, 200000}) {
+        if (depth > 80000 && bench::ShortRound()) continue;
+        for (int step = 0; step < 4; ++step) b->Args({depth, step});
+      }
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A world of `count` boxes in 200 clusters (towns, forests) spread over the default
 // extent, as a level is populated: dense in places, empty in between. Most stand on the

@@ -77,14 +77,17 @@ TBody::TBody() {
   torque = New<TVec3>();
   centerofmass = New<TVec3>();
   joints = New<TList>();
-  bodylink = world->bodies->AddFirst(this);
   SetKey("class", "Body");
   useSceneGraph = 0;
   SetGroup(world->root.get(), 0);
   ispickable = 1;
+  // Listed once nothing can fail: a constructor that throws (memory running out) leaves
+  // no entry behind.
+  bodylink = world->bodies->AddFirst(this);
 }
 
-TBody::~TBody() = default;
+// A kind whose own constructor failed leaves the list it joined as a body.
+TBody::~TBody() { DropLink(bodylink); }
 
 int TBody::GetClass() { return kClassBody; }
 

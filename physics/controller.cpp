@@ -96,8 +96,9 @@ struct Current {
 
 TController::TController()
     : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
-  controllerlink = world->controllers->AddFirst(this);
   SetKey("class", "Controller");
+  // Listed once nothing can fail (see TBody).
+  controllerlink = world->controllers->AddFirst(this);
 }
 
 TController::~TController() = default;

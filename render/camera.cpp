@@ -37,10 +37,15 @@ TCamera::TCamera() {
   glInverseMatrix = New<TMat4>();
   abnormalqueries = New<TList>();
   visibleEntities = New<TList>();
-  link = world->cameras->AddLast(this);
   SetKey("class", "Camera");
   viewdistance = 3;
+  // Listed once nothing can fail: a constructor that throws (memory running out) leaves
+  // no entry behind.
+  link = world->cameras->AddLast(this);
 }
+
+// A light whose own constructor failed leaves the list it joined as a camera.
+TCamera::~TCamera() { DropLink(link); }
 
 int TCamera::GetClass() { return kClassCamera; }
 

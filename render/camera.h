@@ -51,6 +51,7 @@ public:
   // Joins the end of the current world's camera list (the world renders its cameras in
   // list order), with the key "class" = "Camera" and view-distance class 3.
   TCamera();
+  ~TCamera() override;
 
   // ---- Fields, in the order the class declares them ------------------------------------
   Ref<TVec3> cullposition;  // when set, distance culling measures from here

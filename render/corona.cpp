@@ -44,12 +44,14 @@ float NextCoronaFade(float level, bool visible, float speed) {
 // ---- Construction and bookkeeping ------------------------------------------------------------
 
 TCorona::TCorona() {
-  coronalink = world->coronas->AddFirst(this);
   viewDistance1 = 75;
   viewDistance2 = 100;
   isrenderable = 1;
   SetGroup(world->root.get(), 0);
   TCorona::UpdateAABB();
+  // Listed once nothing can fail: a constructor that throws (memory running out) leaves
+  // no entry behind.
+  coronalink = world->coronas->AddFirst(this);
 }
 
 TCorona::~TCorona() = default;

@@ -51,11 +51,13 @@ TEmitter::TEmitter() {
   surface->texcoordarray[0] = CreateVertexArray(kGLTextureCoordArray, kGLFloat, 3, 0, 1);
   surface->colorarray = CreateVertexArray(kGLColorArray, kGLUnsignedByte, 4, 0, 1);
   SetKey("class", "Emitter");
-  emitterlink = world->emitters->AddLast(this);
   useSceneGraph = 1;
   isrenderable = 1;
   RefreshNode(0);
   SetGroup(world->root.get(), 0);
+  // Listed once nothing can fail: a constructor that throws (memory running out) leaves
+  // no entry behind.
+  emitterlink = world->emitters->AddLast(this);
 }
 
 TEmitter::~TEmitter() = default;

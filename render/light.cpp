@@ -64,11 +64,15 @@ TLight::TLight() {
     grouplink = nullptr;
   }
   group = nullptr;
+  // Listed once nothing can fail (Refresh sets flags).
   link = world->lights->AddFirst(this);
   // The base rule even for the kinds, which are not constructed yet: a new spot light's
   // flags start at 2.
   TLight::Refresh(nullptr);
 }
+
+// A kind whose own constructor failed leaves the list it joined as a light.
+TLight::~TLight() { DropLink(link); }
 
 // ---- Settings ------------------------------------------------------------------------------
 

@@ -51,6 +51,7 @@ class TLight : public TCamera, public MeshLight {
 
 public:
   TLight();
+  ~TLight() override;
 
   // ---- Fields, in the order the class declares them ----------------------------------
   int projectionmode = 0;                                                  // plain data

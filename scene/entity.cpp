@@ -82,7 +82,9 @@ TEntity::TEntity() {
 TEntity::~TEntity() {
   // A constructor that failed once the entity had joined its world's lists (memory ran
   // out in a later allocation) leaves it there: it leaves them before the object goes.
-  // A freed entity has dropped these links already.
+  // A freed entity has dropped these links already. A kind's own lists are its own
+  // destructor's to leave; the group a kind joins in its constructor is left here.
+  DropLink(grouplink);
   DropLink(octreenodeupdatelink);
   DropLink(link);
   if (watchedbox_ && watchedbox_->watcher == this) watchedbox_->watcher = nullptr;

@@ -496,9 +496,10 @@ protected:
   // Re-derives the local values from mat: position and rotation in the parent's
   // space, scale from the matrix rows.
   void SetLocalFromWorldMatrix();
+  // Takes the entry out of its list (when it is in one) and lets the link go.
+  static void DropLink(Ref<TLink>& l);
 
 private:
-  void DropLink(Ref<TLink>& l);
   void QueueForOctree();
 
   // Makes this entity the watcher of its recursive box (a box taken over from another

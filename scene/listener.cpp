@@ -24,11 +24,13 @@ TListener* FirstVisible(TList* listeners) {
 
 TListener::TListener() {
   SetKey("class", "Listener");
-  listenerlink = world->listeners->AddLast(this);
-  activelistener = this;
   // No world is made without the audio library; should it have gone since, the listener
   // stays silent rather than fail half made.
   if (LoadOpenAL()) SetListenerMatrix(Matrix());
+  // Listed and made the active listener once nothing can fail: a constructor that throws
+  // (memory running out) leaves no entry behind.
+  listenerlink = world->listeners->AddLast(this);
+  activelistener = this;
 }
 
 int TListener::GetClass() { return kClassListener; }

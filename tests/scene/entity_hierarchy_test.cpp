@@ -8,6 +8,8 @@
 #include "physics/world_creation.h"
 #include "scene/entity_commands.h"
 #include "scene/octree.h"
+#include "scene/subtree_walk.h"
+#include "support/allocation_tally.h"
 #include "tests/scene/scene_fixtures.h"
 
 namespace gh::test {
@@ -117,6 +119,47 @@ TEST_F(EntityHierarchy, AChainDeeperThanAnyStackIsBuiltMovedCopiedAndFreed) {
   world->Clear();  // newest first: the copy is freed from its leaf up
   EXPECT_TRUE(keepCopyLeaf->IsFreed() && copy->IsFreed());
   alarm(0);
+}
+
+// What copying a chain of pivots costs, counted rather than timed: the matrices composed
+// on the way (each copy's matrix callback) and what was allocated (this binary's
+// operator new counts, see out_of_memory_test.cpp).
+struct ChainCopyCost {
+  int composed = 0;
+  AllocationTally allocated;
+};
+
+int composedMatrices = 0;
+
+ChainCopyCost CopyChain(int depth) {
+  Ref<TPivot> root = CreatePivot(nullptr);
+  TEntity* leaf = root.get();
+  for (int i = 1; i < depth; ++i) leaf = CreatePivot(leaf).get();
+  ForEachInSubtree(root.get(),
+                   [](TEntity* e) { e->UpdateMatrixCallback = [](TEntity*) { return ++composedMatrices; }; });
+  composedMatrices = 0;
+  Ref<TEntity> copy;
+  ChainCopyCost cost;
+  cost.allocated = TallyAllocations([&] { copy = root->Copy(1); });
+  cost.composed = composedMatrices;
+  copy->Free();
+  root->Free();
+  GCCollect();
+  return cost;
+}
+
+// A copy four times as deep costs four times as much: a copy that attached finished
+// subtrees would compose each again for every level above it, one that kept something
+// per level for every level below would allocate with the square of the depth.
+TEST_F(EntityHierarchy, CopyingAChainCostsTheSameAtEveryDepth) {
+  constexpr int kDepth = 1000;
+  const ChainCopyCost shallow = CopyChain(kDepth);
+  const ChainCopyCost deep = CopyChain(4 * kDepth);
+  ASSERT_GT(shallow.allocated.count, kDepth) << "operator new counts nothing in this binary";
+  EXPECT_GE(shallow.composed, kDepth - 1);
+  EXPECT_LE(deep.composed, 4 * shallow.composed + 4);
+  EXPECT_LT(double(deep.allocated.count), 4.2 * double(shallow.allocated.count));
+  EXPECT_LT(double(deep.allocated.bytes), 4.2 * double(shallow.allocated.bytes));
 }
 
 // Hidden keeps what it found for the ancestors; every change above must reach it.

@@ -1,37 +1,13 @@
 // Memory running out part-way through making an entity: the allocation that fails is
 // chosen by count (this binary's operator new fails the one asked for), and the world
 // must hold no trace of the entity that was never made.
-#include <cstdlib>
 #include <new>
 
 #include "platform/list.h"
 #include "platform/recycled.h"
 #include "scene/pivot.h"
+#include "support/replaced_operator_new.h"
 #include "tests/scene/scene_fixtures.h"
-
-namespace {
-
-// Allocations left on this thread before the one that fails; negative: none fails.
-thread_local long allocationsBeforeFailure = -1;
-
-void* Allocate(std::size_t size) {
-  if (allocationsBeforeFailure == 0) {
-    allocationsBeforeFailure = -1;
-    throw std::bad_alloc();
-  }
-  if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace gh::test {
 namespace {
