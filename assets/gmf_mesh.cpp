@@ -192,8 +192,8 @@ void ReadAnimationKeys(ChunkData& in, TEntity* entity, GMFLoad& load) {
     const float values[7] = {m.tx, m.ty, m.tz, q.x, q.y, q.z, q.w};
     std::memcpy(key, values, sizeof values);
   }
-  entity->animation->sequences.assign(1, sequence);
-  entity->animation->sequencelength[0] = count;
+  entity->Animation().sequences.assign(1, sequence);
+  entity->Animation().sequencelength[0] = count;
   entity->animMesh = entity->FindAnimMesh();
 }
 
@@ -375,7 +375,7 @@ void ApplyGMFBoneCount(TEntity* entity, const GMFLoad& load) {
   if (auto* mesh = DownCast<TMesh>(entity)) {
     for (const Ref<TSurface>& s : mesh->surfaces_) s->bonecount = slots;
   }
-  entity->animation->sequencelength[0] = load.maxKeyCount;
+  entity->Animation().sequencelength[0] = load.maxKeyCount;
   for (Object* o : *entity->kids) ApplyGMFBoneCount(static_cast<TEntity*>(o), load);
 }
 

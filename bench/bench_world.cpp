@@ -333,10 +333,11 @@ void BM_UpdateWorldAgainstBullet(benchmark::State& state) {
     state.counters[which + "degrees turned apart"] = widest.boxes[half].turn;
   }
 }
-// 10,000 boxes only in a measuring run: the short round of `make test` stops at 5,000.
+// 10,000 and 20,000 boxes only in a measuring run: the short round of `make test` stops
+// at 5,000.
 void WorldSizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(5000);
-  if (!bench::ShortRound()) b->Arg(10000);
+  if (!bench::ShortRound()) b->Arg(10000)->Arg(20000);
 }
 BENCHMARK(BM_UpdateWorldAgainstBullet)
     ->Apply(WorldSizes)

@@ -71,12 +71,6 @@ TEntity* EntityOfLibraryBody(const TNewtonBody* body) {
 
 TBody::TBody() {
   buoyancyoffset = RandomWavePhase();
-  velocity = New<TVec3>();
-  omega = New<TVec3>();
-  force = New<TVec3>();
-  torque = New<TVec3>();
-  centerofmass = New<TVec3>();
-  joints = New<TList>();
   SetKey("class", "Body");
   useSceneGraph = 0;
   SetGroup(world->root.get(), 0);
@@ -115,17 +109,43 @@ int TBody::CreateNewtonBody(TShape* newShape) {
   float inertia[3], origin[3];
   NewtonConvexCollisionCalculateInertialMatrix(newShape->newtonCollision, inertia, origin);
   NewtonBodySetCentreOfMass(b, origin);
-  centerofmass->Set(Vec3f{origin[0], origin[1], origin[2]});
+  SetCentreOfMassField(Vec3f{origin[0], origin[1], origin[2]});
   // The box follows the new body even before the body first moves.
   UpdateAABB();
   return 1;
 }
 
 int TBody::ClearJoints() {
+  if (!joints) return 0;  // never had a joint, nor a script reading the list
   for (Object* j : *joints)
     if (auto* joint = DownCast<TJoint>(j)) joint->Free();
   joints = New<TList>();
   return 0;
+}
+
+TList& TBody::JointList() {
+  if (!joints) joints = New<TList>();
+  return *joints;
+}
+
+void TBody::MakeFieldObjects() {
+  MakeForceVectors();
+  RefreshVelocities();
+  if (!centerofmass) centerofmass = New<TVec3>(centreofmass_);
+  JointList();
+}
+
+void TBody::MakeForceVectors() {
+  if (!force) force = New<TVec3>();
+  if (!torque) torque = New<TVec3>();
+}
+
+void TBody::SetCentreOfMassField(const Vec3f& c) {
+  if (centerofmass) {
+    centerofmass->Set(c);
+  } else {
+    centreofmass_ = c;
+  }
 }
 
 int TBody::FreeOne() {
@@ -261,8 +281,8 @@ int TBody::Fix() {
 
 int TBody::Reset() {
   nextmat = prevmat = Matrix();
-  force->Set(Vec3f{});
-  torque->Set(Vec3f{});
+  if (force) force->Set(Vec3f{});
+  if (torque) torque->Set(Vec3f{});
   if (newtonBody) {
     const float zero[3] = {0, 0, 0};
     NewtonBodySetVelocity(LibraryBody(), zero);
@@ -367,7 +387,7 @@ int TBody::SetMassCenter_(TVec3* point) {
 }
 
 int TBody::SetMassCenter(const float* point) {
-  centerofmass->Set(Vec3f{point[0], point[1], point[2]});
+  SetCentreOfMassField(Vec3f{point[0], point[1], point[2]});
   if (newtonBody) NewtonBodySetCentreOfMass(LibraryBody(), point);
   return 0;
 }
@@ -485,24 +505,28 @@ int TBody::SetOmega(const float* v, int global) {
 }
 
 int TBody::SetForce(const float* v, int global) {
+  MakeForceVectors();
   forcepending = true;
   force->Set(ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::SetTorque(const float* v, int global) {
+  MakeForceVectors();
   forcepending = true;
   torque->Set(ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::AddForce(const float* v, int global) {
+  MakeForceVectors();
   forcepending = true;
   force->Set(force->Value() + ToWorldVector(v, global));
   return Unfreeze();
 }
 
 int TBody::AddTorque(const float* v, int global) {
+  MakeForceVectors();
   forcepending = true;
   torque->Set(torque->Value() + ToWorldVector(v, global));
   return Unfreeze();
@@ -514,6 +538,7 @@ int TBody::AddForceAtPoint(TVec3* f, TVec3* p) {
 
 int TBody::AddForceAtPoint(const Vec3f& fv, const Vec3f& p) {
   const Vec3f r = p - nextmat.Translation();
+  MakeForceVectors();
   forcepending = true;
   force->Set(force->Value() + fv);
   torque->Set(torque->Value() + r.Cross(fv) * static_cast<float>(1.0 / kRadiansPerDegree));
@@ -523,11 +548,11 @@ int TBody::AddForceAtPoint(const Vec3f& fv, const Vec3f& p) {
 // ---- Queries ------------------------------------------------------------------------------
 
 bool TBody::VectorsHeld() const {
-  return TEntity::VectorsHeld() || velocity->RefCount() != 1 || omega->RefCount() != 1;
+  return TEntity::VectorsHeld() || (velocity && velocity->RefCount() != 1) || (omega && omega->RefCount() != 1);
 }
 
 void TBody::SynchroniseVelocities(const Vec3f& v, const Vec3f& w) {
-  velocitiesdeferred_ = !fieldsexposed;
+  velocitiesdeferred_ = !fieldsexposed || !velocity;
   if (velocitiesdeferred_) {
     syncvelocity_ = v;
     syncomega_ = w;

@@ -88,6 +88,10 @@ public:
   }
   Mat4f prevmat, nextmat = Mat4f::Identity();  // library poses at the last two ticks
   BodyStepMotion stepmotion;
+  // The vectors and the joint list below are made when first needed: by a script
+  // reaching the body's fields (FieldsRead), or by the engine writing them (a force
+  // gathered, a joint joined). Most bodies never need them; until then they are Null
+  // and the body keeps what they would hold.
   Ref<TVec3> velocity, omega;  // as last read from the library; omega in degrees/s
   Ref<TVec3> force, torque;    // gathered for the next physics step
   int buoyant = 1;
@@ -128,17 +132,20 @@ public:
   // collision, mass, centre of mass, pose and velocities; the body's joints are freed
   // (a joint cannot join bodies of two worlds).
   int SetWorld(TWorld* world) override;
-  // A script reads or writes the body's fields: it may keep any of its vectors, and
-  // reads the velocities as the last synchronisation left them.
+  // A script reads or writes the body's fields: it may keep any of its vectors (made
+  // now if they were not yet), and reads the velocities as the last synchronisation
+  // left them.
   void FieldsRead() {
     TEntity::FieldsRead();
     forceexposed = true;
-    RefreshVelocities();
+    MakeFieldObjects();
   }
   bool VectorsHeld() const override;
 
   // ---- Creation and lifetime -----------------------------------------------------------
   virtual int ClearJoints();
+  // The joints list, made when the body has none yet.
+  TList& JointList();
   // A new body in the current world with a library body made from the shape.
   static Ref<TBody> Create(TShape* shape);
   // Replaces the library body by one made from the shape. 0, and nothing changes, when
@@ -247,6 +254,8 @@ public:
   void RefreshVelocities() {
     if (!velocitiesdeferred_) return;
     velocitiesdeferred_ = false;
+    if (!velocity) velocity = New<TVec3>();
+    if (!omega) omega = New<TVec3>();
     velocity->Set(syncvelocity_);
     omega->Set(syncomega_);
   }
@@ -262,9 +271,18 @@ private:
   void ReceiveTransform(const float* matrix, int threadIndex);
   void TakeStepPose(const float* matrix, int threadIndex);
 
+  // Makes the field objects that are still Null, each with the value it stands for.
+  void MakeFieldObjects();
+  // The force and torque vectors, made when still Null, before a call gathers into them.
+  void MakeForceVectors();
+  void SetCentreOfMassField(const Vec3f& c);
+
   bool takestepbox_ = false;
-  bool velocitiesdeferred_ = false;
+  // Set while velocity and omega lag behind syncvelocity_ and syncomega_; always set
+  // while they are Null.
+  bool velocitiesdeferred_ = true;
   Vec3f syncvelocity_, syncomega_;
+  Vec3f centreofmass_;  // what centerofmass holds while it is Null
 };
 
 // The engine object a library body carries, Null for none (or for no body).

@@ -107,7 +107,7 @@ bool TBody::TakeStepForce(Vec3f& f, Vec3f& t) {
   TWorld* w = world.get();
   if (!w) return false;
   f = t = Vec3f{};
-  if (forcepending || forceexposed) {
+  if ((forcepending || forceexposed) && force && torque) {
     f = force->Value();
     t = torque->Value() * static_cast<float>(kRadiansPerDegree);
     force->Set(Vec3f{});

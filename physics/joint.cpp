@@ -114,8 +114,8 @@ int TJoint::ConnectLinks() {
       link[i] = nullptr;
     }
   }
-  if (parent && parent->joints) link[0] = parent->joints->AddFirst(this);
-  if (child && child->joints) link[1] = child->joints->AddFirst(this);
+  if (parent) link[0] = parent->JointList().AddFirst(this);
+  if (child) link[1] = child->JointList().AddFirst(this);
   return 0;
 }
 

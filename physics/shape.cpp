@@ -54,7 +54,7 @@ bool IsPlainFile(const std::string& url) {
 }  // namespace
 
 TNewtonWorld* EnsureShapeWorld() {
-  if (!shapeworld && LoadNewton()) shapeworld = NewtonCreate();
+  if (!shapeworld && LoadNewton()) shapeworld = NewtonCreateShapeWorld();
   return shapeworld;
 }
 

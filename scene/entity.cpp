@@ -65,7 +65,6 @@ TEntity::TEntity() {
   recursiveaabb = New<TAABB>();
   WatchRecursiveBox();
   color = New<TVec4>(Vec4f{1, 1, 1, 1});
-  animation = New<TAnimation>();
 
   world = w;
   link = w->entities->AddFirst(this);

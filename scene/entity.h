@@ -205,9 +205,10 @@ public:
   EntityDrawCallback DrawEachCallback = nullptr;
 
   // ---- Animation and skinning (scene/entity_animation.cpp) --------------------------------
-  Ref<TAnimation> animation;  // made with the entity; copies share it
-  Ref<TEntity> animMesh;      // the mesh whose bone matrices this entity writes, or Null
-  int animMatrixIndex = 0;    // this entity's bone slot in that mesh
+  // Made when first written (Animation()): most entities never animate. Copies share it.
+  Ref<TAnimation> animation;
+  Ref<TEntity> animMesh;    // the mesh whose bone matrices this entity writes, or Null
+  int animMatrixIndex = 0;  // this entity's bone slot in that mesh
   // The inverse of the world matrix in the bind pose: skinning applies it first.
   Mat4f originalmatinverse = Mat4f::Identity();
   int bonecount = 0;  // bone slots of a mesh (model files set it on every entity they make)
@@ -425,6 +426,9 @@ public:
   // Animation (scene/entity_animation.cpp). Frames count from 0; a sequence of c keys
   // loops over frames 0 to c - 1 (negative frames wrap, frames that are no number count
   // as 0).
+  // The entity's animation, made when it has none yet; what it reads as until then.
+  TAnimation& Animation();
+  const TAnimation& AnimationRead() const;
   virtual int CountAnimations();
   // The key count of a sequence; 0 for an index outside the table.
   virtual int AnimationLength(int index);

@@ -14,18 +14,30 @@
 
 namespace gh {
 
-int TEntity::CountAnimations() { return animation->sequenceiterator; }
+TAnimation& TEntity::Animation() {
+  if (!animation) animation = New<TAnimation>();
+  return *animation;
+}
+
+const TAnimation& TEntity::AnimationRead() const {
+  static const TAnimation* const none = new TAnimation();  // never destroyed: entities die at exit too
+  return animation ? *animation : *none;
+}
+
+int TEntity::CountAnimations() { return AnimationRead().sequenceiterator; }
 
 int TEntity::AnimationLength(int index) {
-  const std::vector<int>& lengths = animation->sequencelength;
+  const std::vector<int>& lengths = AnimationRead().sequencelength;
   if (index < 0 || index >= static_cast<int>(lengths.size())) return 0;
   return lengths[size_t(index)];
 }
 
 int TEntity::ClearAnimation() {
-  animation->sequenceiterator = 1;
-  animation->sequences.clear();
-  animation->sequencelength.assign(1, 0);
+  if (animation) {  // none reads as cleared already
+    animation->sequenceiterator = 1;
+    animation->sequences.clear();
+    animation->sequencelength.assign(1, 0);
+  }
   for (Object* o : *kids) static_cast<TEntity*>(o)->ClearAnimation();
   return 0;
 }
@@ -47,7 +59,7 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
   if (!std::isfinite(frame)) frame = 0;
   if (!std::isfinite(blend)) blend = 1;
   RefreshLocalOrientation();  // a blend reads the quaternion; the pose overwrites it
-  const std::vector<Ref<TSequence>>& sequences = animation->sequences;
+  const std::vector<Ref<TSequence>>& sequences = AnimationRead().sequences;
   const TSequence* sequence = index >= 0 && index < static_cast<int>(sequences.size())
                                   ? sequences[size_t(index)].get()
                                   : nullptr;
@@ -121,10 +133,10 @@ int TEntity::UpdateAnimationMatrix(int recursive) {
 
 int TEntity::CopyFrames(TEntity* source) {
   if (!source) RuntimeError("CopyFrames: the source entity is Null");
-  TAnimation& a = *animation;
+  TAnimation& a = Animation();
   // Copied first: the source may share this entity's animation.
-  const std::vector<Ref<TSequence>> added = source->animation->sequences;
-  const std::vector<int> lengths = source->animation->sequencelength;
+  const std::vector<Ref<TSequence>> added = source->AnimationRead().sequences;
+  const std::vector<int> lengths = source->AnimationRead().sequencelength;
   a.sequenceiterator += 1;
   if (!added.empty()) {
     a.sequences.insert(a.sequences.end(), added.begin(), added.end());
@@ -149,7 +161,7 @@ TEntity* TEntity::FindAnimMesh() {
 
 int TEntity::FixAnimMesh() {
   ForEachInSubtree(this, [](TEntity* e) {
-    if (!e->animation->sequences.empty()) {
+    if (!e->AnimationRead().sequences.empty()) {
       e->animMesh = e->FindAnimMesh();
       e->UpdateMatrix(0);
     }

@@ -67,7 +67,7 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   t->aabb->Set(aabb->Value());
   t->recursiveaabbinvalidated = 1;
   // Copies share the sequences and the bind pose.
-  t->animation = animation;
+  t->animation = &Animation();
   t->animMatrixIndex = animMatrixIndex;
   t->originalmatinverse = originalmatinverse;
   t->collisiontype = collisiontype;

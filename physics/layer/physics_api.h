@@ -213,7 +213,7 @@ using NewtonWorldMotionsCallback = void (*)(const TNewtonWorld* world, const New
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 6;
+inline constexpr int kPhysicsInterfaceVersion = 7;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 using GhPhysicsInterfaceVersionFn = int (*)();
 
@@ -222,6 +222,8 @@ using GhPhysicsInterfaceVersionFn = int (*)();
 #define GH_PHYSICS_ENTRY_POINTS(X)                                                                          \
   /* World */                                                                                              \
   X(TNewtonWorld*, NewtonCreate, ())                                                                        \
+  /* A world that only makes collisions: it steps like any other, but keeps no pools for pairs */          \
+  X(TNewtonWorld*, NewtonCreateShapeWorld, ())                                                              \
   X(void, NewtonDestroy, (TNewtonWorld * world))                                                            \
   X(void, NewtonUpdate, (TNewtonWorld * world, float timestep))                                             \
   X(void, NewtonInvalidateCache, (TNewtonWorld * world))                                                    \

@@ -70,8 +70,14 @@ int Iterations(int model) {
 
 }  // namespace
 
-World::World() {
-  configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+World::World(Pools pools) {
+  btDefaultCollisionConstructionInfo sizes;
+  if (pools == kShapesOnly) {
+    // One each: Bullet's pool writes its first element's link whatever its size.
+    sizes.m_defaultMaxPersistentManifoldPoolSize = 1;
+    sizes.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  }
+  configuration_ = std::make_unique<btDefaultCollisionConfiguration>(sizes);
   // A convex pair gets several contact points at once, not one per step: round bodies
   // (cylinders, cones) landing flat then stand on their base instead of tipping over.
   // Balls meet at one point, round sides along their length.

@@ -30,7 +30,11 @@ class Joint;
 
 class World : public TNewtonWorld {
 public:
-  World();
+  // A world's pairs take their manifolds and algorithms from pools made with it
+  // (Bullet's default sizes, 4,096 each: some 4.4 MB). A world that only makes
+  // collisions meets no pairs and gets pools of one; past a pool, Bullet allocates.
+  enum Pools { kPairPools, kShapesOnly };
+  explicit World(Pools pools = kPairPools);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;

@@ -8,6 +8,8 @@ GH_PHYSICS_EXPORT int GhPhysicsInterfaceVersion() { return kPhysicsInterfaceVers
 
 GH_PHYSICS_EXPORT TNewtonWorld* NewtonCreate() { return new World(); }
 
+GH_PHYSICS_EXPORT TNewtonWorld* NewtonCreateShapeWorld() { return new World(World::kShapesOnly); }
+
 GH_PHYSICS_EXPORT void NewtonDestroy(TNewtonWorld* world) {
   World* w = World::LiveFromHandle(world);
   // A world cannot go from inside its own step or queries.

@@ -172,6 +172,7 @@ TEST_F(BodyTest, ResetAfterFixReturnsToTheFixedPoseAtRest) {
   EXPECT_EQ(b->WorldPosition(), (Vec3f{1, 2, 3}));
   EXPECT_EQ(V(b->GetVelocity(1)), (Vec3f{0, 0, 0}));
   EXPECT_EQ(V(b->GetOmega(1)), (Vec3f{0, 0, 0}));
+  b->FieldsRead();  // as a script's read of the field
   EXPECT_EQ(V(b->force), (Vec3f{0, 0, 0}));
 }
 

@@ -334,7 +334,7 @@ TEST_F(JointCommandsTest, NoJointOfBodiesThatCannotBeJoined) {
   EXPECT_FALSE(CreateJointBall(a.get(), a.get(), nullptr, nullptr)) << "one body twice";
   EXPECT_THROW(CreateJointHinge(a.get(), b.get(), nan.get(), nullptr), ScriptError) << "a pivot that is no number";
   EXPECT_THROW(CreateJointSlider(a.get(), b.get(), nullptr, nan.get()), ScriptError) << "a pin that is no number";
-  EXPECT_EQ(a->joints->Count(), 0);
+  EXPECT_EQ(a->JointList().Count(), 0);
   EXPECT_FALSE(CreateJointFixed(a.get(), shapeless.get(), nullptr)) << "a body without a library body";
   Ref<TWorld> here = world;
   Ref<TWorld> other = CreateWorld();

@@ -9,6 +9,8 @@
 
 #include "foundation/engine_globals.h"
 #include "physics/body.h"
+#include "physics/joint.h"
+#include "physics/joint_commands.h"
 #include "physics/physics_library.h"
 #include "scene/world_commands.h"
 #include "script/glue.h"
@@ -105,6 +107,42 @@ TEST_F(ScriptHeldVectors, VectorsHeldOrReadAfterStepsShowTheLatestStep) {
     test::ExpectNear(seen, library, 1e-3f);
   }
   Lua("p, v, w = nil, nil, nil");
+}
+
+// A body's vectors and joint list are made at the first read that needs them: what the
+// engine wrote before (a centre of mass, the velocities of steps, a joint) must be in
+// them, whichever field a script reaches first.
+TEST_F(ScriptHeldVectors, FieldsFirstReadAfterStepsHoldWhatTheEngineWroteBefore) {
+  struct Case {
+    const char* name;
+    const char* first;  // the script's first reach into the body, before the steps
+  };
+  const Case cases[] = {
+      {"nothing read before", ""},
+      {"an entity field read before", "local x = b.position.x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<TBody> body = Box({1, 1, 1}, {0, 5, 0}, 2);
+    Ref<TBody> other = Box({1, 1, 1}, {3, 5, 0}, 2);
+    const float centre[3] = {0.25f, 0, 0}, spin[3] = {0, 90, 0};
+    body->SetMassCenter(centre);
+    body->SetOmega(spin, 1);
+    Ref<TJoint> joint = CreateJointBall(body.get(), other.get(), nullptr, nullptr);
+    GlobalLuaState->SetObject("b", body.get());
+    Lua(c.first);
+    for (int i = 0; i < 3; ++i) UpdateWorld(1);
+    Lua("cx = b.centerofmass.x vy, wy = b.velocity.y, b.omega.y same = (b.joints == b.joints) "
+        "and 1 or 0");
+    EXPECT_EQ(GlobalLuaState->GetFloat("cx"), 0.25f);
+    EXPECT_NEAR(GlobalLuaState->GetFloat("vy"), body->GetVelocity(1)->y, 1e-4f);
+    EXPECT_LT(GlobalLuaState->GetFloat("vy"), -0.1f) << "the velocity of the steps, not a new vector's zero";
+    EXPECT_NEAR(GlobalLuaState->GetFloat("wy"), body->GetOmega(1)->y, 1e-3f);
+    ASSERT_TRUE(body->joints);
+    EXPECT_EQ(body->joints->Count(), 1);
+    EXPECT_EQ(GlobalLuaState->GetFloat("same"), 1.0f) << "one list, kept";
+    Lua("b = nil collectgarbage()");
+  }
 }
 
 }  // namespace

@@ -20,6 +20,29 @@ struct TransformLog {
   }
 };
 
+// The shape world keeps pools of one manifold and one algorithm: a pile on it has more
+// pairs than that, and must land as the same pile on a world with Bullet's pools.
+TEST_F(WorldStepTest, AShapeWorldStepsAPileAsAWorldWithPoolsDoes) {
+  TNewtonWorld* pooled = world;
+  TNewtonWorld* shapes = NewtonCreateShapeWorld();
+  ASSERT_TRUE(shapes);
+  std::vector<TNewtonBody*> boxes[2];
+  for (int side = 0; side < 2; ++side) {
+    world = side == 0 ? pooled : shapes;
+    MakeBox(20, 1, 20, Mat::At(0, -0.5f, 0), 0);
+    for (int i = 0; i < 6; ++i)
+      boxes[side].push_back(MakeBox(1, 1, 1, Mat::At(float(i % 3) * 1.2f, 0.5f + float(i / 3) * 1.1f, 0), 1));
+    Step(90);
+  }
+  world = pooled;
+  for (size_t i = 0; i < boxes[0].size(); ++i) {
+    const Mat a = MatrixOf(boxes[0][i]), b = MatrixOf(boxes[1][i]);
+    for (int k = 12; k < 15; ++k) EXPECT_NEAR(a.m[k], b.m[k], 1e-3f) << "box " << i << ", axis " << k - 12;
+  }
+  EXPECT_NEAR(MatrixOf(boxes[1][0]).y(), 0.5f, 0.02f) << "rests on the floor";
+  NewtonDestroy(shapes);
+}
+
 TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
   TNewtonBody* box = MakeBox(1, 1, 1, Mat::At(0, 100, 0), 2);
   NewtonBodySetLinearDamping(box, 0);

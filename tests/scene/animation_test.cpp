@@ -27,8 +27,8 @@ Ref<TSequence> Keys(int count, float (*x)(int), float (*yaw)(int)) {
 }
 
 void Give(TEntity* e, Ref<TSequence> s) {
-  e->animation->sequences.assign(1, s);
-  e->animation->sequencelength[0] = static_cast<int>(s->CountKeys());
+  e->Animation().sequences.assign(1, s);
+  e->Animation().sequencelength[0] = static_cast<int>(s->CountKeys());
 }
 
 float Yaw(TEntity* e) { return e->quaternion.ToEuler().y; }
@@ -133,7 +133,7 @@ TEST_F(AnimationTest, CopyFramesAppendsChildByChildAndClearEmptiesTheTree) {
   EXPECT_EQ(a1->CountAnimations(), 2);
   // An entity without sequences gets the new one at index 0 of its sequences, but at
   // index 1 of its lengths.
-  ASSERT_EQ(a->animation->sequences.size(), 1u);
+  ASSERT_EQ(a->Animation().sequences.size(), 1u);
   EXPECT_EQ(a->AnimationLength(0), 0);
   EXPECT_EQ(a->AnimationLength(1), 4);
   EXPECT_EQ(a->AnimationLength(2), 0);
@@ -141,13 +141,13 @@ TEST_F(AnimationTest, CopyFramesAppendsChildByChildAndClearEmptiesTheTree) {
   a->Animate(1, 1, 0, 1);
   EXPECT_EQ(a1->position->x, 11);
   a->CopyFrames(a.get());  // a tree copying from itself
-  EXPECT_EQ(a->animation->sequences.size(), 2u);
+  EXPECT_EQ(a->Animation().sequences.size(), 2u);
 
   a->ClearAnimation();
   for (TEntity* e : {a.get(), a1.get()}) {
     EXPECT_EQ(e->CountAnimations(), 1);
-    EXPECT_TRUE(e->animation->sequences.empty());
-    EXPECT_EQ(e->animation->sequencelength, std::vector<int>{0});
+    EXPECT_TRUE(e->AnimationRead().sequences.empty());
+    EXPECT_EQ(e->AnimationRead().sequencelength, std::vector<int>{0});
   }
 }
 
