@@ -4,10 +4,10 @@
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
 // kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
-// floor tiles) or passes by meets nothing. Where a part is already that deep when the
-// step begins, or turns about where it touches too fast for the sweep, its core is swept
-// instead: a ball about its centre, half the thinner one's half thickness, may not go
-// into the other.
+// floor tiles) or passes by meets nothing. A part already that deep when the step begins
+// meets the other at once (time 0), as the two lie. Where a part turns about where it
+// touches too fast for the sweep, its core is swept instead: a ball about its centre,
+// half the thinner one's half thickness, may not go into the other.
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
@@ -62,9 +62,9 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
                        btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
   const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
   if (found == Sweep::kMiss) return;
-  if (found == Sweep::kUnsure || hit.impact.time == 0) {
-    // Already that deep, or turning fast about where it touches: its core, a ball about
-    // the part's centre, may not come closer than touching.
+  if (found == Sweep::kUnsure) {
+    // Turning fast about where it touches: its core, a ball about the part's centre, may
+    // not come closer than touching.
     const btScalar core = CoreRadius(thin, leafThin);
     btSphereShape ball(core);
     const btTransform centreAt(btMatrix3x3::getIdentity(), place.getOrigin());
@@ -72,6 +72,10 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
     hit.depth = core;
     if (FindImpact(centre, hit.other, timestep, 0, hit.impact) != Sweep::kHit || hit.impact.time == 0) return;
   }
+  // A part already that deep when the step begins (time 0) meets the other as the two
+  // lie then: every corner of its side gets its gap from where it is, the deep ones
+  // included. Its core alone would hold only the part's centre, met later in the step
+  // with the part far through (a plate's far end then swings on through a thin slab).
   onImpact(static_cast<const LeafImpact&>(hit));
 }
 

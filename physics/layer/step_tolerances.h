@@ -27,9 +27,9 @@ constexpr btScalar kSweepShare = btScalar(0.5);
 // came from, and a body sliding over a seam meets nothing.
 constexpr btScalar kOverlapShare = btScalar(0.25);
 constexpr btScalar kMaxOverlap = btScalar(0.02);
-// A part that starts the step deeper than that (or turns fast about where it touches)
-// has its core swept instead: a ball about its centre of this share of the thinner one,
-// which may not go into the other.
+// A part that turns fast about where it touches has its core swept instead: a ball about
+// its centre of this share of the thinner one, which may not go into the other. (One
+// that starts the step deeper than that meets the other at once.)
 constexpr btScalar kCoreShare = btScalar(0.5);
 
 // ---- Contacts at the time of impact (impact_contacts.cpp) ----
