@@ -26,21 +26,6 @@ constexpr float kSlabSide = 300;  // each slab's top at y 0
 constexpr float kSpacing = 5;
 constexpr int kColumns = 12;
 
-// The lowest point of a body's collision where it is.
-float Bottom(TBody* body) {
-  float m[16];
-  NewtonBodyGetMatrix(body->LibraryBody(), m);
-  float lowest = INFINITY;
-  NewtonCollisionForEachPolygonDo(
-      NewtonBodyGetCollision(body->LibraryBody()), m,
-      [](void* data, int count, const float* v, int) {
-        for (int i = 0; i < count; ++i)
-          *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
-      },
-      &lowest);
-  return lowest;
-}
-
 struct Row {
   std::string name;
   bool hull;

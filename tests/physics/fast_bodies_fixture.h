@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the tests of fast bodies: a fresh world with a terrain maker in which the
 // collision types 1 and 1, and 1 and 2, collide, stepped an update at a time.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "assets/surface.h"
@@ -39,6 +41,21 @@ inline Ref<TSurface> BoxHull(float x, float y, float z) {
   for (int i = 0; i < 8; ++i)
     for (float c : {i & 1 ? x / 2 : -x / 2, i & 2 ? y / 2 : -y / 2, i & 4 ? z / 2 : -z / 2}) corners.push_back(c);
   return MakeSurface(corners, {});
+}
+
+// The lowest point of a body's collision where it is.
+inline float Bottom(TBody* body) {
+  float m[16];
+  NewtonBodyGetMatrix(body->LibraryBody(), m);
+  float lowest = INFINITY;
+  NewtonCollisionForEachPolygonDo(
+      NewtonBodyGetCollision(body->LibraryBody()), m,
+      [](void* data, int count, const float* v, int) {
+        for (int i = 0; i < count; ++i)
+          *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
+      },
+      &lowest);
+  return lowest;
 }
 
 }  // namespace gh::test

@@ -31,21 +31,6 @@ struct Kind {
   float rest;
 };
 
-// The lowest point of a body's collision where it is.
-float Bottom(TBody* body) {
-  float m[16];
-  NewtonBodyGetMatrix(body->LibraryBody(), m);
-  float lowest = INFINITY;
-  NewtonCollisionForEachPolygonDo(
-      NewtonBodyGetCollision(body->LibraryBody()), m,
-      [](void* data, int count, const float* v, int) {
-        for (int i = 0; i < count; ++i)
-          *static_cast<float*>(data) = std::min(*static_cast<float*>(data), v[3 * i + 1]);
-      },
-      &lowest);
-  return lowest;
-}
-
 std::vector<Kind> Kinds() {
   return {
       {"box", [] { return CreateBodyBox(0.5f, 0.5f, 0.5f, nullptr); }, 0.25f},
