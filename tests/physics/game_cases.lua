@@ -1,69 +1,7 @@
 -- Fifty situations a game meets, each in a world of its own, written as a game script
 -- would write them. Each prints "ROW <id> <figure>"; game_cases_e2etest.cpp builds the
--- same scenes in plain Bullet (game_cases_bullet.cpp) and judges both against what physics says.
-
-local STEP = 1 / 60
-local G = 9.81
-
-local function Row(id, value) Print(string.format("ROW %s %.6f", id, value)) end
-
-local function Steps(n, each)
-  for i = 1, n do
-    UpdateWorld(1)
-    if each then each(i) end
-  end
-end
-
--- Every body gets type 1; parts that must not touch each other get type 2.
-local function Setup(b, mass, kind)
-  EntityType(b, kind or 1)
-  if mass and mass > 0 then SetBodyMass(b, mass) end
-  return b
-end
-local function Box(w, h, d, x, y, z, mass, pitch, roll, kind)
-  local b = CreateBodyBox(w, h, d, nil)
-  RotateEntity(b, Vec3(pitch or 0, 0, roll or 0), 1)
-  PositionEntity(b, Vec3(x, y, z), 1)
-  return Setup(b, mass, kind)
-end
-local function Ball(r, x, y, z, mass, kind)
-  local b = CreateBodySphere(r, nil)
-  PositionEntity(b, Vec3(x, y, z), 1)
-  return Setup(b, mass, kind)
-end
-local function Floor(top) return Box(200, 1, 200, 0, (top or 0) - 0.5, 0) end
-local function Free(b, lin, ang)  -- no gravity, no drag
-  SetBodyGravityMode(b, 0)
-  SetBodyDamping(b, lin or 0, ang or 0)
-end
-local function Pos(b) return EntityPosition(b, 1) end
-local function Vel(b) return GetBodyVelocity(b, 1) end
-local function Len(x, y, z) return math.sqrt(x * x + y * y + z * z) end
-local function Dist(a, b) return Len(a.x - b.x, a.y - b.y, a.z - b.z) end
-local function Corners(b, w, h, d)
-  local out = {}
-  for _, sx in ipairs({-1, 1}) do
-    for _, sy in ipairs({-1, 1}) do
-      for _, sz in ipairs({-1, 1}) do
-        out[#out + 1] = TFormPoint(Vec3(sx * w / 2, sy * h / 2, sz * d / 2), b, nil)
-      end
-    end
-  end
-  return out
-end
-local function Lowest(b, w, h, d)
-  local low = math.huge
-  for _, p in ipairs(Corners(b, w, h, d)) do low = math.min(low, p.y) end
-  return low
-end
-
-local function Case(fn)
-  local world = CreateWorld()
-  Collisions(1, 1, 1)
-  Collisions(1, 2, 1)
-  fn()
-  FreeWorld(world)
-end
+-- same scenes in plain Bullet (game_cases_bullet.cpp) and judges both against what physics says. The shared helpers
+-- (game_helpers.lua) run ahead of this file.
 
 -- Billiards -----------------------------------------------------------------------
 local BR, BM = 0.028575, 0.17
@@ -316,25 +254,10 @@ Case(function()  -- marbles at 30 m/s onto a 2 mm track: none goes through
     marbles[#marbles + 1] = m
   end
   Steps(30)
-  local through = 0
-  for _, m in ipairs(marbles) do if Pos(m).y < 0 then through = through + 1 end end
-  Row("m06", through)
+  Row("m06", Below(marbles))
 end)
 
 -- A car on a large map -------------------------------------------------------------
-local function Car(x, z)
-  local chassis = Box(2, 0.8, 4, x, 1.2, z, 800, 0, 0, 2)
-  local car = CreateVehicle(chassis)
-  for _, at in ipairs({Vec3(-0.9, -0.4, 1.4), Vec3(0.9, -0.4, 1.4), Vec3(-0.9, -0.4, -1.4), Vec3(0.9, -0.4, -1.4)}) do
-    car:AddTire(at, 0.4, 0.3, 30000, 200000)
-  end
-  return car, chassis
-end
--- Tiles 100 m long and 20 m wide along z, their tops at 0: a seam every 100 m.
-local function Road(x, z0, z1)
-  for z = z0, z1 - 100, 100 do Box(20, 1, 100, x, -0.5, z + 50) end
-end
-
 Case(function()  -- standing near the origin: sunk 800 x 9.81 / 4 / 30000
   Road(0, -100, 100)
   local _, chassis = Car(0, 0)
@@ -456,13 +379,6 @@ end)
 
 
 -- A fast player dropping from a height ----------------------------------------------
-local function Player(x, y, z)
-  local p = CreateController(1.8, 0.4, 0.5, 45)
-  EntityType(p, 2)
-  SetBodyMass(p, 70)
-  PositionEntity(p, Vec3(x, y, z), 1)
-  return p
-end
 local function Drop(height, thickness, steps, x, z)
   x, z = x or 0, z or 0
   Box(20, thickness, 20, x, -thickness / 2, z)
@@ -511,17 +427,6 @@ Case(function()  -- thrown at 20 m/s, 45 degrees up: lands v^2 sin 2a / g away
   end)
   Row("t01", range or 0)
 end)
-
--- The rise after the first touch of a body dropped onto the floor.
-local function Rise(body, rest, steps)
-  local touched, top = false, -math.huge
-  Steps(steps, function()
-    local y = Pos(body).y
-    if Vel(body).y > -0.01 then touched = true end
-    if touched then top = math.max(top, y) end
-  end)
-  return top - rest
-end
 
 Case(function()  -- elasticity 0 ball dropped 10 m: does not rise
   SetBodyElasticity(Floor(), 0)
@@ -590,13 +495,7 @@ end)
 Case(function()  -- a plate at 45 degrees, 2 cm thick, shot at 150 m/s: nothing through
   Box(3, 0.02, 3, 0, 0, 0, 0, 0, 45)
   local through = 0
-  local balls = {}
-  for i = 0, 4 do
-    local b = Ball(0.05, -3, 0, -0.8 + 0.4 * i, 1)
-    Free(b)
-    b:SetVelocity(Vec3(150, 0, 0), 1)
-    balls[#balls + 1] = b
-  end
+  local balls = Volley(150)
   Steps(30)
   -- the far side of the plate's plane, whose normal is (-sin 45, cos 45, 0)
   for _, b in ipairs(balls) do if Pos(b).y - Pos(b).x < 0 then through = through + 1 end end

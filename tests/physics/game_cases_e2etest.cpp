@@ -6,32 +6,13 @@
 //
 // Rows that fail today are listed in kKnownFailing with both figures: the test fails
 // when one of them starts passing (take it off the list) or when any other row fails.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <set>
-#include <sstream>
-#include <string>
-
-#include "physics/game_cases_bullet.h"
-#include "support/app_runner.h"
+#include "physics/game_cases_judge.h"
 
 namespace {
 
-enum class Check { Near, AtMost, AtLeast };
-
-struct Row {
-  const char* id;
-  const char* situation;
-  const char* figure;
-  Check check;
-  double expected;  // Near: the value; AtMost / AtLeast: the bound
-  double tolerance;
-};
+using game_cases::Check;
+using game_cases::KnownFailing;
+using game_cases::Row;
 
 // Expected values: head-on elastic hit of equal masses hands over all the speed; a
 // sliding ball rolls on at 5/7 of its speed, and a spin-free ball leaves a cushion it
@@ -105,84 +86,15 @@ const Row kRows[] = {
     {"n03", "near miss: crate spinning by another 5 cm clear", "other crate moved (m)", Check::AtMost, 0.001, 0},
 };
 
-// Rows that fail today: id, then ours and Bullet's figures when they were listed.
-struct KnownFailing {
-  const char* id;
-  const char* figures;
-};
 const KnownFailing kKnownFailing[] = {
     // None: the fast cushion hit (b08) and the ragdoll landing (r03) hold since the
     // bounce's push comes with its friction. An empty id keeps the list a valid array.
     {"", ""},
 };
 
-bool Passes(const Row& row, double value) {
-  if (!std::isfinite(value)) return false;
-  switch (row.check) {
-    case Check::Near: return std::fabs(value - row.expected) <= row.tolerance;
-    case Check::AtMost: return value <= row.expected + row.tolerance;
-    case Check::AtLeast: return value >= row.expected - row.tolerance;
-  }
-  return false;
-}
-
-std::string Expected(const Row& row) {
-  char text[64];
-  switch (row.check) {
-    case Check::Near: std::snprintf(text, sizeof text, "%.4g +- %.3g", row.expected, row.tolerance); break;
-    case Check::AtMost: std::snprintf(text, sizeof text, "<= %.4g", row.expected + row.tolerance); break;
-    case Check::AtLeast: std::snprintf(text, sizeof text, ">= %.4g", row.expected - row.tolerance); break;
-  }
-  return text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-GameFigures ParseRows(const std::vector<std::string>& lines) {
-  GameFigures figures;
-  for (const std::string& line : lines) {
-    std::istringstream in(line);
-    std::string tag, id;
-    double value = 0;
-    if (in >> tag >> id >> value && tag == "ROW") figures[id] = value;
-  }
-  return figures;
-}
-
 TEST(GameCases, FiftySituationsBesideBullet) {
   GH_REQUIRE_DISPLAY();
-  gh::test::AppFolder app;
-  app.WriteStart(ReadFile(GH_SOURCE_DIR "/tests/physics/game_cases.lua"));
-  gh::test::AppResult r = app.Run(std::chrono::seconds(300));
-  ASSERT_EQ(r.exitCode, 0) << r;
-  const GameFigures ours = ParseRows(r.OutLines());
-  const GameFigures bullet = RunBulletGameCases();
-
-  std::set<std::string> known;
-  for (const KnownFailing& k : kKnownFailing)
-    if (*k.id) known.insert(k.id);
-
-  std::printf("| id | situation | figure | ours | Bullet | expected | ours | Bullet |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
-  for (const Row& row : kRows) {
-    auto o = ours.find(row.id);
-    auto b = bullet.find(row.id);
-    ASSERT_NE(o, ours.end()) << "the script printed no figure for " << row.id << "\n" << r;
-    ASSERT_NE(b, bullet.end()) << "the Bullet scenes gave no figure for " << row.id;
-    const bool pass = Passes(row, o->second);
-    std::printf("| %s | %s | %s | %.4g | %.4g | %s | %s | %s |\n", row.id, row.situation, row.figure, o->second,
-                b->second, Expected(row).c_str(), pass ? "pass" : "FAIL", Passes(row, b->second) ? "pass" : "FAIL");
-    if (known.count(row.id))
-      EXPECT_FALSE(pass) << row.id << " (" << row.situation << ") passes now with " << o->second
-                         << ": take it off the known-failing list";
-    else
-      EXPECT_TRUE(pass) << row.id << " (" << row.situation << "): " << row.figure << " " << o->second << ", expected "
-                        << Expected(row) << "; Bullet " << b->second;
-  }
-  EXPECT_EQ(ours.size(), std::size(kRows)) << "the script printed rows the table does not judge";
+  game_cases::JudgeBesideBullet("game_cases.lua", kRows, kKnownFailing, RunBulletGameCases());
 }
 
 }  // namespace

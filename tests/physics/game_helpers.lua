@@ -1,0 +1,119 @@
+-- What every game-situation script shares: one world per case, rows printed as
+-- "ROW <id> <figure>", bodies made and measured as a game script would. The e2e tests
+-- run this file ahead of the cases.
+
+local STEP = 1 / 60
+local G = 9.81
+
+local function Row(id, value) Print(string.format("ROW %s %.6f", id, value)) end
+
+local function Steps(n, each)
+  for i = 1, n do
+    UpdateWorld(1)
+    if each then each(i) end
+  end
+end
+
+-- Every body gets type 1; parts that must not touch each other get type 2.
+local function Setup(b, mass, kind)
+  EntityType(b, kind or 1)
+  if mass and mass > 0 then SetBodyMass(b, mass) end
+  return b
+end
+local function Box(w, h, d, x, y, z, mass, pitch, roll, kind)
+  local b = CreateBodyBox(w, h, d, nil)
+  RotateEntity(b, Vec3(pitch or 0, 0, roll or 0), 1)
+  PositionEntity(b, Vec3(x, y, z), 1)
+  return Setup(b, mass, kind)
+end
+local function Ball(r, x, y, z, mass, kind)
+  local b = CreateBodySphere(r, nil)
+  PositionEntity(b, Vec3(x, y, z), 1)
+  return Setup(b, mass, kind)
+end
+local function Floor(top) return Box(200, 1, 200, 0, (top or 0) - 0.5, 0) end
+local function Free(b, lin, ang)  -- no gravity, no drag
+  SetBodyGravityMode(b, 0)
+  SetBodyDamping(b, lin or 0, ang or 0)
+end
+local function Pos(b) return EntityPosition(b, 1) end
+local function Vel(b) return GetBodyVelocity(b, 1) end
+local function Len(x, y, z) return math.sqrt(x * x + y * y + z * z) end
+local function Dist(a, b) return Len(a.x - b.x, a.y - b.y, a.z - b.z) end
+local function Corners(b, w, h, d)
+  local out = {}
+  for _, sx in ipairs({-1, 1}) do
+    for _, sy in ipairs({-1, 1}) do
+      for _, sz in ipairs({-1, 1}) do
+        out[#out + 1] = TFormPoint(Vec3(sx * w / 2, sy * h / 2, sz * d / 2), b, nil)
+      end
+    end
+  end
+  return out
+end
+local function Lowest(b, w, h, d)
+  local low = math.huge
+  for _, p in ipairs(Corners(b, w, h, d)) do low = math.min(low, p.y) end
+  return low
+end
+
+local function Case(fn)
+  local world = CreateWorld()
+  Collisions(1, 1, 1)
+  Collisions(1, 2, 1)
+  fn()
+  FreeWorld(world)
+end
+
+-- A car of 800 kg on four tires at the corners of its 2 x 0.8 x 4 m chassis.
+local function Car(x, z)
+  local chassis = Box(2, 0.8, 4, x, 1.2, z, 800, 0, 0, 2)
+  local car = CreateVehicle(chassis)
+  for _, at in ipairs({Vec3(-0.9, -0.4, 1.4), Vec3(0.9, -0.4, 1.4), Vec3(-0.9, -0.4, -1.4), Vec3(0.9, -0.4, -1.4)}) do
+    car:AddTire(at, 0.4, 0.3, 30000, 200000)
+  end
+  return car, chassis
+end
+-- Tiles 100 m long and 20 m wide along z, their tops at 0: a seam every 100 m.
+local function Road(x, z0, z1)
+  for z = z0, z1 - 100, 100 do Box(20, 1, 100, x, -0.5, z + 50) end
+end
+
+-- A player 1.8 m tall, 0.4 m in radius, its feet at the position.
+local function Player(x, y, z)
+  local p = CreateController(1.8, 0.4, 0.5, 45)
+  EntityType(p, 2)
+  SetBodyMass(p, 70)
+  PositionEntity(p, Vec3(x, y, z), 1)
+  return p
+end
+
+-- The rise after the first touch of a body dropped onto the floor.
+local function Rise(body, rest, steps)
+  local touched, top = false, -math.huge
+  Steps(steps, function()
+    local y = Pos(body).y
+    if Vel(body).y > -0.01 then touched = true end
+    if touched then top = math.max(top, y) end
+  end)
+  return top - rest
+end
+
+-- Five free 5 cm balls from x -3, 0.4 m apart along z, shot along +x at speed.
+local function Volley(speed)
+  local balls = {}
+  for i = 0, 4 do
+    local b = Ball(0.05, -3, 0, -0.8 + 0.4 * i, 1)
+    Free(b)
+    b:SetVelocity(Vec3(speed, 0, 0), 1)
+    balls[#balls + 1] = b
+  end
+  return balls
+end
+
+-- How many of the bodies have their centre below y 0: through a floor whose top is at 0.
+local function Below(bodies)
+  local n = 0
+  for _, b in ipairs(bodies) do if Pos(b).y < 0 then n = n + 1 end end
+  return n
+end
