@@ -22,6 +22,8 @@ public:
   // as two general convex shapes, in both orders; the ball's own pairs (ball, triangle,
   // plane) keep theirs.
   void Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration);
+  // What meets a ball with a convex body at one point.
+  btCollisionAlgorithmCreateFunc& OnePoint() { return onePoint_; }
 
 private:
   btGjkEpaPenetrationDepthSolver penetration_;

@@ -35,7 +35,8 @@
 //   4. Swept boxes [updateAabbs]: a moving body's box in the broadphase covers all its
 //      points can reach in the step (SweptBox).
 //   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
-//      filter; the regular contacts [Bullet's pair algorithms]; the contacts at the time
+//      filter; the regular contacts [Bullet's pair algorithms; a box met by its part near
+//      the other shape, box_part_contacts.h]; the contacts at the time
 //      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
 //      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
 //      materials and contacts callback [ContactJoint]; each contact's approach speed

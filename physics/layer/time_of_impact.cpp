@@ -114,8 +114,11 @@ bool Crop(const btConvexShape& shape, const btTransform& place, const btVector3&
   inside.setMax(-half);
   inside.setMin(half);
   // The shape's closest points lie within its own reach of this, and the way out of the
-  // box within twice that.
-  const btScalar around = (c - inside).length() + 2 * reach + 2 * shape.getMargin();
+  // box within twice that; from a place deep inside, the way out through the nearest of
+  // the box's faces (a cut face nearer than that would be taken for the way out).
+  const btVector3 within = half - c.absolute();
+  const btScalar depth = std::max(within[within.minAxis()], btScalar(0));
+  const btScalar around = (c - inside).length() + depth + 2 * reach + 2 * shape.getMargin();
   const btVector3 span(around, around, around);
   return CropBox(box, place, c - span, c + span, crop, cropPlace);
 }

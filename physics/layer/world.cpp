@@ -80,7 +80,8 @@ World::World(Pools pools) {
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>(sizes);
   // A convex pair gets several contact points at once, not one per step: round bodies
   // (cylinders, cones) landing flat then stand on their base instead of tipping over.
-  // Balls meet at one point, round sides along their length.
+  // Balls meet at one point, round sides along their length; a box is met by its part
+  // near the other shape.
   configuration_->setConvexConvexMultipointIterations();
   configuration_->setPlaneConvexMultipointIterations();
   dispatcher_ = std::make_unique<Dispatcher>(configuration_.get(), this);
@@ -88,6 +89,7 @@ World::World(Pools pools) {
   surfaceContacts_.Register(*dispatcher_);
   ballContacts_.Register(*dispatcher_, *configuration_);
   roundContacts_.Register(*dispatcher_, *configuration_);
+  boxPartContacts_.Register(*dispatcher_, *configuration_, ballContacts_.OnePoint());
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

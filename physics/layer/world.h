@@ -16,6 +16,7 @@
 #include "physics/layer/ball_contacts.h"
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
+#include "physics/layer/box_part_contacts.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
 #include "physics/layer/layer_common.h"
@@ -139,6 +140,7 @@ private:
   SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
   BallContacts ballContacts_;        // outlives the dispatcher's pairs
   RoundSideContacts roundContacts_;  // outlives the dispatcher's pairs
+  BoxPartContacts boxPartContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
