@@ -134,11 +134,6 @@ const KnownFailing kKnownFailing[] = {
     // The board gains 0.8 J in 2 s down the ramp; on level ground at 3 m/s its wheels
     // are kicked up at 1.5 m/s and it loses most of its speed.
     {"e01", "ours 3.27, Bullet 3.02"},
-    // On one box 80 m long or more a rolling ball sinks and bounces (12 mm at 120 m);
-    // on 160 and 240 m it speeds up past the box's middle and is thrown. A lane of
-    // 40 m boxes is fine.
-    {"l01", "ours 1.44, Bullet 0.90"},
-    {"l02", "ours 0.079, Bullet 0.146"},
     // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips.
     {"u01", "ours 12.85, Bullet 12.86"},
     // A cylinder lying still on its side rolls off by itself and sinks 2-4 mm; on a
