@@ -120,6 +120,9 @@ public:
     sweepThreshold_ = sweepThreshold;
     turningRadius_ = turningRadius;
   }
+  // Asks for the memory of the motion bound and limits: a pass over the Bullet bodies
+  // that reads them does so for a body a few places ahead.
+  void PrefetchMotionLimits() const { __builtin_prefetch(&motionBound_); }
 
 private:
   btCollisionShape* BuildShape();

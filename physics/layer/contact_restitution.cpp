@@ -144,21 +144,26 @@ bool ContactRestitution::RestitutionTarget(const Point& point, btScalar& speed) 
 
 void ContactRestitution::ApplyRestitution() {
   // Which points bounce, and at what speed, is fixed before any impulse; the impulse may
-  // take back at most what the solver gave.
+  // take back at most what the solver gave. The iterations walk only the points that
+  // bounce (most of a step's points held a body or were never reached), with their
+  // bodies found once.
+  pushing_.clear();
   for (Point& point : points_) {
     point.restitutes = RestitutionTarget(point, point.speed);
     point.least = -point.manifold->getContactPoint(point.index).m_appliedImpulse;
+    if (!point.restitutes) continue;
+    auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
+    auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
+    const Pushed pushed{body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1};
+    if (pushed.w0 + pushed.w1 > 0) pushing_.push_back({&point, pushed});
   }
   // Each pushes where and along what the solver pushed: the point's ends as they were
   // found, from each body's centre, on the solver's normal. A body that turned in the
   // step (a box spun by a glancing hit) has carried its end away from where the two met.
   for (int iteration = 0; iteration < kRestitutionIterations; ++iteration) {
-    for (Point& point : points_) {
-      if (!point.restitutes) continue;
-      auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
-      auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
-      const Pushed pushed{body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1};
-      if (pushed.w0 + pushed.w1 <= 0) continue;
+    for (const PointPushed& p : pushing_) {
+      Point& point = *p.point;
+      const Pushed& pushed = p.pushed;
       const btVector3& n = point.solved;
       const btScalar vn = n.dot(pushed.Velocity());
       const btScalar total = std::max(point.impulse + (point.speed - vn) / pushed.Give(n), point.least);
@@ -208,6 +213,7 @@ void ContactRestitution::Pushed::Push(const btVector3& impulse) const {
 
 void ContactRestitution::Clear() {
   points_.clear();
+  pushing_.clear();
   firsts_.clear();
 }
 

@@ -93,6 +93,12 @@ private:
   bool RestitutionTarget(const Point& point, btScalar& speed) const;
 
   std::vector<Point> points_;
+  // The points the restitution pass pushes, with their bodies (kept between steps).
+  struct PointPushed {
+    Point* point;
+    Pushed pushed;
+  };
+  std::vector<PointPushed> pushing_;
   // Each fast body's first impact in the step.
   struct FirstImpact {
     const btCollisionObject* mover;

@@ -9,8 +9,10 @@
 #include "physics/layer/step_tolerances.h"
 
 // integrateTransforms replaces Bullet 3.24's (the same integration without its clamping
-// and its own continuous collision), createPredictiveContacts and updateAabbs run where
-// 3.24 runs them in a step, and the constructor swaps the island manager Bullet made for
+// and its own continuous collision), predictUnconstraintMotion repeats 3.24's (damping,
+// then the unhindered pose, for each body neither static nor kinematic) with more in the
+// same walk, createPredictiveContacts and updateAabbs run where 3.24 runs them in a
+// step, and the constructor swaps the island manager Bullet made for
 // its own through the protected members. Another version may do more in those steps or
 // make and free its island manager otherwise, and would then skip it or free the wrong
 // object.
@@ -18,6 +20,9 @@ static_assert(BT_BULLET_VERSION == 324, "ContinuousDynamicsWorld overrides steps
 
 namespace gh::phys {
 namespace {
+
+// How many places ahead predictUnconstraintMotion asks for a body's motion limits.
+constexpr int kLimitsAhead = 4;
 
 // The radius a body's points turn about its centre of mass (see the header).
 btScalar TurningRadius(const btCollisionObject& object) { return Body::FromObject(&object)->TurningRadius(); }
@@ -75,13 +80,26 @@ void ContinuousDynamicsWorld::SetMotionLimits(Body& body) {
                        shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE ? 0 : shape.getAngularMotionDisc());
 }
 
-void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
-  // Runs after the step's forces are in and before its collision detection.
+void ContinuousDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  BT_PROFILE("predictUnconstraintMotion");
+  // Bullet's pass (each body damped, and where it would go unhindered), and the motion
+  // bounds in the same walk over the bodies: a body's bound reads only its own damped
+  // velocities and this step's forces, and nothing runs between Bullet's two passes.
   timestep_ = timeStep;
   const btScalar least2 = kLeastMotion * kLeastMotion;
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+  const int count = m_nonStaticRigidBodies.size();
+  for (int i = 0; i < count; ++i) {
+    // Each body's turning radius lies apart from its Bullet body, in the layer's: that of
+    // a body a few places ahead comes while this one is worked on.
+    if (i + kLimitsAhead < count) {
+      if (const Body* ahead = Body::FromObject(m_nonStaticRigidBodies[i + kLimitsAhead]))
+        ahead->PrefetchMotionLimits();
+    }
     btRigidBody* body = m_nonStaticRigidBodies[i];
-    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    if (body->isStaticOrKinematicObject()) continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    if (!body->isActive()) continue;
     // Its velocities once this step's forces and torques act.
     const StepMotion motion = StepMotion::Of(*body, timeStep);
     const btVector3& v = motion.linear;
@@ -91,9 +109,14 @@ void ContinuousDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
     if (2 * (v.length2() + turn * turn) * timeStep * timeStep <= least2) continue;
     const btScalar bound = (v.length() + turn) * timeStep;
     if (bound <= kLeastMotion) continue;
-    moving_.push_back({body, motion, bound});
+    moving_.push_back({body, motion.linear, motion.angular, bound});
     Body::FromObject(body)->SetMotionBound(bound);
   }
+}
+
+void ContinuousDynamicsWorld::createPredictiveContacts(btScalar) {
+  // Bullet's speculative contacts for its own continuous collision are not made; the
+  // motion bounds were found with the damping (predictUnconstraintMotion).
 }
 
 void ContinuousDynamicsWorld::updateAabbs() {
@@ -105,9 +128,9 @@ void ContinuousDynamicsWorld::updateAabbs() {
     btBroadphaseProxy* proxy = rigid.getBroadphaseHandle();
     const btScalar threshold = Body::FromObject(&rigid)->SweepThreshold();
     if (!proxy || m.motionBound <= threshold) continue;
-    const btScalar around = m.motion.angular.length() * TurningRadius(rigid) * timestep_ + threshold;
+    const btScalar around = m.angular.length() * TurningRadius(rigid) * timestep_ + threshold;
     btVector3 lo, hi;
-    SweptBox(*rigid.getCollisionShape(), rigid.getWorldTransform(), m.motion.linear * timestep_, around, lo, hi);
+    SweptBox(*rigid.getCollisionShape(), rigid.getWorldTransform(), m.linear * timestep_, around, lo, hi);
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
     getBroadphase()->setAabb(proxy, lo, hi, m_dispatcher1);

@@ -27,11 +27,11 @@
 // owner in brackets):
 //   1. Forces [World::PreTick, Bullet's pre-tick callback]: the manifolds handed over
 //      in island order, the engine's force-and-torque callbacks, the pair records.
-//   2. Damping, and where each body would go unhindered [Bullet:
-//      predictUnconstraintMotion].
-//   3. Motion bounds [createPredictiveContacts]: each awake body's velocities after this
-//      step's forces and torque (StepMotion::Of); a body whose points may go farther
-//      than kLeastMotion is moving, with its motion bound.
+//   2. Damping, and where each body would go unhindered [predictUnconstraintMotion,
+//      Bullet's pass].
+//   3. Motion bounds [predictUnconstraintMotion, in the same walk]: each awake body's
+//      velocities after this step's forces and torque (StepMotion::Of); a body whose
+//      points may go farther than kLeastMotion is moving, with its motion bound.
 //   4. Swept boxes [updateAabbs]: a moving body's box in the broadphase covers all its
 //      points can reach in the step (SweptBox).
 //   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
@@ -85,6 +85,7 @@ public:
   static void SetMotionLimits(Body& body);
 
 protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
   void createPredictiveContacts(btScalar timeStep) override;
   void updateAabbs() override;
   void integrateTransforms(btScalar timeStep) override;
@@ -92,10 +93,12 @@ protected:
 private:
   void Release();
 
-  // The bodies that move in this step: how, and their motion bound (m).
+  // The bodies that move in this step: their velocities (StepMotion::Of: the swept box
+  // reads no more of it) and their motion bound (m).
   struct Moving {
     btRigidBody* rigid;
-    StepMotion motion;
+    btVector3 linear;
+    btVector3 angular;
     btScalar motionBound;
   };
   std::vector<Moving> moving_;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "physics/layer/body.h"
+#include "physics/layer/memory_ahead.h"
 
 namespace gh::phys {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 constexpr int kFar = 16, kMiddle = 8, kNear = 4;
 // A manifold's header and first points.
 constexpr size_t kManifoldHead = 256;
-
-void Lines(const void* at, size_t size) {
-  const char* p = static_cast<const char*>(at);
-  for (size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(p + offset);
-}
 
 }  // namespace
 
@@ -36,16 +32,15 @@ void PairWalkAhead::Fetch(const btBroadphasePair& pair) {
   }
   if (i + kMiddle < n) {
     const btBroadphasePair& middle = first[i + kMiddle];
-    Lines(middle.m_pProxy0->m_clientObject, sizeof(btCollisionObject));
-    Lines(middle.m_pProxy1->m_clientObject, sizeof(btCollisionObject));
+    PrefetchLines(middle.m_pProxy0->m_clientObject, sizeof(btCollisionObject));
+    PrefetchLines(middle.m_pProxy1->m_clientObject, sizeof(btCollisionObject));
     if (middle.m_algorithm) {
       manifolds_.resize(0);
       middle.m_algorithm->getAllContactManifolds(manifolds_);
       for (int m = 0; m < manifolds_.size(); ++m) {
         // The first points, and the tail with the bodies and the count of points.
-        const char* manifold = reinterpret_cast<const char*>(manifolds_[m]);
-        Lines(manifold, kManifoldHead);
-        __builtin_prefetch(manifold + sizeof(btPersistentManifold) - 48);
+        PrefetchLines(manifolds_[m], kManifoldHead);
+        PrefetchManifoldTail(manifolds_[m]);
       }
     }
   }
@@ -53,7 +48,7 @@ void PairWalkAhead::Fetch(const btBroadphasePair& pair) {
     const btBroadphasePair& near = first[i + kNear];
     for (const btBroadphaseProxy* proxy : {near.m_pProxy0, near.m_pProxy1}) {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (const void* body = object->getUserPointer()) Lines(body, sizeof(Body));
+      if (const void* body = object->getUserPointer()) PrefetchLines(body, sizeof(Body));
     }
   }
 }

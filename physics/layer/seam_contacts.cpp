@@ -24,38 +24,58 @@ struct Face {
   btScalar offset;
 };
 
-// The faces of the surface's part or triangle that a point on it lies on.
-int FacesAt(const btCollisionObject& surface, const TriangleSurface* triangles, int index, const btVector3& point,
-            Face out[3]) {
-  const btCollisionShape* shape = surface.getCollisionShape();
-  btTransform place = surface.getWorldTransform();
-  if (triangles) {
-    btVector3 corners[3];
-    if (!triangles->Corners(index, corners)) return 0;
-    for (btVector3& c : corners) c = place(c);
-    const btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
-    if (normal.length2() < btScalar(1e-12)) return 0;
-    out[0] = {normal.normalized(), 0};
-    out[0].offset = out[0].normal.dot(corners[0]);
-    return 1;
+// The faces of the surface's parts or triangles that the points of one manifold lie
+// on. What does not change from point to point (the surface's place, a lone box's size)
+// is found once per manifold: a body resting on a box has its points looked at every step.
+class SurfaceFaces {
+public:
+  SurfaceFaces(const btCollisionObject& surface, const TriangleSurface* triangles)
+      : triangles_(triangles), shape_(surface.getCollisionShape()), place_(surface.getWorldTransform()) {
+    if (!triangles_ && !shape_->isCompound() && shape_->getShapeType() == BOX_SHAPE_PROXYTYPE)
+      half_ = static_cast<const btBoxShape*>(shape_)->getHalfExtentsWithMargin();
   }
-  if (shape->isCompound()) {
-    const auto* compound = static_cast<const btCompoundShape*>(shape);
+
+  // The faces of the part or triangle `index` that `point` lies on.
+  int At(int index, const btVector3& point, Face out[3]) const {
+    if (triangles_) {
+      btVector3 corners[3];
+      if (!triangles_->Corners(index, corners)) return 0;
+      for (btVector3& c : corners) c = place_(c);
+      const btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+      if (normal.length2() < btScalar(1e-12)) return 0;
+      out[0] = {normal.normalized(), 0};
+      out[0].offset = out[0].normal.dot(corners[0]);
+      return 1;
+    }
+    if (!shape_->isCompound()) {
+      if (shape_->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
+      return BoxFaces(place_, half_, point, out);
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape_);
     if (index < 0 || index >= compound->getNumChildShapes()) return 0;
-    place = place * compound->getChildTransform(index);
-    shape = compound->getChildShape(index);
+    const btCollisionShape* part = compound->getChildShape(index);
+    if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
+    return BoxFaces(place_ * compound->getChildTransform(index),
+                    static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin(), point, out);
   }
-  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
-  const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-  const btVector3 local = place.invXform(point);
-  int count = 0;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (btFabs(local[axis]) < half[axis] - kOnFace) continue;
-    const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
-    out[count++] = {normal, normal.dot(place.getOrigin()) + half[axis]};
+
+private:
+  static int BoxFaces(const btTransform& place, const btVector3& half, const btVector3& point, Face out[3]) {
+    const btVector3 local = place.invXform(point);
+    int count = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (btFabs(local[axis]) < half[axis] - kOnFace) continue;
+      const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
+      out[count++] = {normal, normal.dot(place.getOrigin()) + half[axis]};
+    }
+    return count;
   }
-  return count;
-}
+
+  const TriangleSurface* triangles_;
+  const btCollisionShape* shape_;
+  btTransform place_;
+  btVector3 half_{0, 0, 0};
+};
 
 // The nearest static body's face a short ray meets, other than the two of the contact.
 class Probe : public btCollisionWorld::ClosestRayResultCallback {
@@ -78,6 +98,7 @@ void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surfac
                  const btCollisionWorld& world) {
   const bool first = manifold.getBody0() == &surface;
   const btCollisionObject* other = first ? manifold.getBody1() : manifold.getBody0();
+  const SurfaceFaces faceOf(surface, triangles);
   for (int i = 0; i < manifold.getNumContacts(); ++i) {
     btManifoldPoint& p = manifold.getContactPoint(i);
     // From the surface toward the other body, and the contact's two ends.
@@ -85,7 +106,7 @@ void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surfac
     const btVector3& onSurface = first ? p.m_positionWorldOnA : p.m_positionWorldOnB;
     const btVector3& onOther = first ? p.m_positionWorldOnB : p.m_positionWorldOnA;
     Face faces[3];
-    const int count = FacesAt(surface, triangles, first ? p.m_index0 : p.m_index1, onSurface, faces);
+    const int count = faceOf.At(first ? p.m_index0 : p.m_index1, onSurface, faces);
     for (int f = 0; f < count; ++f) {
       Face face = faces[f];
       if (face.normal.dot(normal) < 0) face = {-face.normal, -face.offset};

@@ -9,6 +9,7 @@
 #include "physics/layer/body_pair_key.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/joint.h"
+#include "physics/layer/memory_ahead.h"
 #include "physics/layer/planted_faults.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
 #include "physics/layer/seam_contacts.h"
@@ -60,6 +61,10 @@ private:
   const btCollisionObject* passed0_ = nullptr;
   const btCollisionObject* passed1_ = nullptr;
 };
+
+// How many places ahead OrderManifolds asks for a manifold's tail (its bodies are asked
+// for half as far ahead): each manifold is a few loads' work, little to hide a miss behind.
+constexpr int kOrderAhead = 32;
 
 // Solver iterations per solver model: 0 is the most exact.
 int Iterations(int model) {
@@ -379,6 +384,14 @@ void World::OrderManifolds() {
   manifoldOrder_.resize(size_t(n));
   bool ordered = true;
   for (int i = 0; i < n; ++i) {
+    // Each manifold, then the bodies it names, lie apart on the heap: the tail of one a
+    // few places ahead (where it keeps its bodies), then the bodies of one nearer.
+    if (i + kOrderAhead < n) PrefetchManifoldTail(manifolds[i + kOrderAhead]);
+    if (i + kOrderAhead / 2 < n) {
+      const btPersistentManifold& near = *manifolds[i + kOrderAhead / 2];
+      PrefetchLines(near.getBody0(), sizeof(btCollisionObject));
+      PrefetchLines(near.getBody1(), sizeof(btCollisionObject));
+    }
     const btCollisionObject* body = manifolds[i]->getBody0();
     if (body->isStaticOrKinematicObject()) body = manifolds[i]->getBody1();
     manifoldOrder_[size_t(i)] = {body->getWorldArrayIndex(), manifolds[i]};
@@ -411,25 +424,29 @@ void World::PreTick(btDynamicsWorld* dynamics, btScalar timestep) {
     }
   }
   records.CallForces(w, timestep);
-  for (int r = 0; r < records.ForceCount(); ++r) {
-    const NewtonBodyForceRecord& f = records.Force(r);
-    // A callback may have destroyed the body: it stays allocated until the step ends.
-    const DynamicBody& d = w->dynamicBodies_[size_t(records.ForceSlot(r))];
-    if (f.add == 0 || d.dead) continue;
-    if (f.add & 1) Body::AddForce(*d.rigid, f.force);
-    if (f.add & 2) Body::AddTorque(*d.rigid, f.torque);
-  }
   // The force callbacks may have changed bodies: their pairs are described anew. The
   // awake bodies' records are asked for here, in one call in the order the bodies lie in
   // memory, rather than one by one as the pairs come upon them (each a cold read of the
-  // body's entity: a tenth of the near callbacks' time in a settling pile).
+  // body's entity: a tenth of the near callbacks' time in a settling pile). One walk hands
+  // the bodies their forces and gathers those requests: the force records follow the
+  // bodies' order, and a force changes no body's activation.
   w->pairRecords.ForgetAll();
-  if (w->JudgesByRecords()) {
-    for (const DynamicBody& d : w->dynamicBodies_) {
-      if (!d.dead && d.rigid->isActive()) w->pairRecords.Add(d.body, d.userData, *d.rigid);
+  const bool describe = w->JudgesByRecords();
+  const int forces = records.ForceCount();
+  int r = 0;
+  for (size_t i = 0; i < w->dynamicBodies_.size(); ++i) {
+    // A callback may have destroyed the body: it stays allocated until the step ends.
+    const DynamicBody& d = w->dynamicBodies_[i];
+    if (r < forces && records.ForceSlot(r) == static_cast<int>(i)) {
+      const NewtonBodyForceRecord& f = records.Force(r++);
+      if (f.add != 0 && !d.dead) {
+        if (f.add & 1) Body::AddForce(*d.rigid, f.force);
+        if (f.add & 2) Body::AddTorque(*d.rigid, f.torque);
+      }
     }
-    w->pairRecords.DescribeAdded();
+    if (describe && !d.dead && d.rigid->isActive()) w->pairRecords.Add(d.body, d.userData, *d.rigid);
   }
+  if (describe) w->pairRecords.DescribeAdded();
 }
 
 void World::KeepInDynamicTree(btRigidBody& rigid) {

@@ -168,6 +168,8 @@ struct Slide {
 
 class Seams : public FastBodiesTest {
 protected:
+  // Bodies sliding over the seam of two tiles 4 m wide at x 0 (see the test below).
+  void SlideIntoTheSeam();
   void Run(const Floor& floor) {
     const Layout layout = Lanes(floor.tile);
     auto start = [&](const Lane& lane) {
@@ -252,10 +254,24 @@ TEST_F(Seams, ABodyDeeperInTheFloorThanASeamLetsPassIsPushedBackByTheEdge) {
   // (friction takes under 0.1 m/s a step). More than 2 cm down, the edge of the tile
   // ahead pushes a body back in the first step: a box 3 cm down is stopped, and a ball
   // 8 cm down that meets the edge 0.12 m ahead of its middle is slowed as it is lifted.
-  for (float x : {-2.0f, 2.0f}) {
-    Ref<TBody> tile = Typed(CreateBodyBox(4, 1, 4, nullptr), kFloorType);
-    tile->SetPositionf(x, -0.5f, 0, 1);
+  // The same with each tile placed off its body's origin (a centre of mass set on a
+  // static body), which the library holds as a part of a compound, placed within it.
+  for (const bool offTheirBodies : {false, true}) {
+    SCOPED_TRACE(offTheirBodies ? "tiles off their bodies" : "tiles on their bodies");
+    std::vector<Ref<TBody>> tiles;
+    for (float x : {-2.0f, 2.0f}) {
+      Ref<TBody> tile = Typed(CreateBodyBox(4, 1, 4, nullptr), kFloorType);
+      tile->SetPositionf(x, -0.5f, 0, 1);
+      const float com[3] = {0.7f, -0.2f, 0.4f};
+      if (offTheirBodies) NewtonBodySetCentreOfMass(tile->LibraryBody(), com);
+      tiles.push_back(tile);
+    }
+    SlideIntoTheSeam();
+    for (Ref<TBody>& tile : tiles) tile->Free();
   }
+}
+
+void Seams::SlideIntoTheSeam() {
   struct Case {
     const char* name;
     bool ball;  // of radius 0.5, else a box of 1 m

@@ -1,6 +1,7 @@
 // Stepping and bodies: callbacks around each step, poses, mass, centre of mass, sleep,
 // freezing and the world's bounds.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "physics_test_support.h"
@@ -53,6 +54,34 @@ TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
     ASSERT_NEAR(MatrixOf(box).y(), expected, 1e-4) << "step " << n;
   }
   EXPECT_NEAR(VelocityOf(box).y(), kGravity * 60 * kStep, 1e-4);
+}
+
+TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) {
+  // A ball moving along x and spinning about y, without forces: after t seconds its
+  // linear damping has left exp(-rate t) of its speed, its angular damping as much of
+  // its spin, each alone.
+  struct Case {
+    float linear, angular;
+  };
+  for (const Case& k : {Case{0, 0}, Case{0.5f, 0}, Case{0, 0.8f}, Case{0.5f, 0.8f}}) {
+    SCOPED_TRACE(testing::Message() << "linear " << k.linear << ", angular " << k.angular);
+    TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr), Mat::At(0, 10, 0), 1);
+    NewtonBodySetForceAndTorqueCallback(ball, nullptr);
+    NewtonBodySetLinearDamping(ball, k.linear);
+    const float rates[3] = {k.angular, k.angular, k.angular};
+    NewtonBodySetAngularDamping(ball, rates);
+    const float v[3] = {4, 0, 0}, omega[3] = {0, 3, 0};
+    NewtonBodySetVelocity(ball, v);
+    NewtonBodySetOmega(ball, omega);
+    const int n = 60;
+    Step(n);
+    const double t = double(kStep) * n;
+    EXPECT_NEAR(VelocityOf(ball).x(), 4 * std::exp(-k.linear * t), 1e-3);
+    float spin[3];
+    NewtonBodyGetOmega(ball, spin);
+    EXPECT_NEAR(spin[1], 3 * std::exp(-k.angular * t), 1e-3);
+    NewtonDestroyBody(world, ball);
+  }
 }
 
 TEST_F(WorldStepTest, BodiesFallingCloseTogetherEachFollowTheClosedForm) {
