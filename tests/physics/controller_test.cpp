@@ -256,6 +256,46 @@ TEST_F(ControllerTest, RunningFastIntoANarrowCornerItStaysInIt) {
     }
 }
 
+// Walls 40 m wide whose near face is at z = 10, 5 to 20 cm thick, and a controller of
+// radius 0.4 that starts 0.3 or 0.35 m into one (pushed there by something else), its
+// middle still on the near side, walking into it at 5 to 20 m/s, 0 to 60 degrees from
+// straight in. A step short enough to go unswept carries its middle past the wall's
+// mid-plane; the push-out alone would then take it out through the far side. It comes
+// out on its own side, never deeper after its first step than it started, and ends
+// at the wall.
+TEST_F(ControllerTest, StartingInsideAThinWallItComesOutOnItsOwnSide) {
+  constexpr float kRadius = 0.4f, kFace = 10;
+  for (float thickness : {0.05f, 0.1f, 0.2f}) {
+    Ref<TBody> wall = Box({40, 4, thickness}, {0, 2, kFace + thickness / 2}, 0);
+    const float middle = kFace + thickness / 2;
+    for (float in : {0.3f, 0.35f})
+      for (float speed : {5.0f, 10.0f, 20.0f})
+        for (float heading : {0.0f, 30.0f, 60.0f}) {
+          SCOPED_TRACE(testing::Message()
+                       << in << " m into " << thickness << " m at " << speed << " m/s, " << heading << " degrees");
+          Ref<TController> c = CreateController(1.8f, kRadius, 0.5f, 45);
+          c->collisiontype = 1;
+          c->SetMass(1);
+          c->SetPositionf(0, 0, kFace - kRadius + in, 1);
+          float furthest = -INFINITY, deepest = 0;
+          for (int i = 0; i < 30; ++i) {
+            c->Update(-heading, speed, 0, 0, 1000, 1, 0);
+            UpdateWorld(1);
+            const float z = c->WorldPosition().z;
+            furthest = std::max(furthest, z);
+            if (i > 0) deepest = std::max(deepest, z + kRadius - kFace);
+          }
+          EXPECT_LT(furthest, middle) << "its middle never past the wall's";
+          EXPECT_LE(deepest, in + 0.001f) << "deeper than it started";
+          EXPECT_NEAR(c->WorldPosition().z, kFace - kRadius, 0.02f) << "at the wall";
+          EXPECT_NEAR(c->GetVelocity(1)->Value().x, speed * std::sin(heading * float(M_PI) / 180), 0.5f)
+              << "its run along the wall kept";
+          c->Free();
+        }
+    wall->Free();
+  }
+}
+
 // What the sweep that stops fast controllers at walls must let through: ground, a step
 // it climbs, a walkable ramp, a wall it slides along, and walls it may not touch.
 TEST_F(ControllerTest, FastItIsNotStoppedByGroundStepsRampsOrWhatItMayNotTouch) {
