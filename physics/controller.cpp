@@ -38,6 +38,9 @@ constexpr int kMaxSweepHits = 16;
 constexpr float kMinSweptHeight = 0.1f;
 // The least horizontal part of a wall's normal that the sweep pushes along sideways.
 constexpr float kLeastSide = 0.1f;
+// How much deeper than its step's move took it a controller must be in a wall before
+// the step is taken to have begun inside it: room for the pair test's rounding.
+constexpr float kInsideSlop = 0.001f;
 
 // Contacts of one pair: one controller at a time asks for them.
 float contactPoints[kMaxContacts * 3], contactNormals[kMaxContacts * 3], contactDepths[kMaxContacts];
@@ -284,15 +287,30 @@ int TController::Update_(int last) {
   place();
   precollisionposition->Set(t);
 
-  const int passes = last ? iterations : 1;
-  for (int pass = 0; pass < passes; ++pass) {
+  auto pushOut = [&] {
     direction[0] = direction[1] = Vec3f{};
+    stepmove_ = t - prevposition;
+    startedinside_ = false;
     float lo[3], hi[3];
     NewtonBodyGetAABB(LibraryBody(), lo, hi);
     std::copy(lo, lo + 3, passlo_);
     std::copy(hi, hi + 3, passhi_);
     Widen(lo, hi, 2);
     NewtonWorldForEachBodyInAABBDo(w->newtonWorld, lo, hi, NewtonBodyIterator, this);
+  };
+  const int passes = last ? iterations : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    pushOut();
+    if (pass == 0 && startedinside_) {
+      // The step began inside a wall, and the push-out would take the controller out
+      // through its far side: the move, swept from where the step began however short
+      // it is, goes no deeper into the wall than the push-out takes back, and the
+      // push-out runs anew from there, taking it out on the side it came from.
+      t = prevposition + SweepFeet(prevposition, SweepForWalls(prevposition, move, true));
+      place();
+      precollisionposition->Set(t);
+      pushOut();
+    }
     t = t + (direction[0] + direction[1]) * hardness;
     place();
   }
@@ -370,13 +388,15 @@ TPick* TController::PickGround(const Vec3f& from, const Vec3f& to, TNewtonCollis
   return found;
 }
 
-Vec3f TController::SweepForWalls(const Vec3f& feet, const Vec3f& move) {
+Vec3f TController::SweepForWalls(const Vec3f& feet, const Vec3f& move, bool startsInside) {
   // The push-out takes the controller back out of a wall it went into by less than its
   // radius, even out of the thinnest: half of that is the deepest a move may go in.
   const float reach = radius * 0.5f;
   const float swept = (crouchmode ? crouchheight : height) - stepheight;
+  const float length = move.Length();
   TWorld* w = world.get();
-  if (!(move.Length() > reach) || !(swept >= kMinSweptHeight) || !w || !w->newtonWorld) return move;
+  if (!(length > reach || (startsInside && length > 0)) || !(swept >= kMinSweptHeight) || !w || !w->newtonWorld)
+    return move;
   if (!sweepshape_ || sweepradius_ != radius || sweepheight_ != swept) {
     const float offset[3] = {0, swept * 0.5f, 0};
     sweepshape_ = CreateShapeCylinder(radius, swept, offset);
@@ -538,10 +558,12 @@ int TController::UpdateCollision(TEntity* entity) {
     AddCollisionEvent(this, entity, &q.x, &normal.x, nullptr, 0);
     if (response == 2) continue;
     if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);
+    bool ground = false;
     if (normal.y >= 0) {
       const float slope = static_cast<float>(90 - ASin(std::min(normal.y, 1.0f)));
       if (slope < maxslope) {
         // Walkable ground pushes straight up, so the controller does not slide down it.
+        ground = true;
         airborne = 0;
         normal = Vec3f{0, 1, 0};
         if (body) {
@@ -556,6 +578,10 @@ int TController::UpdateCollision(TEntity* entity) {
       // push to: it holds the controller up without carrying it.
     }
     if (d == 0) continue;
+    // Deeper in a wall than the step's move could have taken it, and pushed on along
+    // that move: the step began inside the wall, and this push would carry the
+    // controller out through its far side.
+    if (!ground && d > stepmove_.Length() + kInsideSlop && normal.Dot(stepmove_) > 0) startedinside_ = true;
     const Vec3f push = normal * d;
     direction[0] = Vec3f{std::min(direction[0].x, push.x), std::min(direction[0].y, push.y),
                          std::min(direction[0].z, push.z)};

@@ -116,8 +116,10 @@ private:
   // The move this step takes from `feet`: a sweep of the controller's body above the
   // step height along `move` finds the walls and ceilings it runs into, and the move
   // goes no deeper into any than the push-out takes back, so that no step jumps over a
-  // wall; what runs along a wall is kept. `move` itself when the push-out holds it.
-  Vec3f SweepForWalls(const Vec3f& feet, const Vec3f& move);
+  // wall; what runs along a wall is kept. `move` itself when the push-out holds it: a
+  // move shorter than half the radius is swept only when `startsInside` (the controller
+  // began the step inside a wall, whose far side such a move may bring nearer).
+  Vec3f SweepForWalls(const Vec3f& feet, const Vec3f& move, bool startsInside = false);
   // The walls and ceilings that the swept body meets along `move` from `from` (its
   // base), into wallHits; their count.
   int SweepWallHits(const Vec3f& from, const Vec3f& move);
@@ -138,6 +140,12 @@ private:
   float sweepradius_ = 0, sweepheight_ = 0;
   // The controller's own box in the push-out pass that runs.
   float passlo_[3] = {}, passhi_[3] = {};
+  // What the step's move took the controller from where the step began, and whether the
+  // push-out pass found it in a wall deeper than that move could have taken it, pushed
+  // out along the move: the step began inside that wall, and the pass would take it out
+  // through the far side.
+  Vec3f stepmove_;
+  bool startedinside_ = false;
 };
 
 // The controller whose step, stand-up test or probe is running; null otherwise.

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "assets/surface.h"
+#include "assets/surface_commands.h"
 #include "math/tvec.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
@@ -19,16 +22,41 @@
 #include "platform/engine_error.h"
 #include "scene/entity_callbacks.h"
 #include "scene/world_commands.h"
+#include "tests/assets/assets_fixtures.h"
 #include "tests/physics/body_scene.h"
 
 namespace gh {
 namespace {
+
+// The collision events a controller gets, only those with eventsFrom when it is set.
+int controllerEvents = 0;
+TEntity* eventsFrom = nullptr;
+int CountEvent(TEntity*, TEntity* other, TVec3*, TVec3*, TVec3*, float) {
+  if (!eventsFrom || other == eventsFrom) ++controllerEvents;
+  return 0;
+}
 
 class ControllerTest : public test::BodySceneTest {
 protected:
   void SetUp() override {
     test::BodySceneTest::SetUp();
     floor = Floor();
+  }
+  // A box of full sizes s around p made as a closed mesh of 12 triangles, placed in the
+  // level's frame: the body stays at the origin.
+  static Ref<TBody> MeshSlab(Vec3f s, Vec3f p) {
+    std::vector<float> corners;
+    for (int i = 0; i < 8; ++i)
+      for (float c : {p.x + (i & 1 ? s.x : -s.x) / 2, p.y + (i & 2 ? s.y : -s.y) / 2, p.z + (i & 4 ? s.z : -s.z) / 2})
+        corners.push_back(c);
+    std::vector<int> triangles;
+    for (const std::array<int, 4>& q :
+         {std::array<int, 4>{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}})
+      for (int k : {q[0], q[1], q[2], q[2], q[3], q[0]}) triangles.push_back(k);
+    Ref<TSurface> surface = test::MakeSurface(corners, triangles);
+    Ref<TBody> b = CreateBodyTree(surface.get(), nullptr);
+    b->collisiontype = 1;
+    return b;
   }
   // A controller 2 high, radius 0.5, step height 0.5, walkable up to 45 degrees.
   Ref<TController> Walker(Vec3f at = {0, 0, 0}) {
@@ -256,6 +284,109 @@ TEST_F(ControllerTest, RunningFastIntoANarrowCornerItStaysInIt) {
     }
 }
 
+// Walls 40 m wide whose near face is at z = 10, 5 to 20 cm thick, and a controller of
+// radius 0.4 that starts 0.3 or 0.35 m into one (pushed there by something else), its
+// middle still on the near side, walking into it at 5 to 20 m/s, 0 to 60 degrees from
+// straight in. A step short enough to go unswept carries its middle past the wall's
+// mid-plane; the push-out alone would then take it out through the far side. It comes
+// out on its own side, never deeper after its first step than it started, and ends
+// at the wall.
+TEST_F(ControllerTest, StartingInsideAThinWallItComesOutOnItsOwnSide) {
+  constexpr float kRadius = 0.4f, kFace = 10;
+  for (float thickness : {0.05f, 0.1f, 0.2f}) {
+    Ref<TBody> wall = Box({40, 4, thickness}, {0, 2, kFace + thickness / 2}, 0);
+    const float middle = kFace + thickness / 2;
+    for (float in : {0.3f, 0.35f})
+      for (float speed : {5.0f, 10.0f, 20.0f})
+        for (float heading : {0.0f, 30.0f, 60.0f}) {
+          SCOPED_TRACE(testing::Message()
+                       << in << " m into " << thickness << " m at " << speed << " m/s, " << heading << " degrees");
+          Ref<TController> c = CreateController(1.8f, kRadius, 0.5f, 45);
+          c->collisiontype = 1;
+          c->SetMass(1);
+          c->SetPositionf(0, 0, kFace - kRadius + in, 1);
+          float furthest = -INFINITY, deepest = 0;
+          for (int i = 0; i < 30; ++i) {
+            c->Update(-heading, speed, 0, 0, 1000, 1, 0);
+            UpdateWorld(1);
+            const float z = c->WorldPosition().z;
+            furthest = std::max(furthest, z);
+            if (i > 0) deepest = std::max(deepest, z + kRadius - kFace);
+          }
+          EXPECT_LT(furthest, middle) << "its middle never past the wall's";
+          EXPECT_LE(deepest, in + 0.001f) << "deeper than it started";
+          EXPECT_NEAR(c->WorldPosition().z, kFace - kRadius, 0.02f) << "at the wall";
+          EXPECT_NEAR(c->GetVelocity(1)->Value().x, speed * std::sin(heading * float(M_PI) / 180), 0.5f)
+              << "its run along the wall kept";
+          c->Free();
+        }
+    wall->Free();
+  }
+}
+
+// Walking along a wall 2 or 3 cm clear of it, thin or thick, slowly or fast: the wall
+// neither pushes it nor slows it.
+TEST_F(ControllerTest, PassingAWallClosebyLeavesItUntouched) {
+  constexpr float kRadius = 0.4f;
+  for (float thickness : {0.05f, 1.0f})
+    for (float gap : {0.02f, 0.03f})
+      for (float speed : {5.0f, 20.0f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << gap << " m beside " << thickness << " m at " << speed << " m/s");
+        Ref<TBody> wall = Box({thickness, 4, 38}, {kRadius + gap + thickness / 2, 2, 0}, 0);
+        Ref<TController> c = CreateController(1.8f, kRadius, 0.5f, 45);
+        c->collisiontype = 1;
+        c->SetMass(1);
+        c->SetPositionf(0, 0, -18, 1);
+        c->SetCallback(AsEntityCallback(CountEvent), kCollisionCallback);
+        controllerEvents = 0;
+        eventsFrom = wall.get();  // the floor under its feet may touch it
+        float widest = 0;
+        for (int i = 0; i < 20; ++i) {
+          c->Update(0, speed, 0, 0, 1000, 1, 0);
+          UpdateWorld(1);
+          widest = std::max(widest, std::fabs(c->WorldPosition().x));
+        }
+        EXPECT_LT(widest, 1e-4f) << "pushed off its line";
+        EXPECT_NEAR(c->GetVelocity(1)->Value().z, speed, 1e-3f);
+        EXPECT_EQ(controllerEvents, 0) << "touched";
+        eventsFrom = nullptr;
+        c->Free();
+        wall->Free();
+      }
+}
+
+// A thin wall made as a closed mesh, its two faces 2 or 10 cm apart, in a level whose
+// origin lies 10 m before it: the controller starts touching it and runs fast along or
+// into it at headings from 30 to nearly 90 degrees. The sweep meets both faces, and may
+// report either with its normal turned away from the controller; taken as reported,
+// the far face would pull the move through the wall. It stays on its own side, never
+// deeper than half its radius, and ends at the wall.
+TEST_F(ControllerTest, RunningFastAlongAThinMeshWallItStaysOnItsSide) {
+  constexpr float kRadius = 0.4f, kFace = 10;
+  Box({400, 1, 400}, {0, -0.5f, 0}, 0);
+  for (float thickness : {0.02f, 0.1f}) {
+    Ref<TBody> wall = MeshSlab({380, 4, thickness}, {0, 2, kFace + thickness / 2});
+    for (float speed : {20.0f, 45.0f, 100.0f})
+      for (float heading : {30.0f, 45.0f, 60.0f, 75.0f, 85.0f, 89.0f, 89.5f}) {
+        SCOPED_TRACE(testing::Message() << thickness << " m at " << speed << " m/s, " << heading << " degrees");
+        Ref<TController> c = CreateController(1.8f, kRadius, 0.5f, 45);
+        c->collisiontype = 1;
+        c->SetMass(1);
+        c->SetPositionf(-150, 0, kFace - kRadius, 1);
+        float furthest = -INFINITY;
+        for (int i = 0; i < 30; ++i) {
+          c->Update(-heading, speed, 0, 0, 1000, 1, 0);
+          UpdateWorld(1);
+          furthest = std::max(furthest, c->WorldPosition().z);
+        }
+        EXPECT_LT(furthest, kFace - kRadius / 2 + 0.01f) << "deeper than the push-out takes back";
+        EXPECT_NEAR(c->WorldPosition().z, kFace - kRadius, 0.02f) << "at the wall";
+        c->Free();
+      }
+    wall->Free();
+  }
+}
+
 // What the sweep that stops fast controllers at walls must let through: ground, a step
 // it climbs, a walkable ramp, a wall it slides along, and walls it may not touch.
 TEST_F(ControllerTest, FastItIsNotStoppedByGroundStepsRampsOrWhatItMayNotTouch) {
@@ -342,12 +473,6 @@ TEST_F(ControllerTest, ABodyOfStepModeZeroIsPushedButNeverGround) {
   }
   EXPECT_FALSE(stoodOnIt);
   EXPECT_GT(crate->WorldPosition().z, 2.5f) << "pushed ahead";
-}
-
-int controllerEvents = 0;
-int CountEvent(TEntity*, TEntity*, TVec3*, TVec3*, TVec3*, float) {
-  ++controllerEvents;
-  return 0;
 }
 
 TEST_F(ControllerTest, APairOfResponseTwoGivesEventsOnly) {

@@ -165,6 +165,20 @@ Claim("commands.md#createcontroller", "However fast it goes, a wall or ceiling i
   return Between(EntityPosition(player, 1).z, 3, 4.98, "its z after running at 200 m/s into a wall 5 cm thick at z 5")
 end)
 
+Claim("commands.md#createcontroller", "One placed or pushed partly into a wall, its middle still before the wall's, comes out on that side however it walks, never through.", function()
+  -- 0.35 m into a wall 5 cm thick whose near face is at z 5, walking on into it at 10 m/s
+  local player = Walker()
+  local wall = BodyBox(Vec3(10, 4, 0.05), Vec3(0, 2, 5.025), 1)
+  PositionEntity(player, Vec3(0, 0, 4.95), 1)
+  local furthest = -math.huge
+  for _ = 1, 60 do
+    Walk(player, 1, 0, 10, 0, 1000)
+    furthest = math.max(furthest, EntityPosition(player, 1).z)
+  end
+  return All(Between(furthest, 4.5, 4.96, "its furthest z"), Near(EntityPosition(player, 1).z, 4.6, 0.02,
+             "its z after 1 s, touching the wall"))
+end)
+
 Claim("commands.md#createcontroller", "stepheight: metres, 0 or more: the highest ledge it walks onto", function()
   local player = Walker(1.8, 0.3)
   local ledge = CreateBodyBox(4, 0.5, 4, nil)  -- 0.5 m high, above the step of 0.3
