@@ -4,7 +4,6 @@
 
 #include "physics/layer/body.h"
 #include "physics/layer/collision.h"
-#include "physics/layer/step_tolerances.h"
 
 namespace gh::phys {
 namespace {
@@ -15,7 +14,7 @@ btVector3 VelocityAt(const btRigidBody& body, const btVector3& point) {
 
 // A soft contact corrects penetration more gently.
 btScalar ContactErp(btScalar softness) {
-  return kMostContactErp - btScalar(0.6) * std::clamp(softness, btScalar(0), btScalar(1));
+  return btScalar(0.2) + btScalar(0.6) * (1 - std::clamp(softness, btScalar(0), btScalar(1)));
 }
 
 void SetErp(btManifoldPoint& p, btScalar erp) {

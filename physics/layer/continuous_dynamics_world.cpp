@@ -58,9 +58,6 @@ ContinuousDynamicsWorld::ContinuousDynamicsWorld(btDispatcher* dispatcher, btBro
   m_ownsIslandManager = false;
   // The solver bounces nothing; restitution comes after the step.
   getSolverInfo().m_restitutionVelocityThreshold = BT_LARGE_FLOAT;
-  // Overlaps deeper than kPushedInPlace are pushed apart in place, not at a speed the
-  // bodies keep (step_tolerances.h).
-  getSolverInfo().m_splitImpulsePenetrationThreshold = -kPushedInPlace;
 }
 
 ContinuousDynamicsWorld::~ContinuousDynamicsWorld() { Release(); }

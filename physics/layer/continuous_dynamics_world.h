@@ -42,8 +42,7 @@
 //      noted for the restitution pass [Accepted, AcceptedAtImpact].
 //   6. Islands, joined by contacts [ContactIslands].
 //   7. The solve [Bullet's sequential impulse solver]: keeps bodies from going into
-//      each other; it bounces nothing. Bodies that overlap deeper than kPushedInPlace
-//      are pushed apart in place (Bullet's split impulse), leaving no speed behind.
+//      each other; it bounces nothing.
 //   8. Integration [integrateTransforms]: the part of each body's spin that moves its
 //      surface held to 45 degrees a step, every body moved without Bullet's clamp.
 //   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time

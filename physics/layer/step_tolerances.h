@@ -43,17 +43,6 @@ constexpr btScalar kFacingCosine = btScalar(0.5);
 // pushed back out with speed.
 constexpr btScalar kImpactSink = btScalar(0.0005);
 
-// ---- The solve (continuous_dynamics_world.cpp) ----
-
-// Bodies that overlap deeper than this are pushed apart in place; shallower, at a speed
-// they keep: the solver's error reduction, a share of the overlap a step (contact_joint.cpp:
-// kMostContactErp for a hard contact). A body stopped dead against a wall, left kImpactSink
-// inside it, was pushed back out at 2 cm/s and went on for ever where nothing held it.
-// Pushed in place at every depth, a coin lying still on a table rocked and sank 6 mm:
-// resting contacts keep the solver's push.
-constexpr btScalar kPushedInPlace = btScalar(0.0002);
-constexpr btScalar kMostContactErp = btScalar(0.8);
-
 // ---- After the solve (contact_restitution.cpp) ----
 
 // Relative normal speeds below this bounce nothing.
@@ -91,13 +80,9 @@ static_assert(kCoreShare < 1 && kOverlapShare + kCoreShare <= 1,
 static_assert(kImpactSink < kCorrectionSlop,
               "a contact at the time of impact that the solver closes to its sink is left where it is by the "
               "position correction");
-static_assert(kPushedInPlace < kImpactSink,
-              "the overlap a contact at the time of impact leaves is pushed out in place, not at a speed kept");
 // At 60 steps a second, the usual rate:
 static_assert(btScalar(9.81) / 60 < kRestitutionThreshold,
               "a body resting under gravity, which a step at 60 Hz brings in at 0.16 m/s, bounces nothing");
-static_assert(kMostContactErp * kPushedInPlace * 60 < btScalar(0.01),
-              "a body stopped dead is pushed back out of what it meets at under 1 cm/s");
 static_assert(2 * kLeastMotion < kRestitutionThreshold / 60,
               "two bodies that move less than their least motion (a resting pile) close in too slowly to bounce at "
               "60 Hz: their contacts are not looked at");
