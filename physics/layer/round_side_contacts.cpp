@@ -9,6 +9,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/time_of_impact.h"
@@ -29,6 +30,11 @@ constexpr int kFewPoints = 3;
 // A cylinder or a cone whose length lies closer than this (a sine) to the normal faces
 // the other body with its flat end (at a steeper slant the turns find no other point).
 constexpr btScalar kEndOn = btScalar(0.1);
+// A cylinder whose length lies closer than this (a sine) across the normal lies on its
+// side along the other body.
+constexpr btScalar kSideOn = btScalar(0.1);
+// How far beside the line it touches along a round side's point may lie (m).
+constexpr btScalar kOffLine = btScalar(0.0001);
 
 // How far a part is turned: its farthest point moves by Bullet's contact breaking
 // distance, up to an eighth of a half turn.
@@ -41,7 +47,8 @@ btScalar TurnAngle(const btConvexShape& shape) {
 // has there.
 class Unturned : public btDiscreteCollisionDetectorInterface::Result {
 public:
-  Unturned(btManifoldResult& out, const btTransform& turned, const btTransform& place, bool turnedA)
+  Unturned(btDiscreteCollisionDetectorInterface::Result& out, const btTransform& turned, const btTransform& place,
+           bool turnedA)
       : out_(out), back_(place * turned.inverse()), turnedA_(turnedA) {}
   void setShapeIdentifiersA(int, int) override {}
   void setShapeIdentifiersB(int, int) override {}
@@ -58,10 +65,74 @@ public:
   }
 
 private:
-  btManifoldResult& out_;
+  btDiscreteCollisionDetectorInterface::Result& out_;
   btTransform back_;
   bool turnedA_;
 };
+
+// The closest points of a pair, kept until the normal they came with tells how the
+// round part lies.
+class Kept : public btDiscreteCollisionDetectorInterface::Result {
+public:
+  void setShapeIdentifiersA(int, int) override {}
+  void setShapeIdentifiersB(int, int) override {}
+  void addContactPoint(const btVector3& normal, const btVector3& onB, btScalar depth) override {
+    normal_ = normal;
+    onB_ = onB;
+    depth_ = depth;
+    found_ = true;
+  }
+  void HandTo(btDiscreteCollisionDetectorInterface::Result& out) const {
+    if (found_) out.addContactPoint(normal_, onB_, depth_);
+  }
+
+private:
+  btVector3 normal_, onB_;
+  btScalar depth_ = 0;
+  bool found_ = false;
+};
+
+// Points moved onto the line a round side touches along, the one under its axis on each
+// point's normal: the closest points on a round side come out a little beside it (half a
+// millimetre on a log 10 cm across), and a log pushed up there rolls off. `length` is the
+// part's axis, zero where the part does not touch with its side.
+class OnLine : public btDiscreteCollisionDetectorInterface::Result {
+public:
+  OnLine(btDiscreteCollisionDetectorInterface::Result& out, const btVector3& centre, const btVector3& length,
+         bool roundA)
+      : out_(out), centre_(centre), length_(length), roundA_(roundA) {}
+  void setShapeIdentifiersA(int, int) override {}
+  void setShapeIdentifiersB(int, int) override {}
+  void addContactPoint(const btVector3& normal, const btVector3& onB, btScalar depth) override {
+    const btVector3 across = normal.cross(length_);
+    const btScalar size2 = across.length2();
+    if (size2 <= SIMD_EPSILON) {
+      out_.addContactPoint(normal, onB, depth);
+      return;
+    }
+    const btVector3 onRound = roundA_ ? onB + normal * depth : onB;
+    out_.addContactPoint(normal, onB - across * ((onRound - centre_).dot(across) / size2), depth);
+  }
+
+private:
+  btDiscreteCollisionDetectorInterface::Result& out_;
+  btVector3 centre_, length_;
+  bool roundA_;
+};
+
+// A round side touches only along the line under its axis: a point of an earlier step
+// that it has rolled off lies beside that line, and pushing there would turn it on (a
+// log lying still rolled away, ever faster). Such points are dropped; `across` is the
+// unit line across the axis and the normal.
+void DropRolledOff(btPersistentManifold& manifold, const btCollisionObject& round, const btTransform& place,
+                   const btVector3& across) {
+  const bool on0 = manifold.getBody0() == &round;
+  for (int i = manifold.getNumContacts() - 1; i >= 0; --i) {
+    const btManifoldPoint& p = manifold.getContactPoint(i);
+    const btVector3 at = round.getWorldTransform() * (on0 ? p.m_localPointA : p.m_localPointB);
+    if (std::abs((at - place.getOrigin()).dot(across)) > kOffLine) manifold.removeContactPoint(i);
+  }
+}
 
 class RoundSideAlgorithm : public btActivatingCollisionAlgorithm {
 public:
@@ -120,31 +191,59 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
   const btScalar reach = shapeA->getMargin() + shapeB->getMargin() + manifold_->getContactBreakingThreshold() +
                          out->m_closestPointDistanceThreshold;
   input.m_maximumDistanceSquared = reach * reach;
-  closest.getClosestPoints(input, *out, info.m_debugDraw);
+  Kept first;
+  closest.getClosestPoints(input, first, info.m_debugDraw);
 
   // A flat end facing the other body (a cylinder standing on its base): the smaller of
-  // the two turned every way, as Bullet turns it, for points round the rim.
+  // the two turned every way, as Bullet turns it, for points round the rim. A cylinder's
+  // side touches along the line under its axis; lying along the other body, at its two
+  // ends.
   const btVector3 axis = closest.getCachedSeparatingAxis();
-  if (manifold_->getNumContacts() < kFewPoints && axis.length2() > SIMD_EPSILON) {
+  if (axis.length2() <= SIMD_EPSILON) {
+    first.HandTo(*out);
+  } else {
     const btVector3 normal = axis.normalized();
     const bool roundA = RoundAxis(*shapeA) >= 0;
     const btConvexShape& round = roundA ? *shapeA : *shapeB;
     const btTransform& place = roundA ? input.m_transformA : input.m_transformB;
-    if (round.getShapeType() != CAPSULE_SHAPE_PROXYTYPE &&
-        place.getBasis().getColumn(RoundAxis(round)).cross(normal).length() < kEndOn) {
-      const bool turnA = shapeA->getAngularMotionDisc() < shapeB->getAngularMotionDisc();
-      const btScalar angle = TurnAngle(turnA ? *shapeA : *shapeB);
-      btVector3 tilt, other;
-      btPlaneSpace1(normal, tilt, other);
-      for (int i = 0; i < kRingTurns; ++i) {
-        const btQuaternion about(normal, btScalar(i) * SIMD_2_PI / kRingTurns);
-        // The closest points with the copy turned about its own place, carried back.
-        btGjkPairDetector::ClosestPointInput turned = input;
-        btTransform& at = turnA ? turned.m_transformA : turned.m_transformB;
-        at.setBasis(btMatrix3x3(about.inverse() * btQuaternion(tilt, angle) * about) * at.getBasis());
-        Unturned result(*out, at, turnA ? input.m_transformA : input.m_transformB, turnA);
-        closest.getClosestPoints(turned, result, info.m_debugDraw);
+    const btVector3 length = place.getBasis().getColumn(RoundAxis(round));
+    const bool endOn = length.cross(normal).length() < kEndOn;
+    const bool side = round.getShapeType() == CYLINDER_SHAPE_PROXYTYPE && !endOn;
+    const btVector3 across = side ? normal.cross(length).normalized() : btVector3(0, 0, 0);
+    const bool along = side && std::abs(length.dot(normal)) < kSideOn;
+    OnLine line(*out, place.getOrigin(), side ? length : btVector3(0, 0, 0), roundA);
+    // Along the other body, the closest points fall anywhere on the line, their normal
+    // a little off (a log pushed up a hair askew rolls off); its ends are met cleanly.
+    if (!along) first.HandTo(line);
+    // The closest points with a copy turned about its own place, carried back.
+    const auto turnedCopy = [&](bool turnA, const btQuaternion& turn) {
+      btGjkPairDetector::ClosestPointInput turned = input;
+      btTransform& at = turnA ? turned.m_transformA : turned.m_transformB;
+      at.setBasis(btMatrix3x3(turn) * at.getBasis());
+      Unturned result(line, at, turnA ? input.m_transformA : input.m_transformB, turnA);
+      closest.getClosestPoints(turned, result, info.m_debugDraw);
+    };
+    if (endOn && round.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) {
+      if (manifold_->getNumContacts() < kFewPoints) {
+        const bool turnA = shapeA->getAngularMotionDisc() < shapeB->getAngularMotionDisc();
+        const btScalar angle = TurnAngle(turnA ? *shapeA : *shapeB);
+        btVector3 tilt, other;
+        btPlaneSpace1(normal, tilt, other);
+        for (int i = 0; i < kRingTurns; ++i) {
+          const btQuaternion about(normal, btScalar(i) * SIMD_2_PI / kRingTurns);
+          turnedCopy(turnA, about.inverse() * btQuaternion(tilt, angle) * about);
+        }
       }
+    } else if (side) {
+      if (along) {
+        // Each end is found by lowering it: the cylinder turned both ways about the line
+        // across it, which moves no point of its side ahead or behind, as a turn about
+        // its length would. (Bullet's cylinder picks one end, and a log held there tips,
+        // yaws and rolls off.)
+        const btScalar angle = TurnAngle(round);
+        for (const btScalar way : {btScalar(1), btScalar(-1)}) turnedCopy(roundA, btQuaternion(across, way * angle));
+      }
+      if (own_) DropRolledOff(*manifold_, *(roundA ? a : b)->getCollisionObject(), place, across);
     }
   }
   if (own_) out->refreshContactPoints();

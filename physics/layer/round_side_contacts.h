@@ -7,10 +7,16 @@
 // of its rim, and the solver, which takes each point to go on as it moves now, pushes
 // it out as if it were going in. The wheel brakes and hops (at 30 m/s it lost a sixth
 // of its speed in 2 s). Here a round side, or a rim met at a slant, touches at its one
-// closest point a step, as it does in Bullet without the turns; the points of earlier
-// steps that it still lies on stay in the pair's manifold. Only a flat end that faces
+// closest point a step, as it does in Bullet without the turns. A flat end that faces
 // the other body (a cylinder standing on its base) is turned every way, as Bullet does,
-// for points round its rim at once.
+// for points round its rim at once. A cylinder lying along the other body touches it
+// along a line, met at its two ends: the cylinder turned both ways about the line
+// across it, which lowers one end and moves no point ahead or behind.
+//
+// A cylinder's side touches only on the line under its axis: its points are moved onto
+// that line (the closest points come out a little beside it), and the points of earlier
+// steps that it has rolled off are dropped. Pushed up beside the line, a log lying still
+// rolled away ever faster, and a rolling wheel was driven on.
 //
 // A box is met by the part of it near the round part (time_of_impact.h, Crop): the
 // closest points of a wheel and a floor box 240 m long came out wrong now and then, and

@@ -1,6 +1,8 @@
 // Resting contact on every kind of ground, the pair filter, the contacts callback with
 // its per-contact materials and reads, and contact removal.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -175,6 +177,58 @@ TEST_F(ContactsTest, ContactReadsPositionNormalSpeedForceAndAttribute) {
   Step();
   EXPECT_NEAR(seen.restingForceY, -kGravity, -kGravity * 0.2f);
   (void)ground;
+}
+
+TEST_F(ContactsTest, ACylinderLyingOnItsSideTouchesAtBothEndsOnTheLineUnderItsAxis) {
+  // Its side meets the floor along a line: points at both ends of it, straight under the
+  // axis, pushing straight up across it. A point beside the line, or a normal a hair
+  // askew across it, rolls it away; one end alone tips and yaws it.
+  struct Lying {
+    const char* name;
+    float radius, length;
+  };
+  const Lying cases[] = {{"log", 0.05f, 0.3f}, {"wheel", 0.4f, 0.3f}, {"pole", 0.05f, 3}};
+  Ground();
+  struct Seen {
+    float lowX = INFINITY, highX = -INFINITY, farthestAcross = 0, mostTiltAcross = 0;
+  };
+  static Seen seen;
+  static const TNewtonBody* lying;
+  Probe::contact = [](const TNewtonJoint* joint, void*, TNewtonMaterial* m) {
+    float p[3], n[3];
+    NewtonMaterialGetContactPositionAndNormal(m, p, n);
+    // Along its length and across it, from its centre.
+    const Mat at = MatrixOf(lying);
+    const float length[3] = {at.m[0], at.m[1], at.m[2]}, d[3] = {p[0] - at.x(), p[1] - at.y(), p[2] - at.z()};
+    const float acrossLength = std::hypot(length[0], length[2]),
+                across[3] = {-length[2] / acrossLength, 0, length[0] / acrossLength};
+    const float along = d[0] * length[0] + d[1] * length[1] + d[2] * length[2];
+    seen.lowX = std::min(seen.lowX, along);
+    seen.highX = std::max(seen.highX, along);
+    seen.farthestAcross = std::max(seen.farthestAcross, std::abs(d[0] * across[0] + d[2] * across[2]));
+    seen.mostTiltAcross = std::max(seen.mostTiltAcross, std::abs(n[0] * across[0] + n[2] * across[2]));
+    (void)joint;
+  };
+  for (const Lying& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The cylinder's length along x.
+    TNewtonBody* body = MakeBody(NewtonCreateCylinder(world, c.radius, c.length, 0, nullptr), Mat::At(0, c.radius, 0),
+                                 1);
+    lying = body;
+    Step(119);
+    seen = Seen();
+    Step();
+    // The ends, where the rim's rounding lets the floor in.
+    const float half = c.length / 2;
+    EXPECT_LT(seen.lowX, -half / 2);
+    EXPECT_GT(seen.highX, half / 2);
+    EXPECT_NEAR(seen.lowX, -seen.highX, 0.01f * half);
+    EXPECT_LT(seen.farthestAcross, 1e-4f);
+    EXPECT_LT(seen.mostTiltAcross, 3e-4f);
+    const Mat at = MatrixOf(body);
+    EXPECT_LT(std::hypot(at.x(), at.y() - c.radius, at.z()), 0.001f) << "it lay still";
+    NewtonDestroyBody(world, body);
+  }
 }
 
 TEST_F(ContactsTest, HiddenHeightFieldCellReportsAttributeZero) {

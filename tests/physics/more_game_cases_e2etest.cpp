@@ -131,22 +131,15 @@ const KnownFailing kKnownFailing[] = {
     // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
     // bottom one is pushed 1.7 mm into the table and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
-    // The board gains 0.8 J in 2 s down the ramp; on level ground at 3 m/s its wheels
-    // are kicked up at 1.5 m/s and it loses most of its speed.
-    {"e01", "ours 3.27, Bullet 3.02"},
     // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips.
     {"u01", "ours 12.85, Bullet 12.86"},
-    // A cylinder lying still on its side rolls off by itself and sinks 2-4 mm; on a
-    // 4 m plate it rolls over the edge.
-    {"u04", "ours 1.79, Bullet 2.28"},
     // A falling domino's edge goes 8.6 mm into the table for a step.
     {"o03", "ours 0.0086, Bullet 0.023"},
     // Stopped dead, the arrow and the ball are pushed back out at 2 cm/s and keep going.
     {"y03", "ours -0.0198, Bullet -0.445"},
     {"j04", "ours 0.0195, Bullet 0.12"},
-    // The cylinders sink into the plate as they lie (2.4 mm at 4 s, more over time).
+    // Landing, a cylinder goes 10.3 mm into the plate for a step.
     {"z01", "ours 0.0103, Bullet 0.075"},
-    {"z02", "ours 0.0024, Bullet 0.014"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
