@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "assets/cached_loading.h"
 #include "assets/file_bytes.h"
@@ -245,7 +246,7 @@ Ref<TEntity> BuildEntity(TGMFNode* node, ChunkData& in, TEntity* parent, GMFLoad
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(world.data()[i]))
       throw GMFDamage{"a " + TGMFNode::TagName(node->id) + " chunk places its entity out of range"};
-  entity->originalmatinverse = world.Inverse();
+  entity->bindposeinverse = std::make_shared<const Mat4f>(world.Inverse());
   return entity;
 }
 
@@ -271,7 +272,7 @@ void CollectFinished(TEntity* entity, const GMFLoad& load, std::vector<TSurface*
   if (auto* mesh = DownCast<TMesh>(entity))
     for (const Ref<TSurface>& s : mesh->surfaces_)
       if (load.finished.count(s.get())) out.push_back(s.get());
-  for (Object* o : *entity->kids) CollectFinished(static_cast<TEntity*>(o), load, out);
+  for (Object* o : entity->Kids()) CollectFinished(static_cast<TEntity*>(o), load, out);
 }
 
 }  // namespace
@@ -376,7 +377,7 @@ void ApplyGMFBoneCount(TEntity* entity, const GMFLoad& load) {
     for (const Ref<TSurface>& s : mesh->surfaces_) s->bonecount = slots;
   }
   entity->Animation().sequencelength[0] = load.maxKeyCount;
-  for (Object* o : *entity->kids) ApplyGMFBoneCount(static_cast<TEntity*>(o), load);
+  for (Object* o : entity->Kids()) ApplyGMFBoneCount(static_cast<TEntity*>(o), load);
 }
 
 Ref<TMesh> LoadGMFMesh(const std::string& path) {

@@ -9,7 +9,7 @@
 namespace gh {
 
 TMesh::TMesh() : surfaces(New<TList>()), affectedLights(New<TMap>()) {
-  SetKey("class", "Mesh");
+  SetClassKey("Mesh");
   localaabb = New<TAABB>();
   useSceneGraph = 1;
   RefreshNode(0);

@@ -18,7 +18,7 @@ void TMesh::PrefetchDraw(int stage) const {
 int TMesh::Draw(CullCamera* camera, int flags) {
   const bool light = camera->IsLight() == 1;
   if (!(light && castshadows == 0)) {
-    if (!kids->IsEmpty() && Culled_(camera)) return TEntity::Draw(camera, flags);
+    if (HasKids() && Culled_(camera)) return TEntity::Draw(camera, flags);
     if (camera->CullsSphere(Vec3f{aabb->cx, aabb->cy, aabb->cz}, aabb->radius) == 0) {
       const Mat4f matrix = Matrix();
       const float* bones = animMatrix.empty() ? nullptr : animMatrix.data();

@@ -58,7 +58,7 @@ void FindSubtreeLights(TEntity* entity, TMesh* mesh) {
     MeshLight* light = dynamic_cast<MeshLight*>(entity);
     if (light && light->AffectsMesh(mesh) && foundLights) foundLights->emplace_back(entity);
   }
-  for (Object* o : *entity->kids) FindSubtreeLights(static_cast<TEntity*>(o), mesh);
+  for (Object* o : entity->Kids()) FindSubtreeLights(static_cast<TEntity*>(o), mesh);
 }
 
 int VisitLight(TEntity* entity, Object* extra) {

@@ -27,7 +27,7 @@ ScriptValue CameraValue(CullCamera* camera) { return ScriptValue::Of(camera ? ca
 }  // namespace
 
 TModel::TModel() : LODEntity(8), hierarchicalaabb(New<TAABB>()) {
-  TEntity::SetKey("class", "Model");
+  SetClassKey("Model");
   // TBody's part put the model in its group's bodies list: a model belongs in models.
   TModel::SetGroup(nullptr, 0);
   TModel::SetGroup(world->root.get(), 0);
@@ -276,6 +276,7 @@ int TModel::SetOrder(int newOrder, int recursive) {
 
 int TModel::SetColor(const float* p, int recursive) {
   if (!p) RuntimeError("SetColor: the colour is Null");
+  if (!color) color = New<TVec4>();
   color->Set(Vec4f{p[0], p[1], p[2], p[3]});
   if (recursive) {
     ForEachLevel(true, [&](TEntity* e) { e->SetColor(p, 1); });

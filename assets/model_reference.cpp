@@ -132,7 +132,7 @@ int TModelRef::Free() {
 void TModelRef::SetEntityModel(TEntity* entity, TEntity* model) {
   if (!entity) return;
   entity->model = model;
-  for (Object* o : *entity->kids) SetEntityModel(static_cast<TEntity*>(o), model);
+  for (Object* o : entity->Kids()) SetEntityModel(static_cast<TEntity*>(o), model);
 }
 
 int TModelRef::InstanceTo(TModel* model, TMat4* matrix) {
@@ -206,7 +206,7 @@ void AddMeshFaces(TEntity* entity, TShape* shape) {
   if (auto* mesh = DownCast<TMesh>(entity)) {
     for (const Ref<TSurface>& s : mesh->surfaces_) s->AddToShape(shape, mesh->mat.get());
   }
-  for (Object* o : *entity->kids) AddMeshFaces(static_cast<TEntity*>(o), shape);
+  for (Object* o : entity->Kids()) AddMeshFaces(static_cast<TEntity*>(o), shape);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ void BM_SubmitInstanced(benchmark::State& state) {
     m->SetColorf(float(i % 3) / 2, float(i % 5) / 4, float(i % 7) / 6, 1, 0);
     Mat4f mat = m->Matrix();
     float* e = mat.data();
-    const Vec4f c = m->color->Value();
+    const Vec4f c = m->ColorValue();
     e[3] = c.x, e[7] = c.y, e[11] = c.z, e[15] = c.w;
     std::vector<float>& into = raw[size_t(i % kSurfaces)].matrices;
     into.insert(into.end(), e, e + 16);

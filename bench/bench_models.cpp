@@ -786,12 +786,12 @@ void AddInstanceAnswer(bench::Checksum& sum, TBody* body, const std::vector<Ref<
   sum.AddBytes(&count, sizeof count);
   std::function<void(TEntity*)> tree = [&](TEntity* e) {
     const int surfaces = DownCast<TMesh>(e) ? static_cast<TMesh*>(e)->CountSurfaces() : -1;
-    const int kids = e->kids->Count();
+    const int kids = e->CountChildren();
     sum.AddBytes(&surfaces, sizeof surfaces);
     sum.AddBytes(&kids, sizeof kids);
     const Mat4f m = e->Matrix();
     sum.AddFloats(m.data(), 16);
-    for (Object* o : *e->kids) tree(static_cast<TEntity*>(o));
+    for (Object* o : e->Kids()) tree(static_cast<TEntity*>(o));
   };
   for (const Ref<TEntity>& level : levels) {
     if (!level) continue;  // counted above: a missing level makes the counts differ

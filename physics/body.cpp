@@ -71,7 +71,7 @@ TEntity* EntityOfLibraryBody(const TNewtonBody* body) {
 
 TBody::TBody() {
   buoyancyoffset = RandomWavePhase();
-  SetKey("class", "Body");
+  SetClassKey("Body");
   useSceneGraph = 0;
   SetGroup(world->root.get(), 0);
   ispickable = 1;
@@ -275,7 +275,8 @@ int TBody::UpdateAABB() {
 }
 
 int TBody::Fix() {
-  resetmatrix = Matrix();
+  if (!resetmatrix) resetmatrix = std::make_unique<Mat4f>();
+  *resetmatrix = Matrix();
   return 0;
 }
 
@@ -289,7 +290,7 @@ int TBody::Reset() {
     NewtonBodySetOmega(LibraryBody(), zero);
   }
   Ref<TMat4> m = New<TMat4>();
-  m->Set(resetmatrix);
+  m->Set(resetmatrix ? *resetmatrix : Mat4f::Identity());
   SetMatrix(m.get());
   Fix();
   return 0;

@@ -8,6 +8,7 @@
 // Angles are degrees at every interface of the class (angular velocity in degrees per
 // second, gathered torque in degree-based units); the library gets radians.
 // Vector setters take a `global` flag: 0 means the vector is in the body's own space.
+#include <memory>
 #include <string>
 
 #include "math/matrix.h"
@@ -98,9 +99,9 @@ public:
   Ref<TList> joints;
   Ref<TLink> activelink;
 
-  Ref<TLink> bodylink;                    // in world.bodies
-  Mat4f resetmatrix = Mat4f::Identity();  // stored by Fix, restored by Reset
-  std::string path;                       // the shape file the body was made from
+  Ref<TLink> bodylink;                 // in world.bodies
+  std::unique_ptr<Mat4f> resetmatrix;  // stored by Fix (Null: the identity), restored by Reset
+  std::string path;                    // the shape file the body was made from
   Ref<TShape> shape;
   Ref<TBodyRef> reference;
   int localOrientationUpdateRequired = 0;

@@ -99,7 +99,7 @@ struct Current {
 
 TController::TController()
     : precollisionposition(New<TVec3>()), groundpick_(New<TPick>()), groundnormal_(New<TVec3>()) {
-  SetKey("class", "Controller");
+  SetClassKey("Controller");
   // Listed once nothing can fail (see TBody).
   controllerlink = world->controllers->AddFirst(this);
 }

@@ -5,28 +5,30 @@
 
 namespace gh {
 
+bool TLink::IsSentinel() const { return list_ && list_->head_.get() == this; }
+
 TLink* TLink::Following() const {
+  // A gone list's sentinel has no list and no successor: the walk ends there as well.
   TLink* l = succ_.get();
-  while (l && !l->list_ && !l->sentinel_) l = l->succ_.get();
+  while (l && !l->list_) l = l->succ_.get();
   return l;
 }
 
 TLink* TLink::NextLink() const {
   TLink* l = Following();
-  return (l && !l->sentinel_) ? l : nullptr;
+  return (l && !l->IsSentinel()) ? l : nullptr;
 }
 
 TLink* TLink::PrevLink() const {
-  if (!list_ || !pred_ || pred_->sentinel_) return nullptr;
+  if (!list_ || !pred_ || pred_->IsSentinel()) return nullptr;
   return pred_;
 }
 
 void TLink::Remove() {
-  if (list_ && !sentinel_) list_->Unlink(this);
+  if (list_ && !IsSentinel()) list_->Unlink(this);
 }
 
 TList::TList() : head_(New<TLink>()) {
-  head_->sentinel_ = true;
   head_->list_ = this;
   head_->succ_ = head_;
   head_->pred_ = head_.get();
@@ -67,7 +69,7 @@ Ref<TLink> TList::Link(Object* value, TLink* pred) {
 TLink* TList::AddLastReusing(Object* value, Ref<TLink>& spare) {
   // Held by someone else (a walker standing on it, a removed link still leading to it),
   // the spare stays theirs.
-  if (!spare || spare->list_ || spare->sentinel_ || spare->RefCount() != 1) {
+  if (!spare || spare->list_ || spare->RefCount() != 1) {
     spare = AddLast(value);
     return spare.get();
   }
@@ -103,7 +105,7 @@ TLink* TList::FirstLink() const { return head_->NextLink(); }
 
 TLink* TList::LastLink() const {
   TLink* l = head_->pred_;
-  return l->sentinel_ ? nullptr : l;
+  return l == head_.get() ? nullptr : l;
 }
 
 Object* TList::First() const {
@@ -195,7 +197,7 @@ TListEnum::TListEnum(TList* list) : list_(list), last_(list ? list->head_ : null
 int TListEnum::HasNext() {
   if (!last_) return 0;
   TLink* next = last_->Following();
-  return (next && !next->sentinel_) ? 1 : 0;
+  return (next && !next->IsSentinel()) ? 1 : 0;
 }
 
 Object* TListEnum::NextObject() {

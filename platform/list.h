@@ -34,12 +34,14 @@ private:
   friend class TListEnum;
   // The first listed link at or after this one's successor; may be the sentinel.
   TLink* Following() const;
+  // Whether this is a live list's sentinel. Told by the list rather than by a flag of its
+  // own: one more field would take each link into the next size of heap block.
+  bool IsSentinel() const;
 
   Ref<Object> value_;
   Ref<TLink> succ_;  // strong, so a removed link keeps the way forward alive
   TLink* pred_ = nullptr;
-  TList* list_ = nullptr;
-  bool sentinel_ = false;
+  TList* list_ = nullptr;  // for the sentinel, its list until the list goes
 };
 
 class TListEnum;

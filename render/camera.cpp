@@ -37,7 +37,7 @@ TCamera::TCamera() {
   glInverseMatrix = New<TMat4>();
   abnormalqueries = New<TList>();
   visibleEntities = New<TList>();
-  SetKey("class", "Camera");
+  SetClassKey("Camera");
   viewdistance = 3;
   // Listed once nothing can fail: a constructor that throws (memory running out) leaves
   // no entry behind.

@@ -44,6 +44,7 @@ float NextCoronaFade(float level, bool visible, float speed) {
 // ---- Construction and bookkeeping ------------------------------------------------------------
 
 TCorona::TCorona() {
+  color = New<TVec4>(Vec4f{1, 1, 1, 1});  // read by every draw
   viewDistance1 = 75;
   viewDistance2 = 100;
   isrenderable = 1;

@@ -42,7 +42,7 @@ void AddTime(float& statistic, int started) { statistic += float(Millisecs() - s
 TDirectionalLight::TDirectionalLight() {
   shadowMapResolution = 1024;
   style = kLightKindDirectional;
-  SetKey("class", "Directionallight");
+  SetClassKey("Directionallight");
   projectionMatrix.clear();
   for (int i = 0; i < kCascadeStages; ++i) projectionMatrix.push_back(New<TMat4>(Mat4f::Identity()));
   offset = {0.31f, 0.4f, 0.7f, 1.5f};

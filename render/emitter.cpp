@@ -44,13 +44,14 @@ ElevationSource* FirstGround(TWorld* world) {
 }  // namespace
 
 TEmitter::TEmitter() {
+  color = New<TVec4>(Vec4f{1, 1, 1, 1});  // read for every particle
   rotationoffset = RandomBetween(0, 360);
   surface = New<TSurface>();
   surface->Mode = kGLQuads;
   surface->vertexarray = CreateVertexArray(kGLVertexArray, kGLFloat, 4, 0, 1);
   surface->texcoordarray[0] = CreateVertexArray(kGLTextureCoordArray, kGLFloat, 3, 0, 1);
   surface->colorarray = CreateVertexArray(kGLColorArray, kGLUnsignedByte, 4, 0, 1);
-  SetKey("class", "Emitter");
+  SetClassKey("Emitter");
   useSceneGraph = 1;
   isrenderable = 1;
   RefreshNode(0);

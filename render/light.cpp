@@ -42,13 +42,14 @@ int AddLightToSubtreeMeshes(TEntity* entity, Object* extra) {
     auto* mesh = DownCast<TMesh>(entity);
     if (mesh && light->AffectsMesh(mesh) != 0) light->AddMesh(mesh);
   }
-  for (Object* o : *entity->kids) AddLightToSubtreeMeshes(static_cast<TEntity*>(o), extra);
+  for (Object* o : entity->Kids()) AddLightToSubtreeMeshes(static_cast<TEntity*>(o), extra);
   return 0;
 }
 
 }  // namespace
 
 TLight::TLight() {
+  color = New<TVec4>(Vec4f{1, 1, 1, 1});  // read by every light pass
   specular = New<TVec4>(Vec4f{1, 1, 1, 1});
   affectedMeshes = New<TMap>();
   castshadows = 3;

@@ -40,7 +40,7 @@ Ref<TBuffer> ShadowBuffer(int r, int flags) {
 TPointLight::TPointLight() {
   cullingplane.reserve(6);
   for (int i = 0; i < 6; ++i) cullingplane.push_back(New<TPlane>());
-  SetKey("class", "Pointlight");
+  SetClassKey("Pointlight");
   drawShadowNeeded = kPointLightAllFlags;
   projectionMatrix.clear();
   for (int i = 0; i < 6; ++i) projectionMatrix.push_back(New<TMat4>());

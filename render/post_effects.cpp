@@ -133,7 +133,7 @@ int TRenderer::DrawEffectGodRays(TTexture* color, TTexture* depth, TTexture*, TL
   const float bw = float(blurbuffer[0]->Width()), bh = float(blurbuffer[0]->Height());
   const Vec3f screen{s.x / bw, 1 - s.y / bh, s.z};
   const Vec3f screenn = screen.Normalized();
-  const TVec4& c = *light->color;
+  const Vec4f c = light->ColorValue();
   {
     UniformWriter u(filter_godrays.get());
     u.Vec3("lightvector", toward.x, toward.y, toward.z);

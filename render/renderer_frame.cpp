@@ -172,7 +172,7 @@ void TRenderer::BindCaustics(TShader* post, TCamera* camera, TEntity* sun) {
   const AnimationStep step = CausticsStep(AppTime(), wavespeed);
   Ref<TTexture>& current = causticstexture[size_t(step.frame)];
   if (!current) current = LoadTexture(CausticsFrameFile(step.frame));
-  const TVec4& c = *sun->color;
+  const Vec4f c = sun->ColorValue();
   {
     UniformWriter u(post);
     u.Vec4Array("causticsmappingaxes", axes, 4);

@@ -161,7 +161,7 @@ void TRenderer::PrepareWater(TLayer* main, TLayer* background, TLayer* transpare
     u.Float("wavescale", waveamplitude);
     u.Float("frameinterpolation", wave.interpolation);
     if (sun) {
-      const TVec4& c = *sun->color;
+      const Vec4f c = sun->ColorValue();
       u.Vec4("suncolor", c.x, c.y, c.z, c.w);
       const TMat4& s = *sun->mat;
       const TMat4& m = *camera->mat;

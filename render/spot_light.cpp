@@ -31,7 +31,7 @@ TSpotLight::TSpotLight() {
   projectionMatrix.clear();
   projectionMatrix.push_back(New<TMat4>());
   localaabb = New<TAABB>();
-  SetKey("class", "Spotlight");
+  SetClassKey("Spotlight");
   EnableQueries();
   if (world->root) SetGroup(world->root.get(), 0);
   TSpotLight::UpdateAABB();

@@ -6,7 +6,7 @@
 namespace gh {
 
 TBone::TBone() {
-  SetKey("class", "Bone");
+  SetClassKey("Bone");
   SetGroup(world->root.get(), 0);
 }
 

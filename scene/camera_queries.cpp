@@ -6,33 +6,44 @@
 
 namespace gh {
 
+CameraQueries::Map& CameraQueries::Slot(int which) {
+  if (!maps_) maps_ = std::make_unique<Maps>();
+  return which == 0 ? maps_->query : maps_->active;
+}
+
+const CameraQueries::Map* CameraQueries::Slot(int which) const {
+  if (!maps_) return nullptr;
+  return which == 0 ? &maps_->query : &maps_->active;
+}
+
 OcclusionQuery* CameraQueries::Get(CullCamera* camera, int which) const {
   if (which != 0 && which != 1) return nullptr;
-  const Map& m = Slot(which);
-  auto it = m.find(camera);
-  return it == m.end() ? nullptr : it->second.query.get();
+  const Map* m = Slot(which);
+  if (!m) return nullptr;
+  auto it = m->find(camera);
+  return it == m->end() ? nullptr : it->second.query.get();
 }
 
 void CameraQueries::Set(CullCamera* camera, OcclusionQuery* query, int which) {
   if (which != 0 && which != 1) return;
-  Map& m = Slot(which);
   if (!query) {
-    m.erase(camera);
+    if (maps_) Slot(which).erase(camera);
     return;
   }
-  Entry& e = m[camera];
+  Entry& e = Slot(which)[camera];
   e.camera = camera ? camera->CameraEntity() : nullptr;
   e.query = query;
 }
 
 void CameraQueries::Clear(CullCamera* camera) {
+  if (!maps_) return;
   if (!camera) {
-    query_.clear();
-    active_.clear();
+    maps_->query.clear();
+    maps_->active.clear();
     return;
   }
-  query_.erase(camera);
-  active_.erase(camera);
+  maps_->query.erase(camera);
+  maps_->active.erase(camera);
 }
 
 int CameraQueries::OcclusionCulled(CullCamera* camera) const {

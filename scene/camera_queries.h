@@ -4,6 +4,7 @@
 // query waits in slot 0 until its result is available; the verdict uses the newest
 // available result, so drawing never waits for the GPU.
 #include <map>
+#include <memory>
 
 #include "platform/object.h"
 #include "scene/occlusion_query.h"
@@ -33,11 +34,14 @@ private:
     Ref<OcclusionQuery> query;
   };
   using Map = std::map<CullCamera*, Entry>;
-  Map& Slot(int which) { return which == 0 ? query_ : active_; }
-  const Map& Slot(int which) const { return which == 0 ? query_ : active_; }
+  // Made by the first query stored: most entities never have one.
+  struct Maps {
+    Map query, active;
+  };
+  Map& Slot(int which);
+  const Map* Slot(int which) const;
 
-  Map query_;
-  Map active_;
+  std::unique_ptr<Maps> maps_;
 };
 
 }  // namespace gh

@@ -60,11 +60,9 @@ TEntity::TEntity() {
   scale = New<TVec3>(Vec3f{1, 1, 1});
   mat = New<TMat4>();
   mat->Set(Mat4f::Identity());
-  kids = New<TList>();
   aabb = New<TAABB>();
   recursiveaabb = New<TAABB>();
   WatchRecursiveBox();
-  color = New<TVec4>(Vec4f{1, 1, 1, 1});
 
   world = w;
   link = w->entities->AddFirst(this);
@@ -277,8 +275,8 @@ int TEntity::DoUpdateMatrixStuff() {
 }
 
 int TEntity::UpdateChildren() {
-  if (kids->IsEmpty()) return 0;  // most moving entities (bodies) have none
-  for (Object* o : *kids) {
+  if (!HasKids()) return 0;  // most moving entities (bodies) have none
+  for (Object* o : Kids()) {
     auto* kid = static_cast<TEntity*>(o);
     if (kid->MatrixFollowsParent()) {
       UpdateSubtreeMatrices(kid);
@@ -474,7 +472,7 @@ int TEntity::SetGroup(TGroup* newGroup, int recursive) {
     if (!newGroup->aabb->Value().Contains(aabb->Value())) newGroup->altered = 1;
   }
   if (recursive) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->SetGroup(newGroup, 1);
+    for (Object* o : Kids()) static_cast<TEntity*>(o)->SetGroup(newGroup, 1);
   }
   return 0;
 }
@@ -610,10 +608,9 @@ int TEntity::FreeOne() {
     }
     targetingentities = nullptr;
   }
-  if (!target.empty()) {
+  if (targets) {
     for (int i = 0; i < kTargetSlots; ++i) ClearTarget(i);
-    target.clear();
-    targetlink.clear();
+    targets.reset();
   }
   DropLink(parentLink);
   if (parent) {

@@ -119,6 +119,9 @@ public:
   // ---- Read by every physics step and world update of a moving body: kept together -----
   Ref<TWorld> world;
   Ref<TGroup> group;
+  // The children, first to last: Null until the first is attached or a script reads the
+  // entity's fields (most entities never have one). Engine code goes through Kids(),
+  // HasKids(), FirstKidLink() and KidList().
   Ref<TList> kids;
   Ref<TLink> octreenodeupdatelink;  // in world.octreeupdatelist while waiting for placement
   Ref<TList> sources;               // sources started by EmitSound that have not stopped yet
@@ -175,7 +178,10 @@ public:
   Ref<TAABB> aabb;
 
   // ---- Appearance -------------------------------------------------------------------
+  // Null until SetColor or a script reads the entity's fields, and white then; the kinds
+  // that read it on every draw (lights, emitters, coronas) make it at once.
   Ref<TVec4> color;
+  Vec4f ColorValue() const { return color ? color->Value() : Vec4f{1, 1, 1, 1}; }
   Vec4f specular{1, 1, 1, 1};
   Vec4f ambient{0, 0, 0, 0};
   // A TMaterial (assets/material.h). Materials build above the scene graph, which
@@ -184,14 +190,19 @@ public:
   Ref<Object> material;
 
   // ---- Keys and user data ---------------------------------------------------------------
-  std::map<std::string, std::string> keys;                      // lower-cased keys, non-empty values
+  // Lower-cased keys, non-empty values. The kind's own "class" is not among them while it
+  // is the one the kind gave itself (SetClassKey): GetKey answers it from a number.
+  std::map<std::string, std::string> keys;
   std::unique_ptr<std::map<std::string, Ref<Object>>> objects;  // made by the first SetObject
   Ref<Object> userdata, userdata1, userdata2, userdata3;
 
   // ---- Targets --------------------------------------------------------------------------
-  std::vector<Ref<TEntity>> target;    // 16 slots once the first SetTarget made them
-  std::vector<Ref<TLink>> targetlink;  // this entity's link in each target's targetingentities
-  Ref<TList> targetingentities;        // the entities whose slots hold this one
+  struct TargetSlots {
+    Ref<TEntity> entity[kTargetSlots];
+    Ref<TLink> link[kTargetSlots];  // this entity's link in each target's targetingentities
+  };
+  std::unique_ptr<TargetSlots> targets;  // made by the first SetTarget
+  Ref<TList> targetingentities;          // the entities whose slots hold this one
 
   // ---- Callbacks (SetCallback ids in entity_callbacks.h) -----------------------------------
   AnyEntityCallback Callback = nullptr;
@@ -209,9 +220,11 @@ public:
   Ref<TAnimation> animation;
   Ref<TEntity> animMesh;    // the mesh whose bone matrices this entity writes, or Null
   int animMatrixIndex = 0;  // this entity's bone slot in that mesh
-  // The inverse of the world matrix in the bind pose: skinning applies it first.
-  Mat4f originalmatinverse = Mat4f::Identity();
-  int bonecount = 0;  // bone slots of a mesh (model files set it on every entity they make)
+  int bonecount = 0;        // bone slots of a mesh (model files set it on every entity they make)
+  // The inverse of the world matrix in the bind pose: skinning applies it first. Set for
+  // the entities a model file places, Null (the identity) for the rest; copies share it.
+  std::shared_ptr<const Mat4f> bindposeinverse;
+  const Mat4f& BindPoseInverse() const;
 
   // ---- Network synchronisation (owned by the networking code) --------------------------------
   Ref<TVec3> networkprevposition, networknextposition;
@@ -343,6 +356,8 @@ public:
   // Keys and named objects (keys are lower-cased; values keep their case).
   virtual int SetKey(const std::string& key, const std::string& value);
   virtual std::string GetKey(const std::string& key, const std::string& defaultValue);
+  // The key "class" a kind's constructor gives; `name` is a string literal.
+  void SetClassKey(const char* name);
   virtual int SetObject(const std::string& key, Object* object);
   virtual Object* GetObject(const std::string& key, Object* defaultValue);
 
@@ -463,7 +478,24 @@ public:
   // step deferred are made first.
   void FieldsRead() {
     fieldsexposed = true;
+    if (!kids) kids = New<TList>();
+    if (!color) color = New<TVec4>(Vec4f{1, 1, 1, 1});
     RefreshLocalOrientation();
+  }
+
+  // The children as a range for a loop; removal during the walk is safe, as in TList.
+  struct KidRange {
+    TList::Iterator first;
+    TList::Iterator begin() const { return first; }
+    static TList::Iterator end() { return TList::Iterator(nullptr); }
+  };
+  KidRange Kids() const { return KidRange{TList::Iterator(FirstKidLink())}; }
+  bool HasKids() const { return kids && !kids->IsEmpty(); }
+  TLink* FirstKidLink() const { return kids ? kids->FirstLink() : nullptr; }
+  // The children list, made for the first child.
+  TList& KidList() {
+    if (!kids) kids = New<TList>();
+    return *kids;
   }
   // The recursive box changed or will be recomputed: the octree's copy is stale.
   void BoxChanged() final;
@@ -511,10 +543,11 @@ private:
   void WatchRecursiveBox();
 
   // What Hidden found for the ancestors, valid while hideAnswerEpoch_ is the current one.
-  bool hiddenAbove_ = false;
   uint64_t hideAnswerEpoch_ = 0;
+  bool hiddenAbove_ = false;
   bool skinSlotWarned_ = false;
   bool localOrientationDeferred_ = false;  // quaternion, rotation, scale wait to be derived from mat
+  uint8_t classKey_ = 0;                   // the kind's "class" (SetClassKey) while no other is set; 0 for none
   TAABB* watchedbox_ = nullptr;
 };
 

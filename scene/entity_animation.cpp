@@ -19,6 +19,11 @@ TAnimation& TEntity::Animation() {
   return *animation;
 }
 
+const Mat4f& TEntity::BindPoseInverse() const {
+  static const Mat4f identity = Mat4f::Identity();
+  return bindposeinverse ? *bindposeinverse : identity;
+}
+
 const TAnimation& TEntity::AnimationRead() const {
   static const TAnimation* const none = new TAnimation();  // never destroyed: entities die at exit too
   return animation ? *animation : *none;
@@ -38,7 +43,7 @@ int TEntity::ClearAnimation() {
     animation->sequences.clear();
     animation->sequencelength.assign(1, 0);
   }
-  for (Object* o : *kids) static_cast<TEntity*>(o)->ClearAnimation();
+  for (Object* o : Kids()) static_cast<TEntity*>(o)->ClearAnimation();
   return 0;
 }
 
@@ -90,7 +95,7 @@ int TEntity::SetFrame(float frame, float blend, int index, int recursive, int up
     quaternion = q;
   }
   if (recursive) {
-    for (Object* o : *kids) {
+    for (Object* o : Kids()) {
       auto* child = static_cast<TEntity*>(o);
       if (child->_hidden == 0) child->SetFrame(frame, blend, index, 1, 0);
     }
@@ -117,7 +122,7 @@ int TEntity::UpdateAnimationMatrix(int recursive) {
         float* slot = matrices->data() + size_t(animMatrixIndex) * 16;
         Mat4f out;
         std::memcpy(out.data(), slot, 16 * sizeof(float));
-        MultiplyAffine(mat->Value(), originalmatinverse, out);
+        MultiplyAffine(mat->Value(), BindPoseInverse(), out);
         std::memcpy(slot, out.data(), 16 * sizeof(float));
         if (animMesh->castshadows != 0) animMesh->SkinMatricesChanged();
       } else if (!skinSlotWarned_) {
@@ -145,7 +150,7 @@ int TEntity::CopyFrames(TEntity* source) {
   }
   a.sequencelength.insert(a.sequencelength.end(), lengths.begin(), lengths.end());
   int i = 1;
-  for (Object* o : *kids) {
+  for (Object* o : Kids()) {
     if (i > source->CountChildren()) break;
     static_cast<TEntity*>(o)->CopyFrames(source->GetChild(i));
     ++i;

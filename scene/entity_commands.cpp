@@ -137,10 +137,7 @@ int EntityColor(TEntity* entity, TVec4* color) {
   return Use(entity, "EntityColor").SetColor(p, 0);
 }
 
-Ref<TVec4> GetEntityColor(TEntity* entity) {
-  const TVec4& c = *Use(entity, "GetEntityColor").color;
-  return New<TVec4>(c.Value());
-}
+Ref<TVec4> GetEntityColor(TEntity* entity) { return New<TVec4>(Use(entity, "GetEntityColor").ColorValue()); }
 
 int EntityOrder(TEntity* entity, int order, int recursive) {
   return Use(entity, "EntityOrder").SetOrder(order, recursive);

@@ -50,7 +50,7 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   RequireCopyTarget(t, recursive);
   t->CopyOrientation(this);
   // What Hidden kept for the target's descendants may change with its hide state.
-  if (t->_hidden != _hidden && !t->kids->IsEmpty()) HideAnswersStale();
+  if (t->_hidden != _hidden && t->HasKids()) HideAnswersStale();
   t->_hidden = _hidden;
   t->bonecount = bonecount;
   if (queriesenabled) t->EnableQueries();
@@ -58,7 +58,8 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   t->viewDistance1 = viewDistance1;
   t->viewDistance2 = viewDistance2;
   t->keys = keys;
-  t->color = New<TVec4>(color->Value());
+  t->classKey_ = classKey_;
+  t->color = color ? New<TVec4>(color->Value()) : nullptr;
   if (localaabb) {
     t->localaabb = New<TAABB>();
     t->localaabb->Set(localaabb->Value());
@@ -69,7 +70,7 @@ int TEntity::CopyTo(TEntity* t, int recursive) {
   // Copies share the sequences and the bind pose.
   t->animation = &Animation();
   t->animMatrixIndex = animMatrixIndex;
-  t->originalmatinverse = originalmatinverse;
+  t->bindposeinverse = bindposeinverse;
   t->collisiontype = collisiontype;
   if (recursive) CopyKidsTo(t);
   // A copied mesh gets its copied bones: they animate the copy, not this entity.

@@ -199,8 +199,8 @@ void TEntity::PrefetchDraw(int stage) const {
 
 int TEntity::DrawKids(CullCamera* camera) {
   // Most entities have none: an empty list's walk would still read its head link.
-  if (kids->IsEmpty()) return 0;
-  for (Object* o : *kids) {
+  if (!HasKids()) return 0;
+  for (Object* o : Kids()) {
     auto* child = static_cast<TEntity*>(o);
     if (child->_hidden == 0 && child->HasRenderables() && child->Culled(camera) == 0) child->Draw(camera, 1);
   }

@@ -3,6 +3,7 @@
 // and finding, counting and indexing children.
 #include "math/space_transform.h"
 #include "platform/text.h"
+#include "scene/class_key.h"
 #include "scene/entity.h"
 #include "scene/subtree_walk.h"
 
@@ -10,8 +11,21 @@ namespace gh {
 
 // ---- Keys and named objects ----------------------------------------------------------------
 
+void TEntity::SetClassKey(const char* name) {
+  classKey_ = ClassKeyNumber(name);
+  keys.erase("class");
+}
+
 int TEntity::SetKey(const std::string& key, const std::string& value) {
   std::string k = ToLower(key);
+  if (k == "class") {
+    // Cleared, the kind's own class goes too; set back to it, it needs no node again.
+    if (value.empty()) classKey_ = 0;
+    if (classKey_ != 0 && value == ClassKeyName(classKey_)) {
+      keys.erase(k);
+      return 0;
+    }
+  }
   if (!value.empty()) {
     keys[k] = value;
   } else {
@@ -21,7 +35,9 @@ int TEntity::SetKey(const std::string& key, const std::string& value) {
 }
 
 std::string TEntity::GetKey(const std::string& key, const std::string& defaultValue) {
-  auto it = keys.find(ToLower(key));
+  std::string k = ToLower(key);
+  auto it = keys.find(k);
+  if (it == keys.end() && classKey_ != 0 && k == "class") return ClassKeyName(classKey_);
   if (it == keys.end() || it->second.empty()) return defaultValue;
   return it->second;
 }
@@ -74,12 +90,12 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
     if (newparent->IsFreed()) ScriptInputError("SetParent: the new parent has been freed");
     // Without kids the entity has no descendant to meet on the way up: a deep chain is
     // built by adding leaves, each in constant time.
-    for (TEntity* a = newparent; a; a = kids->IsEmpty() ? nullptr : a->parent.get()) {
+    for (TEntity* a = newparent; a; a = !HasKids() ? nullptr : a->parent.get()) {
       if (a == this) ScriptInputError("SetParent: an entity cannot become a child of itself or of its descendants");
     }
   }
   // What Hidden kept for the entity, and for its subtree, was found under the old parent.
-  if (kids->IsEmpty()) {
+  if (!HasKids()) {
     hideAnswerEpoch_ = 0;
   } else {
     HideAnswersStale();
@@ -117,7 +133,7 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
       SetPosition(p.data(), 0);
     }
     parent = newparent;
-    parentLink = newparent->kids->AddLast(this);
+    parentLink = newparent->KidList().AddLast(this);
   }
   UpdateMatrix(1);
   if (parent && parent->Hidden()) {
@@ -136,16 +152,16 @@ int TEntity::SetParent(TEntity* newparent, int keepglobal) {
 
 TEntity* TEntity::FindChild(const std::string& name) {
   if (GetKey("name", "") == name) return this;
-  for (Object* o : *kids) {
+  for (Object* o : Kids()) {
     if (TEntity* found = static_cast<TEntity*>(o)->FindChild(name)) return found;
   }
   return nullptr;
 }
 
-int TEntity::CountChildren() { return kids->Count(); }
+int TEntity::CountChildren() { return kids ? kids->Count() : 0; }
 
 TEntity* TEntity::GetChild(int index) {
-  if (index < 1 || index > kids->Count()) ScriptInputError("List index out of range");
+  if (index < 1 || index > CountChildren()) ScriptInputError("List index out of range");
   return static_cast<TEntity*>(kids->ValueAtIndex(index - 1));
 }
 

@@ -11,7 +11,7 @@ namespace gh {
 namespace {
 
 template <class F>
-void ForEachChild(TList& kids, F f) {
+void ForEachChild(const TEntity::KidRange& kids, F f) {
   for (Object* o : kids) f(static_cast<TEntity*>(o));
 }
 
@@ -52,13 +52,13 @@ int TEntity::SetWorld(TWorld* newWorld) {
 
 int TEntity::SetShadowRange(float range, int recursive) {
   shadowdistance = range;
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetShadowRange(range, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetShadowRange(range, 1); });
   return 0;
 }
 
 int TEntity::Paint(Object* newMaterial, int recursive) {
   material = newMaterial;
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->Paint(newMaterial, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->Paint(newMaterial, 1); });
   return 0;
 }
 
@@ -66,7 +66,7 @@ int TEntity::GetShadowMode() { return castshadows; }
 
 int TEntity::SetShadowMode(int mode, int recursive) {
   castshadows = mode;
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetShadowMode(mode, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetShadowMode(mode, 1); });
   return 0;
 }
 
@@ -83,14 +83,15 @@ int TEntity::SetColor_(TVec4* v, int recursive) {
 
 int TEntity::SetColor(const float* p, int recursive) {
   if (!p) ScriptInputError("SetColor: the colour is Null");
+  if (!color) color = New<TVec4>();
   color->Set(Vec4f{p[0], p[1], p[2], p[3]});
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetColor(p, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetColor(p, 1); });
   return 0;
 }
 
 int TEntity::SetCollisionType(int type, int recursive) {
   collisiontype = static_cast<float>(type);
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetCollisionType(type, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetCollisionType(type, 1); });
   return 0;
 }
 
@@ -102,7 +103,7 @@ int TEntity::SetViewDistance(int viewClass, int recursive) {
     viewdistance = viewClass;
     UpdateOctreeNode();
   }
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetViewDistance(viewClass, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetViewDistance(viewClass, 1); });
   return 0;
 }
 
@@ -112,7 +113,7 @@ int TEntity::SetOcclusionMode(int mode, int recursive) {
   } else {
     DisableQueries();
   }
-  if (recursive) ForEachChild(*kids, [&](TEntity* c) { c->SetOcclusionMode(mode, 1); });
+  if (recursive) ForEachChild(Kids(), [&](TEntity* c) { c->SetOcclusionMode(mode, 1); });
   return 0;
 }
 
@@ -124,38 +125,32 @@ int TEntity::SetTarget(TEntity* newTarget, int index) {
   if (!IsTargetSlot(index)) return 0;
   ClearTarget(index);
   if (!newTarget) return 0;
-  if (target.empty()) {
-    target.assign(kTargetSlots, nullptr);
-    targetlink.assign(kTargetSlots, nullptr);
-  }
-  target[index] = newTarget;
+  if (!targets) targets = std::make_unique<TargetSlots>();
+  targets->entity[index] = newTarget;
   if (!newTarget->targetingentities) newTarget->targetingentities = New<TList>();
-  targetlink[index] = newTarget->targetingentities->AddLast(this);
+  targets->link[index] = newTarget->targetingentities->AddLast(this);
   return 0;
 }
 
 int TEntity::ClearTarget(int index) {
-  if (!IsTargetSlot(index)) return 0;
-  if (!target.empty() && target[index]) target[index] = nullptr;
-  if (!targetlink.empty() && targetlink[index]) {
-    if (!target.empty()) target[index] = nullptr;
-    DropLink(targetlink[index]);
-  }
+  if (!IsTargetSlot(index) || !targets) return 0;
+  targets->entity[index] = nullptr;
+  DropLink(targets->link[index]);
   return 0;
 }
 
 TEntity* TEntity::GetTarget(int index) {
-  if (!IsTargetSlot(index) || target.empty()) return nullptr;
-  return target[index].get();
+  if (!IsTargetSlot(index) || !targets) return nullptr;
+  return targets->entity[index].get();
 }
 
 int TEntity::RemoveTarget(TEntity* entity) {
-  if (target.empty()) return 0;
+  if (!targets) return 0;
   // The links stay in the entity's list: its Free discards the whole list.
   for (int i = 0; i < kTargetSlots; ++i) {
-    if (target[i].get() == entity) {
-      target[i] = nullptr;
-      targetlink[i] = nullptr;
+    if (targets->entity[i].get() == entity) {
+      targets->entity[i] = nullptr;
+      targets->link[i] = nullptr;
     }
   }
   return 0;

@@ -319,7 +319,7 @@ int TEntity::AlignToTerrain(ElevationSource* terrain) {
 int TEntity::SetOrder(int newOrder, int recursive) {
   order = newOrder;
   if (recursive) {
-    for (Object* o : *kids) static_cast<TEntity*>(o)->SetOrder(newOrder, 1);
+    for (Object* o : Kids()) static_cast<TEntity*>(o)->SetOrder(newOrder, 1);
   }
   return 0;
 }

@@ -23,7 +23,7 @@ TListener* FirstVisible(TList* listeners) {
 }  // namespace
 
 TListener::TListener() {
-  SetKey("class", "Listener");
+  SetClassKey("Listener");
   // No world is made without the audio library; should it have gone since, the listener
   // stays silent rather than fail half made.
   if (LoadOpenAL()) SetListenerMatrix(Matrix());

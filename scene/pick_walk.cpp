@@ -102,7 +102,7 @@ void SetPickResult(TEntity* entity, Object* surface, const Vec3f& position, cons
 int PickEntity(TEntity* e) {
   PickState& s = ThePickState();
   if (!e->recursiveaabb->Value().IntersectsRay(s.pickstart, s.pickend)) return 1;
-  for (Object* o : *e->kids) {
+  for (Object* o : e->Kids()) {
     auto* child = static_cast<TEntity*>(o);
     if (child->HasRenderables() && PickEntity(child) == 0) return 0;
   }

@@ -4,7 +4,7 @@
 
 namespace gh {
 
-TPivot::TPivot() { SetKey("class", "Pivot"); }
+TPivot::TPivot() { SetClassKey("Pivot"); }
 
 int TPivot::GetClass() { return kClassPivot; }
 

@@ -35,7 +35,7 @@ void WalkSubtree(TEntity* root, Enter&& enter, Leave&& leave) {
     leave(root);
     return;
   }
-  if (root->kids->IsEmpty()) {  // most entities have no kids: no frame at all
+  if (!root->HasKids()) {  // most entities have no kids: no frame at all
     leave(root);
     return;
   }
@@ -46,14 +46,14 @@ void WalkSubtree(TEntity* root, Enter&& enter, Leave&& leave) {
     size_t base;
     ~Unwind() { stack.resize(base); }
   } unwind{stack, base};
-  stack.push_back({keepRoot, Ref<TLink>(root->kids->FirstLink())});
+  stack.push_back({keepRoot, Ref<TLink>(root->FirstKidLink())});
   while (stack.size() > base) {
     if (TLink* link = stack.back().next.get()) {
       Ref<TEntity> kid(static_cast<TEntity*>(link->Value()));
       stack.back().next = link->NextLink();
       if (!kid) continue;  // the entry left its list after the walk took its link
       if (enter(kid.get())) {
-        stack.push_back({kid, Ref<TLink>(kid->kids->FirstLink())});
+        stack.push_back({kid, Ref<TLink>(kid->FirstKidLink())});
       } else {
         leave(kid.get());
       }

@@ -40,7 +40,7 @@ TTerrainLayer::TTerrainLayer() : color(New<TVec4>(Vec4f{1, 1, 1, 1})) {}
 TTerrain::TTerrain() {
   // The normal-map shader may be missing or fail to compile.
   ConstructOrFree([this] {
-    SetKey("class", "Terrain");
+    SetClassKey("Terrain");
     link = world->terrains->AddFirst(this);
     // The body joined its group's bodies list; a terrain belongs in the terrains list.
     if (TGroup* g = group.get()) {
@@ -112,7 +112,7 @@ int TTerrain::SetParent(TEntity* newparent, int) {
     parentLink = nullptr;
   }
   parent = newparent;
-  if (newparent) parentLink = newparent->kids->AddLast(this);
+  if (newparent) parentLink = newparent->KidList().AddLast(this);
   return 0;
 }
 

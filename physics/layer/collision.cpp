@@ -43,18 +43,33 @@ void Collision::FillInfo(NewtonCollisionInfo& info) const {
   FromTransform(offset_, info.offset);
 }
 
-void Collision::AddUser(Body* body) { users_.push_back(body); }
+void Collision::AddUser(Body* body) {
+  if (!firstUser_) {
+    firstUser_ = body;
+  } else {
+    moreUsers_.push_back(body);
+  }
+}
 
 void Collision::RemoveUser(Body* body) {
-  auto it = std::find(users_.begin(), users_.end(), body);
-  if (it != users_.end()) {
-    *it = users_.back();
-    users_.pop_back();
+  if (body == firstUser_) {
+    firstUser_ = nullptr;
+    if (!moreUsers_.empty()) {
+      firstUser_ = moreUsers_.back();
+      moreUsers_.pop_back();
+    }
+    return;
+  }
+  auto it = std::find(moreUsers_.begin(), moreUsers_.end(), body);
+  if (it != moreUsers_.end()) {
+    *it = moreUsers_.back();
+    moreUsers_.pop_back();
   }
 }
 
 void Collision::ShapeChanged() {
-  for (Body* body : users_) body->CollisionShapeChanged();
+  if (firstUser_) firstUser_->CollisionShapeChanged();
+  for (Body* body : moreUsers_) body->CollisionShapeChanged();
 }
 
 void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, int faceId, PolygonVisitor& visitor) {
@@ -72,7 +87,8 @@ void EmitPolyhedron(const ConvexPolyhedron& poly, const btTransform& placement, 
 }
 
 void Collision::BoundsChanged() {
-  for (Body* body : users_) body->CollisionBoundsChanged();
+  if (firstUser_) firstUser_->CollisionBoundsChanged();
+  for (Body* body : moreUsers_) body->CollisionBoundsChanged();
 }
 
 void Collision::Retire(std::unique_ptr<btCollisionShape> shape) {

@@ -96,7 +96,9 @@ private:
   bool hasOffset_ = false;
   btTransform offset_;
   int refs_ = 1;
-  std::vector<Body*> users_;
+  // Most collisions have one body: it is kept here, the list holds the others.
+  Body* firstUser_ = nullptr;
+  std::vector<Body*> moreUsers_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;
 };
 

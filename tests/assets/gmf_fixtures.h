@@ -61,7 +61,7 @@ inline bool AllSurfacesSound(TEntity* e) {
   if (auto* m = DownCast<TMesh>(e))
     for (const Ref<TSurface>& s : m->surfaces_)
       if (s->Check() != 1) return false;
-  for (Object* o : *e->kids)
+  for (Object* o : e->Kids())
     if (!AllSurfacesSound(static_cast<TEntity*>(o))) return false;
   return true;
 }
@@ -100,7 +100,7 @@ inline std::string SurfacesAndTrees(TEntity* e) {
       out.append(reinterpret_cast<const char*>(record->Bank()->Buf()), size_t(record->Size()));
     }
   }
-  for (Object* o : *e->kids) out += SurfacesAndTrees(static_cast<TEntity*>(o));
+  for (Object* o : e->Kids()) out += SurfacesAndTrees(static_cast<TEntity*>(o));
   return out;
 }
 

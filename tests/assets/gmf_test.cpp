@@ -178,7 +178,7 @@ TEST_F(GMFBuildTest, TheEntityTreeFollowsTheChunks) {
   EXPECT_NEAR(crate->scale->x, 2, 1e-5);
   EXPECT_NEAR(crate->mat->ix, 0, 1e-5);
   EXPECT_NEAR(crate->mat->iz, -2, 1e-5);
-  const Mat4f bind = crate->originalmatinverse.Times(crate->Matrix());
+  const Mat4f bind = crate->BindPoseInverse().Times(crate->Matrix());
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(bind.data()[i], Mat4f::Identity().data()[i], 1e-5) << i;
   EXPECT_EQ(crate->localaabb->Value().MaxExtent(), V(1, 1, 0)) << "a MESH sizes its box from its surfaces";
 

@@ -17,7 +17,7 @@ bool Sound(TEntity* e) {
   if (auto* m = DownCast<TMesh>(e))
     for (const Ref<TSurface>& s : m->surfaces_)
       if (s->Check() != 1) return false;
-  for (Object* o : *e->kids)
+  for (Object* o : e->Kids())
     if (!Sound(static_cast<TEntity*>(o))) return false;
   return true;
 }

@@ -523,5 +523,37 @@ TEST_F(QueriesTest, TreeFacesInABox) {
   NewtonReleaseCollision(world, tree);
 }
 
+// Every body on a collision follows a change of its bounds in the broadphase, whichever
+// bodies went before: the first one made, then a later one.
+TEST_F(QueriesTest, BodiesOnASceneFollowItsBoundsWhicheverOfThemWent) {
+  TNewtonCollision* scene = NewtonCreateSceneCollision(world, 0);
+  TNewtonCollision* member = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
+  TNewtonSceneProxy* proxy = NewtonSceneCollisionCreateProxy(scene, member);
+  NewtonReleaseCollision(world, member);
+  NewtonSceneCollisionOptimize(scene);
+  TNewtonBody* bodies[3];
+  for (TNewtonBody*& b : bodies) b = NewtonCreateBody(world, scene);
+  NewtonReleaseCollision(world, scene);
+  // The bodies the world finds at the member, moved there first.
+  auto foundAt = [&](float x) {
+    const Mat at = Mat::At(x, 0, 0);
+    NewtonSceneProxySetMatrix(proxy, at.m);
+    const float p0[3] = {x - 0.1f, -0.1f, -0.1f}, p1[3] = {x + 0.1f, 0.1f, 0.1f};
+    std::vector<const TNewtonBody*> found;
+    NewtonWorldForEachBodyInAABBDo(
+        world, p0, p1, [](const TNewtonBody* b, void* out) { static_cast<decltype(found)*>(out)->push_back(b); },
+        &found);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  NewtonDestroyBody(world, bodies[0]);
+  std::vector<const TNewtonBody*> expected = {bodies[1], bodies[2]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(foundAt(10), expected);
+  NewtonDestroyBody(world, bodies[2]);
+  EXPECT_EQ(foundAt(20), std::vector<const TNewtonBody*>{bodies[1]});
+  NewtonDestroyBody(world, bodies[1]);
+}
+
 }  // namespace
 }  // namespace gh::test

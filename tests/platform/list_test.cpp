@@ -114,6 +114,31 @@ TEST(List, ReusedLinksStayOutOfWalksAndChains) {
   EXPECT_EQ(other->AddLastReusing(x.get(), chained), chained.get());
 }
 
+// A list's ends are never handed out as entries, and links that outlive their list (one
+// still listed, one removed before) lead nowhere once it is gone.
+TEST(List, EndsStayHiddenAndLinksOutlivingTheirListLeadNowhere) {
+  std::vector<Ref<TLink>> links;
+  Ref<TList> list = ListOf("abc", &links);
+  EXPECT_EQ(links[2]->NextLink(), nullptr);
+  EXPECT_EQ(links[0]->PrevLink(), nullptr);
+  EXPECT_EQ(links[1]->PrevLink(), links[0].get());
+  EXPECT_EQ(list->LastLink(), links[2].get());
+  links[1]->Remove();
+  EXPECT_EQ(links[1]->NextLink(), links[2].get());
+  list = nullptr;
+  GCCollect();
+  for (const Ref<TLink>& l : links) {
+    EXPECT_EQ(l->NextLink(), nullptr);
+    EXPECT_EQ(l->PrevLink(), nullptr);
+    EXPECT_FALSE(l->IsLinked());
+    l->Remove();  // harmless
+  }
+  Ref<TList> empty = ListOf("", nullptr);
+  EXPECT_EQ(empty->FirstLink(), nullptr);
+  EXPECT_EQ(empty->LastLink(), nullptr);
+  EXPECT_FALSE(empty->ObjectEnumerator()->HasNext());
+}
+
 TEST(List, LongChainsOfRemovedLinksGoInOneCollection) {
   std::vector<Ref<TLink>> links;
   Ref<TList> list = ListOf(std::string(5000, 'a'), &links);

@@ -21,7 +21,7 @@ std::vector<std::string>* gTrace = nullptr;
 
 int TraceMatrix(TEntity* e) {
   gTrace->push_back("matrix " + e->GetKey("name", "?") + " child at " +
-                    std::to_string(e->CountChildren() ? static_cast<TEntity*>(e->kids->First())->WorldPosition().x
+                    std::to_string(e->CountChildren() ? static_cast<TEntity*>(e->GetChild(1))->WorldPosition().x
                                                       : 0.0f));
   return 0;
 }
@@ -31,7 +31,7 @@ TEST_F(EntityCore, ANewEntityHasTheDefaultsAndJoinsItsWorldsLists) {
   Ref<TPivot> e = CreatePivot(nullptr);
   EXPECT_EQ(e->viewdistance, 1);
   EXPECT_EQ(e->castshadows, 1);
-  EXPECT_EQ(e->color->Value(), (Vec4f{1, 1, 1, 1}));
+  EXPECT_EQ(e->ColorValue(), (Vec4f{1, 1, 1, 1}));
   EXPECT_EQ(e->scale->Value(), (Vec3f{1, 1, 1}));
   EXPECT_EQ(e->Matrix(), Mat4f::Identity());
   EXPECT_EQ(e->groupindex, -1);

@@ -42,6 +42,69 @@ TEST_F(EntityHierarchy, KeysAreCaseFoldedAndEmptyValuesRemoveThem) {
   EXPECT_EQ(e->GetKey("door", ""), "Front");
 }
 
+// A kind's own class key is answered without a node of the key map; the key still acts
+// as any other: replaced, cleared, set back, copied.
+TEST_F(EntityHierarchy, TheClassKeyActsAsAnyKeyWithoutANodeOfItsOwn) {
+  Ref<TPivot> e = CreatePivot(nullptr);
+  EXPECT_EQ(e->GetKey("Class", ""), "Pivot");
+  EXPECT_TRUE(e->keys.empty());
+  struct Step {
+    const char* set;  // the value SetKey("class", ...) is given
+    const char* read;
+    size_t nodes;  // nodes of the key map afterwards
+  };
+  for (const Step& step : std::vector<Step>{
+           {"Door", "Door", 1}, {"Pivot", "Pivot", 0}, {"", "none", 0}, {"Pivot", "Pivot", 1}, {"", "none", 0}}) {
+    SCOPED_TRACE(step.set);
+    e->SetKey("CLASS", step.set);
+    EXPECT_EQ(e->GetKey("class", "none"), step.read);
+    EXPECT_EQ(e->keys.size(), step.nodes);
+  }
+
+  // A copy takes the source's class as it stands; CopyEntityKeys leaves the target's.
+  Ref<TPivot> plain = CreatePivot(nullptr);
+  Ref<TEntity> copy = plain->Copy(0);
+  EXPECT_EQ(copy->GetKey("class", ""), "Pivot");
+  plain->SetKey("class", "Door");
+  EXPECT_EQ(plain->Copy(0)->GetKey("class", ""), "Door");
+  Ref<TPivot> cleared = CreatePivot(nullptr);
+  cleared->SetKey("class", "");
+  EXPECT_EQ(cleared->Copy(0)->GetKey("class", "none"), "none");
+  CopyEntityKeys(plain.get(), copy.get());
+  EXPECT_EQ(copy->GetKey("class", ""), "Pivot");
+  EXPECT_TRUE(copy->keys.empty());
+}
+
+// Entities without children hold no children list, nor a colour until one is set; what
+// reads them sees none and white, and a script that reads the fields gets both made.
+TEST_F(EntityHierarchy, ChildrenListAndColourAreMadeOnNeed) {
+  Ref<TPivot> e = CreatePivot(nullptr);
+  EXPECT_FALSE(e->kids);
+  EXPECT_FALSE(e->color);
+  EXPECT_EQ(e->CountChildren(), 0);
+  EXPECT_THROW(e->GetChild(1), ScriptError);
+  EXPECT_EQ(e->FindChild("none"), nullptr);
+  e->SetShadowMode(0, 1);  // a recursive property over no children
+  EXPECT_EQ(e->ColorValue(), (Vec4f{1, 1, 1, 1}));
+  EXPECT_EQ(GetEntityColor(e.get())->Value(), (Vec4f{1, 1, 1, 1}));
+  EXPECT_FALSE(e->Copy(1)->color);
+
+  Ref<TPivot> kid = CreatePivot(e.get());
+  ASSERT_TRUE(e->kids);
+  EXPECT_EQ(e->GetChild(1), kid.get());
+  Ref<TEntity> copy = e->Copy(1);
+  EXPECT_EQ(copy->CountChildren(), 1);
+
+  Ref<TPivot> read = CreatePivot(nullptr);
+  read->FieldsRead();
+  ASSERT_TRUE(read->kids);
+  ASSERT_TRUE(read->color);
+  EXPECT_EQ(read->color->Value(), (Vec4f{1, 1, 1, 1}));
+  Ref<TList> held = read->kids;  // a list a script holds gains the children
+  Ref<TPivot> later = CreatePivot(read.get());
+  EXPECT_EQ(held->Count(), 1);
+}
+
 TEST_F(EntityHierarchy, ReparentingKeepsTheWorldPoseOrTheLocalValues) {
   Ref<TPivot> parent = CreatePivot(nullptr);
   parent->SetPositionf(5, 1, -2, 0);
@@ -317,7 +380,7 @@ TEST_F(EntityHierarchy, TargetSlotsAreLinkedBothWays) {
   Ref<TPivot> b = CreatePivot(nullptr);
   Ref<TPivot> c = CreatePivot(nullptr);
   a->SetTarget(nullptr, 3);
-  EXPECT_TRUE(a->target.empty());  // no table made
+  EXPECT_EQ(a->targets, nullptr);  // no table made
   a->SetTarget(b.get(), 0);
   a->SetTarget(c.get(), 0);
   EXPECT_EQ(a->GetTarget(0), c.get());

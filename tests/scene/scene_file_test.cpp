@@ -70,7 +70,7 @@ protected:
   }
   void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   static TEntity* Child(TEntity* e, const std::string& modelpath) {
-    for (Object* o : *e->kids) {
+    for (Object* o : e->Kids()) {
       auto* c = static_cast<TEntity*>(o);
       if (c->GetKey("modelpath", "") == modelpath) return c;
     }
