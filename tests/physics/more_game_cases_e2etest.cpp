@@ -138,8 +138,6 @@ const KnownFailing kKnownFailing[] = {
     // Stopped dead, the arrow and the ball are pushed back out at 2 cm/s and keep going.
     {"y03", "ours -0.0198, Bullet -0.445"},
     {"j04", "ours 0.0195, Bullet 0.12"},
-    // Landing, a cylinder goes 10.3 mm into the plate for a step.
-    {"z01", "ours 0.0103, Bullet 0.075"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
