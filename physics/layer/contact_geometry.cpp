@@ -1,5 +1,9 @@
 #include "physics/layer/contact_geometry.h"
 
+#include <cmath>
+
+#include "physics/layer/convex_parts.h"
+
 namespace gh::phys {
 namespace {
 
@@ -55,8 +59,22 @@ void SideFacing(const btConvexShape& part, const btTransform& place, const btVec
   btPlaneSpace1(local, u, v);
   const btScalar along = btCos(kSideTilt), across = btSin(kSideTilt);
   side.count = 0;
-  for (int k = 0; k < kSideSamples; ++k) {
-    const btScalar angle = SIMD_2_PI * btScalar(k) / kSideSamples;
+  // A cylinder whose length lies across dir faces it with the line along its side: the
+  // line's two ends, the samples toward them. (Samples turned off its length come out on
+  // its rims, up to a quarter of its radius above that line: a log's far end came down on
+  // them and went that deep into the floor.)
+  int samples = kSideSamples;
+  if (part.getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+    btVector3 length(0, 0, 0);
+    length[RoundAxis(part)] = 1;
+    const btScalar lengthAlong = length.dot(local);
+    if (std::abs(lengthAlong) < across) {
+      u = (length - local * lengthAlong).normalized();
+      samples = 2;
+    }
+  }
+  for (int k = 0; k < samples; ++k) {
+    const btScalar angle = SIMD_2_PI * btScalar(k) / btScalar(samples);
     // The core's support, pushed out by the margin along the facing direction: a flat
     // face's corners then lie on its plane (a margin pushed along the tilted direction
     // lifts them off it, and a rounded body would stand on one arbitrary point).

@@ -101,7 +101,8 @@ struct Side {
 
 // The side of a convex part that faces `dir` (unit): its support points in directions
 // around dir, in order around it. A face turned up to about 40 degrees from dir gives all
-// its corners, each on the face's plane when the face lies square to dir.
+// its corners, each on the face's plane when the face lies square to dir. A cylinder
+// lying across dir gives the two ends of the line it lies on.
 void SideFacing(const btConvexShape& part, const btTransform& place, const btVector3& dir, Side& side);
 
 // The points of `incident` that lie over the face `reference` (inside the planes

@@ -131,15 +131,21 @@ const KnownFailing kKnownFailing[] = {
     // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
     // bottom one is pushed 1.7 mm into the table and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
-    // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips.
+    // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips. Sliding
+    // on two points (its side's ends) it is unstable in yaw: a yaw turns its friction
+    // sideways, and a yaw rate needs a torque across its spin (I w Omega); both load one
+    // end more, whose larger friction yaws it on. It grows from the solver's rounding,
+    // as in Bullet; its speed along the floor (13.2 m/s) is w r / 3.
     {"u01", "ours 12.85, Bullet 12.86"},
-    // A falling domino's edge goes 8.6 mm into the table for a step.
+    // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
+    // path before the solve cleared it, the solve turned it down, and Bullet's box pair
+    // finds no points until two boxes overlap. Dominoes laid exactly on the table fall
+    // 2.7 mm in the first step for the same reason, and fallen ones lying on one another
+    // are knocked 4 to 5 mm into it now and then.
     {"o03", "ours 0.0086, Bullet 0.023"},
     // Stopped dead, the arrow and the ball are pushed back out at 2 cm/s and keep going.
     {"y03", "ours -0.0198, Bullet -0.445"},
     {"j04", "ours 0.0195, Bullet 0.12"},
-    // Landing, a cylinder goes 10.3 mm into the plate for a step.
-    {"z01", "ours 0.0103, Bullet 0.075"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
