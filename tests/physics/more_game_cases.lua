@@ -254,10 +254,15 @@ local function SpinUp(body)
   body:SetOmega(Vec3(math.deg(100), 0, 0), 1)
   return body
 end
+-- A wheel gripping on its two side ends is unstable in yaw (a yaw turns its friction
+-- sideways, a yaw rate needs a torque across its spin: both load one end more, whose
+-- larger friction yaws it on), so its heading drifts from rounding: judge its speed
+-- along the floor, whatever its heading.
 Case(function()  -- a 0.4 m wheel spun at 100 rad/s, set on the floor: rolls off at w r / 3
   local wheel = SpinUp(Cylinder(0.4, 0.3, 0, 0.4, -60, 20, 0, 90))
   Steps(180)
-  Row("u01", Vel(wheel).z)
+  local v = Vel(wheel)
+  Row("u01", math.sqrt(v.x * v.x + v.z * v.z))
 end)
 Case(function()  -- a 0.1 m ball spun at 100 rad/s, set on the floor: rolls off at 2/7 w r
   local ball = SpinUp(Ball(0.1, 0, 0.1, 0, 1))

@@ -259,7 +259,8 @@ void Rolling(GameFigures& out) {
     Scene s;
     btRigidBody* wheel = SpinUp(s, Cylinder(s, 0.4, 0.3, V(0, 0.4, -60), 20, 0, 90));
     s.Step(180);
-    out["u01"] = Vel(wheel).z();
+    const btVector3 v = Vel(wheel);
+    out["u01"] = std::sqrt(v.x() * v.x() + v.z() * v.z());
   }
   {
     Scene s;

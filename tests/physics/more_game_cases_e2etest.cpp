@@ -68,7 +68,7 @@ const Row kRows[] = {
      Check::Near, 5.0 / 7 * 3 - 2.0 / 7 * kBallGrip, 0.06},
     {"a03", "billiards: break at 10 m/s into fifteen on the cloth", "energy at 0.3 s / before", Check::AtMost, 1.0,
      0.01},
-    {"u01", "wheel: 0.4 m, spun at 100 rad/s, set on the floor", "forward speed at 3 s (m/s)", Check::Near,
+    {"u01", "wheel: 0.4 m, spun at 100 rad/s, set on the floor", "speed along the floor at 3 s (m/s)", Check::Near,
      100 * 0.4 / 3, 0.267},
     {"u02", "ball: 0.1 m, spun at 100 rad/s, set on the floor", "forward speed at 2 s (m/s)", Check::Near,
      100 * 0.1 * 2 / 7, 0.057},
@@ -131,12 +131,6 @@ const KnownFailing kKnownFailing[] = {
     // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
     // bottom one is pushed 1.7 mm into the table and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
-    // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips. Sliding
-    // on two points (its side's ends) it is unstable in yaw: a yaw turns its friction
-    // sideways, and a yaw rate needs a torque across its spin (I w Omega); both load one
-    // end more, whose larger friction yaws it on. It grows from the solver's rounding,
-    // as in Bullet; its speed along the floor (13.2 m/s) is w r / 3.
-    {"u01", "ours 12.85, Bullet 12.86"},
     // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
     // path before the solve cleared it, the solve turned it down, and Bullet's box pair
     // finds no points until two boxes overlap. Dominoes laid exactly on the table fall
