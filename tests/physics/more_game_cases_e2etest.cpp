@@ -135,9 +135,6 @@ const KnownFailing kKnownFailing[] = {
     {"u01", "ours 12.85, Bullet 12.86"},
     // A falling domino's edge goes 8.6 mm into the table for a step.
     {"o03", "ours 0.0086, Bullet 0.023"},
-    // Stopped dead, the arrow and the ball are pushed back out at 2 cm/s and keep going.
-    {"y03", "ours -0.0198, Bullet -0.445"},
-    {"j04", "ours 0.0195, Bullet 0.12"},
     // Landing, a cylinder goes 10.3 mm into the plate for a step.
     {"z01", "ours 0.0103, Bullet 0.075"},
 };
