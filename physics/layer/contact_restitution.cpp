@@ -42,8 +42,8 @@ btVector3 Offset(const btCollisionObject& body, int index, const btVector3& poin
 
 }  // namespace
 
-void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover,
-                             btScalar travelToImpact) {
+void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar travelToImpact,
+                             bool settling) {
   const btCollisionObject& body0 = *manifold.getBody0();
   const btCollisionObject& body1 = *manifold.getBody1();
   if (!Moves(body0) && !Moves(body1)) return;
@@ -56,15 +56,20 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
   const bool onBody0 = impact ? mover == &body1 : !m1.Still() && m0.Still();
   const btMatrix3x3 toSurface = (onBody0 ? body0 : body1).getWorldTransform().getBasis().transpose();
   for (int i = 0; i < manifold.getNumContacts(); ++i) {
-    const btManifoldPoint& p = manifold.getContactPoint(i);
+    btManifoldPoint& p = manifold.getContactPoint(i);
     const btVector3& n = p.m_normalWorldOnB;
     const btScalar approach = n.dot(m0.VelocityAt(p.m_positionWorldOnA) - m1.VelocityAt(p.m_positionWorldOnB));
-    if (!impact && approach >= -kRestitutionThreshold) continue;
+    const bool settles = settling && p.getDistance() < 0;
+    if (!impact && approach >= -kRestitutionThreshold && !settles) continue;
+    // The solve sees the overlap less what the impact left; Bullet finds each distance
+    // anew in the next step.
+    if (settles) p.setDistance(std::min(p.getDistance() + kCorrectionSlop, btScalar(0)));
     const bool round0 = RoundAt(body0, p.m_index0), round1 = RoundAt(body1, p.m_index1);
     const bool turns = !(onBody0 ? round0 : round1);
     Point point{&manifold,
                 i,
                 impact,
+                settles,
                 round0,
                 round1,
                 onBody0,
@@ -103,17 +108,24 @@ btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
 
 void ContactRestitution::CorrectPositions() {
   // The solver keeps each point out at the speed it has when the step begins; a body
-  // that turns fast may still carry a point past its surface. It is moved back out.
+  // that turns fast may still carry a point past its surface. It is moved back out. A
+  // settling point is moved out of the overlap the solve did not see.
   Ends ends;
   for (int pass = 0; pass < 3; ++pass) {
     bool moved = false;
-    for (const Point& point : points_) {
-      if (!point.impact) continue;
+    for (Point& point : points_) {
+      if (!point.impact && !point.settles) continue;
       const btScalar gap = Gap(point, ends);
-      if (gap >= -kCorrectionSlop) continue;
+      btScalar out = 0;
+      if (point.impact && gap < -kCorrectionSlop) out = -gap - kCorrectionSlop / 2;
+      if (point.settles && gap < 0) {
+        out = std::min(-gap, kCorrectionSlop - point.settled);
+        point.settled += out;
+      }
+      if (out <= 0) continue;
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
-      const btVector3 shift = ends.normal * ((-gap - kCorrectionSlop / 2) / (w0 + w1));
+      const btVector3 shift = ends.normal * (out / (w0 + w1));
       for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
         if (share == 0) continue;
         btTransform t = rigid->getWorldTransform();
@@ -128,6 +140,8 @@ void ContactRestitution::CorrectPositions() {
 
 bool ContactRestitution::RestitutionTarget(const Point& point, btScalar& speed) const {
   if (point.manifold->getContactPoint(point.index).m_appliedImpulse <= 0) return false;
+  // A settling point that came in too slowly to bounce is only corrected.
+  if (!point.impact && point.approach >= -kRestitutionThreshold) return false;
   const btScalar bounce = point.approach < -kRestitutionThreshold ? -point.approach * point.elasticity : 0;
   if (!point.impact) {
     speed = bounce;

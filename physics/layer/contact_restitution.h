@@ -13,6 +13,9 @@
 // on it: they keep none of their approach, only the bounce (a box landing on a thin
 // plate over a floor bounces as the plate gives, not as the floor under it would). One
 // that a turn carried past its surface is moved back onto it (the position correction).
+// In the step after one stopped dead, the pair's regular contacts find the two
+// kImpactSink into each other: that overlap is made good in place, not by a push the
+// bodies keep as a speed (AddSettling), and the body stays where it stopped.
 #include <vector>
 
 #include "physics/layer/layer_common.h"
@@ -26,24 +29,36 @@ public:
   // before the solve: regular contacts, or contacts at the time of impact of the fast
   // body `mover`, which travels `travelToImpact` (m) in the step before its impact in
   // this pair.
-  void AddRegular(btPersistentManifold& manifold) { Add(manifold, nullptr, -1); }
+  void AddRegular(btPersistentManifold& manifold) { Add(manifold, nullptr, -1, false); }
   void AddAtImpact(btPersistentManifold& manifold, const btCollisionObject& mover, btScalar travelToImpact) {
-    Add(manifold, &mover, travelToImpact);
+    Add(manifold, &mover, travelToImpact, false);
   }
+  // Regular contacts of a pair whose contacts at the time of impact stopped a body dead in
+  // the last step (ForEachStoppedDead), which left the two kImpactSink into each other,
+  // or up to kCorrectionSlop where the body turned: that much of each overlap is taken
+  // out of the solve (which would push it out at a speed the bodies keep) and made good
+  // in place by the position correction. They bounce as regular contacts do.
+  void AddSettling(btPersistentManifold& manifold) { Add(manifold, nullptr, -1, true); }
   // After the step has moved the bodies: the position correction, then the restitution
   // pass.
   void CorrectPositions();
   void ApplyRestitution();
+  // After the restitution pass: calls `stopped` with each manifold of contacts at the
+  // time of impact that held its fast body and bounced it off nothing (a body stopped
+  // dead, left kImpactSink into what stopped it).
+  template <typename Stopped>
+  void ForEachStoppedDead(Stopped&& stopped) const;
   void Clear();
 
 private:
   // travelToImpact is negative for regular contacts.
-  void Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar travelToImpact);
+  void Add(btPersistentManifold& manifold, const btCollisionObject* mover, btScalar travelToImpact, bool settling);
 
   struct Point {
     btPersistentManifold* manifold;
     int index;
     bool impact;              // found at the time of impact
+    bool settles;             // overlapping, of a pair stopped dead in the last step (AddSettling)
     bool round0, round1;      // the part of body0, body1 there is round
     bool normalOn0;           // the normal turns with body0 (else with body1)
     bool normalTurns;         // false where that body is round there: its surface keeps its place
@@ -56,6 +71,8 @@ private:
     btScalar approach;        // relative normal speed before the solve, negative when closing
     btScalar travelToImpact;  // of an impact: how far its fast body came before it (m)
     const btCollisionObject* mover;
+    // How far the position correction has moved a settling point out (m).
+    btScalar settled = 0;
     // The restitution pass's: whether it takes part, the normal speed it leaves with, the
     // least impulse (taking back at most what the solver gave), and what it has handed
     // out, along the normal and across it.
@@ -106,5 +123,26 @@ private:
   };
   std::vector<FirstImpact> firsts_;
 };
+
+template <typename Stopped>
+void ContactRestitution::ForEachStoppedDead(Stopped&& stopped) const {
+  // A manifold's points lie together, in the order they were added.
+  const btPersistentManifold* manifold = nullptr;
+  bool held = false, bounced = false;
+  auto done = [&] {
+    if (manifold && held && !bounced) stopped(*manifold);
+  };
+  for (const Point& point : points_) {
+    if (!point.impact) continue;
+    if (point.manifold != manifold) {
+      done();
+      manifold = point.manifold;
+      held = bounced = false;
+    }
+    held = held || point.restitutes;
+    bounced = bounced || (point.restitutes && point.speed > 0);
+  }
+  done();
+}
 
 }  // namespace gh::phys

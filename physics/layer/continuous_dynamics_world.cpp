@@ -180,6 +180,13 @@ void ContinuousDynamicsWorld::AcceptedAtImpact(btPersistentManifold& manifold) {
 }
 
 void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
+  // A pair whose impact stopped a body dead in the last step was left kImpactSink into
+  // each other: pushed out of that overlap at a speed it keeps, the body would drift off.
+  if (!stopped_.empty() &&
+      std::binary_search(stopped_.begin(), stopped_.end(), PairOf(manifold.getBody0(), manifold.getBody1()))) {
+    restitution_.AddSettling(manifold);
+    return;
+  }
   // Two bodies that move less than kLeastMotion (a resting pile) cannot come in fast
   // enough to bounce: their contacts are not looked at.
   const btScalar bound0 = std::max(Body::FromObject(manifold.getBody0())->MotionBound(), kLeastMotion);
@@ -211,7 +218,22 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
   Release();
 }
 
+void ContinuousDynamicsWorld::removeRigidBody(btRigidBody* body) {
+  stopped_.erase(std::remove_if(stopped_.begin(), stopped_.end(),
+                                [body](const Pair& p) { return p.first == body || p.second == body; }),
+                 stopped_.end());
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
 void ContinuousDynamicsWorld::Release() {
+  // The pairs whose contacts at the time of impact stopped a body dead settle in the next
+  // step. (One that bounced leaves the overlap behind at its own speed.)
+  stopping_.clear();
+  restitution_.ForEachStoppedDead([&](const btPersistentManifold& m) {
+    stopping_.push_back(PairOf(m.getBody0(), m.getBody1()));
+  });
+  std::sort(stopping_.begin(), stopping_.end());
+  stopped_.swap(stopping_);
   for (const Made& made : manifolds_) getDispatcher()->releaseManifold(made.manifold);
   manifolds_.clear();
   restitution_.Clear();

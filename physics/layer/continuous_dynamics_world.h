@@ -40,20 +40,28 @@
 //      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
 //      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
 //      materials and contacts callback [ContactJoint]; each contact's approach speed
-//      noted for the restitution pass [Accepted, AcceptedAtImpact].
+//      noted for the restitution pass [Accepted, AcceptedAtImpact]. The regular contacts
+//      of a pair whose contacts at the time of impact stopped a body dead in the last
+//      step settle: the overlap of up to kCorrectionSlop that the impact left is taken
+//      out of the solve [ContactRestitution::AddSettling].
 //   6. Islands, joined by contacts [ContactIslands].
 //   7. The solve [Bullet's sequential impulse solver]: keeps bodies from going into
 //      each other; it bounces nothing.
 //   8. Integration [integrateTransforms]: the part of each body's spin that moves its
 //      surface held to 45 degrees a step, every body moved without Bullet's clamp.
 //   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time
-//      of impact that a turn carried deeper than kCorrectionSlop moved back out.
+//      of impact that a turn carried deeper than kCorrectionSlop moved back out, settling
+//      contacts out of the overlap the solve did not see: in place, so that a body
+//      stopped dead keeps no speed away from what stopped it.
 //  10. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
 //      the bounce its elasticity gives its approach speed, within its friction cone.
-//  11. The step's contacts at the time of impact and motion bounds released [Release].
+//  11. The pairs whose contacts at the time of impact stopped a body dead noted for the
+//      next step, the step's contacts at the time of impact and motion bounds released
+//      [Release].
 //  12. Actions and sleep [Bullet: updateActions, updateActivationState].
 //  13. Motions [World::PostTick, Bullet's tick callback]: a body that left the world
 //      stopped at its edge, the engine's transform callbacks.
+#include <utility>
 #include <vector>
 
 #include "physics/layer/contact_islands.h"
@@ -80,6 +88,8 @@ public:
   // after the step.
   void Accepted(btPersistentManifold& manifold);
   void AcceptedAtImpact(btPersistentManifold& manifold);
+
+  void removeRigidBody(btRigidBody* body) override;
 
   // Sets a body's sweep threshold and turning radius from its shape.
   static void SetMotionLimits(Body& body);
@@ -109,6 +119,14 @@ private:
     btScalar travelToImpact;  // how far the mover travels before its first impact in the pair (m)
   };
   std::vector<Made> manifolds_;
+  // The pairs whose contacts at the time of impact stopped a body dead in the last step
+  // (and, while Release notes them, in this one), each as its two bodies in address
+  // order, sorted: their regular contacts settle in the step that follows.
+  using Pair = std::pair<const btCollisionObject*, const btCollisionObject*>;
+  static Pair PairOf(const btCollisionObject* a, const btCollisionObject* b) {
+    return a < b ? Pair{a, b} : Pair{b, a};
+  }
+  std::vector<Pair> stopped_, stopping_;
   ImpactContacts finder_;
   ContactRestitution restitution_;
   btScalar timestep_ = 0;

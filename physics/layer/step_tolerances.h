@@ -53,7 +53,9 @@ constexpr int kRestitutionIterations = 16;
 // travels to it no more than this farther than to the earliest.
 constexpr btScalar kSameImpact = btScalar(0.0005);
 // The position correction's slop: a contact at the time of impact that ends the step
-// deeper than this in what it meets is moved back out to half as deep.
+// deeper than this in what it meets is moved back out to half as deep. An impact so
+// leaves no deeper overlap than this: in the next step, a pair it stopped dead has that
+// much of its overlap made good in place (ContactRestitution::AddSettling).
 constexpr btScalar kCorrectionSlop = btScalar(0.005);
 
 // ---- The expressions the step uses ----

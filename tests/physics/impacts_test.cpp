@@ -1,8 +1,8 @@
 // Fast hits met by contacts at the time of impact: the impulse a hit with friction hands
 // out stays inside the friction cone and leaves nothing of the approach, a fast ball
-// hitting a wall head-on leaves as it came, turning no more than it did. Every case runs
-// on our side and in raw Bullet with its own continuous collision, whose figures are
-// printed beside ours.
+// hitting a wall head-on leaves as it came, turning no more than it did, and a body that
+// a hit stops dead stays on what stopped it. Every case runs on our side and in raw
+// Bullet with its own continuous collision, whose figures are printed beside ours.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -295,6 +295,137 @@ TEST_F(Impacts, AFastBallOffAWallLeavesAsTheLawsOfImpactGive) {
     SCOPED_TRACE(testing::Message() << s.speed << " m/s at " << s.angle << " degrees, spin " << s.spin);
     EXPECT_LT((ours[i].v - v).length(), 0.01f * s.speed) << "left at the wrong velocity";
     EXPECT_LT((ours[i].w - w).length() * kBall, 0.01f * s.speed) << "left turning wrongly";
+  }
+}
+
+// ---- A body stopped dead --------------------------------------------------------------
+
+TEST_F(Impacts, ABodyStoppedDeadStaysWhereItStopped) {
+  // Bodies flying without gravity square into a 2 cm wall, at an elasticity that gives no
+  // bounce (0, or an approach too slow to bounce), stop on its face and stay there: the
+  // overlap the impact leaves them in is not pushed out at a speed they keep.
+  struct Dead {
+    const char* name;
+    bool ball;
+    btVector3 half;  // half extents of a box; x the radius of a ball
+    float mass, speed, elasticity;
+    float wallMass;  // 0: static, 4 m square; else loose and drifting, 1 m square
+  };
+  const std::vector<Dead> rows = {
+      {"ball r 0.1 at 40 m/s, e 0", true, {0.1f, 0.1f, 0.1f}, 1, 40, 0, 0},
+      {"1 m crate face-first at 30 m/s, e 0", false, {0.5f, 0.5f, 0.5f}, 1, 30, 0, 0},
+      {"4 mm plate face-first at 0.6 m/s, e 0.5", false, {0.002f, 0.15f, 0.15f}, 0.1f, 0.6f, 0.5f, 0},
+      {"0.2 kg ball r 0.05 at 40 m/s, loose 5 kg wall", true, {0.05f, 0.05f, 0.05f}, 0.2f, 40, 0, 5},
+  };
+  constexpr float kWallHalf = 0.01f;
+  constexpr int kSteps = 90;
+  // The wall's face at x 0 in lane i; the body's front meets it a quarter of a second
+  // in, a third of a step after a step begins.
+  auto lane = [](size_t i) { return btVector3(0, 0, float(i) * 10); };
+  auto start = [&](const Dead& d, size_t i) {
+    return lane(i) - btVector3(d.half.x() + d.speed * (0.25f + 1.0f / 180), 0, 0);
+  };
+  auto wallSize = [](const Dead& d) { return d.wallMass > 0 ? 1.0f : 4.0f; };
+  // Each step: the gap between the body's front and the wall's face, and the speed at
+  // which the body comes at the wall.
+  struct Moment {
+    float gap, approach;
+  };
+  using Track = std::vector<Moment>;
+  auto moment = [&](const Dead& d, const btVector3& body, const btVector3& bodyV, const btVector3& wall,
+                    const btVector3& wallV) {
+    return Moment{wall.x() - kWallHalf - body.x() - d.half.x(), bodyV.x() - wallV.x()};
+  };
+  std::vector<Track> ours(rows.size()), theirs(rows.size());
+  {
+    std::vector<Ref<TBody>> walls, bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      Ref<TBody> wall = Typed(CreateBodyBox(2 * kWallHalf, wallSize(d), wallSize(d), nullptr));
+      const btVector3 w = lane(i) + btVector3(kWallHalf, 0, 0);
+      wall->SetPositionf(w.x(), w.y(), w.z(), 1);
+      wall->SetElasticity(1);
+      if (d.wallMass > 0) {
+        wall->SetMass(d.wallMass);
+        Drifting(wall.get());
+      }
+      const btVector3 h = d.half * 2;
+      Ref<TBody> body = Typed(d.ball ? CreateBodySphere(d.half.x(), nullptr)
+                                     : CreateBodyBox(h.x(), h.y(), h.z(), nullptr));
+      body->SetMass(d.mass);
+      body->SetElasticity(d.elasticity);
+      Drifting(body.get());
+      const btVector3 at = start(d, i);
+      body->SetPositionf(at.x(), at.y(), at.z(), 1);
+      const float v[3] = {d.speed, 0, 0};
+      body->SetVelocity(v, 1);
+      walls.push_back(wall);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < rows.size(); ++i)
+        ours[i].push_back(moment(rows[i], PoseOf(bodies[i].get()).getOrigin(), VelocityOf(bodies[i].get()),
+                                 PoseOf(walls[i].get()).getOrigin(), VelocityOf(walls[i].get())));
+    }
+  }
+  {
+    BulletWorld bullet;
+    std::vector<btRigidBody*> walls, bodies;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Dead& d = rows[i];
+      const float half = wallSize(d) / 2;
+      btRigidBody* wall = bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(kWallHalf, half, half))),
+                                     d.wallMass, lane(i) + btVector3(kWallHalf, 0, 0));
+      wall->setRestitution(1);
+      if (d.wallMass > 0) Drifting(wall);
+      btCollisionShape* shape = d.ball ? bullet.Keep(std::make_unique<btSphereShape>(d.half.x()))
+                                       : bullet.Keep(std::make_unique<btBoxShape>(d.half));
+      btRigidBody* body = bullet.Add(shape, d.mass, start(d, i));
+      body->setRestitution(d.elasticity);
+      Drifting(body);
+      body->setLinearVelocity(btVector3(d.speed, 0, 0));
+      SweptInBullet(body, std::min({d.half.x(), d.half.y(), d.half.z()}));
+      walls.push_back(wall);
+      bodies.push_back(body);
+    }
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < rows.size(); ++i)
+        theirs[i].push_back(moment(rows[i], bodies[i]->getWorldTransform().getOrigin(),
+                                   bodies[i]->getLinearVelocity(), walls[i]->getWorldTransform().getOrigin(),
+                                   walls[i]->getLinearVelocity()));
+    }
+  }
+  // From the step after the one that stopped it (its approach below 1 % of its speed):
+  // how far it moved against the wall, and its speed and gap at the end.
+  struct Rest {
+    bool stopped = false;
+    float drift = 0, speed = 0, gap = 0;
+  };
+  auto judge = [](const Track& t, float speed) {
+    Rest r;
+    size_t stop = 0;
+    while (stop < t.size() && t[stop].approach > 0.01f * speed) ++stop;
+    if (stop + 2 >= t.size()) return r;
+    r.stopped = true;
+    for (size_t s = stop + 1; s < t.size(); ++s) r.drift = std::max(r.drift, std::fabs(t[s].gap - t[stop + 1].gap));
+    r.speed = std::fabs(t.back().approach);
+    r.gap = t.back().gap;
+    return r;
+  };
+  std::printf("stopped dead: moved after, speed (mm/s) and gap (mm) at the end: ours | Bullet\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Dead& d = rows[i];
+    const Rest o = judge(ours[i], d.speed), b = judge(theirs[i], d.speed);
+    std::printf("  %-48s %7.3f %7.3f %7.3f | %7.3f %7.3f %7.3f%s\n", d.name, double(o.drift * 1000),
+                double(o.speed * 1000), double(o.gap * 1000), double(b.drift * 1000), double(b.speed * 1000),
+                double(b.gap * 1000), b.stopped ? "" : " (never stopped)");
+    SCOPED_TRACE(d.name);
+    ASSERT_TRUE(o.stopped) << "never stopped";
+    EXPECT_LT(o.drift, 0.0002f) << "moved after it stopped";
+    EXPECT_LT(o.speed, 0.001f) << "still moves";
+    EXPECT_LT(std::fabs(o.gap), 0.001f) << "not on the wall's face";
   }
 }
 

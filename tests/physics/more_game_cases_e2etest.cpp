@@ -137,9 +137,6 @@ const KnownFailing kKnownFailing[] = {
     // 2.7 mm in the first step for the same reason, and fallen ones lying on one another
     // are knocked 4 to 5 mm into it now and then.
     {"o03", "ours 0.0086, Bullet 0.023"},
-    // Stopped dead, the arrow and the ball are pushed back out at 2 cm/s and keep going.
-    {"y03", "ours -0.0198, Bullet -0.445"},
-    {"j04", "ours 0.0195, Bullet 0.12"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
