@@ -47,10 +47,10 @@ constexpr int kBoxes = 500, kControllers = 50, kIterations = 4, kVehicles = 20;
 constexpr float kHeight = 2, kRadius = 0.5f, kStepHeight = 0.51f, kStepExtra = 0.05f, kMaxSlope = 45;
 constexpr int kMaxGroundHits = 10, kMaxContacts = 64;
 // How far a controller's feet may end from where the same step made with Bullet's
-// queries puts them (m). The two agree to 2.7 mm over 600 rounds (the controller's
-// cylinder lies along x in the physics library, turned upright, and the pair tests round
-// its contacts apart); a controller that misses a box it walks into ends up to the box's
-// width away.
+// queries puts them (m). The two agree to 6 mm over 2,500 rounds, most of them to 3 mm
+// (the controller's cylinder lies along x in the physics library, turned upright, and
+// the pair tests round its contacts apart, most at a box's corner); a controller that
+// misses a box it walks into ends up to the box's width away.
 constexpr float kFeetApart = 0.01f;
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -138,9 +138,10 @@ btScalar Slope(btScalar ny) { return 90 - std::asin(std::min(ny, btScalar(1))) *
 
 // One controller's step made with Bullet alone, as the controller makes it: a sweep of
 // its cylinder from the step height down puts the feet on the highest walkable ground
-// it hits; the move; then passes that test the pair contacts of every object near the
-// cylinder whose box overlaps its own and push it out by the most negative and the most positive push per axis
-// (walkable ground pushing straight up, a wall sideways). Where the feet end.
+// it hits; the move; then passes that walk the objects whose boxes overlap the
+// cylinder's, test their pair contacts and push it out by the most negative and the most
+// positive push per axis (walkable ground pushing straight up, a wall sideways). Where
+// the feet end.
 btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 feet, btVector3 move,
                             const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
   const btVector3 up(0, kHeight / 2, 0);
@@ -170,7 +171,7 @@ btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 
     near.clear();
     InBox collect;
     collect.out = &near;
-    raw.broadphase.aabbTest(lo - btVector3(2, 2, 2), hi + btVector3(2, 2, 2), collect);
+    raw.broadphase.aabbTest(lo, hi, collect);
     btVector3 least(0, 0, 0), most(0, 0, 0);
     for (btCollisionObject* other : near) {
       if (other == walker) continue;

@@ -291,11 +291,10 @@ int TController::Update_(int last) {
     direction[0] = direction[1] = Vec3f{};
     stepmove_ = t - prevposition;
     startedinside_ = false;
+    // Only bodies whose boxes meet the controller's may touch it: the walk tests each
+    // body's own box against it, and the bodies apart cost no lookup of their entity.
     float lo[3], hi[3];
     NewtonBodyGetAABB(LibraryBody(), lo, hi);
-    std::copy(lo, lo + 3, passlo_);
-    std::copy(hi, hi + 3, passhi_);
-    Widen(lo, hi, 2);
     NewtonWorldForEachBodyInAABBDo(w->newtonWorld, lo, hi, NewtonBodyIterator, this);
   };
   const int passes = last ? iterations : 1;
@@ -495,30 +494,16 @@ bool TController::Touches(TEntity* e) {
 
 void TController::NewtonBodyIterator(const TNewtonBody* body, void*) {
   TController* c = currentcontroller;
-  if (!c || !c->BoxMeetsPass(body)) return;
+  if (!c) return;
+  // The entity and the pair's response are looked up once per body, here.
   TEntity* e = EntityOfLibraryBody(body);
-  if (c->Touches(e)) c->UpdateCollision(e);
-}
-
-bool TController::BoxMeetsPass(const TNewtonBody* body) const {
-  // Most of the walk's bodies lie apart from the controller: their box test is far
-  // cheaper than the pair test that would find no contact.
-  float lo[3], hi[3];
-  NewtonBodyGetAABB(body, lo, hi);
-  for (int i = 0; i < 3; ++i) {
-    if (lo[i] > passhi_[i] || hi[i] < passlo_[i]) return false;
-  }
-  return true;
+  if (!e || e == c || e->Hidden()) return;
+  if (const int response = CollisionResponse(TypeOf(c), TypeOf(e)); response != 0) c->PushOutOf(*e, body, response);
 }
 
 int TController::NewtonBodyCollide(const TNewtonWorld* world, int maxSize, const TNewtonBody* body0,
                                    const TNewtonBody* body1, float* contacts, float* normals, float* penetration) {
-  if (!body0 || !body1) return 0;
-  float m0[16], m1[16];
-  NewtonBodyGetMatrix(body0, m0);
-  NewtonBodyGetMatrix(body1, m1);
-  return NewtonCollisionCollide(world, maxSize, NewtonBodyGetCollision(body0), m0, NewtonBodyGetCollision(body1), m1,
-                                contacts, normals, penetration, 0);
+  return NewtonBodiesCollide(world, maxSize, body0, body1, contacts, normals, penetration, 0);
 }
 
 int TController::NewtonBodyCollideContinue(const TNewtonWorld* world, int maxSize, float timestep,
@@ -538,13 +523,20 @@ int TController::NewtonBodyCollideContinue(const TNewtonWorld* world, int maxSiz
 }
 
 int TController::UpdateCollision(TEntity* entity) {
+  if (!entity->newtonBody) return 0;
+  PushOutOf(*entity, static_cast<TNewtonBody*>(entity->newtonBody), CollisionResponse(TypeOf(this), TypeOf(entity)));
+  return 0;
+}
+
+void TController::PushOutOf(TEntity& entity, const TNewtonBody* other, int response) {
   TWorld* w = world.get();
-  if (!entity->newtonBody || !w) return 0;
+  if (!w) return;
+  const int n = NewtonBodyCollide(w->newtonWorld, kMaxContacts, other, LibraryBody(), contactPoints, contactNormals,
+                                  contactDepths);
+  // Most bodies whose boxes meet the controller's hold no contact.
+  if (n == 0) return;
   const Vec3f c = position->Value() + Vec3f{0, height * 0.5f, 0};
-  const int n = NewtonBodyCollide(w->newtonWorld, kMaxContacts, static_cast<TNewtonBody*>(entity->newtonBody),
-                                  LibraryBody(), contactPoints, contactNormals, contactDepths);
-  const int response = CollisionResponse(TypeOf(this), TypeOf(entity));
-  TBody* body = DownCast<TBody>(entity);
+  TBody* body = DownCast<TBody>(&entity);
   TerrainBoundary& terrains = TerrainBoundary::Get();
   for (int i = 0; i < n; ++i) {
     const float* point = contactPoints + 3 * static_cast<size_t>(i);
@@ -554,8 +546,8 @@ int TController::UpdateCollision(TEntity* entity) {
     const float d = contactDepths[i];
     // Toward the controller's middle.
     if (normal.Dot(c - q) < 0) normal = normal * -1.0f;
-    if (terrains.TileHidden(entity, q.x, q.z)) continue;
-    AddCollisionEvent(this, entity, &q.x, &normal.x, nullptr, 0);
+    if (terrains.TileHidden(&entity, q.x, q.z)) continue;
+    AddCollisionEvent(this, &entity, &q.x, &normal.x, nullptr, 0);
     if (response == 2) continue;
     if (body && body->mass > 0) body->AddForceAtPoint(normal * (-d * kStepRate * mass / body->mass), q);
     bool ground = false;
@@ -588,7 +580,6 @@ int TController::UpdateCollision(TEntity* entity) {
     direction[1] = Vec3f{std::max(direction[1].x, push.x), std::max(direction[1].y, push.y),
                          std::max(direction[1].z, push.z)};
   }
-  return 0;
 }
 
 // ---- Crouching ---------------------------------------------------------------------------------

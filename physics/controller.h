@@ -110,9 +110,11 @@ public:
 private:
   // Whether the iterators' filter lets the entity touch the controller.
   bool Touches(TEntity* entity);
-  // Whether the body's box meets the controller's box of this push-out pass: only then
-  // may the two be in contact.
-  bool BoxMeetsPass(const TNewtonBody* body) const;
+  // The push-out's share of one body that may touch the controller (`other`, the
+  // entity's library body, with the pair's response, not 0): its contacts raise
+  // collision events, push a body with mass and, unless the response is 2, add to this
+  // pass's push.
+  void PushOutOf(TEntity& entity, const TNewtonBody* other, int response);
   // The move this step takes from `feet`: a sweep of the controller's body above the
   // step height along `move` finds the walls and ceilings it runs into, and the move
   // goes no deeper into any than the push-out takes back, so that no step jumps over a
@@ -138,8 +140,6 @@ private:
   // radius and height it was made for: made anew only when these change (crouching).
   Ref<TShape> sweepshape_;
   float sweepradius_ = 0, sweepheight_ = 0;
-  // The controller's own box in the push-out pass that runs.
-  float passlo_[3] = {}, passhi_[3] = {};
   // What the step's move took the controller from where the step began, and whether the
   // push-out pass found it in a wall deeper than that move could have taken it, pushed
   // out along the move: the step began inside that wall, and the pass would take it out

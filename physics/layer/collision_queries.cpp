@@ -1,6 +1,6 @@
 // Queries on collisions alone, outside any simulating world: ray casts in collision
 // space, contacts between two placed collisions (also at the time of impact of two
-// moving ones), the polygon walk and unit-mass inertia.
+// moving ones) or two bodies where they stand, the polygon walk and unit-mass inertia.
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "physics/layer/body.h"
 #include "physics/layer/collision.h"
 #include "physics/layer/height_field_collision.h"
 
@@ -156,6 +157,18 @@ GH_PHYSICS_EXPORT int NewtonCollisionCollide(const TNewtonWorld*, int maxSize, c
   Collision* b = Collision::FromHandle(collisionB);
   if (!a || !b || !FiniteArray(matrixA, 16) || !FiniteArray(matrixB, 16)) return 0;
   return Collide(*a, ToTransform(matrixA), *b, ToTransform(matrixB), maxSize, 0, contacts, normals, penetration);
+}
+
+GH_PHYSICS_EXPORT int NewtonBodiesCollide(const TNewtonWorld*, int maxSize, const TNewtonBody* bodyA,
+                                          const TNewtonBody* bodyB, float* contacts, float* normals,
+                                          float* penetration, int) {
+  if (!bodyA || !bodyB) return 0;
+  const Body& a = *Body::FromHandle(bodyA);
+  const Body& b = *Body::FromHandle(bodyB);
+  // The poses as the bodies hold them: no copy out as floats to be checked and
+  // orthonormalized back.
+  return Collide(*a.GetCollision(), a.Matrix(), *b.GetCollision(), b.Matrix(), maxSize, 0, contacts, normals,
+                 penetration);
 }
 
 GH_PHYSICS_EXPORT int NewtonCollisionCollideContinue(const TNewtonWorld*, int maxSize, float timestep,

@@ -213,7 +213,7 @@ using NewtonWorldMotionsCallback = void (*)(const TNewtonWorld* world, const New
 // the engine refuses a library that gives another one (a stale build beside a newer
 // executable would be called with the wrong arguments). Raise it whenever an entry
 // point, callback or record changes.
-inline constexpr int kPhysicsInterfaceVersion = 7;
+inline constexpr int kPhysicsInterfaceVersion = 8;
 #define GH_PHYSICS_VERSION_SYMBOL "GhPhysicsInterfaceVersion"
 using GhPhysicsInterfaceVersionFn = int (*)();
 
@@ -359,6 +359,11 @@ using GhPhysicsInterfaceVersionFn = int (*)();
   X(int, NewtonBodyGetSleepState, (const TNewtonBody* body))                                                \
   X(TNewtonCollision*, NewtonBodyGetCollision, (const TNewtonBody* body))                                   \
   X(void, NewtonBodyGetAABB, (const TNewtonBody* body, float* p0, float* p1))                               \
+  /* The contacts of two bodies where they stand, as NewtonCollisionCollide gives them  */                 \
+  /* for the bodies' collisions at their matrices: the poses pass without a float copy. */                 \
+  X(int, NewtonBodiesCollide,                                                                               \
+    (const TNewtonWorld* world, int maxSize, const TNewtonBody* bodyA, const TNewtonBody* bodyB,           \
+     float* contacts, float* normals, float* penetration, int threadIndex))                                 \
   X(void, NewtonBodyAddForce, (const TNewtonBody* body, const float* force))                                \
   X(void, NewtonBodyAddTorque, (const TNewtonBody* body, const float* torque))                              \
   X(void, NewtonBodyAddBuoyancyForce,                                                                       \

@@ -394,6 +394,47 @@ TEST_F(QueriesTest, CollideReportsPenetrationAndNoTouchingEdges) {
   NewtonReleaseCollision(world, field);
 }
 
+TEST_F(QueriesTest, BodiesCollideAsTheirCollisionsAtTheirMatrices) {
+  // A cylinder stood upright by its offset, with its base at the body's origin (as a
+  // controller's), and a box turned about y.
+  Mat upright = Mat::Roll(90, 0, 1, 0);
+  auto cylinder = [&] { return NewtonCreateCylinder(world, 0.5f, 2, 0, upright.m); };
+  auto box = [&] { return NewtonCreateBox(world, 1, 1, 1, 0, nullptr); };
+  TNewtonBody* feet = MakeBody(cylinder(), Mat::Yaw(30, 0, 0, 0), 0);
+  TNewtonBody* turned = MakeBody(box(), Mat::Yaw(20, 0.8f, 1.5f, 0.1f), 0);
+  // A body whose centre of mass lies off its origin: its matrix is still the origin's.
+  TNewtonBody* offCentre = MakeBody(box(), Mat::Yaw(-35, -0.7f, 0.4f, 0.2f), 1);
+  const float com[3] = {0.3f, 0.2f, -0.1f};
+  NewtonBodySetCentreOfMass(offCentre, com);
+  TNewtonBody* apart = MakeBody(box(), Mat::At(5, 0, 0), 0);
+  struct Pair {
+    const char* name;
+    TNewtonBody *a, *b;
+    bool touch;
+  };
+  for (const Pair& pair :
+       {Pair{"box, cylinder", turned, feet, true}, Pair{"cylinder, box", feet, turned, true},
+        Pair{"centre of mass off the origin", offCentre, feet, true}, Pair{"apart", apart, feet, false}}) {
+    SCOPED_TRACE(pair.name);
+    float points[3 * 16], normals[3 * 16], depths[16];
+    float wantPoints[3 * 16], wantNormals[3 * 16], wantDepths[16];
+    const int n = NewtonBodiesCollide(world, 16, pair.a, pair.b, points, normals, depths, 0);
+    const int want = NewtonCollisionCollide(world, 16, NewtonBodyGetCollision(pair.a), MatrixOf(pair.a).m,
+                                            NewtonBodyGetCollision(pair.b), MatrixOf(pair.b).m, wantPoints,
+                                            wantNormals, wantDepths, 0);
+    ASSERT_EQ(n, want);
+    EXPECT_EQ(n > 0, pair.touch);
+    for (int i = 0; i < 3 * n; ++i) {
+      EXPECT_NEAR(points[i], wantPoints[i], 1e-4f);
+      EXPECT_NEAR(normals[i], wantNormals[i], 1e-4f);
+    }
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(depths[i], wantDepths[i], 1e-4f);
+  }
+  float points[3 * 16], normals[3 * 16], depths[16];
+  EXPECT_EQ(NewtonBodiesCollide(world, 16, nullptr, feet, points, normals, depths, 0), 0);
+  EXPECT_EQ(NewtonBodiesCollide(world, 0, turned, feet, points, normals, depths, 0), 0);
+}
+
 TEST_F(QueriesTest, HandlesOfNoLiveCollisionAreIgnored) {
   TNewtonCollision* a = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
   TNewtonCollision* b = NewtonCreateBox(world, 1, 1, 1, 0, nullptr);
