@@ -124,12 +124,16 @@ local function Bounded(limit, check, fn, ...)
   return pass, string.format("%s read (limit %s), %d ms, gave %s %s", Mb(bytes), Mb(limit), ms, tostring(ok), Show(value))
 end
 
--- A save to something that takes no file: the call answers 0 (or raises) within 1 s.
+-- An answer "at once": well under the 3.5 s after which Rescue frees a call that waited,
+-- with room for a loaded machine.
+local kAtOnceMs = 2500
+
+-- A save to something that takes no file: the call answers 0 (or raises) at once.
 local function Refused(fn, ...)
   local start = Millisecs()
   local ok, value = pcall(fn, ...)
   local ms = Millisecs() - start
-  return (ok == false or value == 0) and ms < 1000, string.format("gave %s %s in %d ms", tostring(ok), Show(value), ms)
+  return (ok == false or value == 0) and ms < kAtOnceMs, string.format("gave %s %s in %d ms", tostring(ok), Show(value), ms)
 end
 
 -- Bytes of the shipped files, and of files the engine itself writes.
@@ -295,16 +299,16 @@ Row("scene-userdata-4g", "LoadScene: user data whose length says 4 GB, in a file
 -- Opens the FIFO at both ends after a while, which frees a call waiting for the other
 -- end, and drains what was written: a call that waited took that long.
 local function Rescue(path)
-  os.execute("(sleep 1.2; timeout 3 cat 0<>" .. path .. " >/dev/null) >/dev/null 2>&1 </dev/null &")
+  os.execute("(sleep 3.5; timeout 3 cat 0<>" .. path .. " >/dev/null) >/dev/null 2>&1 </dev/null &")
 end
 
--- Runs each call; a call passes when check accepts what it gave within 1 s, reading
+-- Runs each call; a call passes when check accepts what it gave at once, reading
 -- under 1 MB. Figures name the calls that failed.
 local function EveryCall(calls, check)
   local failed = {}
   for _, call in ipairs(calls) do
     local bytes, ms, ok, value = Measure(call[2])
-    if not (check(ok, value) and ms < 1000 and bytes < MB) then
+    if not (check(ok, value) and ms < kAtOnceMs and bytes < MB) then
       failed[#failed + 1] = string.format("%s: %s read, %d ms, gave %s %s", call[1], Mb(bytes), ms, tostring(ok), Show(value))
     end
   end
@@ -330,7 +334,7 @@ local function Loaders(Make)
   }
 end
 
-Row("fifo-read", "every loader given a FIFO no one writes", "nil, 0 or a Lua error, each within 1 s",
+Row("fifo-read", "every loader given a FIFO no one writes", "nil, 0 or a Lua error, each at once",
     function()
       return EveryCall(Loaders(function(name)
         os.remove(Path(name))
@@ -341,7 +345,7 @@ Row("fifo-read", "every loader given a FIFO no one writes", "nil, 0 or a Lua err
     end)
 
 Row("device-read", "every loader given /dev/zero, and LoadSound and LoadMesh /dev/urandom",
-    "nil, 0 or a Lua error, each within 1 s, reading under 1 MB",
+    "nil, 0 or a Lua error, each at once, reading under 1 MB",
     function()
       local calls = Loaders(function(name) return Link(name, "/dev/zero") end)
       calls[#calls + 1] = {"LoadSound urandom", function() return LoadSound(Link("r.ogg", "/dev/urandom")) end}
@@ -395,7 +399,7 @@ local function EverySaver(prepare, sizedOnly)
   return #failed == 0, #failed == 0 and (count .. " saves refused") or table.concat(failed, "; ")
 end
 
-Row("save-fifo", "every Save command to a FIFO no one reads", "0 (or a Lua error), each within 1 s",
+Row("save-fifo", "every Save command to a FIFO no one reads", "0 (or a Lua error), each at once",
     function()
       local pass, figure = EverySaver(function(name)
         local path = Fifo(name)
