@@ -235,8 +235,13 @@ public:
 
   TNewtonBody* LibraryBody() const { return static_cast<TNewtonBody*>(newtonBody); }
 
-  // The last step's motion while it still describes the library body, else null.
-  const BodyStepMotion* CurrentStepMotion() const;
+  // The last step's motion while it still describes the library body, else null;
+  // changes is the body's world's count of body changes (NewtonWorldGetBodyChanges),
+  // found once for many bodies.
+  const BodyStepMotion* CurrentStepMotion(const unsigned* changes) const;
+  // What the body brings to its pairs in a step (the library's pair records): own stays
+  // 1 when its pairs need the pair filter and the contacts callback.
+  void DescribePairs(NewtonBodyPairRecord& record);
 
   // The passes of a step over every moving body, and the memory each reads of one.
   enum class StepPass { kForce, kPairs, kMotion, kSynchronise };

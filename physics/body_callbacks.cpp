@@ -13,6 +13,9 @@
 #include "math/tplane.h"
 #include "math/tvec.h"
 #include "physics/body.h"
+#include "physics/collision_events.h"
+#include "physics/collision_types.h"
+#include "physics/kept_pair_records.h"
 #include "physics/physics_library.h"
 #include "physics/step_records_walk.h"
 #include "scene/world.h"
@@ -28,17 +31,18 @@ bool AnyTorque(const Vec3f& t) { return t.x != 0 || t.y != 0 || t.z != 0; }
 
 void TBody::PrefetchStep(StepPass pass, int stage) const {
   // A prefetch never faults: Null parts are harmless.
+  // What DescribePairs reads; the objects behind are read only when present.
+  auto pairFields = [this] {
+    __builtin_prefetch(&_hidden);
+    __builtin_prefetch(&parent);
+    __builtin_prefetch(&collisiontype);
+    __builtin_prefetch(&collisionfilter);
+    __builtin_prefetch(&CollisionCallback);
+    __builtin_prefetch(&elasticity);
+    __builtin_prefetch(&kineticfriction);
+  };
   if (pass == StepPass::kPairs) {
-    // What DescribeBodyPairs reads; the objects behind are read only when present.
-    if (stage == 0) {
-      __builtin_prefetch(&_hidden);
-      __builtin_prefetch(&parent);
-      __builtin_prefetch(&collisiontype);
-      __builtin_prefetch(&collisionfilter);
-      __builtin_prefetch(&CollisionCallback);
-      __builtin_prefetch(&elasticity);
-      __builtin_prefetch(&kineticfriction);
-    }
+    if (stage == 0) pairFields();
     return;
   }
   if (stage == 0) {
@@ -47,7 +51,9 @@ void TBody::PrefetchStep(StepPass pass, int stage) const {
     __builtin_prefetch(&usegravity);
     __builtin_prefetch(&updateTicks);
     if (pass == StepPass::kForce) {
+      // The forces walk describes the bodies' pairs too.
       __builtin_prefetch(&buoyant);
+      pairFields();
       return;
     }
     __builtin_prefetch(&prevmat);
@@ -75,9 +81,39 @@ void TBody::NewtonApplyForceAndTorque(const TNewtonBody* body, float, int) {
   if (TBody* b = BodyOfLibraryBody(body)) b->ApplyForceAndTorque();
 }
 
-void TBody::NewtonApplyForcesInBulk(const TNewtonWorld*, NewtonBodyForceRecord* records, int count, float, int) {
-  EachRecordsBody(records, count, StepPass::kForce,
-                  [](TBody& b, NewtonBodyForceRecord& record) { b.GatherForceAndTorque(record); });
+void TBody::NewtonApplyForcesInBulk(const TNewtonWorld* world, NewtonBodyForceRecord* records, int count, float,
+                                    int) {
+  // The library asks for the same bodies' pair records next: they are made in this walk.
+  BeginKeptPairRecords(world, count);
+  bool kept = true;
+  EachRecordsBody(records, count, StepPass::kForce, [&](TBody& b, NewtonBodyForceRecord& record) {
+    // A buoyancy plane may come from a callback that changes bodies described before.
+    if (kept && b.Floats()) {
+      DropKeptPairRecords();
+      kept = false;
+    }
+    b.GatherForceAndTorque(record);
+    if (!kept) return;
+    NewtonBodyPairRecord pairs{};
+    pairs.own = 1;
+    b.DescribePairs(pairs);
+    KeepPairRecord(record.userData, record.body, pairs);
+  });
+}
+
+void TBody::DescribePairs(NewtonBodyPairRecord& record) {
+  // A body's pairs need the callbacks when it filters them, hooks or records its
+  // contacts, is hidden (its pairs are skipped), a controller (likewise) or a terrain
+  // (hidden tiles).
+  if (collisionfilter || ContactProcessCallback || WantsCollisionEvents(this) || Hidden()) return;
+  const int kind = GetClass();
+  if (kind == kClassController || kind == kClassTerrain) return;
+  record.own = 0;
+  record.collisionType = CollisionTypeOf(collisiontype);
+  record.elasticity = elasticity;
+  record.softness = softness;
+  record.staticFriction = staticfriction;
+  record.kineticFriction = kineticfriction;
 }
 
 void TBody::ApplyForceAndTorque() {
@@ -225,10 +261,9 @@ void TBody::TakeStepPose(const float* matrix, int threadIndex) {
   AddToActiveList(threadIndex);
 }
 
-const BodyStepMotion* TBody::CurrentStepMotion() const {
+const BodyStepMotion* TBody::CurrentStepMotion(const unsigned* changes) const {
   const TWorld* w = world.get();
   if (!newtonBody || !w || !w->newtonWorld || stepmotion.tick != w->updatePhysicsTicks) return nullptr;
-  const unsigned* changes = NewtonWorldGetBodyChanges(w->newtonWorld);
   return changes && *changes == stepmotion.changes ? &stepmotion : nullptr;
 }
 

@@ -12,16 +12,23 @@ namespace gh {
 inline TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Object*>(userData)); }
 
 // Record i is worked on once the object of record i + kAhead (its class is read to find
-// the body) and the fields of the body of record i + kAhead / 2 have been asked for.
+// the body) and the fields of the body of record i + kAhead / 2 have been asked for. The
+// body found for the second is kept for its turn: objects keep their class, and none is
+// collected during a step.
 template <class Record, class Work>
 void EachRecordsBody(Record* records, int count, TBody::StepPass pass, Work work) {
-  constexpr int kAhead = 8;
+  constexpr int kAhead = 8, kNear = kAhead / 2;
+  TBody* near[kNear] = {};
+  for (int i = 0; i < count && i < kNear; ++i) near[i] = BodyOfUserData(records[i].userData);
   for (int i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(records[i + kAhead].userData);
-    if (i + kAhead / 2 < count) {
-      if (const TBody* ahead = BodyOfUserData(records[i + kAhead / 2].userData)) ahead->PrefetchStep(pass, 0);
+    TBody* b = near[i % kNear];
+    if (i + kNear < count) {
+      TBody* ahead = BodyOfUserData(records[i + kNear].userData);
+      if (ahead) ahead->PrefetchStep(pass, 0);
+      near[i % kNear] = ahead;
     }
-    if (TBody* b = BodyOfUserData(records[i].userData)) work(*b, records[i]);
+    if (b) work(*b, records[i]);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "physics/body.h"
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
+#include "physics/kept_pair_records.h"
 #include "physics/physics_library.h"
 #include "physics/step_records_walk.h"
 #include "physics/world_lock.h"
@@ -167,23 +168,25 @@ int PairResponse(TEntity* e0, TEntity* e1) {
 
 }  // namespace
 
-void DescribeBodyPairs(const TNewtonWorld*, NewtonBodyPairRequest* requests, int count, int) {
+void DescribeBodyPairs(const TNewtonWorld* world, NewtonBodyPairRequest* requests, int count, int) {
   // A request whose user data is no body keeps own = 1: its pairs take the callbacks.
-  EachRecordsBody(requests, count, TBody::StepPass::kPairs, [](TBody& b, NewtonBodyPairRequest& request) {
-    // A body's pairs need the callbacks when it filters them, hooks or records its
-    // contacts, is hidden (its pairs are skipped), a controller (likewise) or a terrain
-    // (hidden tiles).
-    if (b.collisionfilter || b.ContactProcessCallback || WantsCollisionEvents(&b) || b.Hidden()) return;
-    const int kind = b.GetClass();
-    if (kind == kClassController || kind == kClassTerrain) return;
-    NewtonBodyPairRecord& record = request.record;
-    record.own = 0;
-    record.collisionType = CollisionTypeOf(b.collisiontype);
-    record.elasticity = b.elasticity;
-    record.softness = b.softness;
-    record.staticFriction = b.staticfriction;
-    record.kineticFriction = b.kineticfriction;
-  });
+  const KeptPairRecords kept = TakeKeptPairRecords(world);
+  if (kept.count == 0) {
+    EachRecordsBody(requests, count, TBody::StepPass::kPairs,
+                    [](TBody& b, NewtonBodyPairRequest& request) { b.DescribePairs(request.record); });
+    return;
+  }
+  // The forces walk described the bodies with forces in bulk, in the order of these
+  // requests; any other body is read now.
+  size_t k = 0;
+  for (int i = 0; i < count; ++i) {
+    NewtonBodyPairRequest& request = requests[i];
+    if (k < kept.count && kept.records[k].userData == request.userData && kept.records[k].body == request.body) {
+      request.record = kept.records[k++].record;
+    } else if (TBody* b = BodyOfUserData(request.userData)) {
+      b->DescribePairs(request.record);
+    }
+  }
 }
 
 int TWorld::NewtonOnAABBOverlap(const TNewtonMaterial* material, const TNewtonBody* body0, const TNewtonBody* body1,

@@ -12,6 +12,7 @@
 #include "physics/body.h"
 #include "physics/collision_events.h"
 #include "physics/collision_types.h"
+#include "physics/kept_pair_records.h"
 #include "physics/physics_library.h"
 #include "scene/asset_boundary.h"
 #include "scene/world.h"
@@ -90,6 +91,8 @@ void StepPhysicsWorld(TWorld* w) {
       TWorld::steppingworld = world;
     }
     ~InStep() {
+      // Pair records made in this step's forces walk describe no later step.
+      DropKeptPairRecords();
       TWorld::steppingworld = outer;
       GCResume();
     }
@@ -99,6 +102,9 @@ void StepPhysicsWorld(TWorld* w) {
 
 void SynchroniseBodies(TWorld* w, float step, int threads) {
   w->LastUpdateActiveBodiesCount = 0;
+  // The library's count of body changes, read through once per body: a callback of the
+  // walk (a matrix hook) may change bodies.
+  const unsigned* changes = w->newtonWorld ? NewtonWorldGetBodyChanges(w->newtonWorld) : nullptr;
   for (int t = 0; t < threads; ++t) {
     const int count = w->countActiveBodies[t];
     w->LastUpdateActiveBodiesCount += count;
@@ -114,7 +120,7 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       if (!b || b->valid == 0 || b->networked != 0 || b->world.get() != w) continue;
       // The box, velocity and omega as the last step reported them, unless a call has
       // changed the body since.
-      b->TakeStepBoxNext(b->CurrentStepMotion() != nullptr);
+      b->TakeStepBoxNext(b->CurrentStepMotion(changes) != nullptr);
       if (step == 1.0f) {
         // A whole step shows the latest pose: the blend it would replace is not made.
         b->mat->Set(b->nextmat);
@@ -132,7 +138,7 @@ void SynchroniseBodies(TWorld* w, float step, int threads) {
       }
       if (b->newtonBody) {
         float v[3], omega[3];
-        if (const BodyStepMotion* motion = b->CurrentStepMotion()) {
+        if (const BodyStepMotion* motion = b->CurrentStepMotion(changes)) {
           std::memcpy(v, motion->velocity, sizeof v);
           std::memcpy(omega, motion->omega, sizeof omega);
         } else {

@@ -6,14 +6,17 @@
 // callbacks or notice: a collision filter that changes other bodies' materials, types
 // and visibility while the step runs, collision callbacks, a pass-through type, a hidden
 // body shown later, a child body, a body pushed by a matrix callback during the body
-// synchronisation, gathered forces and torques, a fluid, a body leaving the world, mixed
-// frictions, and updates of 0, fractions and several steps.
+// synchronisation, gathered forces and torques, a fluid surface whose callback changes
+// bodies while the forces are gathered, a fluid, a body leaving the world, mixed
+// frictions, bodies with force callbacks of their own among those in bulk, and updates
+// of 0, fractions and several steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "foundation/engine_globals.h"
+#include "math/tplane.h"
 #include "physics/body.h"
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
@@ -42,6 +45,7 @@ struct Scene {
   std::vector<Ref<TBody>> bodies;
   Trace trace;
   int filterCalls = 0;
+  int surfaceCalls = 0;
 
   int IndexOf(TEntity* e) const {
     for (size_t i = 0; i < bodies.size(); ++i)
@@ -70,6 +74,21 @@ struct Scene {
       s.bodies[24]->Show();
     }
     return n % 11 != 0;
+  }
+  // The fluid's surface at a point, asked for while the step gathers forces: changes
+  // bodies whose pairs the library may judge alone, some already past in that walk.
+  static int Surface(TVec3*, TPlane* plane) {
+    Scene& s = *current;
+    const int n = ++s.surfaceCalls;
+    s.bodies[2]->elasticity = float(n % 3) * 0.4f;
+    s.bodies[3]->collisiontype = n % 4 == 0 ? 2 : 1;
+    plane->Set(Planef{0, 1, 0, 0.2f});
+    return 1;
+  }
+  // The class's own force callback under another address: its body is stepped one at
+  // a time among bodies in bulk.
+  static void OwnForces(const TNewtonBody* body, float timestep, int thread) {
+    TBody::NewtonApplyForceAndTorque(body, timestep, thread);
   }
   // Runs during the body synchronisation: pushes a body the step has reported.
   static int PushOther(TEntity*) {
@@ -107,6 +126,8 @@ struct Scene {
     }
     bodies[30]->SetCallback(AsEntityCallback(&Scene::PushOther), kUpdateMatrixCallback);
     for (int k : {20, 25, 26}) bodies[k]->SetCallback(reinterpret_cast<AnyEntityCallback>(&Scene::Filter), 101);
+    for (int k : {4, 5}) NewtonBodySetForceAndTorqueCallback(bodies[k]->LibraryBody(), &Scene::OwnForces);
+    bodies[6]->elasticity = 0.9f;
     bodies[40]->staticfriction = 0.9f;
     bodies[41]->kineticfriction = 0.1f;
     bodies[50]->SetParent(bodies[51].get(), 1);
@@ -135,7 +156,9 @@ struct Scene {
         bodies[11]->AddTorque(t, 1);
       }
       if (u == 60) bodies[60]->Show();
+      if (u == 40) world->SetBuoyancyHeight = &Scene::Surface;
       if (u == 80) {
+        world->SetBuoyancyHeight = nullptr;
         const float plane[4] = {0, 1, 0, -2};
         SetWorldWaterPlane(plane, 0);
       }
@@ -162,20 +185,23 @@ struct Scene {
 TEST(WorldUpdatePaths, BulkStepsAndPairRecordsChangeNothingAScriptSees) {
   if (!LoadNewton()) GTEST_SKIP() << "the physics library did not load";
   std::vector<unsigned char> fast, slow;
-  int fastFilterCalls = 0;
+  int fastFilterCalls = 0, fastSurfaceCalls = 0;
   {
     Scene scene(true);
     scene.Run(150);
     fast = scene.trace.bytes;
     fastFilterCalls = scene.filterCalls;
+    fastSurfaceCalls = scene.surfaceCalls;
   }
   {
     Scene scene(false);
     scene.Run(150);
     slow = scene.trace.bytes;
     EXPECT_EQ(scene.filterCalls, fastFilterCalls);
+    EXPECT_EQ(scene.surfaceCalls, fastSurfaceCalls);
   }
   EXPECT_GT(fastFilterCalls, 100);
+  EXPECT_GT(fastSurfaceCalls, 100);
   ASSERT_EQ(fast.size(), slow.size());
   const auto mismatch = std::mismatch(fast.begin(), fast.end(), slow.begin());
   EXPECT_TRUE(mismatch.first == fast.end()) << "first difference at byte " << (mismatch.first - fast.begin());
