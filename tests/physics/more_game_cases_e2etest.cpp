@@ -124,12 +124,9 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // A 2 mm coin landing at 2.4 m/s goes most of its thickness into the table before it
-    // is pushed out; on its edge at 5 m/s as deep as it is thick.
-    {"k02", "ours 0.0018, Bullet 0.028"},
-    {"k03", "ours 0.0020, Bullet 0.021"},
     // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
-    // bottom one is pushed 1.7 mm into the table and the rest slide off sideways.
+    // solver's iterations do not carry the weight of ten down the stack, the upper coins
+    // sink into each other by most of a step's fall, and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
     // The spun wheel yaws and tips onto its rim (axle 19 deg up) while it grips.
     {"u01", "ours 12.85, Bullet 12.86"},
