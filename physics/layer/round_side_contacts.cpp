@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/layer/contact_geometry.h"
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/time_of_impact.h"
 
@@ -134,6 +135,66 @@ void DropRolledOff(btPersistentManifold& manifold, const btCollisionObject& roun
   }
 }
 
+// A flat end lying on a face of the other part (a coin on a table, or on another coin):
+// the end's rim clipped to that face, each point with its own gap, found within `reach`
+// of it; four that hold it best go into `manifold` (its points elsewhere dropped).
+// Bullet's closest points give one point a step, anywhere on the end, and their normal
+// comes out anyhow where the two parts' margins just touch (two coins stacked); turned
+// copies of a part a few millimetres thick go through the other; and a manifold filled
+// a point at a time may keep four on one side of the end. An end so held rocks, its rim
+// sinking in. False where no flat end of a or b lies on a face of the other.
+bool EndOnFace(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b, const btTransform& placeB,
+               btScalar reach, btPersistentManifold& manifold, btManifoldResult& out) {
+  const bool roundA = RoundAxis(a) >= 0;
+  const btConvexShape& round = roundA ? a : b;
+  if (round.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) return false;
+  Closest closest;
+  if (!ClosestPoints(a, placeA, b, placeB, closest)) return false;
+  // From the other part toward the round one.
+  const btVector3 toRound = roundA ? closest.normal : -closest.normal;
+  const btTransform& place = roundA ? placeA : placeB;
+  const btVector3 length = place.getBasis().getColumn(RoundAxis(round));
+  if (length.cross(toRound).length() >= kEndOn) return false;
+  Side end, face;
+  SideFacing(round, place, -toRound, end);
+  SideFacing(roundA ? b : a, roundA ? placeB : placeA, toRound, face);
+  if (!face.Face() || end.count < 3) return false;
+  btVector3 clipped[kMaxSide];
+  const int count = ClipToFace(end, face, clipped);
+  btScalar top = -BT_LARGE_FLOAT;
+  for (int i = 0; i < face.count; ++i) top = std::max(top, face.points[i].dot(face.normal));
+  ContactCandidate candidates[kMaxSide];
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    const btScalar gap = clipped[i].dot(face.normal) - top;
+    if (gap > reach) continue;
+    // Bullet's normal points from b toward a; face.normal from the face toward the round part.
+    const btVector3 onFace = clipped[i] - face.normal * gap;
+    candidates[found++] = roundA ? ContactCandidate{clipped[i], onFace, face.normal, gap, -1, -1, -1, -1, true}
+                                 : ContactCandidate{onFace, clipped[i], -face.normal, gap, -1, -1, -1, -1, true};
+  }
+  if (found == 0) return false;
+  // The same four from step to step, however the gaps differ by a hair.
+  int chosen[4];
+  const int n = ChooseFour(
+      candidates, found, [](const ContactCandidate&) { return true; }, chosen, reach,
+      place.getBasis().getColumn((RoundAxis(round) + 1) % 3));
+  const btScalar near2 = manifold.getContactBreakingThreshold() * manifold.getContactBreakingThreshold();
+  const bool aFirst = manifold.getBody0() == out.getBody0Internal();
+  for (int i = manifold.getNumContacts() - 1; i >= 0; --i) {
+    const btManifoldPoint& p = manifold.getContactPoint(i);
+    const btVector3& onB = aFirst ? p.m_positionWorldOnB : p.m_positionWorldOnA;
+    bool kept = false;
+    for (int k = 0; k < n && !kept; ++k) kept = onB.distance2(candidates[chosen[k]].onB) <= near2;
+    if (!kept) manifold.removeContactPoint(i);
+  }
+  for (int k = 0; k < n; ++k) {
+    const ContactCandidate& c = candidates[chosen[k]];
+    out.addContactPoint(c.normal, c.onB, c.gap);
+  }
+  return true;
+}
+
 class RoundSideAlgorithm : public btActivatingCollisionAlgorithm {
 public:
   RoundSideAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
@@ -185,6 +246,13 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
                   cropped, croppedPlace)) {
     shapeA = &cropped;
     input.m_transformA = croppedPlace;
+  }
+  // A flat end on a face: its rim clipped to it (a manifold shared with other parts of a
+  // compound keeps the points a step at a time).
+  if (own_ && EndOnFace(*shapeA, input.m_transformA, *shapeB, input.m_transformB,
+                        manifold_->getContactBreakingThreshold(), *manifold_, *out)) {
+    out->refreshContactPoints();
+    return;
   }
   btVoronoiSimplexSolver simplex;
   btGjkPairDetector closest(shapeA, shapeB, &simplex, penetration_);

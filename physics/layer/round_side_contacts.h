@@ -7,9 +7,11 @@
 // of its rim, and the solver, which takes each point to go on as it moves now, pushes
 // it out as if it were going in. The wheel brakes and hops (at 30 m/s it lost a sixth
 // of its speed in 2 s). Here a round side, or a rim met at a slant, touches at its one
-// closest point a step, as it does in Bullet without the turns. A flat end that faces
-// the other body (a cylinder standing on its base) is turned every way, as Bullet does,
-// for points round its rim at once. A cylinder lying along the other body touches it
+// closest point a step, as it does in Bullet without the turns. A flat end lying on a
+// face of the other body (a cylinder standing on its base, a coin on a table or on
+// another coin) touches at four points of its rim clipped to that face, each with its
+// own gap; a flat end facing no face is turned every way, as Bullet does, for points
+// round its rim at once. A cylinder lying along the other body touches it
 // along a line, met at its two ends: the cylinder turned both ways about the line
 // across it, which lowers one end and moves no point ahead or behind.
 //

@@ -21,6 +21,7 @@
 #include "physics/layer/continuous_dynamics_world.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/pair_walk_ahead.h"
+#include "physics/layer/placed_part_contacts.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/round_side_contacts.h"
 #include "physics/layer/surface_contacts.h"
@@ -136,11 +137,12 @@ private:
   // Puts the contact manifolds in island order before Bullet sorts them by island.
   void OrderManifolds();
 
-  RigidBodyPool rigidBodies_;        // outlives every body: they are destroyed in ~World
-  SurfaceContacts surfaceContacts_;  // outlives the dispatcher's pairs
-  BallContacts ballContacts_;        // outlives the dispatcher's pairs
-  RoundSideContacts roundContacts_;  // outlives the dispatcher's pairs
-  BoxPartContacts boxPartContacts_;  // outlives the dispatcher's pairs
+  RigidBodyPool rigidBodies_;              // outlives every body: they are destroyed in ~World
+  SurfaceContacts surfaceContacts_;        // outlives the dispatcher's pairs
+  BallContacts ballContacts_;              // outlives the dispatcher's pairs
+  RoundSideContacts roundContacts_;        // outlives the dispatcher's pairs
+  BoxPartContacts boxPartContacts_;        // outlives the dispatcher's pairs
+  PlacedPartContacts placedPartContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;

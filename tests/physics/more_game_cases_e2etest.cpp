@@ -124,12 +124,9 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // A 2 mm coin landing at 2.4 m/s goes most of its thickness into the table before it
-    // is pushed out; on its edge at 5 m/s as deep as it is thick.
-    {"k02", "ours 0.0018, Bullet 0.028"},
-    {"k03", "ours 0.0020, Bullet 0.021"},
     // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
-    // bottom one is pushed 1.7 mm into the table and the rest slide off sideways.
+    // solver's iterations do not carry the weight of ten down the stack, the upper coins
+    // sink into each other by most of a step's fall, and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
     // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
     // path before the solve cleared it, the solve turned it down, and Bullet's box pair
