@@ -4,6 +4,10 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
 
 namespace gh::phys {
 namespace {
@@ -28,6 +32,13 @@ public:
   Member(const Member&) = delete;
   Member& operator=(const Member&) = delete;
   const btCollisionObjectWrapper* Get() const { return member_ ? &wrap_ : original_; }
+  // The part's box where it stands, grown by reach on every side.
+  void Box(btScalar reach, btVector3& low, btVector3& high) const {
+    const btCollisionObjectWrapper* wrap = Get();
+    wrap->getCollisionShape()->getAabb(wrap->getWorldTransform(), low, high);
+    low -= btVector3(reach, reach, reach);
+    high += btVector3(reach, reach, reach);
+  }
 
 private:
   static const btTransform& ChildTransform(const btCollisionObjectWrapper& wrap) {
@@ -77,6 +88,18 @@ void PlacedPartAlgorithm::processCollision(const btCollisionObjectWrapper* a, co
   const Member memberA(*a), memberB(*b);
   const btCollisionObjectWrapper* wrapA = memberA.Get();
   const btCollisionObjectWrapper* wrapB = memberB.Get();
+  // Parts whose boxes lie apart by more than the pair's contact reach have no contacts:
+  // their pair is dropped, as Bullet's compound pair drops a member's, and the closest
+  // points of every pair the broadphase's grown boxes put together are not sought.
+  const btScalar reach = std::min(wrapA->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                                  wrapB->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
+  btVector3 lowA, highA, lowB, highB;
+  memberA.Box(reach, lowA, highA);
+  memberB.Box(0, lowB, highB);
+  if (!TestAabbAgainstAabb2(lowA, highA, lowB, highB)) {
+    Free();
+    return;
+  }
   if (inner_ && (wrapA->getCollisionShape() != shape0_ || wrapB->getCollisionShape() != shape1_)) Free();
   if (!inner_) {
     inner_ = m_dispatcher->findAlgorithm(wrapA, wrapB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
