@@ -476,7 +476,8 @@ int TController::SweepWallHits(const Vec3f& from, const Vec3f& move) {
 int TController::SweepPrefilter(const TNewtonBody* body, const TNewtonCollision*, void*) {
   TController* c = currentcontroller;
   TEntity* e = EntityOfLibraryBody(body);
-  return c && c->Touches(e) && CollisionResponse(TypeOf(c), TypeOf(e)) != 2 ? 1 : 0;
+  const int response = c ? c->ResponseTo(e) : 0;
+  return response != 0 && response != 2 ? 1 : 0;
 }
 
 int TController::NewtonWorldRayPrefilterCallback(const TNewtonBody* body, const TNewtonCollision*, void*) {
@@ -488,8 +489,8 @@ int TController::NewtonWorldRayPrefilterCallback(const TNewtonBody* body, const 
   return CollisionResponse(TypeOf(c), TypeOf(e)) == 1 ? 1 : 0;
 }
 
-bool TController::Touches(TEntity* e) {
-  return e && e != this && !e->Hidden() && CollisionResponse(TypeOf(this), TypeOf(e)) != 0;
+int TController::ResponseTo(TEntity* e) {
+  return e && e != this && !e->Hidden() ? CollisionResponse(TypeOf(this), TypeOf(e)) : 0;
 }
 
 void TController::NewtonBodyIterator(const TNewtonBody* body, void*) {
@@ -497,8 +498,7 @@ void TController::NewtonBodyIterator(const TNewtonBody* body, void*) {
   if (!c) return;
   // The entity and the pair's response are looked up once per body, here.
   TEntity* e = EntityOfLibraryBody(body);
-  if (!e || e == c || e->Hidden()) return;
-  if (const int response = CollisionResponse(TypeOf(c), TypeOf(e)); response != 0) c->PushOutOf(*e, body, response);
+  if (const int response = c->ResponseTo(e); response != 0) c->PushOutOf(*e, body, response);
 }
 
 int TController::NewtonBodyCollide(const TNewtonWorld* world, int maxSize, const TNewtonBody* body0,
@@ -608,7 +608,7 @@ int TController::Crouch(int mode) {
 void TController::NewtonBodyCrouchIterator(const TNewtonBody* body, void*) {
   TController* c = currentcontroller;
   TEntity* e = EntityOfLibraryBody(body);
-  if (c && c->Touches(e)) c->UpdateCrouchCollision(e);
+  if (c && c->ResponseTo(e) != 0) c->UpdateCrouchCollision(e);
 }
 
 int TController::UpdateCrouchCollision(TEntity* entity) {

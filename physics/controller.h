@@ -108,8 +108,9 @@ public:
   int RebuildShape(float cylinderRadius, float cylinderHeight);
 
 private:
-  // Whether the iterators' filter lets the entity touch the controller.
-  bool Touches(TEntity* entity);
+  // The pair's collision response with the entity, or 0 where the iterators' filter
+  // keeps it from touching the controller (none, the controller itself, hidden).
+  int ResponseTo(TEntity* entity);
   // The push-out's share of one body that may touch the controller (`other`, the
   // entity's library body, with the pair's response, not 0): its contacts raise
   // collision events, push a body with mass and, unless the response is 2, add to this
