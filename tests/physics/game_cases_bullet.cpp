@@ -13,7 +13,6 @@ namespace {
 using namespace game_bullet;  // NOLINT(google-build-using-namespace): the scenes' own vocabulary
 
 // Billiards ---------------------------------------------------------------------------
-constexpr double kBR = 0.028575, kBM = 0.17;
 btRigidBody* Pool(Scene& s, double x, double y, double z, double e = 1, double f = 0) {
   btRigidBody* b = s.Ball(kBR, x, y, z, kBM);
   b->setRestitution(btScalar(e));

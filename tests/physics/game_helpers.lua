@@ -117,3 +117,51 @@ local function Below(bodies)
   for _, b in ipairs(bodies) do if Pos(b).y < 0 then n = n + 1 end end
   return n
 end
+
+local function Dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end
+-- A point and a direction in a turned body's own space, in the world.
+local function At(b, x, y, z) return TFormPoint(Vec3(x, y, z), b, nil) end
+local function Along(b, x, y, z) return TFormVector(Vec3(x, y, z), b, nil) end
+
+-- A cylinder lying or standing any way: its lowest rim point, from 32 points a rim.
+local function CylinderLowest(b, r, h)
+  local low = math.huge
+  for i = 0, 31 do
+    local a = 2 * math.pi * i / 32
+    for _, y in ipairs({-h / 2, h / 2}) do
+      low = math.min(low, TFormPoint(Vec3(r * math.cos(a), y, r * math.sin(a)), b, nil).y)
+    end
+  end
+  return low
+end
+local function Cylinder(r, h, x, y, z, mass, pitch, roll, kind)
+  local c = CreateBodyCylinder(r, h, nil)
+  RotateEntity(c, Vec3(pitch or 0, 0, roll or 0), 1)
+  PositionEntity(c, Vec3(x, y, z), 1)
+  return Setup(c, mass, kind)
+end
+
+-- Billiards: balls of 57 mm on a cloth 4 x 40 m, its top at 0.
+local BR, BM = 0.028575, 0.17
+local function ClothBall(x, z)
+  local b = Ball(BR, x, BR, z, BM)
+  SetBodyElasticity(b, 1)
+  SetBodyFriction(b, 0.2, 0.2)
+  SetBodyDamping(b, 0, 0)
+  return b
+end
+local function Cloth()
+  local t = Box(4, 0.1, 40, 0, -0.05, 0)
+  SetBodyFriction(t, 1, 1)
+  return t
+end
+
+-- A 10 cm marble that grips (friction 1) and does not bounce.
+local GR = 0.05
+local function BigMarble(x, y, z)
+  local m = Ball(GR, x, y, z, 0.5)
+  SetBodyFriction(m, 1, 1)
+  SetBodyDamping(m, 0, 0)
+  SetBodyElasticity(m, 0)
+  return m
+end

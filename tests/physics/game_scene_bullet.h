@@ -153,6 +153,48 @@ inline double Lowest(const btRigidBody* b, double w, double h, double d) {
   return low;
 }
 
+inline btVector3 V(double x, double y, double z) { return {btScalar(x), btScalar(y), btScalar(z)}; }
+
+// A cylinder lying or standing any way: its lowest rim point, from 32 points a rim.
+inline double CylinderLowest(const btRigidBody* b, double r, double h) {
+  double low = 1e30;
+  for (int i = 0; i < 32; ++i) {
+    const double a = 2 * kPi * i / 32;
+    for (double y : {-h / 2, h / 2}) low = std::min(low, double(Point(b, r * std::cos(a), y, r * std::sin(a)).y()));
+  }
+  return low;
+}
+inline btRigidBody* Cylinder(Scene& s, double r, double h, const btVector3& at, double mass, double pitch = 0,
+                             double roll = 0, int type = kType1) {
+  return s.Add(new btCylinderShape(V(r, h / 2, r)), at, Turn(pitch, roll), mass, type, std::min(r, h / 2));
+}
+inline btVector3 Up(const btRigidBody* b) { return b->getWorldTransform().getBasis() * btVector3(0, 1, 0); }
+
+// Billiards: balls of 57 mm on a cloth 4 x 40 m, its top at 0.
+constexpr double kBR = 0.028575, kBM = 0.17;
+inline btRigidBody* ClothBall(Scene& s, double x, double z) {
+  btRigidBody* b = s.Ball(kBR, x, kBR, z, kBM);
+  b->setRestitution(1);
+  Friction(b, 0.2);
+  b->setDamping(0, 0);
+  return b;
+}
+inline btRigidBody* Cloth(Scene& s) {
+  btRigidBody* t = s.Box(4, 0.1, 40, 0, -0.05, 0);
+  Friction(t, 1);
+  return t;
+}
+
+// A 10 cm marble that grips (friction 1) and does not bounce.
+constexpr double kGR = 0.05;
+inline btRigidBody* BigMarble(Scene& s, double x, double y, double z) {
+  btRigidBody* m = s.Ball(kGR, x, y, z, 0.5);
+  Friction(m, 1);
+  m->setDamping(0, 0);
+  m->setRestitution(0);
+  return m;
+}
+
 // A car ------------------------------------------------------------------------------
 struct Car {
   btRigidBody* chassis;

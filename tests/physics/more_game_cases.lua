@@ -6,25 +6,6 @@
 -- Bullet (more_game_cases_bullet.cpp) and judges both. The shared helpers
 -- (game_helpers.lua) run ahead of this file.
 
-local function Dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end
-
--- A cylinder lying or standing any way: its lowest rim point, from 32 points a rim.
-local function CylinderLowest(b, r, h)
-  local low = math.huge
-  for i = 0, 31 do
-    local a = 2 * math.pi * i / 32
-    for _, y in ipairs({-h / 2, h / 2}) do
-      low = math.min(low, TFormPoint(Vec3(r * math.cos(a), y, r * math.sin(a)), b, nil).y)
-    end
-  end
-  return low
-end
-local function Cylinder(r, h, x, y, z, mass, pitch, roll, kind)
-  local c = CreateBodyCylinder(r, h, nil)
-  RotateEntity(c, Vec3(pitch or 0, 0, roll or 0), 1)
-  PositionEntity(c, Vec3(x, y, z), 1)
-  return Setup(c, mass, kind)
-end
 -- A static hull made from a unit cube scaled to w x h x d.
 local function Hull(w, h, d, x, y, z, pitch, roll)
   local mesh = CreateCube(nil)
@@ -35,9 +16,6 @@ local function Hull(w, h, d, x, y, z, pitch, roll)
   EntityType(hull, 1)
   return hull
 end
--- A point and a direction in a turned body's own space, in the world.
-local function At(b, x, y, z) return TFormPoint(Vec3(x, y, z), b, nil) end
-local function Along(b, x, y, z) return TFormVector(Vec3(x, y, z), b, nil) end
 local function Table() return Box(100, 0.05, 100, 0, -0.025, 0) end  -- its top at 0
 
 -- Coins ---------------------------------------------------------------------------
@@ -201,22 +179,9 @@ Case(function()  -- 8 m/s with 20 rad/s of backspin: rolls on at (5 v - 2 r w) /
 end)
 
 -- Billiards on the cloth ------------------------------------------------------------
-local BR, BM = 0.028575, 0.17
-local function Pool(x, z)
-  local b = Ball(BR, x, BR, z, BM)
-  SetBodyElasticity(b, 1)
-  SetBodyFriction(b, 0.2, 0.2)
-  SetBodyDamping(b, 0, 0)
-  return b
-end
-local function Cloth()
-  local t = Box(4, 0.1, 40, 0, -0.05, 0)
-  SetBodyFriction(t, 1, 1)
-  return t
-end
 Case(function()  -- a rolling cue ball at 3 m/s head-on: it follows at 2/7, the other rolls at 5/7
   Cloth()
-  local cue, object = Pool(0, -15), Pool(0, -14)
+  local cue, object = ClothBall(0, -15), ClothBall(0, -14)
   Steps(5)
   cue:SetVelocity(Vec3(0, 0, 3), 1)
   cue:SetOmega(Vec3(math.deg(3 / BR), 0, 0), 1)
@@ -227,9 +192,9 @@ end)
 Case(function()  -- a break at 10 m/s into fifteen balls on the cloth
   Cloth()
   local gap = 2 * BR + 0.0005
-  local balls = {Pool(0, -16)}
+  local balls = {ClothBall(0, -16)}
   for row = 0, 4 do
-    for i = 0, row do balls[#balls + 1] = Pool((i - row / 2) * gap, -15 + row * gap * 0.866) end
+    for i = 0, row do balls[#balls + 1] = ClothBall((i - row / 2) * gap, -15 + row * gap * 0.866) end
   end
   Steps(5)
   balls[1]:SetVelocity(Vec3(0, 0, 10), 1)
@@ -306,14 +271,6 @@ local function Grid(nx, nz, place)
   EntityType(tree, 1)
   SetBodyFriction(tree, 1, 1)
   return tree
-end
-local GR = 0.05
-local function BigMarble(x, y, z)
-  local m = Ball(GR, x, y, z, 0.5)
-  SetBodyFriction(m, 1, 1)
-  SetBodyDamping(m, 0, 0)
-  SetBodyElasticity(m, 0)
-  return m
 end
 Case(function()  -- rolling at 3 m/s over 1,500 flat triangles: rolls on, no bumps
   Grid(16, 48, function(i, j) return Vec3(-2 + 0.25 * i, 0, -6 + 0.25 * j) end)

@@ -12,21 +12,6 @@ namespace {
 
 using namespace game_bullet;  // NOLINT(google-build-using-namespace): the scenes' own vocabulary
 
-btVector3 V(double x, double y, double z) { return {btScalar(x), btScalar(y), btScalar(z)}; }
-
-// A cylinder lying or standing any way: its lowest rim point, from 32 points a rim.
-double CylinderLowest(const btRigidBody* b, double r, double h) {
-  double low = 1e30;
-  for (int i = 0; i < 32; ++i) {
-    const double a = 2 * kPi * i / 32;
-    for (double y : {-h / 2, h / 2}) low = std::min(low, double(Point(b, r * std::cos(a), y, r * std::sin(a)).y()));
-  }
-  return low;
-}
-btRigidBody* Cylinder(Scene& s, double r, double h, const btVector3& at, double mass, double pitch = 0,
-                      double roll = 0, int type = kType1) {
-  return s.Add(new btCylinderShape(V(r, h / 2, r)), at, Turn(pitch, roll), mass, type, std::min(r, h / 2));
-}
 // A hull of the eight corners of a w x h x d box, with a margin far below its thickness.
 btConvexHullShape* HullBox(double w, double h, double d) {
   auto* hull = new btConvexHullShape();
@@ -37,7 +22,6 @@ btConvexHullShape* HullBox(double w, double h, double d) {
   return hull;
 }
 btRigidBody* Table(Scene& s) { return s.Box(100, 0.05, 100, 0, -0.025, 0); }
-btVector3 Up(const btRigidBody* b) { return b->getWorldTransform().getBasis() * btVector3(0, 1, 0); }
 
 // Coins and cards ---------------------------------------------------------------------
 constexpr double kCR = 0.0125, kCH = 0.002, kCM = 0.0075;
@@ -193,15 +177,6 @@ btRigidBody* LongLane(Scene& s, double spin) {
   return ball;
 }
 
-constexpr double kBR = 0.028575, kBM = 0.17;
-btRigidBody* Pool(Scene& s, double x, double z) {
-  btRigidBody* b = s.Ball(kBR, x, kBR, z, kBM);
-  b->setRestitution(1);
-  Friction(b, 0.2);
-  b->setDamping(0, 0);
-  return b;
-}
-
 // The body, gripping the floor with friction 1 x 1, spun at 100 rad/s about x.
 btRigidBody* SpinUp(Scene& s, btRigidBody* body) {
   Friction(s.Floor(), 1);
@@ -229,9 +204,9 @@ void Rolling(GameFigures& out) {
   }
   {
     Scene s;
-    Friction(s.Box(4, 0.1, 40, 0, -0.05, 0), 1);
-    btRigidBody* cue = Pool(s, 0, -15);
-    btRigidBody* object = Pool(s, 0, -14);
+    Cloth(s);
+    btRigidBody* cue = ClothBall(s, 0, -15);
+    btRigidBody* object = ClothBall(s, 0, -14);
     s.Step(5);
     SetVel(cue, V(0, 0, 3));
     SetOmega(cue, V(3 / kBR, 0, 0));
@@ -241,11 +216,11 @@ void Rolling(GameFigures& out) {
   }
   {
     Scene s;
-    Friction(s.Box(4, 0.1, 40, 0, -0.05, 0), 1);
+    Cloth(s);
     const double gap = 2 * kBR + 0.0005;
-    std::vector<btRigidBody*> balls{Pool(s, 0, -16)};
+    std::vector<btRigidBody*> balls{ClothBall(s, 0, -16)};
     for (int row = 0; row <= 4; ++row)
-      for (int i = 0; i <= row; ++i) balls.push_back(Pool(s, (i - row / 2.0) * gap, -15 + row * gap * 0.866));
+      for (int i = 0; i <= row; ++i) balls.push_back(ClothBall(s, (i - row / 2.0) * gap, -15 + row * gap * 0.866));
     s.Step(5);
     SetVel(balls[0], V(0, 0, 10));
     s.Step(18);
@@ -300,15 +275,6 @@ void Grid(Scene& s, std::vector<std::unique_ptr<btTriangleMesh>>& meshes, int nx
     }
   Friction(s.Add(new btBvhTriangleMeshShape(triangles, true), V(0, 0, 0), btQuaternion::getIdentity(), 0, kType1, 0),
            1);
-}
-
-constexpr double kGR = 0.05;
-btRigidBody* BigMarble(Scene& s, double x, double y, double z) {
-  btRigidBody* m = s.Ball(kGR, x, y, z, 0.5);
-  Friction(m, 1);
-  m->setDamping(0, 0);
-  m->setRestitution(0);
-  return m;
 }
 
 void TriangleTrack(GameFigures& out) {
