@@ -176,5 +176,35 @@ TEST_F(Coins, RideAMovingPlateFlatOnItsFace) {
   }
 }
 
+// A coin on a plate tilting under it at 30 degrees/s slides once the slope passes its
+// friction: its points push along the plate's face as it turns, not along the face it
+// was found on (pushed straight up, the coin holds to any slope).
+TEST_F(Coins, SlideDownAPlateTiltedPastTheirFriction) {
+  constexpr float kPlateThick = 0.05f, kTilt = 30;
+  Ref<TBody> plate = Typed(CreateBodyBox(2, kPlateThick, 2, nullptr));
+  plate->SetPositionf(0, 0, 0, 1);
+  plate->SetMass(100);
+  SetBodyGravityMode(plate.get(), 0);
+  SetBodyDamping(plate.get(), 0, 0);
+  Ref<TBody> coin = Typed(CreateBodyCylinder(kRadius, kThick, nullptr));
+  coin->SetPositionf(0, kPlateThick / 2 + kThick / 2, 0, 1);
+  coin->SetMass(kMass);
+  for (TBody* body : {plate.get(), coin.get()}) SetBodyFriction(body, 0.2f, 0.2f);
+  const float omega[3] = {0, 0, kTilt};
+  SetBodyOmega(plate.get(), omega, 1);
+  SetBodyOmega(coin.get(), omega, 1);
+  float along = 0;  // how far the coin slid down the plate (m)
+  for (int step = 0; step < 90; ++step) {
+    UpdateWorld(1);
+    const Frame onto(plate.get()), on(coin.get());
+    const float apart[3] = {on.m[12] - onto.m[12], on.m[13] - onto.m[13], on.m[14] - onto.m[14]};
+    along = -(apart[0] * onto.m[0] + apart[1] * onto.m[1] + apart[2] * onto.m[2]);
+  }
+  std::printf("slid %.4f m down the plate\n", double(along));
+  EXPECT_GT(along, 0.05f) << "the coin held to a slope steeper than its friction";
+  coin->Free();
+  plate->Free();
+}
+
 }  // namespace
 }  // namespace gh::test
