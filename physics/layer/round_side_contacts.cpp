@@ -3,6 +3,7 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
@@ -13,6 +14,7 @@
 
 #include "physics/layer/contact_geometry.h"
 #include "physics/layer/convex_parts.h"
+#include "physics/layer/kept_end_points.h"
 #include "physics/layer/time_of_impact.h"
 
 // The pair is met as Bullet 3.24's convex pair meets it (closest points, then those of
@@ -221,7 +223,11 @@ private:
   btPersistentManifold* manifold_;
   bool own_ = false;
   btConvexPenetrationDepthSolver* penetration_;
+  KeptEndPoints kept_;
 };
+
+// The pool the dispatcher takes algorithms from holds the largest of Bullet's own.
+static_assert(sizeof(RoundSideAlgorithm) <= sizeof(btConvexConvexAlgorithm));
 
 void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                           const btDispatcherInfo& info, btManifoldResult* out) {
@@ -232,6 +238,13 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
   out->setPersistentManifold(manifold_);
   const auto* shapeA = static_cast<const btConvexShape*>(a->getCollisionShape());
   const auto* shapeB = static_cast<const btConvexShape*>(b->getCollisionShape());
+  // A flat end resting on a face keeps the points it was clipped to while it lies there.
+  const bool roundA = RoundAxis(*shapeA) >= 0;
+  const btCollisionObjectWrapper& roundPart = roundA ? *a : *b;
+  const btCollisionObjectWrapper& otherPart = roundA ? *b : *a;
+  if (kept_.Refresh(*manifold_, *out, roundPart.getWorldTransform(), otherPart.getWorldTransform(),
+                    *otherPart.getCollisionObject()))
+    return;
   btGjkPairDetector::ClosestPointInput input;
   input.m_transformA = a->getWorldTransform();
   input.m_transformB = b->getWorldTransform();
@@ -252,8 +265,11 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
   if (own_ && EndOnFace(*shapeA, input.m_transformA, *shapeB, input.m_transformB,
                         manifold_->getContactBreakingThreshold(), *manifold_, *out)) {
     out->refreshContactPoints();
+    kept_.Keep(*manifold_, roundPart.getWorldTransform(), otherPart.getWorldTransform(),
+               *otherPart.getCollisionObject(), roundPart.getCollisionShape()->getAngularMotionDisc());
     return;
   }
+  kept_.Forget();
   btVoronoiSimplexSolver simplex;
   btGjkPairDetector closest(shapeA, shapeB, &simplex, penetration_);
   const btScalar reach = shapeA->getMargin() + shapeB->getMargin() + manifold_->getContactBreakingThreshold() +
@@ -271,7 +287,6 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
     first.HandTo(*out);
   } else {
     const btVector3 normal = axis.normalized();
-    const bool roundA = RoundAxis(*shapeA) >= 0;
     const btConvexShape& round = roundA ? *shapeA : *shapeB;
     const btTransform& place = roundA ? input.m_transformA : input.m_transformB;
     const btVector3 length = place.getBasis().getColumn(RoundAxis(round));
