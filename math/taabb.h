@@ -29,8 +29,18 @@ public:
 
   TAABB() = default;
   explicit TAABB(const AABBf& b) { Set(b); }
-  AABBf Value() const;
-  void Set(const AABBf& b);
+  // Inline: the body synchronisation reads and writes boxes of every moving body.
+  AABBf Value() const {
+    AABBf b;
+    b.x0 = x0, b.y0 = y0, b.z0 = z0, b.x1 = x1, b.y1 = y1, b.z1 = z1;
+    b.cx = cx, b.cy = cy, b.cz = cz, b.w = w, b.h = h, b.d = d, b.radius = radius;
+    return b;
+  }
+  void Set(const AABBf& b) {
+    x0 = b.x0, y0 = b.y0, z0 = b.z0, x1 = b.x1, y1 = b.y1, z1 = b.z1;
+    cx = b.cx, cy = b.cy, cz = b.cz, w = b.w, h = b.h, d = b.d, radius = b.radius;
+    Changed();
+  }
 
   // The watcher, or kSharedWatch once a second owner took the box: that one ignores
   // every change, and the owners check the box themselves.

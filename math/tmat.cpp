@@ -25,22 +25,6 @@ Ref<TMat4> TMat3::ToMat4() { return New<TMat4>(Value().ToMat4()); }
 
 // TMat4
 
-Mat4f TMat4::Value() const {
-  Mat4f m;
-  m.ix = ix, m.iy = iy, m.iz = iz, m.iw = iw;
-  m.jx = jx, m.jy = jy, m.jz = jz, m.jw = jw;
-  m.kx = kx, m.ky = ky, m.kz = kz, m.kw = kw;
-  m.tx = tx, m.ty = ty, m.tz = tz, m.tw = tw;
-  return m;
-}
-
-void TMat4::Set(const Mat4f& m) {
-  ix = m.ix, iy = m.iy, iz = m.iz, iw = m.iw;
-  jx = m.jx, jy = m.jy, jz = m.jz, jw = m.jw;
-  kx = m.kx, ky = m.ky, kz = m.kz, kw = m.kw;
-  tx = m.tx, ty = m.ty, tz = m.tz, tw = m.tw;
-}
-
 namespace {
 Mat4f ValueOrZero(TMat4* m) { return m ? m->Value() : Mat4f{}; }
 }  // namespace

@@ -43,8 +43,21 @@ public:
 
   TMat4() = default;
   explicit TMat4(const Mat4f& m) { Set(m); }
-  Mat4f Value() const;
-  void Set(const Mat4f& m);
+  // Inline: every entity's matrix is read and written through these.
+  Mat4f Value() const {
+    Mat4f m;
+    m.ix = ix, m.iy = iy, m.iz = iz, m.iw = iw;
+    m.jx = jx, m.jy = jy, m.jz = jz, m.jw = jw;
+    m.kx = kx, m.ky = ky, m.kz = kz, m.kw = kw;
+    m.tx = tx, m.ty = ty, m.tz = tz, m.tw = tw;
+    return m;
+  }
+  void Set(const Mat4f& m) {
+    ix = m.ix, iy = m.iy, iz = m.iz, iw = m.iw;
+    jx = m.jx, jy = m.jy, jz = m.jz, jw = m.jw;
+    kx = m.kx, ky = m.ky, kz = m.kz, kw = m.kw;
+    tx = m.tx, ty = m.ty, tz = m.tz, tw = m.tw;
+  }
 
   // "Mat4{", the four rows i, j, k, t, "}".
   std::string ToString() override;

@@ -260,7 +260,8 @@ int TBody::UpdateAABB() {
   } else {
     NewtonBodyGetAABB(LibraryBody(), p0, p1);
   }
-  AABBf box = aabb->Value();
+  // Update derives every other field from the corners: the old box is not read.
+  AABBf box;
   box.x0 = p0[0], box.y0 = p0[1], box.z0 = p0[2];
   box.x1 = p1[0], box.y1 = p1[1], box.z1 = p1[2];
   box.Update();

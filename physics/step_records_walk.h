@@ -9,7 +9,13 @@
 
 namespace gh {
 
-inline TBody* BodyOfUserData(void* userData) { return DownCast<TBody>(static_cast<Object*>(userData)); }
+// A record's object is mostly a plain body, whose class is the body's own: that is
+// asked first, inline, and the walk up the class chain only for other objects.
+inline TBody* BodyOfUserData(void* userData) {
+  auto* o = static_cast<Object*>(userData);
+  if (o && o->Class() == TBody::StaticClass()) return static_cast<TBody*>(o);
+  return DownCast<TBody>(o);
+}
 
 // Record i is worked on once the object of record i + kAhead (its class is read to find
 // the body) and the fields of the body of record i + kAhead / 2 have been asked for. The

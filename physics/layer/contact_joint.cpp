@@ -119,27 +119,69 @@ void ContactJoint::Add(btPersistentManifold* manifold) {
   }
 }
 
+namespace {
+
+// A pair's materials as the per-contact setters give them, found once for the pair.
+class PairMaterials {
+public:
+  PairMaterials(btScalar elasticity, btScalar softness, btScalar staticFriction, btScalar kineticFriction)
+      : restitution_(std::isfinite(elasticity)),
+        soft_(std::isfinite(softness)),
+        friction_(std::isfinite(staticFriction) && std::isfinite(kineticFriction)),
+        oneFriction_(friction_ && staticFriction == kineticFriction),
+        e_(std::max(elasticity, btScalar(0))),
+        erp_(soft_ ? ContactErp(softness) : 0),
+        f_(std::max(staticFriction, btScalar(0))),
+        staticFriction_(staticFriction),
+        kineticFriction_(kineticFriction) {}
+
+  void ApplyTo(ContactEntry& entry) const {
+    btManifoldPoint& p = *entry.Point();
+    if (restitution_) p.m_combinedRestitution = e_;
+    if (soft_) SetErp(p, erp_);
+    if (oneFriction_) {
+      p.m_combinedFriction = f_;
+    } else if (friction_) {
+      entry.SetFriction(staticFriction_, kineticFriction_);
+    }
+  }
+
+private:
+  bool restitution_, soft_, friction_, oneFriction_;
+  btScalar e_, erp_, f_, staticFriction_, kineticFriction_;
+};
+
+}  // namespace
+
 void ContactJoint::SetMaterials(btScalar elasticity, btScalar softness, btScalar staticFriction,
                                 btScalar kineticFriction, bool keep) {
-  // What the per-contact setters would set, found once for the pair.
-  const bool restitution = std::isfinite(elasticity);
-  const btScalar e = std::max(elasticity, btScalar(0));
-  const bool soft = std::isfinite(softness);
-  const btScalar erp = soft ? ContactErp(softness) : 0;
-  const bool friction = std::isfinite(staticFriction) && std::isfinite(kineticFriction);
-  const bool oneFriction = friction && staticFriction == kineticFriction;
-  const btScalar f = std::max(staticFriction, btScalar(0));
+  const PairMaterials materials(elasticity, softness, staticFriction, kineticFriction);
   for (size_t i = 0; i < count_; ++i) {
     ContactEntry& entry = entries_[i];
-    btManifoldPoint& p = *entry.Point();
-    if (restitution) p.m_combinedRestitution = e;
-    if (soft) SetErp(p, erp);
-    if (oneFriction) {
-      p.m_combinedFriction = f;
-    } else if (friction) {
-      entry.SetFriction(staticFriction, kineticFriction);
-    }
+    materials.ApplyTo(entry);
     if (!keep) entry.removed = true;
+  }
+}
+
+void ContactJoint::SetPairMaterials(const btManifoldArray& manifolds, btScalar elasticity, btScalar softness,
+                                    btScalar staticFriction, btScalar kineticFriction, bool keep) {
+  const PairMaterials materials(elasticity, softness, staticFriction, kineticFriction);
+  // One entry stands for each point in turn: it lives only as long as this call.
+  ContactEntry entry;
+  entry.joint = this;
+  for (int m = 0; m < manifolds.size(); ++m) {
+    entry.manifold = manifolds[m];
+    entry.flipped = entry.manifold->getBody0() != &body0->Rigid();
+    for (int i = 0; i < entry.manifold->getNumContacts(); ++i) {
+      entry.index = i;
+      entry.sliding = -1;
+      materials.ApplyTo(entry);
+    }
+  }
+  if (keep) return;
+  // Highest index first, as RemoveMarked takes them out.
+  for (int m = manifolds.size(); m-- > 0;) {
+    for (int i = manifolds[m]->getNumContacts(); i-- > 0;) manifolds[m]->removeContactPoint(i);
   }
 }
 

@@ -74,6 +74,10 @@ public:
   // each is removed too.
   void SetMaterials(btScalar elasticity, btScalar softness, btScalar staticFriction, btScalar kineticFriction,
                     bool keep);
+  // The same for every contact of the manifolds of a pair that no callback sees (after
+  // Begin, with nothing added): set on the points directly, with no entries made.
+  void SetPairMaterials(const btManifoldArray& manifolds, btScalar elasticity, btScalar softness,
+                        btScalar staticFriction, btScalar kineticFriction, bool keep);
   // Takes out the contacts the callback removed: they exert no force this step.
   void RemoveMarked();
   float Timestep() const { return timestep_; }

@@ -24,6 +24,17 @@ struct Face {
   btScalar offset;
 };
 
+// Turns `face` toward `toward` (the contact's normal from the surface); false when
+// that normal pushes out of the face already, and nothing is to be done about it.
+bool TurnedToward(Face& face, const btVector3& toward) {
+  btScalar along = face.normal.dot(toward);
+  if (along < 0) {
+    face = {-face.normal, -face.offset};
+    along = -along;  // the dot product of the turned normal, to the bit
+  }
+  return !(along > btScalar(0.99));
+}
+
 // The faces of the surface's parts or triangles that the points of one manifold lie
 // on. What does not change from point to point (the surface's place, a lone box's size)
 // is found once per manifold: a body resting on a box has its points looked at every step.
@@ -31,12 +42,16 @@ class SurfaceFaces {
 public:
   SurfaceFaces(const btCollisionObject& surface, const TriangleSurface* triangles)
       : triangles_(triangles), shape_(surface.getCollisionShape()), place_(surface.getWorldTransform()) {
-    if (!triangles_ && !shape_->isCompound() && shape_->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    if (!triangles_ && !shape_->isCompound() && shape_->getShapeType() == BOX_SHAPE_PROXYTYPE) {
       half_ = static_cast<const btBoxShape*>(shape_)->getHalfExtentsWithMargin();
+      onFace_ = half_ - btVector3(kOnFace, kOnFace, kOnFace);
+    }
   }
 
-  // The faces of the part or triangle `index` that `point` lies on.
-  int At(int index, const btVector3& point, Face out[3]) const {
+  // The faces of the part or triangle `index` that `point` lies on, each turned toward
+  // `toward`, leaving out those it pushes out of already: most points of a body resting
+  // on a box lie on one face only, whose normal is the contact's.
+  int At(int index, const btVector3& point, const btVector3& toward, Face out[3]) const {
     if (triangles_) {
       btVector3 corners[3];
       if (!triangles_->Corners(index, corners)) return 0;
@@ -45,28 +60,37 @@ public:
       if (normal.length2() < btScalar(1e-12)) return 0;
       out[0] = {normal.normalized(), 0};
       out[0].offset = out[0].normal.dot(corners[0]);
-      return 1;
+      return TurnedToward(out[0], toward) ? 1 : 0;
     }
     if (!shape_->isCompound()) {
       if (shape_->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
-      return BoxFaces(place_, half_, point, out);
+      return BoxFaces(place_, half_, onFace_, point, toward, out);
     }
     const auto* compound = static_cast<const btCompoundShape*>(shape_);
     if (index < 0 || index >= compound->getNumChildShapes()) return 0;
     const btCollisionShape* part = compound->getChildShape(index);
     if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
-    return BoxFaces(place_ * compound->getChildTransform(index),
-                    static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin(), point, out);
+    const btVector3 half = static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin();
+    return BoxFaces(place_ * compound->getChildTransform(index), half, half - btVector3(kOnFace, kOnFace, kOnFace),
+                    point, toward, out);
   }
 
 private:
-  static int BoxFaces(const btTransform& place, const btVector3& half, const btVector3& point, Face out[3]) {
+  // onFace: how far from the centre along each axis a point lies on that axis's face.
+  // A face's offset is found only for a face the contact does not push out of already.
+  static int BoxFaces(const btTransform& place, const btVector3& half, const btVector3& onFace,
+                      const btVector3& point, const btVector3& toward, Face out[3]) {
     const btVector3 local = place.invXform(point);
     int count = 0;
     for (int axis = 0; axis < 3; ++axis) {
-      if (btFabs(local[axis]) < half[axis] - kOnFace) continue;
+      if (btFabs(local[axis]) < onFace[axis]) continue;
       const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
-      out[count++] = {normal, normal.dot(place.getOrigin()) + half[axis]};
+      const btScalar along = normal.dot(toward);
+      // The turned face's dot product is -along to the bit: the normal pushes out of it.
+      if ((along < 0 ? -along : along) > btScalar(0.99)) continue;
+      Face& face = out[count++];
+      face = {normal, normal.dot(place.getOrigin()) + half[axis]};
+      if (along < 0) face = {-face.normal, -face.offset};
     }
     return count;
   }
@@ -75,6 +99,7 @@ private:
   const btCollisionShape* shape_;
   btTransform place_;
   btVector3 half_{0, 0, 0};
+  btVector3 onFace_{0, 0, 0};
 };
 
 // The nearest static body's face a short ray meets, other than the two of the contact.
@@ -106,11 +131,9 @@ void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surfac
     const btVector3& onSurface = first ? p.m_positionWorldOnA : p.m_positionWorldOnB;
     const btVector3& onOther = first ? p.m_positionWorldOnB : p.m_positionWorldOnA;
     Face faces[3];
-    const int count = faceOf.At(first ? p.m_index0 : p.m_index1, onSurface, faces);
+    const int count = faceOf.At(first ? p.m_index0 : p.m_index1, onSurface, normal, faces);
     for (int f = 0; f < count; ++f) {
-      Face face = faces[f];
-      if (face.normal.dot(normal) < 0) face = {-face.normal, -face.offset};
-      if (face.normal.dot(normal) > btScalar(0.99)) continue;  // it pushes out of this face already
+      const Face& face = faces[f];
       // How far the other body's point lies below the face: a point above it is held by
       // the face across the edge as well.
       const btScalar dip = face.offset - face.normal.dot(onOther);

@@ -594,18 +594,18 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   if (w->contactsProcess) {
     ContactJoint& joint = w->contacts_;
     joint.Begin(b0, b1, w->timestep_);
-    for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
-    if (!joint.Empty()) {
-      if (recorded) {
-        const NewtonBodyPairRecord& r0 = b0->pairRecord;
-        const NewtonBodyPairRecord& r1 = b1->pairRecord;
-        joint.SetMaterials(r0.elasticity * r1.elasticity, r0.softness * r1.softness,
-                           r0.staticFriction * r1.staticFriction, r0.kineticFriction * r1.kineticFriction,
-                           response != 2);
-      } else {
+    if (recorded) {
+      const NewtonBodyPairRecord& r0 = b0->pairRecord;
+      const NewtonBodyPairRecord& r1 = b1->pairRecord;
+      joint.SetPairMaterials(manifolds, r0.elasticity * r1.elasticity, r0.softness * r1.softness,
+                             r0.staticFriction * r1.staticFriction, r0.kineticFriction * r1.kineticFriction,
+                             response != 2);
+    } else {
+      for (int i = 0; i < manifolds.size(); ++i) joint.Add(manifolds[i]);
+      if (!joint.Empty()) {
         w->contactsProcess(&joint, w->timestep_, 0);
+        joint.RemoveMarked();
       }
-      joint.RemoveMarked();
     }
   }
   for (int i = 0; i < regular; ++i) w->dynamics_->Accepted(*manifolds[i]);
