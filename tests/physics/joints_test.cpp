@@ -70,6 +70,22 @@ struct Fixed {
 class JointsTest : public PhysicsTest {
 protected:
   TNewtonBody* Anchor() { return MakeBox(0.5f, 0.5f, 0.5f, Mat::At(0, 10, 0), 0); }
+  // A 2 m bar sticking out along x from the anchor, hinged to it about z at its end, the
+  // hinge limited to low..high (degrees).
+  struct Hinged {
+    TNewtonBody* parent;
+    TNewtonBody* child;
+    TNewtonJoint* hinge;
+  };
+  Hinged LimitedHinge(float low, float high) {
+    Hinged h{Anchor(), MakeBox(2, 0.2f, 0.2f, Mat::At(1, 10, 0), 1), nullptr};
+    const Mat frame = PinFrame({0, 0, 1}, {0, 10, 0});
+    h.hinge = CreateCustomHinge(frame.m, h.child, h.parent);
+    if (!h.hinge) return h;
+    HingeEnableLimits(h.hinge, 1);
+    HingeSetLimis(h.hinge, low * float(M_PI) / 180, high * float(M_PI) / 180);
+    return h;
+  }
 };
 
 TEST_F(JointsTest, UserJointHoldsAHangingBodyAndSoftRowsGive) {
@@ -108,13 +124,10 @@ TEST_F(JointsTest, UserJointToTheWorld) {
 }
 
 TEST_F(JointsTest, HingeTurnsOnlyAboutItsPinWithinItsLimits) {
-  TNewtonBody* parent = Anchor();
-  TNewtonBody* child = MakeBox(2, 0.2f, 0.2f, Mat::At(1, 10, 0), 1);  // sticking out along x
-  const Mat frame = PinFrame({0, 0, 1}, {0, 10, 0});
-  TNewtonJoint* hinge = CreateCustomHinge(frame.m, child, parent);
-  ASSERT_NE(hinge, nullptr);
-  HingeEnableLimits(hinge, 1);
-  HingeSetLimis(hinge, -float(M_PI) / 4, float(M_PI) / 4);
+  const Hinged h = LimitedHinge(-45, 45);
+  ASSERT_NE(h.hinge, nullptr);
+  TNewtonBody* child = h.child;
+  TNewtonJoint* hinge = h.hinge;
   float lowest = 0;
   for (int i = 0; i < 240; ++i) {
     Step();
@@ -129,6 +142,36 @@ TEST_F(JointsTest, HingeTurnsOnlyAboutItsPinWithinItsLimits) {
   HingeEnableLimits(hinge, 0);
   Step(60);
   EXPECT_LT(Degrees(std::atan2(Row(MatrixOf(child), 0).y, Row(MatrixOf(child), 0).x)), -60);
+}
+
+TEST_F(JointsTest, HingeSwungHardStopsAtItsLimitsWithinAStep) {
+  // A step's turn at these speeds is 20 to 40 degrees: a limit met only once passed would
+  // let the hinge that far past it. In a narrow range one step crosses it from the middle.
+  struct Case {
+    float spin;       // rad/s about the pin, the body turning about the pivot
+    float low, high;  // the limits in degrees
+    float stop;       // the limit it swings into
+  };
+  const Case cases[] = {{20, -30, 60, 60}, {-40, -30, 60, -30}, {40, -10, 20, 20}, {-40, -20, 10, -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spin << " rad/s into " << c.low << ".." << c.high);
+    const Hinged h = LimitedHinge(c.low, c.high);
+    ASSERT_NE(h.hinge, nullptr);
+    const float velocity[3] = {0, c.spin, 0}, omega[3] = {0, 0, c.spin};
+    NewtonBodySetVelocity(h.child, velocity);
+    NewtonBodySetOmega(h.child, omega);
+    float farthest = 0;
+    for (int i = 0; i < 30; ++i) {
+      Step();
+      const Mat m = MatrixOf(h.child);
+      const float angle = Degrees(std::atan2(Row(m, 0).y, Row(m, 0).x));
+      if (std::fabs(angle) > std::fabs(farthest)) farthest = angle;
+    }
+    EXPECT_NEAR(farthest, c.stop, 1.5f);
+    NewtonDestroyJoint(world, h.hinge);
+    NewtonDestroyBody(world, h.child);
+    NewtonDestroyBody(world, h.parent);
+  }
 }
 
 TEST_F(JointsTest, SliderMovesOnlyAlongItsPinWithinItsLimits) {
