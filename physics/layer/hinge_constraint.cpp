@@ -5,7 +5,8 @@
 #include <cstddef>
 
 // getInfo2 rewrites the limit row of Bullet 3.24's hinge: its sixth row, after the pivot
-// and the two rows that hold the axis, turning about the hinge axis, the angle's rate
+// rows (its first three, each along the axis of its linear part, where the turning drift
+// goes) and the two rows that hold the axis, turning about the hinge axis, the angle's rate
 // (wA - wB) . axis with the sign of the reference frame. Another version may lay out its
 // rows or measure its angle otherwise, and the row written here would then hold the
 // wrong thing.
@@ -41,9 +42,11 @@ void HingeConstraint::getInfo1(btConstraintInfo1* info) {
 
 void HingeConstraint::getInfo2(btConstraintInfo2* info) {
   btHingeConstraint::getInfo2(info);
-  if (!solveLimit_) return;
   const btTransform& ta = m_rbA.getCenterOfMassTransform();
   const btTransform& tb = m_rbB.getCenterOfMassTransform();
+  drift_.AddToPivotRows(*info, m_rbA, m_rbB, ta.getBasis() * getAFrame().getOrigin(),
+                        tb.getBasis() * getBFrame().getOrigin());
+  if (!solveLimit_) return;
   btVector3 axis = ta.getBasis() * getAFrame().getBasis().getColumn(2) +
                    tb.getBasis() * getBFrame().getBasis().getColumn(2);
   if (axis.length2() < SIMD_EPSILON) axis = ta.getBasis() * getAFrame().getBasis().getColumn(2);

@@ -6,8 +6,10 @@
 // has a limit row, for the limit it is headed to, as a speculative contact would: the
 // hinge may turn toward that limit at most as fast as reaches it by the end of the step,
 // so it stops there however fast it comes. Past the limit the row pushes back with the
-// given bias.
+// given bias. Its pivot rows take the drift of the pivots apart as the bodies turn
+// (turning_drift.h).
 #include "physics/layer/layer_common.h"
+#include "physics/layer/turning_drift.h"
 
 namespace gh::phys {
 
@@ -24,6 +26,7 @@ private:
   bool limited_ = false;
   btScalar middle_ = 0, half_ = 0, bias_ = 0;
   bool solveLimit_ = false;  // this step has the limit row
+  TurningDrift drift_;
 };
 
 }  // namespace gh::phys

@@ -1,5 +1,6 @@
 // Every joint kind holds its constraint; destruction, collision state and joints to the
 // world.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -217,6 +218,74 @@ TEST_F(JointsTest, BallKeepsItsPivotAndItsCone) {
   EXPECT_NEAR((Place(m, {-1, 0, 0}) - pivot).Length(), 0, 0.005);
   const V3 arm = Origin(m) - pivot;
   EXPECT_NEAR(Degrees(std::acos(arm.Dot(pin) / arm.Length())), 60, 2);
+}
+
+TEST_F(JointsTest, BarsSpinningAboutTheirJointStayJoined) {
+  // Two bars end to end, joined where they meet and spun together about the joint, with
+  // no gravity: each step turns the pivots along arcs that bend 0.3 to 3 mm (w^2 r dt^2
+  // / 2) off the line the joint's velocity rows hold them to.
+  using Create = TNewtonJoint* (*)(const float*, const TNewtonBody*, const TNewtonBody*);
+  struct Case {
+    const char* kind;
+    Create create;
+    float spin;  // rad/s about y, the hinge's pin
+  };
+  const Case cases[] = {{"ball", CreateCustomBallAndSocket, 10},
+                        {"ball", CreateCustomBallAndSocket, 30},
+                        {"hinge", CreateCustomHinge, 10},
+                        {"hinge", CreateCustomHinge, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.spin << " rad/s");
+    TNewtonBody* a = MakeBox(0.5f, 0.1f, 0.1f, Mat::At(-0.25f, 10, 0), 1);
+    TNewtonBody* b = MakeBox(0.5f, 0.1f, 0.1f, Mat::At(0.25f, 10, 0), 1);
+    TNewtonJoint* joint = c.create(PinFrame({0, 1, 0}, {0, 10, 0}).m, b, a);
+    ASSERT_NE(joint, nullptr);
+    for (TNewtonBody* bar : {a, b}) {
+      NewtonBodySetForceAndTorqueCallback(bar, nullptr);
+      const float side = bar == a ? -1.0f : 1.0f;
+      const float velocity[3] = {0, 0, -side * 0.25f * c.spin}, omega[3] = {0, c.spin, 0};
+      NewtonBodySetVelocity(bar, velocity);
+      NewtonBodySetOmega(bar, omega);
+    }
+    float widest = 0;
+    for (int i = 0; i < 60; ++i) {
+      Step();
+      widest = std::max(widest, (Place(MatrixOf(a), {0.25f, 0, 0}) - Place(MatrixOf(b), {-0.25f, 0, 0})).Length());
+    }
+    EXPECT_LT(widest, 0.01f);
+    NewtonDestroyJoint(world, joint);
+    NewtonDestroyBody(world, a);
+    NewtonDestroyBody(world, b);
+  }
+}
+
+TEST_F(JointsTest, PlankBridgeHitByAHeavyCrateHoldsTogether) {
+  // Ten 2 kg planks hinged end to end between two points of the world, a 50 kg crate
+  // dropped onto the middle: the hit spins the planks up and stops them again within a
+  // step, which a joint that foretold its pivots' drift from the new spins alone took for
+  // a drift to pull against, and the bridge shook apart (43 cm; 27 with no drift foretold).
+  std::vector<TNewtonBody*> planks;
+  std::vector<TNewtonJoint*> hinges;
+  for (int i = 0; i <= 10; ++i) {
+    TNewtonBody* plank = i < 10 ? MakeBox(0.5f, 0.05f, 1, Mat::At(0.5f * float(i) + 0.25f, 10, 0), 2) : nullptr;
+    TNewtonBody* before = planks.empty() ? nullptr : planks.back();
+    // Each hinge's child is the plank after it; the last holds the last plank to the world.
+    hinges.push_back(plank ? CreateCustomHinge(PinFrame({0, 0, 1}, {0.5f * float(i), 10, 0}).m, plank, before)
+                           : CreateCustomHinge(PinFrame({0, 0, 1}, {5, 10, 0}).m, before, nullptr));
+    ASSERT_NE(hinges.back(), nullptr);
+    if (plank) planks.push_back(plank);
+  }
+  MakeBox(0.4f, 0.4f, 0.4f, Mat::At(2.5f, 10.75f, 0), 50);
+  float widest = 0;
+  for (int step = 0; step < 180; ++step) {
+    Step();
+    for (int i = 0; i <= 10; ++i) {
+      const V3 end = i < 10 ? Place(MatrixOf(planks[size_t(i)]), {-0.25f, 0, 0}) : V3{5, 10, 0};
+      const V3 start = i > 0 ? Place(MatrixOf(planks[size_t(i - 1)]), {0.25f, 0, 0}) : V3{0, 10, 0};
+      widest = std::max(widest, (end - start).Length());
+    }
+  }
+  EXPECT_LT(widest, 0.25f);
 }
 
 TEST_F(JointsTest, CorkscrewAndUniversalKeepTheirAxes) {
