@@ -94,6 +94,7 @@ void BallConstraint::getInfo2(btConstraintInfo2* info) {
     Write(*info, r, pivot[r]);
     info->m_constraintError[std::ptrdiff_t(r) * info->rowskip] = k * e.dot(gap);
   }
+  drift_.AddToPivotRows(*info, m_rbA, m_rbB, armA, armB);
 
   if (rows_ <= 3) return;
   int row = 3;

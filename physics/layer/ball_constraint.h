@@ -18,7 +18,10 @@
 //   most as fast as reaches the limit at the end of the step: a body kicked into the
 //   cone stops at it rather than one step's swing past it. Past the limit it pushes
 //   back with the given bias, as Bullet's does.
+// - The pivot rows take the drift of the pivots apart as the bodies turn
+//   (turning_drift.h).
 #include "physics/layer/layer_common.h"
+#include "physics/layer/turning_drift.h"
 
 namespace gh::phys {
 
@@ -36,6 +39,7 @@ private:
   void LookAhead(btConstraintInfo2& info, int row, btScalar span) const;
 
   int rows_ = 3;
+  TurningDrift drift_;
 };
 
 }  // namespace gh::phys

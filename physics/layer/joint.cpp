@@ -6,6 +6,7 @@
 
 #include "physics/layer/ball_constraint.h"
 #include "physics/layer/body.h"
+#include "physics/layer/hinge_constraint.h"
 #include "physics/layer/world.h"
 
 namespace gh::phys {
@@ -173,13 +174,14 @@ void LimitedJoint::Apply() {
 HingeJoint::HingeJoint(World* world, const btTransform& frame, Body* child, Body* parent)
     : LimitedJoint(Kind::Hinge, world, child, parent) {
   const btTransform hinge = HingeFrame(frame);
-  constraint_ = std::make_unique<btHingeConstraint>(RigidA(), RigidB(), Local(child, hinge), Local(parent, hinge));
+  constraint_ = std::make_unique<HingeConstraint>(RigidA(), RigidB(), Local(child, hinge), Local(parent, hinge));
   Apply();
 }
 
 void HingeJoint::ApplyLimits(bool limited, btScalar low, btScalar high) {
   // A lower limit above the upper one leaves the hinge free.
-  static_cast<btHingeConstraint*>(constraint_.get())->setLimit(limited ? low : 1, limited ? high : -1);
+  static_cast<HingeConstraint*>(constraint_.get())
+      ->SetLimits(limited ? low : 1, limited ? high : -1, kLimitCorrection);
 }
 
 SliderJoint::SliderJoint(World* world, const btTransform& frame, Body* child, Body* parent)

@@ -37,6 +37,9 @@ public:
   bool queued = false;  // waits for the world to be idle
 
 protected:
+  // The share of a limit's overshoot that a ball's or a hinge's limit takes back per step.
+  static constexpr btScalar kLimitCorrection = btScalar(0.9);
+
   btRigidBody& RigidA() const;
   btRigidBody& RigidB() const;
   // A world frame in a body's Bullet frame (centre of mass); the world for no body.
@@ -74,8 +77,7 @@ public:
   void Rebuild() override;
 
 private:
-  static constexpr btScalar kLimitCorrection = btScalar(0.9);  // share of a limit's error corrected per step
-  static constexpr int kLimitIterations = 80;                  // solver iterations of a limited ball
+  static constexpr int kLimitIterations = 80;  // solver iterations of a limited ball
   btTransform frameA_, frameB_;
   bool limited_ = false;
   btScalar cone_ = SIMD_PI, twistMin_ = -SIMD_PI, twistMax_ = SIMD_PI;

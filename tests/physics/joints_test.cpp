@@ -1,5 +1,6 @@
 // Every joint kind holds its constraint; destruction, collision state and joints to the
 // world.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +71,22 @@ struct Fixed {
 class JointsTest : public PhysicsTest {
 protected:
   TNewtonBody* Anchor() { return MakeBox(0.5f, 0.5f, 0.5f, Mat::At(0, 10, 0), 0); }
+  // A 2 m bar sticking out along x from the anchor, hinged to it about z at its end, the
+  // hinge limited to low..high (degrees).
+  struct Hinged {
+    TNewtonBody* parent;
+    TNewtonBody* child;
+    TNewtonJoint* hinge;
+  };
+  Hinged LimitedHinge(float low, float high) {
+    Hinged h{Anchor(), MakeBox(2, 0.2f, 0.2f, Mat::At(1, 10, 0), 1), nullptr};
+    const Mat frame = PinFrame({0, 0, 1}, {0, 10, 0});
+    h.hinge = CreateCustomHinge(frame.m, h.child, h.parent);
+    if (!h.hinge) return h;
+    HingeEnableLimits(h.hinge, 1);
+    HingeSetLimis(h.hinge, low * float(M_PI) / 180, high * float(M_PI) / 180);
+    return h;
+  }
 };
 
 TEST_F(JointsTest, UserJointHoldsAHangingBodyAndSoftRowsGive) {
@@ -108,13 +125,10 @@ TEST_F(JointsTest, UserJointToTheWorld) {
 }
 
 TEST_F(JointsTest, HingeTurnsOnlyAboutItsPinWithinItsLimits) {
-  TNewtonBody* parent = Anchor();
-  TNewtonBody* child = MakeBox(2, 0.2f, 0.2f, Mat::At(1, 10, 0), 1);  // sticking out along x
-  const Mat frame = PinFrame({0, 0, 1}, {0, 10, 0});
-  TNewtonJoint* hinge = CreateCustomHinge(frame.m, child, parent);
-  ASSERT_NE(hinge, nullptr);
-  HingeEnableLimits(hinge, 1);
-  HingeSetLimis(hinge, -float(M_PI) / 4, float(M_PI) / 4);
+  const Hinged h = LimitedHinge(-45, 45);
+  ASSERT_NE(h.hinge, nullptr);
+  TNewtonBody* child = h.child;
+  TNewtonJoint* hinge = h.hinge;
   float lowest = 0;
   for (int i = 0; i < 240; ++i) {
     Step();
@@ -129,6 +143,36 @@ TEST_F(JointsTest, HingeTurnsOnlyAboutItsPinWithinItsLimits) {
   HingeEnableLimits(hinge, 0);
   Step(60);
   EXPECT_LT(Degrees(std::atan2(Row(MatrixOf(child), 0).y, Row(MatrixOf(child), 0).x)), -60);
+}
+
+TEST_F(JointsTest, HingeSwungHardStopsAtItsLimitsWithinAStep) {
+  // A step's turn at these speeds is 20 to 40 degrees: a limit met only once passed would
+  // let the hinge that far past it. In a narrow range one step crosses it from the middle.
+  struct Case {
+    float spin;       // rad/s about the pin, the body turning about the pivot
+    float low, high;  // the limits in degrees
+    float stop;       // the limit it swings into
+  };
+  const Case cases[] = {{20, -30, 60, 60}, {-40, -30, 60, -30}, {40, -10, 20, 20}, {-40, -20, 10, -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.spin << " rad/s into " << c.low << ".." << c.high);
+    const Hinged h = LimitedHinge(c.low, c.high);
+    ASSERT_NE(h.hinge, nullptr);
+    const float velocity[3] = {0, c.spin, 0}, omega[3] = {0, 0, c.spin};
+    NewtonBodySetVelocity(h.child, velocity);
+    NewtonBodySetOmega(h.child, omega);
+    float farthest = 0;
+    for (int i = 0; i < 30; ++i) {
+      Step();
+      const Mat m = MatrixOf(h.child);
+      const float angle = Degrees(std::atan2(Row(m, 0).y, Row(m, 0).x));
+      if (std::fabs(angle) > std::fabs(farthest)) farthest = angle;
+    }
+    EXPECT_NEAR(farthest, c.stop, 1.5f);
+    NewtonDestroyJoint(world, h.hinge);
+    NewtonDestroyBody(world, h.child);
+    NewtonDestroyBody(world, h.parent);
+  }
 }
 
 TEST_F(JointsTest, SliderMovesOnlyAlongItsPinWithinItsLimits) {
@@ -174,6 +218,74 @@ TEST_F(JointsTest, BallKeepsItsPivotAndItsCone) {
   EXPECT_NEAR((Place(m, {-1, 0, 0}) - pivot).Length(), 0, 0.005);
   const V3 arm = Origin(m) - pivot;
   EXPECT_NEAR(Degrees(std::acos(arm.Dot(pin) / arm.Length())), 60, 2);
+}
+
+TEST_F(JointsTest, BarsSpinningAboutTheirJointStayJoined) {
+  // Two bars end to end, joined where they meet and spun together about the joint, with
+  // no gravity: each step turns the pivots along arcs that bend 0.3 to 3 mm (w^2 r dt^2
+  // / 2) off the line the joint's velocity rows hold them to.
+  using Create = TNewtonJoint* (*)(const float*, const TNewtonBody*, const TNewtonBody*);
+  struct Case {
+    const char* kind;
+    Create create;
+    float spin;  // rad/s about y, the hinge's pin
+  };
+  const Case cases[] = {{"ball", CreateCustomBallAndSocket, 10},
+                        {"ball", CreateCustomBallAndSocket, 30},
+                        {"hinge", CreateCustomHinge, 10},
+                        {"hinge", CreateCustomHinge, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " at " << c.spin << " rad/s");
+    TNewtonBody* a = MakeBox(0.5f, 0.1f, 0.1f, Mat::At(-0.25f, 10, 0), 1);
+    TNewtonBody* b = MakeBox(0.5f, 0.1f, 0.1f, Mat::At(0.25f, 10, 0), 1);
+    TNewtonJoint* joint = c.create(PinFrame({0, 1, 0}, {0, 10, 0}).m, b, a);
+    ASSERT_NE(joint, nullptr);
+    for (TNewtonBody* bar : {a, b}) {
+      NewtonBodySetForceAndTorqueCallback(bar, nullptr);
+      const float side = bar == a ? -1.0f : 1.0f;
+      const float velocity[3] = {0, 0, -side * 0.25f * c.spin}, omega[3] = {0, c.spin, 0};
+      NewtonBodySetVelocity(bar, velocity);
+      NewtonBodySetOmega(bar, omega);
+    }
+    float widest = 0;
+    for (int i = 0; i < 60; ++i) {
+      Step();
+      widest = std::max(widest, (Place(MatrixOf(a), {0.25f, 0, 0}) - Place(MatrixOf(b), {-0.25f, 0, 0})).Length());
+    }
+    EXPECT_LT(widest, 0.01f);
+    NewtonDestroyJoint(world, joint);
+    NewtonDestroyBody(world, a);
+    NewtonDestroyBody(world, b);
+  }
+}
+
+TEST_F(JointsTest, PlankBridgeHitByAHeavyCrateHoldsTogether) {
+  // Ten 2 kg planks hinged end to end between two points of the world, a 50 kg crate
+  // dropped onto the middle: the hit spins the planks up and stops them again within a
+  // step, which a joint that foretold its pivots' drift from the new spins alone took for
+  // a drift to pull against, and the bridge shook apart (43 cm; 27 with no drift foretold).
+  std::vector<TNewtonBody*> planks;
+  std::vector<TNewtonJoint*> hinges;
+  for (int i = 0; i <= 10; ++i) {
+    TNewtonBody* plank = i < 10 ? MakeBox(0.5f, 0.05f, 1, Mat::At(0.5f * float(i) + 0.25f, 10, 0), 2) : nullptr;
+    TNewtonBody* before = planks.empty() ? nullptr : planks.back();
+    // Each hinge's child is the plank after it; the last holds the last plank to the world.
+    hinges.push_back(plank ? CreateCustomHinge(PinFrame({0, 0, 1}, {0.5f * float(i), 10, 0}).m, plank, before)
+                           : CreateCustomHinge(PinFrame({0, 0, 1}, {5, 10, 0}).m, before, nullptr));
+    ASSERT_NE(hinges.back(), nullptr);
+    if (plank) planks.push_back(plank);
+  }
+  MakeBox(0.4f, 0.4f, 0.4f, Mat::At(2.5f, 10.75f, 0), 50);
+  float widest = 0;
+  for (int step = 0; step < 180; ++step) {
+    Step();
+    for (int i = 0; i <= 10; ++i) {
+      const V3 end = i < 10 ? Place(MatrixOf(planks[size_t(i)]), {-0.25f, 0, 0}) : V3{5, 10, 0};
+      const V3 start = i > 0 ? Place(MatrixOf(planks[size_t(i - 1)]), {0.25f, 0, 0}) : V3{0, 10, 0};
+      widest = std::max(widest, (end - start).Length());
+    }
+  }
+  EXPECT_LT(widest, 0.25f);
 }
 
 TEST_F(JointsTest, CorkscrewAndUniversalKeepTheirAxes) {
