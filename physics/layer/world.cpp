@@ -95,11 +95,10 @@ World::World(Pools pools) {
   ballContacts_.Register(*dispatcher_, *configuration_);
   roundContacts_.Register(*dispatcher_, *configuration_);
   boxPartContacts_.Register(*dispatcher_, *configuration_, ballContacts_.OnePoint());
-  boxBoxContacts_.Register(*dispatcher_, *configuration_);
   placedPartContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
-  solver_ = std::make_unique<StackedContactSolver>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics_ = std::make_unique<ContinuousDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                         configuration_.get());
   // Gravity is the engine's: it arrives as a force.

@@ -16,7 +16,6 @@
 #include "physics/layer/ball_contacts.h"
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
-#include "physics/layer/box_box_contacts.h"
 #include "physics/layer/box_part_contacts.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
@@ -25,7 +24,6 @@
 #include "physics/layer/placed_part_contacts.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/round_side_contacts.h"
-#include "physics/layer/stacked_contact_solver.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
@@ -144,12 +142,11 @@ private:
   BallContacts ballContacts_;              // outlives the dispatcher's pairs
   RoundSideContacts roundContacts_;        // outlives the dispatcher's pairs
   BoxPartContacts boxPartContacts_;        // outlives the dispatcher's pairs
-  BoxBoxContacts boxBoxContacts_;          // outlives the dispatcher's pairs
   PlacedPartContacts placedPartContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
-  std::unique_ptr<StackedContactSolver> solver_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<ContinuousDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass
