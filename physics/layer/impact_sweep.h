@@ -60,6 +60,11 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
   // Within both margins, where the closest points need no search of overlapping cores.
   hit.depth = std::min(AllowedOverlap(thin, leafThin),
                        btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
+  // Two balls meet along their line of centres, which turns as they go deeper: let in
+  // as deep as others, a glancing pair that ends the step inside would be held by
+  // regular contacts along a normal turned away from the hit.
+  if (hit.part->getShapeType() == SPHERE_SHAPE_PROXYTYPE && hit.other.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    hit.depth = std::min(hit.depth, kBallsOverlap);
   const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
   if (found == Sweep::kMiss) return;
   if (found == Sweep::kUnsure) {

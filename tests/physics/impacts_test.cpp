@@ -437,12 +437,12 @@ TEST_F(Impacts, ABodyStoppedDeadStaysWhereItStopped) {
 
 TEST_F(Impacts, TwoBallsGlancingPartAtTheirElasticityInsideTheFrictionCone) {
   // Two balls (r 0.1 m) without gravity or drag meet with their line of centres at
-  // `angle` degrees from the way the mover comes in, in the middle of a step or at its
-  // end; the target rests, or crosses the mover's path. Friction 0.5 on each (0.25 the
-  // pair's). Over the hit, the target takes along the line of centres as they touch
-  // (1 + e) times the closing speed there, times the pair's reduced mass; across it,
-  // against their slip, mu times that while they slip through the hit, else what stops
-  // the slip (a push across at a ball's surface moves it by 1 / m and turns it by
+  // `angle` degrees from the way the mover comes in, early, midway or late in a step or
+  // at its end; the target rests, or crosses the mover's path. Friction 0.5 on each
+  // (0.25 the pair's). Over the hit, the target takes along the line of centres as they
+  // touch (1 + e) times the closing speed there, times the pair's reduced mass; across
+  // it, against their slip, mu times that while they slip through the hit, else what
+  // stops the slip (a push across at a ball's surface moves it by 1 / m and turns it by
   // r^2 / I = 2.5 / m: 3.5 / m in all).
   struct Glance {
     float speed, angle, elasticity;
@@ -454,7 +454,8 @@ TEST_F(Impacts, TwoBallsGlancingPartAtTheirElasticityInsideTheFrictionCone) {
       {30, 60, 0.5f, 1, 1, 0, 0.5f},  {30, 60, 0.5f, 1, 1, 0, 0},    {30, 60, 0, 1, 1, 0, 0},
       {10, 45, 1, 1, 1, 0, 0.3f},     {60, 60, 0.5f, 1, 1, 0, 0.7f}, {60, 15, 1, 1, 1, 0, 0.5f},
       {30, 45, 0, 1, 4, 0, 0.5f},     {30, 60, 1, 4, 1, 0, 0.25f},   {30, 30, 0.5f, 1, 1, 10, 0.5f},
-      {10, 60, 0.5f, 2, 1, 20, 0.8f},
+      {10, 60, 0.5f, 2, 1, 20, 0.8f}, {10, 45, 1, 1, 1, 0, 0.9f},    {30, 60, 0, 1, 3, 0, 0.9f},
+      {60, 75, 0.5f, 1, 1, 0, 0.7f},  {10, 75, 0, 1, 2, 0, 0.5f},
   };
   constexpr float kMu = 0.25f;
   constexpr float kStep = 1.0f / 60;
