@@ -20,13 +20,16 @@ btScalar ImpactContacts::Find(const btCollisionObject& a, const btCollisionObjec
   way_ = travel.fuzzyZero() ? btVector3(0, 0, 0) : travel.normalized();
   btScalar firstTime = -1;  // of the first impact, s into the step
   SweepImpacts(a, motionA_, b, motionB_, timestep, closing, overlap, [&](const LeafImpact& hit) {
-    frameA_ = motionA_.At(hit.impact.time);
-    frameB_ = hit.leaf->convex ? motionB_.At(hit.impact.time) : motionB_.start;
+    // The points are found where the two first touch (time_of_impact.h): deeper, their
+    // normal may have turned (two balls glancing).
+    const btScalar touch = hit.impact.touch;
+    frameA_ = motionA_.At(touch);
+    frameB_ = hit.leaf->convex ? motionB_.At(touch) : motionB_.start;
     partIndex_ = hit.partIndex;
     depth_ = hit.depth;
     // What the step can still bring in, the part turning about the point where it hits
     // included: every corner of the side it comes down on.
-    limit_ = closing * (1 - hit.impact.time / timestep) + depth_ + 2 * hit.swept.radius;
+    limit_ = closing * (1 - touch / timestep) + depth_ + 2 * hit.swept.radius;
     ContactLeaf there = *hit.leaf;
     if (there.convex) there.place = frameB_ * hit.other.offset;
     Meet(*hit.part, frameA_ * hit.swept.offset, there, triangles, b.getWorldTransform());

@@ -1,9 +1,11 @@
 #pragma once
 // Contacts at the time of impact: where the coming step would carry a fast body into
 // another deeper than regular contacts can hold (impact_sweep.h), the contact points
-// are found as the two lie at the time of impact: the closest points, the side of the
-// part that faces the other's side or face clipped to it (every corner that comes down,
-// each with its own gap), or as a surface meets a part (surface_contacts.h). Each point
+// are found as the two lie at the time of impact, or where they first touched before it
+// when neither turns (time_of_impact.h: a glancing hit's normal turns as the two go
+// deeper than touching): the closest points, the side of the part that faces the
+// other's side or face clipped to it (every corner that comes down, each with its own
+// gap), or as a surface meets a part (surface_contacts.h). Each point
 // is carried back to where its two bodies are when the step begins and keeps the gap it
 // has there along the impact's normal: a speculative contact that the solver lets close
 // and no more, so the body stops on what it hits, however it turns.

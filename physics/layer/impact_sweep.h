@@ -3,11 +3,12 @@
 // against each convex part and triangle of the other within its motion bound
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
-// kMaxOverlap. A body that only touches what it slides along (a box over the seam of two
-// floor tiles) or passes by meets nothing. A part already that deep when the step begins
-// meets the other at once (time 0), as the two lie. Where a part turns about where it
-// touches too fast for the sweep, its core is swept instead: a ball about its centre,
-// half the thinner one's half thickness, may not go into the other.
+// kMaxOverlap (two balls, whose normal turns as they go deeper: kBallsOverlap). A body
+// that only touches what it slides along (a box over the seam of two floor tiles) or
+// passes by meets nothing. A part already that deep when the step begins meets the other
+// at once (time 0), as the two lie. Where a part turns about where it touches too fast
+// for the sweep, its core is swept instead: a ball about its centre, half the thinner
+// one's half thickness, may not go into the other.
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
@@ -60,6 +61,11 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
   // Within both margins, where the closest points need no search of overlapping cores.
   hit.depth = std::min(AllowedOverlap(thin, leafThin),
                        btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
+  // Two balls meet along their line of centres, which turns as they go deeper: let in
+  // as deep as others, a glancing pair that ends the step inside would be held by
+  // regular contacts along a normal turned away from the hit.
+  if (hit.part->getShapeType() == SPHERE_SHAPE_PROXYTYPE && hit.other.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    hit.depth = std::min(hit.depth, kBallsOverlap);
   const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
   if (found == Sweep::kMiss) return;
   if (found == Sweep::kUnsure) {

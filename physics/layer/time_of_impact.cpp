@@ -144,26 +144,51 @@ bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btCo
   return true;
 }
 
-Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
+namespace {
+
+// Conservative advancement from `time` until a comes within `target` of b. `apart` is
+// left at the last time they were seen more than touching apart, or -1.
+Sweep Advance(const SweptLeaf& a, const SweptLeaf& b, btScalar time, btScalar duration, btScalar target, Impact& out,
+              btScalar& apart) {
   const btVector3 relative = a.motion->linear - b.motion->linear;
   // How fast the turning of either can bring a point closer, at most.
   const btScalar turning = a.turning + b.turning;
-  btScalar time = 0;
+  apart = -1;
   for (int i = 0; i < kMaxAdvances; ++i) {
     Closest closest;
     if (!ClosestPoints(*a.shape, a.At(time), *b.shape, b.At(time), closest)) return Sweep::kUnsure;
     if (closest.distance <= target + kTolerance) {
-      out.time = time;
+      out.time = out.touch = time;
       out.distance = closest.distance;
       out.normal = closest.normal;
       return Sweep::kHit;
     }
+    if (closest.distance > kTolerance) apart = time;
     const btScalar closing = -relative.dot(closest.normal) + turning;
     if (closing <= SIMD_EPSILON) return Sweep::kMiss;
     time += (closest.distance - target) / closing;
     if (time > duration) return Sweep::kMiss;
   }
   return Sweep::kUnsure;
+}
+
+}  // namespace
+
+Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
+  btScalar apart = -1;
+  const Sweep found = Advance(a, b, 0, duration, target, out, apart);
+  // A part that turns is met where it is let in: the points it brings down as it turns
+  // are found there, not where it first touched.
+  if (found != Sweep::kHit || target >= 0 || a.turning + b.turning > 0) return found;
+  // Let in deeper than touching, the two first touched earlier: there their surfaces
+  // meet, along the normal they meet on (two balls glancing off each other turn their
+  // line of centres as they go deeper). Never seen apart, they touched as the step began.
+  out.touch = 0;
+  if (apart < 0) return found;
+  Impact touch;
+  btScalar unused = -1;
+  if (Advance(a, b, apart, out.time, 0, touch, unused) == Sweep::kHit) out.touch = touch.time;
+  return found;
 }
 
 }  // namespace gh::phys

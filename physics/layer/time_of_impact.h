@@ -9,7 +9,10 @@
 // The impact is where the two come within a target distance. A negative target lets
 // them overlap that deep first: regular contacts then still push them apart on the side
 // they came from, and a body that only touches what it slides along (a box over the
-// seam of two floor tiles) meets nothing.
+// seam of two floor tiles) meets nothing. Where neither turns, the impact also tells
+// when they first touched: there the two surfaces meet along the normal of the hit
+// (two balls glancing off each other let in deeper meet along a line of centres turned
+// away from it).
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
 #include "physics/layer/layer_common.h"
@@ -83,6 +86,7 @@ bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btCo
 
 struct Impact {
   btScalar time = 0;      // into the step
+  btScalar touch = 0;     // when they first touched, no later than `time` (the same where either turns)
   btScalar distance = 0;  // between the two there (the target or a little more)
   btVector3 normal;       // from b toward a
 };

@@ -1,12 +1,16 @@
 // Fast hits met by contacts at the time of impact: the impulse a hit with friction hands
 // out stays inside the friction cone and leaves nothing of the approach, a fast ball
-// hitting a wall head-on leaves as it came, turning no more than it did, and a body that
-// a hit stops dead stays on what stopped it. Every case runs on our side and in raw
-// Bullet with its own continuous collision, whose figures are printed beside ours.
+// hitting a wall head-on leaves as it came, turning no more than it did, a body that a
+// hit stops dead stays on what stopped it, and two balls glancing off each other take
+// the impulse of their elasticity and friction along and across their line of centres
+// as they touch. Every case runs on our side and in raw Bullet with its own continuous
+// collision, whose figures are printed beside ours.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "physics/body.h"
@@ -426,6 +430,127 @@ TEST_F(Impacts, ABodyStoppedDeadStaysWhereItStopped) {
     EXPECT_LT(o.drift, 0.0002f) << "moved after it stopped";
     EXPECT_LT(o.speed, 0.001f) << "still moves";
     EXPECT_LT(std::fabs(o.gap), 0.001f) << "not on the wall's face";
+  }
+}
+
+// ---- Two balls glancing -----------------------------------------------------------------
+
+TEST_F(Impacts, TwoBallsGlancingPartAtTheirElasticityInsideTheFrictionCone) {
+  // Two balls (r 0.1 m) without gravity or drag meet with their line of centres at
+  // `angle` degrees from the way the mover comes in, early, midway or late in a step or
+  // at its end; the target rests, or crosses the mover's path. Friction 0.5 on each
+  // (0.25 the pair's). Over the hit, the target takes along the line of centres as they
+  // touch (1 + e) times the closing speed there, times the pair's reduced mass; across
+  // it, against their slip, mu times that while they slip through the hit, else what
+  // stops the slip (a push across at a ball's surface moves it by 1 / m and turns it by
+  // r^2 / I = 2.5 / m: 3.5 / m in all).
+  struct Glance {
+    float speed, angle, elasticity;
+    float moverMass, targetMass;
+    float crossing;  // the target's speed across the mover's path (along -z)
+    float share;     // of a step, where they touch
+  };
+  const std::vector<Glance> glances = {
+      {30, 60, 0.5f, 1, 1, 0, 0.5f},  {30, 60, 0.5f, 1, 1, 0, 0},    {30, 60, 0, 1, 1, 0, 0},
+      {10, 45, 1, 1, 1, 0, 0.3f},     {60, 60, 0.5f, 1, 1, 0, 0.7f}, {60, 15, 1, 1, 1, 0, 0.5f},
+      {30, 45, 0, 1, 4, 0, 0.5f},     {30, 60, 1, 4, 1, 0, 0.25f},   {30, 30, 0.5f, 1, 1, 10, 0.5f},
+      {10, 60, 0.5f, 2, 1, 20, 0.8f}, {10, 45, 1, 1, 1, 0, 0.9f},    {30, 60, 0, 1, 3, 0, 0.9f},
+      {60, 75, 0.5f, 1, 1, 0, 0.7f},  {10, 75, 0, 1, 2, 0, 0.5f},
+  };
+  constexpr float kMu = 0.25f;
+  constexpr float kStep = 1.0f / 60;
+  constexpr int kSteps = 40;
+  // They touch 0.5 s in, `share` of a step after one begins (at its end for 0); the
+  // line of centres then runs from the mover to the target, at the origin of its lane.
+  auto meeting = [&](const Glance& g) { return 0.5f + (g.share > 0 ? g.share - 1 : 0) * kStep; };
+  auto normal = [](const Glance& g) {
+    const float a = btRadians(g.angle);
+    return btVector3(std::cos(a), 0, std::sin(a));
+  };
+  auto moverVelocity = [](const Glance& g) { return btVector3(g.speed, 0, 0); };
+  auto targetVelocity = [](const Glance& g) { return btVector3(0, 0, -g.crossing); };
+  auto lane = [](size_t i) { return btVector3(0, float(i) * 10, 0); };
+  auto moverStart = [&](const Glance& g, size_t i) {
+    return lane(i) - normal(g) * (2 * kBall) - moverVelocity(g) * meeting(g);
+  };
+  auto targetStart = [&](const Glance& g, size_t i) { return lane(i) - targetVelocity(g) * meeting(g); };
+  // The impulse the target takes.
+  auto expected = [&](const Glance& g) {
+    const btVector3 n = normal(g), closing = moverVelocity(g) - targetVelocity(g);
+    const float reduced = g.moverMass * g.targetMass / (g.moverMass + g.targetMass);
+    const float along = (1 + g.elasticity) * reduced * closing.dot(n);
+    const btVector3 slip = closing - n * closing.dot(n);
+    const float stop = slip.length() * reduced / 3.5f;
+    return n * along + slip.normalized() * std::min(kMu * along, stop);
+  };
+  std::vector<btVector3> ours(glances.size()), theirs(glances.size());
+  {
+    std::vector<Ref<TBody>> movers, targets;
+    for (size_t i = 0; i < glances.size(); ++i) {
+      const Glance& g = glances[i];
+      Ref<TBody> mover = Typed(CreateBodySphere(kBall, nullptr));
+      Ref<TBody> target = Typed(CreateBodySphere(kBall, nullptr));
+      for (auto [b, mass, at, v] : {std::tuple{mover.get(), g.moverMass, moverStart(g, i), moverVelocity(g)},
+                                    std::tuple{target.get(), g.targetMass, targetStart(g, i), targetVelocity(g)}}) {
+        b->SetMass(mass);
+        b->SetFriction(0.5f, 0.5f);
+        Drifting(b);
+        b->SetPositionf(at.x(), at.y(), at.z(), 1);
+        const float vf[3] = {v.x(), v.y(), v.z()};
+        b->SetVelocity(vf, 1);
+      }
+      mover->SetElasticity(g.elasticity);
+      target->SetElasticity(1);
+      movers.push_back(mover);
+      targets.push_back(target);
+    }
+    Steps(kSteps);
+    for (size_t i = 0; i < glances.size(); ++i)
+      ours[i] = (VelocityOf(targets[i].get()) - targetVelocity(glances[i])) * glances[i].targetMass;
+  }
+  {
+    BulletWorld bullet;
+    btCollisionShape* ball = bullet.Keep(std::make_unique<btSphereShape>(kBall));
+    std::vector<btRigidBody*> targets;
+    for (size_t i = 0; i < glances.size(); ++i) {
+      const Glance& g = glances[i];
+      btRigidBody* mover = bullet.Add(ball, g.moverMass, moverStart(g, i));
+      btRigidBody* target = bullet.Add(ball, g.targetMass, targetStart(g, i));
+      for (auto [b, v] : {std::pair{mover, moverVelocity(g)}, std::pair{target, targetVelocity(g)}}) {
+        Drifting(b);
+        b->setFriction(0.5f);
+        b->setLinearVelocity(v);
+        SweptInBullet(b, kBall);
+      }
+      mover->setRestitution(g.elasticity);
+      target->setRestitution(1);
+      targets.push_back(target);
+    }
+    for (int s = 0; s < kSteps; ++s) bullet.Step();
+    for (size_t i = 0; i < glances.size(); ++i)
+      theirs[i] = (targets[i]->getLinearVelocity() - targetVelocity(glances[i])) * glances[i].targetMass;
+  }
+  std::printf(
+      "two balls glancing: the target's impulse along the line of centres and across it (N s): "
+      "expected, ours | Bullet\n");
+  for (size_t i = 0; i < glances.size(); ++i) {
+    const Glance& g = glances[i];
+    const btVector3 n = normal(g), want = expected(g);
+    auto split = [&](const btVector3& p) { return std::pair{p.dot(n), (p - n * p.dot(n)).length()}; };
+    const auto [wantAlong, wantAcross] = split(want);
+    const auto [along, across] = split(ours[i]);
+    const auto [bulletAlong, bulletAcross] = split(theirs[i]);
+    std::printf(
+        "  %2.0f m/s at %2.0f deg, e %.1f, %.0f on %.0f kg, crossing %2.0f, at %.2f: %6.3f %6.3f, %6.3f %6.3f "
+        "| %6.3f %6.3f\n",
+        double(g.speed), double(g.angle), double(g.elasticity), double(g.moverMass), double(g.targetMass),
+        double(g.crossing), double(g.share), double(wantAlong), double(wantAcross), double(along), double(across),
+        double(bulletAlong), double(bulletAcross));
+    SCOPED_TRACE(testing::Message() << g.speed << " m/s at " << g.angle << " degrees, e " << g.elasticity << ", "
+                                    << g.moverMass << " on " << g.targetMass << " kg, crossing " << g.crossing
+                                    << ", at " << g.share);
+    EXPECT_LT((ours[i] - want).length(), 0.03f * want.length()) << "took the wrong impulse";
+    EXPECT_LE(across, kMu * along * 1.02f) << "outside the friction cone";
   }
 }
 

@@ -146,13 +146,6 @@ const KnownFailing kKnownFailing[] = {
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
     {"st5", "ours 11.4, Bullet 8.6"},
-    // The tangential impulse is 0.27 of the normal one with mu 0.25; with elasticity 0 it
-    // is 0.28 (1.13 of the bound).
-    {"th5", "ours 1.087, Bullet 1.081"},
-    // The hit takes 6.3 N s along the line of centres instead of 11.25 and nothing
-    // across it: the balls are left closing at 2.4 m/s along the normal and part only
-    // as the ball slides on past.
-    {"th6", "ours -0.158, Bullet -0.62"},
 };
 
 TEST(GameCases, AThirdFiftyBesideBullet) {
