@@ -142,7 +142,8 @@ int TVehicle::AddTireTorque(float value, int index) {
 
 Ref<TMat4> TVehicle::GetTireMatrix(int index) {
   TTire* t = At(index);
-  return t ? t->GetMatrix() : nullptr;
+  if (t == nullptr) return nullptr;
+  return t->GetMatrix();
 }
 
 TEntity* TVehicle::GetTireCollisionEntity(int index) {
