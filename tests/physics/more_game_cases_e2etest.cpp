@@ -124,10 +124,6 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
-    // solver's iterations do not carry the weight of ten down the stack, the upper coins
-    // sink into each other by most of a step's fall, and the rest slide off sideways.
-    {"k04", "ours 0.0010, Bullet -0.012"},
     // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
     // path before the solve cleared it, the solve turned it down, and Bullet's box pair
     // finds no points until two boxes overlap. Dominoes laid exactly on the table fall

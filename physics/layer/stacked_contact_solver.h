@@ -1,0 +1,41 @@
+#pragma once
+// Bullet's sequential impulse solver, with a last pass that carries weight down piles.
+//
+// Gauss-Seidel iterations move weight down a pile one body a sweep, diluted at each
+// contact: twenty iterations leave the top of a pile of ten coins in almost free fall
+// on the first step, and a coin 2 mm thick then sinks into the one below by most of
+// that step's 2.7 mm fall. After the iterations, shock propagation: the resting bodies
+// of the island are levelled by their contacts outward from the static ones, and each
+// level's contacts with the level below are solved again with the lower body held
+// still (normal, then friction within the normal impulse), from the ground up, so
+// that each body ends at rest on the one under it. The impulses so found warm-start
+// the next step. Bodies moving fast for the step (contacts at the time of impact) are
+// left to the iterations: the pass would stop them on what they hit without pushing it.
+#include <vector>
+
+#include "physics/layer/layer_common.h"
+
+namespace gh::phys {
+
+class StackedContactSolver : public btSequentialImpulseConstraintSolver {
+protected:
+  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+
+private:
+  // Each solver body's level: 0 static, n resting on level n - 1; kUnlevelled for a
+  // body no resting path reaches, kMovingBody for one moving fast in the step.
+  static constexpr int kUnlevelled = 1 << 30;
+  static constexpr int kMovingBody = -1;
+  // The deepest level reached.
+  int Level();
+  // Solves row c again with its body on `level` held still, its accumulated impulse
+  // kept within [lo, hi]. False where c does not join `level` to the level above.
+  bool SolveOnLower(btSolverConstraint& c, int level, btScalar lo, btScalar hi);
+
+  std::vector<int> levels_;
+};
+
+}  // namespace gh::phys
