@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "physics/layer/body_pair_key.h"
+#include "physics/layer/step_tolerances.h"
 
 namespace gh::phys {
 namespace {
@@ -49,7 +49,7 @@ int StackedContactSolver::Level() {
     const btSolverBody& body = m_tmpSolverBodyPool[i];
     if (body.internalGetInvMass().isZero()) {
       levels_[size_t(i)] = 0;
-    } else if (body.m_originalBody && (BodyPairKey::Flags(*body.m_originalBody) & BodyPairKey::kMoving)) {
+    } else if (body.m_linearVelocity.length2() > kRestitutionThreshold * kRestitutionThreshold) {
       levels_[size_t(i)] = kMovingBody;
     }
   }

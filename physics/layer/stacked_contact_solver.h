@@ -9,8 +9,9 @@
 // level's contacts with the level below are solved again with the lower body held
 // still (normal, then friction within the normal impulse), from the ground up, so
 // that each body ends at rest on the one under it. The impulses so found warm-start
-// the next step. Bodies moving fast for the step (contacts at the time of impact) are
-// left to the iterations: the pass would stop them on what they hit without pushing it.
+// the next step. A body coming in at a speed that bounces (kRestitutionThreshold) is
+// hitting something, not resting on it: it is left to the iterations, as the pass
+// would stop it on what it hits without pushing that.
 #include <vector>
 
 #include "physics/layer/layer_common.h"
@@ -26,7 +27,7 @@ protected:
 
 private:
   // Each solver body's level: 0 static, n resting on level n - 1; kUnlevelled for a
-  // body no resting path reaches, kMovingBody for one moving fast in the step.
+  // body no resting path reaches, kMovingBody for one coming in fast.
   static constexpr int kUnlevelled = 1 << 30;
   static constexpr int kMovingBody = -1;
   // The deepest level reached.
