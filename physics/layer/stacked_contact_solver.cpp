@@ -1,6 +1,7 @@
 #include "physics/layer/stacked_contact_solver.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "physics/layer/step_tolerances.h"
 
@@ -23,12 +24,27 @@ btScalar StackedContactSolver::solveGroupCacheFriendlyIterations(btCollisionObje
   const int rows = m_tmpSolverContactConstraintPool.size();
   if (rows == 0) return residual;
   const int deepest = Level();
+  if (deepest == 0) return residual;
+  // The rows joining a level to the one above, grouped by the lower level.
+  starts_.assign(size_t(deepest) + 1, 0);
+  for (int r = 0; r < rows; ++r) {
+    const int lower = LowerLevel(m_tmpSolverContactConstraintPool[r]);
+    if (lower >= 0) ++starts_[size_t(lower) + 1];
+  }
+  for (int level = 0; level < deepest; ++level) starts_[size_t(level) + 1] += starts_[size_t(level)];
+  order_.resize(size_t(starts_[size_t(deepest)]));
+  fill_.assign(starts_.begin(), starts_.end() - 1);
+  for (int r = 0; r < rows; ++r) {
+    const int lower = LowerLevel(m_tmpSolverContactConstraintPool[r]);
+    if (lower >= 0) order_[size_t(fill_[size_t(lower)]++)] = r;
+  }
   const int frictionRows = m_tmpSolverContactFrictionConstraintPool.size();
   for (int level = 0; level < deepest; ++level) {
     for (int sweep = 0; sweep < kLevelSweeps; ++sweep) {
-      for (int r = 0; r < rows; ++r) {
+      for (int k = starts_[size_t(level)]; k < starts_[size_t(level) + 1]; ++k) {
+        const int r = order_[size_t(k)];
         btSolverConstraint& c = m_tmpSolverContactConstraintPool[r];
-        if (!SolveOnLower(c, level, c.m_lowerLimit, c.m_upperLimit)) continue;
+        SolveOnLower(c, level, c.m_lowerLimit, c.m_upperLimit);
         const btScalar limit = c.m_friction * c.m_appliedImpulse;
         // The point's friction rows follow one another, each naming its contact row.
         for (int f = c.m_frictionIndex; f < frictionRows; ++f) {
@@ -74,6 +90,12 @@ int StackedContactSolver::Level() {
     }
   }
   return deepest;
+}
+
+int StackedContactSolver::LowerLevel(const btSolverConstraint& c) const {
+  const int a = levels_[size_t(c.m_solverBodyIdA)], b = levels_[size_t(c.m_solverBodyIdB)];
+  if (a < 0 || b < 0 || a == kUnlevelled || b == kUnlevelled || std::abs(a - b) != 1) return -1;
+  return std::min(a, b);
 }
 
 bool StackedContactSolver::SolveOnLower(btSolverConstraint& c, int level, btScalar lo, btScalar hi) {

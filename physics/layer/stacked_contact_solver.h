@@ -36,7 +36,12 @@ private:
   // kept within [lo, hi]. False where c does not join `level` to the level above.
   bool SolveOnLower(btSolverConstraint& c, int level, btScalar lo, btScalar hi);
 
+  // The lower level of the two that row c joins; -1 where it joins no two next levels.
+  int LowerLevel(const btSolverConstraint& c) const;
+
   std::vector<int> levels_;
+  // Contact rows by the lower level they join: level l's from starts_[l] in order_.
+  std::vector<int> order_, starts_, fill_;
 };
 
 }  // namespace gh::phys
