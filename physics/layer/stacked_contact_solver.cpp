@@ -11,6 +11,9 @@ namespace {
 // Sweeps over one level's contacts: its four points on a flat end share the load only
 // once solved a few times over.
 constexpr int kLevelSweeps = 4;
+// The fewest levels an island's pile has for the pass: the iterations alone carry the
+// weight of two or three bodies down (three coins stay where they lie) at less cost.
+constexpr int kLeastPile = 4;
 
 }  // namespace
 
@@ -24,7 +27,7 @@ btScalar StackedContactSolver::solveGroupCacheFriendlyIterations(btCollisionObje
   const int rows = m_tmpSolverContactConstraintPool.size();
   if (rows == 0) return residual;
   const int deepest = Level();
-  if (deepest == 0) return residual;
+  if (deepest < kLeastPile) return residual;
   // The rows joining a level to the one above, grouped by the lower level.
   starts_.assign(size_t(deepest) + 1, 0);
   for (int r = 0; r < rows; ++r) {
