@@ -4,11 +4,12 @@
 // Gauss-Seidel iterations move weight down a pile one body a sweep, diluted at each
 // contact: twenty iterations leave the top of a pile of ten coins in almost free fall
 // on the first step, and a coin 2 mm thick then sinks into the one below by most of
-// that step's 2.7 mm fall. After the iterations, shock propagation: the resting bodies
-// of the island are levelled by their contacts outward from the static ones, and each
-// level's contacts with the level below are solved again with the lower body held
-// still (normal, then friction within the normal impulse), from the ground up, so
-// that each body ends at rest on the one under it. The impulses so found warm-start
+// that step's 2.7 mm fall. After the iterations, in an island whose pile is four high
+// or more, shock propagation: the resting bodies of the island are levelled by their
+// contacts outward from the static ones, and each level's contacts with the level
+// below are solved again with the lower body held still (normal, then friction within
+// the normal impulse), from the ground up, so that each body ends at rest on the one
+// under it. The impulses so found warm-start
 // the next step. A body coming in at a speed that bounces (kRestitutionThreshold) is
 // hitting something, not resting on it: it is left to the iterations, as the pass
 // would stop it on what it hits without pushing that.
