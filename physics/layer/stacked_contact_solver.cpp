@@ -72,17 +72,27 @@ int StackedContactSolver::Level() {
       levels_[size_t(i)] = kMovingBody;
     }
   }
+  // A body a fast one comes into this step takes the blow in the iterations: held on
+  // the one under it, it would stop the blow there as if the pile were bolted to the
+  // ground. Only the bodies touched are left out; those under them still rest.
+  const int rows = m_tmpSolverContactConstraintPool.size();
+  for (int r = 0; r < rows; ++r) {
+    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[r];
+    int& a = levels_[size_t(c.m_solverBodyIdA)];
+    int& b = levels_[size_t(c.m_solverBodyIdB)];
+    if (a == kMovingBody && b == kUnlevelled) b = kHitBody;
+    if (b == kMovingBody && a == kUnlevelled) a = kHitBody;
+  }
   // Relaxed over the contacts until settled: a pile's rows in any order take as many
   // walks as it is high.
   int deepest = 0;
-  const int rows = m_tmpSolverContactConstraintPool.size();
   for (bool changed = true; changed;) {
     changed = false;
     for (int r = 0; r < rows; ++r) {
       const btSolverConstraint& c = m_tmpSolverContactConstraintPool[r];
       int& a = levels_[size_t(c.m_solverBodyIdA)];
       int& b = levels_[size_t(c.m_solverBodyIdB)];
-      if (a == kMovingBody || b == kMovingBody) continue;
+      if (a < 0 || b < 0) continue;
       int& higher = a > b ? a : b;
       const int lower = std::min(a, b);
       if (lower != kUnlevelled && higher > lower + 1) {

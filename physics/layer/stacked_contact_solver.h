@@ -12,7 +12,8 @@
 // under it. The impulses so found warm-start
 // the next step. A body coming in at a speed that bounces (kRestitutionThreshold) is
 // hitting something, not resting on it: it is left to the iterations, as the pass
-// would stop it on what it hits without pushing that.
+// would stop it on what it hits without pushing that; and so is what it touches, which
+// the pass would stop on what lies under it, the blow taken by the ground.
 #include <vector>
 
 #include "physics/layer/layer_common.h"
@@ -28,9 +29,11 @@ protected:
 
 private:
   // Each solver body's level: 0 static, n resting on level n - 1; kUnlevelled for a
-  // body no resting path reaches, kMovingBody for one coming in fast.
+  // body no resting path reaches, kMovingBody for one coming in fast, kHitBody for one
+  // it touches.
   static constexpr int kUnlevelled = 1 << 30;
   static constexpr int kMovingBody = -1;
+  static constexpr int kHitBody = -2;
   // The deepest level reached.
   int Level();
   // Solves row c again with its body on `level` held still, its accumulated impulse
