@@ -45,8 +45,9 @@
 //      step settle: the overlap of up to kCorrectionSlop that the impact left is taken
 //      out of the solve [ContactRestitution::AddSettling].
 //   6. Islands, joined by contacts [ContactIslands].
-//   7. The solve [Bullet's sequential impulse solver]: keeps bodies from going into
-//      each other; it bounces nothing.
+//   7. The solve [Bullet's sequential impulse solver, StackedContactSolver]: keeps
+//      bodies from going into each other, resting piles carried from the ground up by
+//      a last pass; it bounces nothing.
 //   8. Integration [integrateTransforms]: the part of each body's spin that moves its
 //      surface held to 45 degrees a step, every body moved without Bullet's clamp.
 //   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time

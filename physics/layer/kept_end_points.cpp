@@ -51,4 +51,25 @@ bool KeptEndPoints::Refresh(btPersistentManifold& manifold, btManifoldResult& ou
   return manifold.getNumContacts() == points_;
 }
 
+btScalar KeptEndPoints::Load(const btPersistentManifold& manifold) const {
+  btScalar load = 0;
+  if (points_ == 0) return load;
+  for (int i = 0; i < manifold.getNumContacts(); ++i) load += manifold.getContactPoint(i).m_appliedImpulse;
+  return load;
+}
+
+void KeptEndPoints::HandOn(btPersistentManifold& manifold, btScalar load) {
+  int fresh = 0;
+  for (int i = 0; i < manifold.getNumContacts(); ++i) {
+    const btScalar impulse = manifold.getContactPoint(i).m_appliedImpulse;
+    if (impulse == 0) ++fresh;
+    load -= impulse;
+  }
+  if (fresh == 0 || !(load > 0)) return;
+  for (int i = 0; i < manifold.getNumContacts(); ++i) {
+    btManifoldPoint& point = manifold.getContactPoint(i);
+    if (point.m_appliedImpulse == 0) point.m_appliedImpulse = load / btScalar(fresh);
+  }
+}
+
 }  // namespace gh::phys

@@ -27,6 +27,14 @@ public:
   bool Refresh(btPersistentManifold& manifold, btManifoldResult& out, const btTransform& round,
                const btTransform& other, const btCollisionObject& face);
   void Forget() { points_ = 0; }
+  // The normal impulse the kept points carried last step; 0 where none are kept.
+  btScalar Load(const btPersistentManifold& manifold) const;
+  // An end that slid or turned beyond the hair is clipped anew, and its new points lie
+  // away from the kept ones (another vertex of the clipped outline, beyond the reach at
+  // which the manifold matches points): they would start with no impulse, and a pile
+  // resting on that end would lose its warm start at that level and sink. The points
+  // without an impulse share the part of `load` the points carried over do not hold.
+  static void HandOn(btPersistentManifold& manifold, btScalar load);
 
 private:
   // The round part's place in the other's frame at the clip, kept small: the pair's

@@ -262,9 +262,11 @@ void RoundSideAlgorithm::processCollision(const btCollisionObjectWrapper* a, con
   }
   // A flat end on a face: its rim clipped to it (a manifold shared with other parts of a
   // compound keeps the points a step at a time).
+  const btScalar load = kept_.Load(*manifold_);
   if (own_ && EndOnFace(*shapeA, input.m_transformA, *shapeB, input.m_transformB,
                         manifold_->getContactBreakingThreshold(), *manifold_, *out)) {
     out->refreshContactPoints();
+    KeptEndPoints::HandOn(*manifold_, load);
     kept_.Keep(*manifold_, roundPart.getWorldTransform(), otherPart.getWorldTransform(),
                *otherPart.getCollisionObject(), roundPart.getCollisionShape()->getAngularMotionDisc());
     return;

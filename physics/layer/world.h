@@ -24,6 +24,7 @@
 #include "physics/layer/placed_part_contacts.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/round_side_contacts.h"
+#include "physics/layer/stacked_contact_solver.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
@@ -146,7 +147,7 @@ private:
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<StackedContactSolver> solver_;
   std::unique_ptr<ContinuousDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass

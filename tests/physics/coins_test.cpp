@@ -1,8 +1,8 @@
-// Coins (cylinders 25 mm across and 2 mm thick) lying flat: one on a table, and small
-// stacks touching or a hair apart, placed at rest and left for 2 s, beside the same in
-// Bullet. A coin sinking into what it lies on by a step's fall (2.7 mm, more than its
-// thickness), or resting tilted on points near the middle of its face with its rim
-// sunk in, shows as its lowest point below where it lies.
+// Coins (cylinders 25 mm across and 2 mm thick) lying flat: one on a table, and
+// stacks touching or a hair apart, up to ten high, placed at rest and left for 2 s,
+// beside the same in Bullet. A coin sinking into what it lies on by a step's fall
+// (2.7 mm, more than its thickness), or resting tilted on points near the middle of
+// its face with its rim sunk in, shows as its lowest point below where it lies.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +38,8 @@ TEST_F(Coins, LieFlatOnATableAndOnEachOther) {
   // The solver's most exact model, the application's.
   const int quality = physicsquality;
   SetPhysicsQuality(0);
-  const Pile piles[] = {{"one coin", 1, 0}, {"three touching", 3, 0}, {"three 0.2 mm apart", 3, 0.0002f}};
+  const Pile piles[] = {
+      {"one coin", 1, 0}, {"three touching", 3, 0}, {"three 0.2 mm apart", 3, 0.0002f}, {"ten touching", 10, 0}};
   float x = 0;  // each pile in a place of its own
   for (const Pile& pile : piles) {
     SCOPED_TRACE(pile.name);

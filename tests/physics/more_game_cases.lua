@@ -45,6 +45,13 @@ Case(function()  -- a stack of ten coins
   Steps(180)
   Row("k04", Pos(top).y)
 end)
+Case(function()  -- a stack of ten 1 cm thick
+  Table()
+  local top
+  for i = 0, 9 do top = Cylinder(CR, 0.01, 0, 0.005 + i * 0.01, 0, CM) end
+  Steps(180)
+  Row("k05", Pos(top).y)
+end)
 
 -- Playing cards -------------------------------------------------------------------
 local KW, KH, KD, KM = 0.063, 0.001, 0.088, 0.0018
@@ -63,6 +70,13 @@ Case(function()  -- thrown at 15 m/s, 20 degrees down, spinning: slides on, neve
   local deepest = 0
   Steps(60, function() deepest = math.max(deepest, -Lowest(card, KW, KH, KD)) end)
   Row("d02", deepest)
+end)
+Case(function()  -- a stack of ten 2 mm tiles
+  Table()
+  local top
+  for i = 0, 9 do top = Box(KW, 0.002, KD, 0, 0.001 + i * 0.002, 0, CM) end
+  Steps(180)
+  Row("d03", Pos(top).y)
 end)
 
 -- A skateboard: a 1.5 cm deck on four wheels, rolling down a 10 degree ramp --------

@@ -57,6 +57,22 @@ void CoinsAndCards(GameFigures& out) {
   {
     Scene s;
     Table(s);
+    btRigidBody* top = nullptr;
+    for (int i = 0; i <= 9; ++i) top = Cylinder(s, kCR, 0.01, V(0, 0.005 + i * 0.01, 0), kCM);
+    s.Step(180);
+    out["k05"] = Pos(top).y();
+  }
+  {
+    Scene s;
+    Table(s);
+    btRigidBody* top = nullptr;
+    for (int i = 0; i <= 9; ++i) top = s.Box(kKW, 0.002, kKD, 0, 0.001 + i * 0.002, 0, kCM);
+    s.Step(180);
+    out["d03"] = Pos(top).y();
+  }
+  {
+    Scene s;
+    Table(s);
     btRigidBody* card = s.Box(kKW, kKH, kKD, 0, 0.5, 0, kKM);
     s.Step(120);
     out["d01"] = Pos(card).y();

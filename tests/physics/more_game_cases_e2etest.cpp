@@ -41,9 +41,11 @@ const Row kRows[] = {
      0.001, 0},
     {"k03", "coin: dropped on its edge at 5 m/s", "deepest into the table (m)", Check::AtMost, 0.001, 0},
     {"k04", "coin: a stack of ten", "top coin's centre at 3 s (m)", Check::Near, 0.019, 0.001},
+    {"k05", "coin: a stack of ten 1 cm thick", "top coin's centre at 3 s (m)", Check::Near, 0.095, 0.001},
     {"d01", "card: 1 mm thick, dropped flat from 50 cm", "centre height at 2 s (m)", Check::Near, 0.0005, 0.0005},
     {"d02", "card: thrown at 15 m/s, 20 deg down, spinning 30 rad/s", "deepest into the table (m)", Check::AtMost,
      0.001, 0},
+    {"d03", "tile: a stack of ten 2 mm thick", "top tile's centre at 3 s (m)", Check::Near, 0.019, 0.001},
     {"e01", "skateboard: 1.5 cm deck on hinged wheels down 10 deg", "speed at 2 s (m/s)", Check::Near,
      2 * Sin(10) * kG * 2.6 / 2.9, 0.061},
     {"e02", "skateboard: 1.5 cm deck on hinged wheels down 10 deg", "deepest wheel into the ramp (m)", Check::AtMost,
@@ -124,10 +126,17 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Ten coins stacked (touching, or 0.2 mm apart) burst apart in the first steps: the
-    // solver's iterations do not carry the weight of ten down the stack, the upper coins
-    // sink into each other by most of a step's fall, and the rest slide off sideways.
-    {"k04", "ours 0.0010, Bullet -0.012"},
+    // Ten cylinders 1 cm thick stacked touching: the solve carries their weight (in a
+    // world of its own none sinks 0.2 mm), but the pile creeps sideways from the first
+    // step, millimetres in a second, and here it slides apart. Each contact point's
+    // friction holds only the direction the point slipped in at the start of the step
+    // (Bullet's solver with one friction direction): a second direction held ten 2 mm
+    // coins without creep, but changed other rows and costs a row for every point.
+    {"k05", "ours 0.0050, Bullet -0.0066"},
+    // Ten 2 mm tiles stacked touching all fall a step of gravity (2.7 mm, more than
+    // their thickness) into each other in the first step: Bullet's box pair finds no
+    // points until two boxes overlap (as for the dominoes below), and the pile bursts.
+    {"d03", "ours 0.0010, Bullet 0.0073"},
     // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
     // path before the solve cleared it, the solve turned it down, and Bullet's box pair
     // finds no points until two boxes overlap. Dominoes laid exactly on the table fall

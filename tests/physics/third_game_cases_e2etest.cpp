@@ -140,9 +140,6 @@ const KnownFailing kKnownFailing[] = {
     {"rg3", "ours 0.046, Bullet 0.041"},
     // Under the crate the planks' hinges open up to 9 cm.
     {"rg8", "ours 0.089, Bullet 0.16"},
-    // The 1 kg crates between the 50 kg ones are squeezed out sideways from 2 s on (one
-    // flies 5 m) and the tower falls.
-    {"st3", "ours 0.50, Bullet 0.50"},
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
     {"st5", "ours 11.4, Bullet 8.6"},
