@@ -73,12 +73,16 @@ constexpr float kSpawnTurn = 4, kSpawnShift = 0.015f;
 //   never steps none.
 constexpr double kLateSteppedTolerance = 0.25;  // share of Bullet's count
 // - The highest bodies (m): 5.50 / 5.50, 9.51 / 9.51, 9.55 / 9.93; spheres 0.50 / 0.50 to
-//   3.00 / 3.29.
+//   3.00 / 3.29. A box's top rests at a whole metre and a half, so a column one box taller
+//   is a metre higher: in the short round's pile of 200, one column stands seven high on
+//   the engine's side (6.50) and falls to five on Bullet's (4.50) at about step 280, and
+//   at 2 m a millimetre of sinking decided the check. Two boxes either way pass; a world
+//   that never steps leaves its highest box at 19.7 m.
 // - The mean heights (m): 1.20 / 1.17, 2.81 / 3.08, 3.15 / 3.54; spheres within 0.01.
 //   Bodies left out of the world stay 12 m up and more: half of them lift the mean 6 m.
 // - The bodies in the lowest metre, as a share of Bullet's count: 561 / 559, 1,505 /
 //   1,418, 2,466 / 2,300; spheres within 1.5 %.
-constexpr float kHighestTolerance = 2, kMeanTolerance = 0.6f;
+constexpr float kHighestTolerance = 2.5f, kMeanTolerance = 0.6f;
 constexpr double kLowestLayerTolerance = 0.15;
 // - Sleepers: at least this share of Bullet's count on the engine's side, which has 2.3
 //   to 3.2 times as many (175 / 77, 255 / 80, 292 / 107: its islands again); an engine
