@@ -1,6 +1,6 @@
 #pragma once
-// The points of a flat end lying on a face (round_side_contacts.cpp), kept from the step
-// that clipped the end to the face. While the round part lies within a hair of where it
+// The points of a flat end lying on a face, or of a cylinder's rim leaning over one
+// (round_side_contacts.cpp), kept from the step that clipped the end to the face. While the round part lies within a hair of where it
 // lay on the other part then, the same points hold it: the manifold refreshes them as
 // Bullet's persistent manifold does (each point carried by its own body, its depth taken
 // anew along the face's normal, turned with the face), and a point that slid or

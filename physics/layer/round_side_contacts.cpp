@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
@@ -137,6 +138,24 @@ void DropRolledOff(btPersistentManifold& manifold, const btCollisionObject& roun
   }
 }
 
+// Whether a cylinder's rim is sharp: its margin, which Bullet rounds it by, only smooths
+// the search (primitive_collision.cpp); a chamfer cylinder's margin rounds its whole rim.
+bool SharpRim(const btConvexShape& part) {
+  if (part.getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+  const auto& cylinder = static_cast<const btCylinderShape&>(part);
+  const btScalar halfLength = cylinder.getHalfExtentsWithMargin()[cylinder.getUpAxis()];
+  return cylinder.getMargin() < btScalar(0.5) * std::min(cylinder.getRadius(), halfLength);
+}
+
+// Whether a point lies over a face (inside the planes through its edges, square to it).
+bool OverFace(const btVector3& point, const Side& face) {
+  Side at;
+  at.points[0] = point;
+  at.count = 1;
+  btVector3 kept[kMaxSide];
+  return ClipToFace(at, face, kept) == 1;
+}
+
 // A flat end lying on a face of the other part (a coin on a table, or on another coin):
 // the end's rim clipped to that face, each point with its own gap, found within `reach`
 // of it; four that hold it best go into `manifold` (its points elsewhere dropped).
@@ -144,7 +163,14 @@ void DropRolledOff(btPersistentManifold& manifold, const btCollisionObject& roun
 // comes out anyhow where the two parts' margins just touch (two coins stacked); turned
 // copies of a part a few millimetres thick go through the other; and a manifold filled
 // a point at a time may keep four on one side of the end. An end so held rocks, its rim
-// sinking in. False where no flat end of a or b lies on a face of the other.
+// sinking in.
+//
+// A cylinder leaning on its rim over a face (a pin tipping over) touches it at the
+// lowest point of each end's rim within `reach`, sharp: Bullet's closest points lie on
+// the rim rounded by the margin, which at 45 degrees lies 0.41 margins inside the sharp
+// one, and a tipping pin stood 5 mm deep in the lane on it.
+//
+// False where no flat end or sharp rim of a or b lies on a face of the other.
 bool EndOnFace(const btConvexShape& a, const btTransform& placeA, const btConvexShape& b, const btTransform& placeB,
                btScalar reach, btPersistentManifold& manifold, btManifoldResult& out) {
   const bool roundA = RoundAxis(a) >= 0;
@@ -156,24 +182,37 @@ bool EndOnFace(const btConvexShape& a, const btTransform& placeA, const btConvex
   const btVector3 toRound = roundA ? closest.normal : -closest.normal;
   const btTransform& place = roundA ? placeA : placeB;
   const btVector3 length = place.getBasis().getColumn(RoundAxis(round));
-  if (length.cross(toRound).length() >= kEndOn) return false;
-  Side end, face;
-  SideFacing(round, place, -toRound, end);
+  const bool endOn = length.cross(toRound).length() < kEndOn;
+  if (!endOn && (!SharpRim(round) || std::abs(length.dot(toRound)) < kSideOn)) return false;
+  Side face;
   SideFacing(roundA ? b : a, roundA ? placeB : placeA, toRound, face);
-  if (!face.Face() || end.count < 3) return false;
-  btVector3 clipped[kMaxSide];
-  const int count = ClipToFace(end, face, clipped);
+  if (!face.Face()) return false;
+  btVector3 touching[kMaxSide];
+  int count = 0;
+  if (endOn) {
+    Side end;
+    SideFacing(round, place, -toRound, end);
+    if (end.count < 3) return false;
+    count = ClipToFace(end, face, touching);
+  } else {
+    const auto& cylinder = static_cast<const btCylinderShape&>(round);
+    const btScalar halfLength = cylinder.getHalfExtentsWithMargin()[cylinder.getUpAxis()];
+    const btVector3 outward = (length * length.dot(face.normal) - face.normal).normalized();
+    const btVector3 rim = place.getOrigin() + outward * cylinder.getRadius();
+    for (const btScalar end : {halfLength, -halfLength})
+      if (OverFace(rim + length * end, face)) touching[count++] = rim + length * end;
+  }
   btScalar top = -BT_LARGE_FLOAT;
   for (int i = 0; i < face.count; ++i) top = std::max(top, face.points[i].dot(face.normal));
   ContactCandidate candidates[kMaxSide];
   int found = 0;
   for (int i = 0; i < count; ++i) {
-    const btScalar gap = clipped[i].dot(face.normal) - top;
+    const btScalar gap = touching[i].dot(face.normal) - top;
     if (gap > reach) continue;
     // Bullet's normal points from b toward a; face.normal from the face toward the round part.
-    const btVector3 onFace = clipped[i] - face.normal * gap;
-    candidates[found++] = roundA ? ContactCandidate{clipped[i], onFace, face.normal, gap, -1, -1, -1, -1, true}
-                                 : ContactCandidate{onFace, clipped[i], -face.normal, gap, -1, -1, -1, -1, true};
+    const btVector3 onFace = touching[i] - face.normal * gap;
+    candidates[found++] = roundA ? ContactCandidate{touching[i], onFace, face.normal, gap, -1, -1, -1, -1, true}
+                                 : ContactCandidate{onFace, touching[i], -face.normal, gap, -1, -1, -1, -1, true};
   }
   if (found == 0) return false;
   // The same four from step to step, however the gaps differ by a hair.

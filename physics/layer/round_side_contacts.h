@@ -7,7 +7,9 @@
 // of its rim, and the solver, which takes each point to go on as it moves now, pushes
 // it out as if it were going in. The wheel brakes and hops (at 30 m/s it lost a sixth
 // of its speed in 2 s). Here a round side, or a rim met at a slant, touches at its one
-// closest point a step, as it does in Bullet without the turns. A flat end lying on a
+// closest point a step, as it does in Bullet without the turns; a cylinder's rim leaning
+// over a face touches it at the lowest point of the sharp rim (Bullet rounds the rim by
+// the margin, and a pin tipping over stood 5 mm deep in the lane). A flat end lying on a
 // face of the other body (a cylinder standing on its base, a coin on a table or on
 // another coin) touches at four points of its rim clipped to that face, each with its
 // own gap; a flat end facing no face is turned every way, as Bullet does, for points

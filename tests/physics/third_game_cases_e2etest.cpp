@@ -130,8 +130,12 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Pins tipping over press their rims 4 to 6 mm into the lane, one 14 mm at 0.8 s.
-    {"bo2", "ours 0.014, Bullet 0.061"},
+    // Pins knocked down fast (1.2 to 1.6 m/s, turning at 8 to 14 rad/s) land a rim or an
+    // end up to 12 mm deep in the lane: a pin's regular contacts reach only its 4 mm
+    // breaking distance, and a pin swept for the time of impact may come a quarter of
+    // the lane's thickness (12.5 mm) in. The position correction of two pins' impact
+    // can push one lying on the lane a few millimetres down into it.
+    {"bo2", "ours 0.012, Bullet 0.061"},
     // Swinging down, the 10 kg ball pulls the 0.2 kg links apart: at 1 s the chain
     // reaches 3.6 m from its anchor instead of 1.9 m; it closes up again on the way up.
     {"rg1", "ours 1.02, Bullet 2.30"},
@@ -142,6 +146,11 @@ const KnownFailing kKnownFailing[] = {
     {"rg8", "ours 0.089, Bullet 0.16"},
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
+    // Two crates that gravity speeds alike begin each step without sliding on each
+    // other, so their one friction row lies along any direction across the normal (level
+    // across the slope): nothing holds them down it. A second row holds the stack (7 mm),
+    // but breaks the plank bridge under a crate, slows a crate sliding on a slope, and
+    // makes a wheel spun up in place hop.
     {"st5", "ours 11.4, Bullet 8.6"},
 };
 
