@@ -57,15 +57,18 @@ TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
 }
 
 TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) {
-  // A ball moving along x and spinning about y, without forces: after t seconds its
-  // linear damping has left exp(-rate t) of its speed, its angular damping as much of
-  // its spin, each alone.
+  // Balls moving along x and spinning about y, without forces, stepped together: after
+  // t seconds each ball's linear damping has left exp(-rate t) of its speed, its angular
+  // damping as much of its spin, each alone and each body by its own rates (the step
+  // finds a rate's power once for the bodies that share it: the rates alternate).
   struct Case {
     float linear, angular;
   };
-  for (const Case& k : {Case{0, 0}, Case{0.5f, 0}, Case{0, 0.8f}, Case{0.5f, 0.8f}}) {
-    SCOPED_TRACE(testing::Message() << "linear " << k.linear << ", angular " << k.angular);
-    TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr), Mat::At(0, 10, 0), 1);
+  const Case cases[] = {{0, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0.8f}, {0.5f, 0.8f}, {2, 0.8f}, {0.5f, 3}};
+  std::vector<TNewtonBody*> balls;
+  for (const Case& k : cases) {
+    const float z = 3.0f * float(balls.size());  // side by side across their way
+    TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr), Mat::At(0, 10, z), 1);
     NewtonBodySetForceAndTorqueCallback(ball, nullptr);
     NewtonBodySetLinearDamping(ball, k.linear);
     const float rates[3] = {k.angular, k.angular, k.angular};
@@ -73,14 +76,18 @@ TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) 
     const float v[3] = {4, 0, 0}, omega[3] = {0, 3, 0};
     NewtonBodySetVelocity(ball, v);
     NewtonBodySetOmega(ball, omega);
-    const int n = 60;
-    Step(n);
-    const double t = double(kStep) * n;
-    EXPECT_NEAR(VelocityOf(ball).x(), 4 * std::exp(-k.linear * t), 1e-3);
+    balls.push_back(ball);
+  }
+  const int n = 60;
+  Step(n);
+  const double t = double(kStep) * n;
+  for (size_t i = 0; i < balls.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(testing::Message() << "ball " << i << ": linear " << k.linear << ", angular " << k.angular);
+    EXPECT_NEAR(VelocityOf(balls[i]).x(), 4 * std::exp(-k.linear * t), 1e-3);
     float spin[3];
-    NewtonBodyGetOmega(ball, spin);
+    NewtonBodyGetOmega(balls[i], spin);
     EXPECT_NEAR(spin[1], 3 * std::exp(-k.angular * t), 1e-3);
-    NewtonDestroyBody(world, ball);
   }
 }
 
