@@ -2,6 +2,7 @@
 // freezing and the world's bounds.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "physics_test_support.h"
@@ -88,6 +89,45 @@ TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) 
     float spin[3];
     NewtonBodyGetOmega(balls[i], spin);
     EXPECT_NEAR(spin[1], 3 * std::exp(-k.angular * t), 1e-3);
+  }
+}
+
+TEST_F(WorldStepTest, ASpinIsHeldToAnEighthTurnAStepOnlyWhereItMovesTheSurface) {
+  // 100 rad/s turns a body 95 degrees in a step. Spun about each axis in turn, without
+  // damping or forces: a box is held to 45 degrees a step about every axis, a ball about
+  // none, a cylinder about every axis but its length (a wheel spinning on its axle).
+  struct Case {
+    const char* shape;
+    int kept;  // of the three axes, how many keep their spin
+  };
+  const float held = float(M_PI / 4) / kStep;
+  for (const Case& c : {Case{"box", 0}, Case{"ball", 3}, Case{"cylinder", 1}}) {
+    SCOPED_TRACE(c.shape);
+    int kept = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const std::string shape = c.shape;
+      TNewtonCollision* collision = shape == "box"    ? NewtonCreateBox(world, 1, 1, 1, 0, nullptr)
+                                    : shape == "ball" ? NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr)
+                                                      : NewtonCreateCylinder(world, 0.5f, 0.4f, 0, nullptr);
+      TNewtonBody* body = MakeBody(collision, Mat::At(0, 10, 0), 1);
+      NewtonBodySetForceAndTorqueCallback(body, nullptr);
+      NewtonBodySetLinearDamping(body, 0);
+      const float none[3] = {0, 0, 0};
+      NewtonBodySetAngularDamping(body, none);
+      float omega[3] = {0, 0, 0};
+      omega[axis] = 100;
+      NewtonBodySetOmega(body, omega);
+      Step();
+      NewtonBodyGetOmega(body, omega);
+      const float spin = std::sqrt(omega[0] * omega[0] + omega[1] * omega[1] + omega[2] * omega[2]);
+      if (spin > 99) {
+        ++kept;
+      } else {
+        EXPECT_NEAR(spin, held, 0.01f * held) << "about axis " << axis;
+      }
+      NewtonDestroyBody(world, body);
+    }
+    EXPECT_EQ(kept, c.kept);
   }
 }
 
