@@ -49,6 +49,35 @@ btScalar MotionBound(const StepMotion& motion, const btCollisionObject& object, 
   return (motion.linear.length() + motion.angular.length() * TurningRadius(object)) * timestep;
 }
 
+// Bullet's damping (3.24's btRigidBody::applyDamping; the layer never asks for its
+// additional damping): each velocity scaled by (1 - damping)^timestep. Bodies mostly
+// share their damping values, so each power is found once per value and step rather
+// than twice per body.
+class StepDamping {
+public:
+  explicit StepDamping(btScalar timestep) : timestep_(timestep) {}
+
+  void Apply(btRigidBody& body) {
+    const btScalar linear = Factor(linear_, body.getLinearDamping());
+    if (linear != 1) body.setLinearVelocity(body.getLinearVelocity() * linear);
+    const btScalar angular = Factor(angular_, body.getAngularDamping());
+    if (angular != 1) body.setAngularVelocity(body.getAngularVelocity() * angular);
+  }
+
+private:
+  struct Power {
+    btScalar damping = -1;  // no damping is negative: the first body finds its power
+    btScalar factor = 1;
+  };
+  btScalar Factor(Power& power, btScalar damping) {
+    if (damping != power.damping) power = {damping, btPow(btScalar(1) - damping, timestep_)};
+    return power.factor;
+  }
+
+  btScalar timestep_;
+  Power linear_, angular_;
+};
+
 }  // namespace
 
 ContinuousDynamicsWorld::ContinuousDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -88,6 +117,7 @@ void ContinuousDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
   timestep_ = timeStep;
   const btScalar least2 = kLeastMotion * kLeastMotion;
   const int count = m_nonStaticRigidBodies.size();
+  StepDamping damping(timeStep);
   for (int i = 0; i < count; ++i) {
     // Each body's turning radius lies apart from its Bullet body, in the layer's: that of
     // a body a few places ahead comes while this one is worked on.
@@ -97,7 +127,7 @@ void ContinuousDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     }
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->isStaticOrKinematicObject()) continue;
-    body->applyDamping(timeStep);
+    damping.Apply(*body);
     body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     if (!body->isActive()) continue;
     // Its velocities once this step's forces and torques act.

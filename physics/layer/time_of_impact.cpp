@@ -27,22 +27,27 @@ btVector3 StepSpin(const btVector3& angular, btScalar timestep) {
 
 btVector3 SurfaceSpin(const btCollisionObject& object, const btVector3& angular) {
   // The shape in the body's frame (at its centre of mass): its own, or a compound's one
-  // part where it is placed.
+  // part where it is placed. A shape of its own is placed at the centre unturned: no
+  // place is copied for it (every awake body's spin comes here twice a step).
   const btCollisionShape* shape = object.getCollisionShape();
-  btTransform place = btTransform::getIdentity();
+  const btTransform* place = nullptr;
   if (shape->isCompound()) {
     const auto* compound = static_cast<const btCompoundShape*>(shape);
     if (compound->getNumChildShapes() != 1) return angular;
     shape = compound->getChildShape(0);
-    place = compound->getChildTransform(0);
+    place = &compound->getChildTransform(0);
   }
   if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
-    return place.getOrigin().fuzzyZero() ? btVector3(0, 0, 0) : angular;
+    return !place || place->getOrigin().fuzzyZero() ? btVector3(0, 0, 0) : angular;
   const int axis = RoundAxis(*shape);
   if (axis < 0) return angular;
-  const btVector3 length = place.getBasis().getColumn(axis);
-  // Round about its length only where that goes through the centre of mass.
-  if (!place.getOrigin().cross(length).fuzzyZero()) return angular;
+  btVector3 length(0, 0, 0);
+  length[axis] = 1;
+  if (place) {
+    length = place->getBasis().getColumn(axis);
+    // Round about its length only where that goes through the centre of mass.
+    if (!place->getOrigin().cross(length).fuzzyZero()) return angular;
+  }
   const btVector3 along = object.getWorldTransform().getBasis() * length;
   return angular - along * angular.dot(along);
 }

@@ -2,6 +2,7 @@
 // freezing and the world's bounds.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "physics_test_support.h"
@@ -57,15 +58,18 @@ TEST_F(WorldStepTest, FreeFallFollowsTheClosedFormStepByStep) {
 }
 
 TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) {
-  // A ball moving along x and spinning about y, without forces: after t seconds its
-  // linear damping has left exp(-rate t) of its speed, its angular damping as much of
-  // its spin, each alone.
+  // Balls moving along x and spinning about y, without forces, stepped together: after
+  // t seconds each ball's linear damping has left exp(-rate t) of its speed, its angular
+  // damping as much of its spin, each alone and each body by its own rates (the step
+  // finds a rate's power once for the bodies that share it: the rates alternate).
   struct Case {
     float linear, angular;
   };
-  for (const Case& k : {Case{0, 0}, Case{0.5f, 0}, Case{0, 0.8f}, Case{0.5f, 0.8f}}) {
-    SCOPED_TRACE(testing::Message() << "linear " << k.linear << ", angular " << k.angular);
-    TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr), Mat::At(0, 10, 0), 1);
+  const Case cases[] = {{0, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0.8f}, {0.5f, 0.8f}, {2, 0.8f}, {0.5f, 3}};
+  std::vector<TNewtonBody*> balls;
+  for (const Case& k : cases) {
+    const float z = 3.0f * float(balls.size());  // side by side across their way
+    TNewtonBody* ball = MakeBody(NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr), Mat::At(0, 10, z), 1);
     NewtonBodySetForceAndTorqueCallback(ball, nullptr);
     NewtonBodySetLinearDamping(ball, k.linear);
     const float rates[3] = {k.angular, k.angular, k.angular};
@@ -73,14 +77,57 @@ TEST_F(WorldStepTest, DampingTakesTheExponentOfItsRateOverTimeOffTheVelocities) 
     const float v[3] = {4, 0, 0}, omega[3] = {0, 3, 0};
     NewtonBodySetVelocity(ball, v);
     NewtonBodySetOmega(ball, omega);
-    const int n = 60;
-    Step(n);
-    const double t = double(kStep) * n;
-    EXPECT_NEAR(VelocityOf(ball).x(), 4 * std::exp(-k.linear * t), 1e-3);
+    balls.push_back(ball);
+  }
+  const int n = 60;
+  Step(n);
+  const double t = double(kStep) * n;
+  for (size_t i = 0; i < balls.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(testing::Message() << "ball " << i << ": linear " << k.linear << ", angular " << k.angular);
+    EXPECT_NEAR(VelocityOf(balls[i]).x(), 4 * std::exp(-k.linear * t), 1e-3);
     float spin[3];
-    NewtonBodyGetOmega(ball, spin);
+    NewtonBodyGetOmega(balls[i], spin);
     EXPECT_NEAR(spin[1], 3 * std::exp(-k.angular * t), 1e-3);
-    NewtonDestroyBody(world, ball);
+  }
+}
+
+TEST_F(WorldStepTest, ASpinIsHeldToAnEighthTurnAStepOnlyWhereItMovesTheSurface) {
+  // 100 rad/s turns a body 95 degrees in a step. Spun about each axis in turn, without
+  // damping or forces: a box is held to 45 degrees a step about every axis, a ball about
+  // none, a cylinder about every axis but its length (a wheel spinning on its axle).
+  struct Case {
+    const char* shape;
+    int kept;  // of the three axes, how many keep their spin
+  };
+  const float held = float(M_PI / 4) / kStep;
+  for (const Case& c : {Case{"box", 0}, Case{"ball", 3}, Case{"cylinder", 1}}) {
+    SCOPED_TRACE(c.shape);
+    int kept = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const std::string shape = c.shape;
+      TNewtonCollision* collision = shape == "box"    ? NewtonCreateBox(world, 1, 1, 1, 0, nullptr)
+                                    : shape == "ball" ? NewtonCreateSphere(world, 0.5f, 0.5f, 0.5f, 0, nullptr)
+                                                      : NewtonCreateCylinder(world, 0.5f, 0.4f, 0, nullptr);
+      TNewtonBody* body = MakeBody(collision, Mat::At(0, 10, 0), 1);
+      NewtonBodySetForceAndTorqueCallback(body, nullptr);
+      NewtonBodySetLinearDamping(body, 0);
+      const float none[3] = {0, 0, 0};
+      NewtonBodySetAngularDamping(body, none);
+      float omega[3] = {0, 0, 0};
+      omega[axis] = 100;
+      NewtonBodySetOmega(body, omega);
+      Step();
+      NewtonBodyGetOmega(body, omega);
+      const float spin = std::sqrt(omega[0] * omega[0] + omega[1] * omega[1] + omega[2] * omega[2]);
+      if (spin > 99) {
+        ++kept;
+      } else {
+        EXPECT_NEAR(spin, held, 0.01f * held) << "about axis " << axis;
+      }
+      NewtonDestroyBody(world, body);
+    }
+    EXPECT_EQ(kept, c.kept);
   }
 }
 
