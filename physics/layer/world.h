@@ -19,6 +19,7 @@
 #include "physics/layer/box_part_contacts.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
+#include "physics/layer/joint_island_solver.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/placed_part_contacts.h"
@@ -146,7 +147,7 @@ private:
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<JointIslandSolver> solver_;
   std::unique_ptr<ContinuousDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass

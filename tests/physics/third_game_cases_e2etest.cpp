@@ -132,14 +132,6 @@ const Row kRows[] = {
 const KnownFailing kKnownFailing[] = {
     // Pins tipping over press their rims 4 to 6 mm into the lane, one 14 mm at 0.8 s.
     {"bo2", "ours 0.014, Bullet 0.061"},
-    // Swinging down, the 10 kg ball pulls the 0.2 kg links apart: at 1 s the chain
-    // reaches 3.6 m from its anchor instead of 1.9 m; it closes up again on the way up.
-    {"rg1", "ours 1.02, Bullet 2.30"},
-    // Landing on its feet, the hips open up to 5 cm for a few steps as the legs stop the
-    // 20 kg torso above them, and close again.
-    {"rg3", "ours 0.046, Bullet 0.041"},
-    // Under the crate the planks' hinges open up to 9 cm.
-    {"rg8", "ours 0.089, Bullet 0.16"},
     // The 1 kg crates between the 50 kg ones are squeezed out sideways from 2 s on (one
     // flies 5 m) and the tower falls.
     {"st3", "ours 0.50, Bullet 0.50"},
