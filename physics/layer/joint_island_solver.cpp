@@ -20,6 +20,7 @@ btScalar JointIslandSolver::solveGroupCacheFriendlyIterations(btCollisionObject*
   const btScalar residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
   if (numConstraints == 0 || !joints_.FindIslands(constraints, numConstraints)) return residual;
+  joints_.PrepareVelocities(m_tmpSolverBodyPool);
   for (int round = 0; round < kRounds; ++round) {
     joints_.CorrectVelocities(m_tmpSolverBodyPool);
     for (int i = 0; i < kIterationsBetween; ++i)

@@ -103,66 +103,78 @@ bool JointProjection::FindIslands(btTypedConstraint* const* constraints, int cou
   return !islandStarts_.empty();
 }
 
-void JointProjection::CorrectVelocities(btAlignedObjectArray<btSolverBody>& solverBodies) {
-  // The solver's bodies of this island's bodies, or none.
-  auto solverBody = [&](int k) -> btSolverBody* {
-    const int id = bodies_[std::size_t(k)]->getCompanionId();
-    if (id < 0 || id >= solverBodies.size()) return nullptr;
-    btSolverBody& body = solverBodies[id];
-    return body.m_originalBody == bodies_[std::size_t(k)] ? &body : nullptr;
-  };
+btSolverBody* JointProjection::SolverBody(btAlignedObjectArray<btSolverBody>& solverBodies, int k) const {
+  const int id = bodies_[std::size_t(k)]->getCompanionId();
+  if (id < 0 || id >= solverBodies.size()) return nullptr;
+  btSolverBody& body = solverBodies[id];
+  return body.m_originalBody == bodies_[std::size_t(k)] ? &body : nullptr;
+}
+
+void JointProjection::PrepareVelocities(btAlignedObjectArray<btSolverBody>& solverBodies) {
+  solving_ = 0;
   for (std::size_t i = 0; i < islandStarts_.size(); i += 2) {
-    MakeRows(islandStarts_[i], islandStarts_[i + 1]);
+    if (systems_.size() <= solving_) systems_.emplace_back();
+    System& system = systems_[solving_];
+    MakeRows(islandStarts_[i], islandStarts_[i + 1], system);
     bool solving = true;
-    for (int k : islandBodies_) solving = solving && solverBody(k) != nullptr;
+    for (int k : system.bodies) solving = solving && SolverBody(solverBodies, k) != nullptr;
     if (!solving) continue;
-    Factorise();
+    Factorise(system);
+    ++solving_;
+  }
+}
+
+void JointProjection::CorrectVelocities(btAlignedObjectArray<btSolverBody>& solverBodies) {
+  for (std::size_t i = 0; i < solving_; ++i) {
+    System& system = systems_[i];
     // J (v + M^-1 J^T x) = 0, v as the solver has it so far.
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      const Row& row = rows_[r];
+    for (std::size_t r = 0; r < system.rows.size(); ++r) {
+      const Row& row = system.rows[r];
       double v = 0;
       if (row.a >= 0) {
-        const btSolverBody& a = *solverBody(row.a);
+        const btSolverBody& a = *SolverBody(solverBodies, row.a);
         v += Dot(row.linearA, a.m_linearVelocity + a.m_externalForceImpulse + a.m_deltaLinearVelocity) +
              Dot(row.angularA, a.m_angularVelocity + a.m_externalTorqueImpulse + a.m_deltaAngularVelocity);
       }
       if (row.b >= 0) {
-        const btSolverBody& b = *solverBody(row.b);
+        const btSolverBody& b = *SolverBody(solverBodies, row.b);
         v += Dot(row.linearB, b.m_linearVelocity + b.m_externalForceImpulse + b.m_deltaLinearVelocity) +
              Dot(row.angularB, b.m_angularVelocity + b.m_externalTorqueImpulse + b.m_deltaAngularVelocity);
       }
-      rhs_[r] = -v;
+      system.rhs[r] = -v;
     }
-    Solve();
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      const Row& row = rows_[r];
-      const btScalar x = btScalar(rhs_[r]);
-      if (row.a >= 0) solverBody(row.a)->internalApplyImpulse(row.pushLinearA, row.pushAngularA, x);
-      if (row.b >= 0) solverBody(row.b)->internalApplyImpulse(row.pushLinearB, row.pushAngularB, x);
+    Solve(system);
+    for (std::size_t r = 0; r < system.rows.size(); ++r) {
+      const Row& row = system.rows[r];
+      const btScalar x = btScalar(system.rhs[r]);
+      if (row.a >= 0) SolverBody(solverBodies, row.a)->internalApplyImpulse(row.pushLinearA, row.pushAngularA, x);
+      if (row.b >= 0) SolverBody(solverBodies, row.b)->internalApplyImpulse(row.pushLinearB, row.pushAngularB, x);
     }
   }
 }
 
 void JointProjection::CorrectPositions() {
+  if (systems_.empty()) systems_.emplace_back();
+  System& system = systems_[0];
   for (std::size_t i = 0; i < islandStarts_.size(); i += 2) {
     for (int pass = 0; pass < kPositionPasses; ++pass) {
-      MakeRows(islandStarts_[i], islandStarts_[i + 1]);
+      MakeRows(islandStarts_[i], islandStarts_[i + 1], system);
       double widest = 0;
-      for (std::size_t r = 0; r < rows_.size(); ++r) {
-        rhs_[r] = rows_[r].gap;
-        widest = std::max(widest, std::fabs(rows_[r].gap));
+      for (std::size_t r = 0; r < system.rows.size(); ++r) {
+        system.rhs[r] = system.rows[r].gap;
+        widest = std::max(widest, std::fabs(system.rows[r].gap));
       }
       if (widest <= kClosedGap) break;
       // The gaps closed: J M^-1 J^T x = gap, each body moved by M^-1 J^T x.
-      Factorise();
-      Solve();
-      for (int k : islandBodies_) {
+      Factorise(system);
+      Solve(system);
+      for (int k : system.bodies) {
         moveLinear_[std::size_t(k)].setZero();
         moveAngular_[std::size_t(k)].setZero();
       }
-      for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const Row& row = rows_[r];
-        const btScalar x = btScalar(rhs_[r]);
+      for (std::size_t r = 0; r < system.rows.size(); ++r) {
+        const Row& row = system.rows[r];
+        const btScalar x = btScalar(system.rhs[r]);
         if (row.a >= 0) {
           moveLinear_[std::size_t(row.a)] += row.pushLinearA * x;
           moveAngular_[std::size_t(row.a)] += row.pushAngularA * x;
@@ -176,9 +188,9 @@ void JointProjection::CorrectPositions() {
       // line the step foresees (a chain pulled nearly straight turns its links far to
       // close a small gap).
       btScalar farthest = 0;
-      for (int k : islandBodies_) farthest = std::max(farthest, moveAngular_[std::size_t(k)].length());
+      for (int k : system.bodies) farthest = std::max(farthest, moveAngular_[std::size_t(k)].length());
       const btScalar share = farthest > kFarthestTurn ? kFarthestTurn / farthest : btScalar(1);
-      for (int k : islandBodies_) {
+      for (int k : system.bodies) {
         btRigidBody& body = *bodies_[std::size_t(k)];
         btTransform moved = body.getCenterOfMassTransform();
         moved.getOrigin() += moveLinear_[std::size_t(k)] * share;
@@ -220,9 +232,9 @@ const btTransform& JointProjection::FrameB(const Link& link) {
                     : static_cast<const BallConstraint*>(link.constraint)->getBFrame();
 }
 
-void JointProjection::MakeRows(int begin, int end) {
-  rows_.clear();
-  islandBodies_.clear();
+void JointProjection::MakeRows(int begin, int end, System& system) {
+  system.rows.clear();
+  system.bodies.clear();
   moveLinear_.resize(bodies_.size());
   moveAngular_.resize(bodies_.size());
   for (int l = begin; l < end; ++l) {
@@ -246,13 +258,13 @@ void JointProjection::MakeRows(int begin, int end) {
         row.pushLinearB = row.linearB * rb.getInvMass();
         row.pushAngularB = rb.getInvInertiaTensorWorld() * row.angularB;
       }
-      rows_.push_back(row);
+      system.rows.push_back(row);
     };
     // Each island's body is some link's A or B; a link's bodies are listed once, by the
     // first link that has them as its A or B (a chain lists each twice at most).
     for (int k : {link.a, link.b}) {
-      if (k >= 0 && std::find(islandBodies_.begin(), islandBodies_.end(), k) == islandBodies_.end())
-        islandBodies_.push_back(k);
+      if (k >= 0 && std::find(system.bodies.begin(), system.bodies.end(), k) == system.bodies.end())
+        system.bodies.push_back(k);
     }
     // The pivots meet: the gap (B's pivot less A's) closes along each axis as A's pivot
     // moves toward B's.
@@ -267,19 +279,24 @@ void JointProjection::MakeRows(int begin, int end) {
     btPlaneSpace1(ta.getBasis() * FrameA(link).getBasis().getColumn(2), across[0], across[1]);
     for (int k = 0; k < 2; ++k) add(zero, across[k], across[k], gaps[3 + k]);
   }
-  const std::size_t n = rows_.size();
-  rhs_.resize(n);
-  pivots_.resize(n);
-  factor_.resize(n * n);
+  const std::size_t n = system.rows.size();
+  system.rhs.resize(n);
+  system.pivots.resize(n);
+  system.factor.resize(n * n);
+  system.scaled.resize(n);
 }
 
-void JointProjection::Factorise() {
-  const std::size_t n = rows_.size();
+void JointProjection::Factorise(System& system) {
+  const std::vector<Row>& rows = system.rows;
+  std::vector<double>& factor = system.factor;
+  std::vector<double>& pivots = system.pivots;
+  std::vector<double>& scaled = system.scaled;
+  const std::size_t n = rows.size();
   // The lower half of J M^-1 J^T: rows meet only through a body they share.
   for (std::size_t i = 0; i < n; ++i) {
-    const Row& ri = rows_[i];
+    const Row& ri = rows[i];
     for (std::size_t j = 0; j <= i; ++j) {
-      const Row& rj = rows_[j];
+      const Row& rj = rows[j];
       double sum = 0;
       if (ri.a >= 0) {
         if (ri.a == rj.a) sum += Dot(ri.linearA, rj.pushLinearA) + Dot(ri.angularA, rj.pushAngularA);
@@ -289,40 +306,44 @@ void JointProjection::Factorise() {
         if (ri.b == rj.a) sum += Dot(ri.linearB, rj.pushLinearA) + Dot(ri.angularB, rj.pushAngularA);
         if (ri.b == rj.b) sum += Dot(ri.linearB, rj.pushLinearB) + Dot(ri.angularB, rj.pushAngularB);
       }
-      factor_[i * n + j] = sum;
+      factor[i * n + j] = sum;
     }
   }
-  // L D L^T in place: the unit lower L below the diagonal, D in pivots_ (0 for a
+  // L D L^T in place: the unit lower L below the diagonal, D in pivots (0 for a
   // dropped row, whose column of L is 0 too).
   for (std::size_t k = 0; k < n; ++k) {
-    double* rowK = &factor_[k * n];
+    double* rowK = &factor[k * n];
+    // Row k of L times D, once for the rows below.
+    for (std::size_t j = 0; j < k; ++j) scaled[j] = rowK[j] * pivots[j];
     const double diagonal = rowK[k];
     double d = diagonal;
-    for (std::size_t j = 0; j < k; ++j) d -= rowK[j] * rowK[j] * pivots_[j];
+    for (std::size_t j = 0; j < k; ++j) d -= rowK[j] * scaled[j];
     const bool dependent = !(d > kDependentPivot * diagonal);
-    pivots_[k] = dependent ? 0 : d;
+    pivots[k] = dependent ? 0 : d;
     for (std::size_t i = k + 1; i < n; ++i) {
-      double* rowI = &factor_[i * n];
+      double* rowI = &factor[i * n];
       if (dependent) {
         rowI[k] = 0;
         continue;
       }
       double s = rowI[k];
-      for (std::size_t j = 0; j < k; ++j) s -= rowI[j] * rowK[j] * pivots_[j];
+      for (std::size_t j = 0; j < k; ++j) s -= rowI[j] * scaled[j];
       rowI[k] = s / d;
     }
   }
 }
 
-void JointProjection::Solve() {
-  const std::size_t n = rows_.size();
+void JointProjection::Solve(System& system) {
+  const std::vector<double>& factor = system.factor;
+  std::vector<double>& x = system.rhs;
+  const std::size_t n = x.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const double* rowI = &factor_[i * n];
-    for (std::size_t j = 0; j < i; ++j) rhs_[i] -= rowI[j] * rhs_[j];
+    const double* rowI = &factor[i * n];
+    for (std::size_t j = 0; j < i; ++j) x[i] -= rowI[j] * x[j];
   }
-  for (std::size_t i = 0; i < n; ++i) rhs_[i] = pivots_[i] != 0 ? rhs_[i] / pivots_[i] : 0;
+  for (std::size_t i = 0; i < n; ++i) x[i] = system.pivots[i] != 0 ? x[i] / system.pivots[i] : 0;
   for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = i + 1; j < n; ++j) rhs_[i] -= factor_[j * n + i] * rhs_[j];
+    for (std::size_t j = i + 1; j < n; ++j) x[i] -= factor[j * n + i] * x[j];
   }
 }
 

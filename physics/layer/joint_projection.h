@@ -42,8 +42,11 @@ public:
 
   // Finds the islands among the constraints; false when there are none to solve.
   bool FindIslands(btTypedConstraint* const* constraints, int count);
-  // Makes the islands' bodies' velocities, as the solver has them (its bodies are the
-  // companions of the rigid bodies), meet the joints' rows.
+  // Makes and factorises the islands' systems as their bodies stand, for the solver's
+  // bodies (the companions of the rigid bodies) while it solves.
+  void PrepareVelocities(btAlignedObjectArray<btSolverBody>& solverBodies);
+  // Makes the islands' bodies' velocities, as the solver has them, meet the joints'
+  // rows; any number of times after PrepareVelocities, in the same solve.
   void CorrectVelocities(btAlignedObjectArray<btSolverBody>& solverBodies);
   // Moves the islands' bodies so that their joints close.
   void CorrectPositions();
@@ -66,6 +69,15 @@ private:
     double gap;
   };
 
+  // An island's rows and their factorisation: its own, so that the solver's passes
+  // factorise each island once.
+  struct System {
+    std::vector<Row> rows;
+    std::vector<double> factor, pivots, rhs;  // L and D (factor, pivots); the solution
+    std::vector<double> scaled;               // a row of L times D, while factorising
+    std::vector<int> bodies;                  // the island's bodies
+  };
+
   static const btTransform& FrameA(const Link& link);
   static const btTransform& FrameB(const Link& link);
   // A link's gaps with its bodies at ta and tb, row by row (3 for a ball, 5 for a hinge);
@@ -73,22 +85,22 @@ private:
   static int Gaps(const Link& link, const btTransform& ta, const btTransform& tb, double* gaps);
   int IndexOf(const btRigidBody& body) const;
   int Root(int i);
+  btSolverBody* SolverBody(btAlignedObjectArray<btSolverBody>& solverBodies, int k) const;
   // The rows of links_[begin, end) as their bodies stand.
-  void MakeRows(int begin, int end);
-  // Factorises rows_' J M^-1 J^T into factor_ and pivots_.
-  void Factorise();
-  // Solves the factorised system for rhs_ in place.
-  void Solve();
+  void MakeRows(int begin, int end, System& system);
+  // Factorises the rows' J M^-1 J^T.
+  static void Factorise(System& system);
+  // Solves the factorised system for its rhs in place.
+  static void Solve(System& system);
 
-  std::vector<btRigidBody*> bodies_;  // sorted by address
-  std::vector<int> parent_;           // union-find over bodies_
-  std::vector<char> held_;            // a body another kind of constraint holds
-  std::vector<Link> links_;           // by island once found
-  std::vector<int> islandStarts_;     // the islands solved: each a run of links_, ends last
-  std::vector<Row> rows_;
-  std::vector<double> factor_, pivots_, rhs_;
+  std::vector<btRigidBody*> bodies_;                 // sorted by address
+  std::vector<int> parent_;                          // union-find over bodies_
+  std::vector<char> held_;                           // a body another kind of constraint holds
+  std::vector<Link> links_;                          // by island once found
+  std::vector<int> islandStarts_;                    // the islands solved: each a run of links_, ends last
+  std::vector<System> systems_;                      // kept from step to step, so that none allocates
+  std::size_t solving_ = 0;                          // the systems the solver's passes correct
   std::vector<btVector3> moveLinear_, moveAngular_;  // per body: its position change in a pass
-  std::vector<int> islandBodies_;                    // the bodies of the island MakeRows made
 };
 
 }  // namespace gh::phys
