@@ -244,6 +244,8 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
   }
   // The stages that follow the integration in the step (see the header).
   restitution_.CorrectPositions();
+  if (m_constraints.size() > 0 && joints_.FindIslands(&m_constraints[0], m_constraints.size()))
+    joints_.CorrectPositions();
   restitution_.ApplyRestitution();
   Release();
 }

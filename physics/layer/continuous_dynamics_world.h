@@ -45,22 +45,27 @@
 //      step settle: the overlap of up to kCorrectionSlop that the impact left is taken
 //      out of the solve [ContactRestitution::AddSettling].
 //   6. Islands, joined by contacts [ContactIslands].
-//   7. The solve [Bullet's sequential impulse solver, StackedContactSolver]: keeps
-//      bodies from going into each other, resting piles carried from the ground up by
-//      a last pass; it bounces nothing.
+//   7. The solve [Bullet's sequential impulse solver, StackedContactSolver,
+//      JointIslandSolver]: keeps bodies from going into each other, resting piles
+//      carried from the ground up by a last pass; it bounces nothing. Islands of ball and
+//      hinge joints get velocities that meet their joints' rows exactly
+//      (joint_island_solver.h).
 //   8. Integration [integrateTransforms]: the part of each body's spin that moves its
 //      surface held to 45 degrees a step, every body moved without Bullet's clamp.
 //   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time
 //      of impact that a turn carried deeper than kCorrectionSlop moved back out, settling
 //      contacts out of the overlap the solve did not see: in place, so that a body
 //      stopped dead keeps no speed away from what stopped it.
-//  10. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
+//  10. Joints closed [JointProjection::CorrectPositions]: the islands of stage 7 moved
+//      so that their pivots meet and hinge axes align, after the contacts' correction,
+//      which would otherwise push a plank out of a crate and off its hinges.
+//  11. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
 //      the bounce its elasticity gives its approach speed, within its friction cone.
-//  11. The pairs whose contacts at the time of impact stopped a body dead noted for the
+//  12. The pairs whose contacts at the time of impact stopped a body dead noted for the
 //      next step, the step's contacts at the time of impact and motion bounds released
 //      [Release].
-//  12. Actions and sleep [Bullet: updateActions, updateActivationState].
-//  13. Motions [World::PostTick, Bullet's tick callback]: a body that left the world
+//  13. Actions and sleep [Bullet: updateActions, updateActivationState].
+//  14. Motions [World::PostTick, Bullet's tick callback]: a body that left the world
 //      stopped at its edge, the engine's transform callbacks.
 #include <utility>
 #include <vector>
@@ -68,6 +73,7 @@
 #include "physics/layer/contact_islands.h"
 #include "physics/layer/contact_restitution.h"
 #include "physics/layer/impact_contacts.h"
+#include "physics/layer/joint_projection.h"
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
@@ -132,6 +138,7 @@ private:
   ContactRestitution restitution_;
   btScalar timestep_ = 0;
   ContactIslands islands_;
+  JointProjection joints_;
 };
 
 }  // namespace gh::phys

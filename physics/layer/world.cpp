@@ -98,7 +98,7 @@ World::World(Pools pools) {
   placedPartContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());
-  solver_ = std::make_unique<StackedContactSolver>();
+  solver_ = std::make_unique<JointIslandSolver>();
   dynamics_ = std::make_unique<ContinuousDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                         configuration_.get());
   // Gravity is the engine's: it arrives as a force.

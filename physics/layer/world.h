@@ -19,12 +19,12 @@
 #include "physics/layer/box_part_contacts.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
+#include "physics/layer/joint_island_solver.h"
 #include "physics/layer/layer_common.h"
 #include "physics/layer/pair_walk_ahead.h"
 #include "physics/layer/placed_part_contacts.h"
 #include "physics/layer/rigid_body_pool.h"
 #include "physics/layer/round_side_contacts.h"
-#include "physics/layer/stacked_contact_solver.h"
 #include "physics/layer/surface_contacts.h"
 
 namespace gh::phys {
@@ -147,7 +147,7 @@ private:
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btBroadphaseInterface> broadphase_;
-  std::unique_ptr<StackedContactSolver> solver_;
+  std::unique_ptr<JointIslandSolver> solver_;
   std::unique_ptr<ContinuousDynamicsWorld> dynamics_;
 
   // A dynamic body as the passes of a step read it, side by side with the others: a pass

@@ -136,14 +136,6 @@ const KnownFailing kKnownFailing[] = {
     // the lane's thickness (12.5 mm) in. The position correction of two pins' impact
     // can push one lying on the lane a few millimetres down into it.
     {"bo2", "ours 0.012, Bullet 0.061"},
-    // Swinging down, the 10 kg ball pulls the 0.2 kg links apart: at 1 s the chain
-    // reaches 3.6 m from its anchor instead of 1.9 m; it closes up again on the way up.
-    {"rg1", "ours 1.02, Bullet 2.30"},
-    // Landing on its feet, the hips open up to 5 cm for a few steps as the legs stop the
-    // 20 kg torso above them, and close again.
-    {"rg3", "ours 0.046, Bullet 0.041"},
-    // Under the crate the planks' hinges open up to 9 cm.
-    {"rg8", "ours 0.089, Bullet 0.16"},
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
     // Two crates that gravity speeds alike begin each step without sliding on each
