@@ -98,8 +98,10 @@ const Row kRows[] = {
     {"v03", "car: standing on a 1 cm plate at x -900, z -900", "chassis height at 2 s (m)", Check::Near, 1.1 - 0.065,
      0.01},
     {"o01", "dominoes: twenty 1 cm thick standing alone 4 s", "dominoes down", Check::AtMost, 0, 0},
-    {"o02", "dominoes: twenty, the first tipped", "dominoes down at 4 s", Check::AtLeast, 20, 0},
-    {"o03", "dominoes: twenty, the first tipped", "deepest into the table (m)", Check::AtMost, 0.002, 0},
+    {"o02", "dominoes: twenty, the first tipped (worst of 9 nearby pushes)", "dominoes down at 4 s", Check::AtLeast,
+     20, 0},
+    {"o03", "dominoes: twenty, the first tipped (worst of 9 nearby pushes)", "deepest into the table (m)",
+     Check::AtMost, 0.002, 0},
     {"j01", "trampoline: crate of elasticity 0.9 dropped 2 m flat on 1", "bounce height / drop", Check::Near, 0.81,
      0.05},
     {"j04", "dead hit: elasticity 0 ball at 40 m/s square into a 2 cm wall", "speed after (m/s)", Check::AtMost, 0.01,
@@ -137,12 +139,16 @@ const KnownFailing kKnownFailing[] = {
     // their thickness) into each other in the first step: Bullet's box pair finds no
     // points until two boxes overlap (as for the dominoes below), and the pile bursts.
     {"d03", "ours 0.0010, Bullet 0.0073"},
-    // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
-    // path before the solve cleared it, the solve turned it down, and Bullet's box pair
-    // finds no points until two boxes overlap. Dominoes laid exactly on the table fall
-    // 2.7 mm in the first step for the same reason, and fallen ones lying on one another
-    // are knocked 4 to 5 mm into it now and then.
-    {"o03", "ours 0.0086, Bullet 0.023"},
+    // Over nine nearby starts the deepest edge of the row goes up to 8.4 mm into the
+    // table for a step. A domino sliding along the table by more than its points' reach
+    // a step is handed four new points by the box pair while its manifold still holds
+    // the four it slid away from; the manifold keeps the widest spread, which may put a
+    // new point in another new one's place, drops the old ones after, and the domino
+    // rests on one corner and is turned into the table about it. Bullet's box pair finds
+    // no points until two boxes overlap, so a domino the solve turns down from 0.4 mm
+    // above the table goes into it for a step; fallen dominoes lying on one another,
+    // pressed down by the next one falling, are knocked in too.
+    {"o03", "ours 0.0084, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
