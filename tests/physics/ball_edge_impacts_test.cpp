@@ -217,5 +217,104 @@ TEST_F(BallEdgeImpacts, AFastBallOffABoxsEdgeOrCornerPartsAlongTheLineItFirstTou
   }
 }
 
+// Static tiles of 2 x 0.1 x 1 m laid edge to edge along +z from 0, about x, their tops
+// at y 0: a box this thin rounds its edges by a margin of 1 cm.
+constexpr int kTiles = 40;
+constexpr float kTileMargin = 0.01f;
+
+TEST_F(BallEdgeImpacts, ABallRollingFastOverTheSeamsOfTilesOrOfAMeshMeetsNoEdge) {
+  // A ball rolling on a floor lies a little inside it, and comes that deep at the edge
+  // of the next tile across each seam, with the normal turned a little back from the
+  // face's: met there, it would be knocked up or back at every seam. Balls of 1, 5 and
+  // 11 cm roll at 5 and 20 m/s along +z over static box tiles, or one mesh of 1 m
+  // squares, for 1.5 s with gravity. Raw Bullet rolls the same balls over the same box
+  // tiles (its fix for the inner edges of a mesh does not apply to boxes); its figures
+  // are printed beside ours.
+  auto lay = [&](bool mesh, float x) {
+    if (!mesh) {
+      for (int z = 0; z < kTiles; ++z) {
+        Ref<TBody> tile = CreateBodyBox(2, 0.1f, 1, nullptr);
+        tile->collisiontype = 1;
+        tile->SetPositionf(x, -0.05f, float(z) + 0.5f, 1);
+      }
+      return;
+    }
+    std::vector<float> corners;
+    std::vector<int> triangles;
+    for (int z = 0; z <= kTiles; ++z)
+      for (float side : {-1.0f, 1.0f}) corners.insert(corners.end(), {x + side, 0, float(z)});
+    for (int z = 0; z < kTiles; ++z) {
+      const int a = 2 * z, b = a + 1, c = a + 2, d = a + 3;
+      triangles.insert(triangles.end(), {a, c, b, b, c, d});
+    }
+    Ref<TBody> floor = CreateBodyTree(MakeSurface(corners, triangles).get(), nullptr);
+    ASSERT_TRUE(floor);
+    floor->collisiontype = 1;
+  };
+  struct Ball {
+    bool mesh;
+    float radius, speed;
+    Ref<TBody> body;
+    btRigidBody* bullets = nullptr;  // on box tiles only
+    float rise = 0, bulletsRise = 0;
+  };
+  std::vector<Ball> balls;
+  for (bool mesh : {false, true})
+    for (float radius : {0.01f, 0.05f, 0.11f})
+      for (float speed : {5.0f, 20.0f}) balls.push_back({mesh, radius, speed, nullptr});
+  BulletWorld bullet;
+  btBoxShape* tile = static_cast<btBoxShape*>(bullet.Keep(std::make_unique<btBoxShape>(btVector3(1, 0.05f, 0.5f))));
+  tile->setMargin(kTileMargin);
+  for (size_t i = 0; i < balls.size(); ++i) {
+    Ball& b = balls[i];
+    const float x = float(i) * 5;
+    lay(b.mesh, x);
+    b.body = CreateBodySphere(b.radius, nullptr);
+    b.body->collisiontype = 1;
+    b.body->SetMass(1);
+    SetBodyDamping(b.body.get(), 0, 0);
+    b.body->SetPositionf(x, b.radius, 0.5f, 1);
+    if (b.mesh) continue;
+    for (int z = 0; z < kTiles; ++z) bullet.Add(tile, 0, btVector3(x, -0.05f, float(z) + 0.5f));
+    b.bullets = bullet.Add(bullet.Keep(std::make_unique<btSphereShape>(b.radius)), 1, btVector3(x, b.radius, 0.5f));
+    b.bullets->setDamping(0, 0);
+  }
+  Steps(2);
+  for (int s = 0; s < 2; ++s) bullet.Step();
+  for (Ball& b : balls) {
+    const float v[3] = {0, 0, b.speed}, w[3] = {btDegrees(b.speed / b.radius), 0, 0};
+    b.body->SetVelocity(v, 1);
+    b.body->SetOmega(w, 1);
+    if (!b.bullets) continue;
+    b.bullets->setLinearVelocity(btVector3(0, 0, b.speed));
+    b.bullets->setAngularVelocity(btVector3(b.speed / b.radius, 0, 0));
+  }
+  for (int s = 0; s < 90; ++s) {
+    UpdateWorld(1);
+    bullet.Step();
+    for (Ball& b : balls) {
+      b.rise = std::max(b.rise, PoseOf(b.body.get()).getOrigin().y() - b.radius);
+      if (b.bullets)
+        b.bulletsRise = std::max(b.bulletsRise, b.bullets->getWorldTransform().getOrigin().y() - b.radius);
+    }
+  }
+  std::printf(
+      "a ball rolling over seams: its speed at 1.5 s over the start's, the most its centre rose (mm): ours | "
+      "Bullet's\n");
+  for (const Ball& b : balls) {
+    const float kept = VelocityOf(b.body.get()).length() / b.speed;
+    std::printf("  %-9s r %.2f at %2.0f m/s: %6.3f %6.2f", b.mesh ? "mesh" : "box tiles", double(b.radius),
+                double(b.speed), double(kept), double(b.rise * 1000));
+    if (b.bullets)
+      std::printf(" | %6.3f %6.2f", double(b.bullets->getLinearVelocity().length() / b.speed),
+                  double(b.bulletsRise * 1000));
+    std::printf("\n");
+    SCOPED_TRACE(testing::Message() << (b.mesh ? "mesh" : "box tiles") << ", r " << b.radius << " at " << b.speed
+                                    << " m/s");
+    EXPECT_NEAR(kept, 1, 0.02f) << "lost or gained speed at the seams";
+    EXPECT_LT(b.rise, 0.002f) << "knocked up at a seam";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
