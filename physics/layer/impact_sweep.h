@@ -3,9 +3,9 @@
 // against each convex part and triangle of the other within its motion bound
 // (time_of_impact.h). An impact is where the two would overlap deeper than regular
 // contacts can hold them: a share of the thinner one's half thickness, and no more than
-// kMaxOverlap (two balls, whose normal turns as they go deeper: kBallsOverlap). A body
-// that only touches what it slides along (a box over the seam of two floor tiles) or
-// passes by meets nothing. A part already that deep when the step begins meets the other
+// kMaxOverlap (a ball meeting a ball, an edge or a corner, whose normal turns as they
+// go deeper: kBallsOverlap). A body that only touches what it slides along (a box over
+// the seam of two floor tiles) or passes by meets nothing. A part already that deep when the step begins meets the other
 // at once (time 0), as the two lie. Where a part turns about where it touches too fast
 // for the sweep, its core is swept instead: a ball about its centre, half the thinner
 // one's half thickness, may not go into the other.
@@ -51,6 +51,22 @@ inline btScalar LeafHalfThickness(const ContactLeaf& leaf) {
   return leaf.convex ? HalfThickness(*leaf.convex) : BT_LARGE_FLOAT;
 }
 
+inline bool IsBall(const btCollisionShape& shape) { return shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE; }
+
+// Whether a ball that hit.impact brings to the other part meets it on a face: the side
+// of the other that faces the ball lies within kFaceCosine of the impact's normal.
+inline bool MeetsAFace(const LeafImpact& hit) {
+  const btScalar time = hit.impact.time;
+  const bool ballFirst = IsBall(*hit.part);
+  const btVector3 toBall = ballFirst ? hit.impact.normal : -hit.impact.normal;
+  Side side;
+  if (ballFirst)
+    SideFacing(*hit.other.shape, hit.other.At(time), toBall, side);
+  else
+    SideFacing(*hit.part, hit.swept.At(time), toBall, side);
+  return side.Face() && side.normal.dot(toBall) > kFaceCosine;
+}
+
 // Sweeps one part of the fast body (hit.part at hit.swept, placed in the world at `place`
 // when the step begins, `thin` its half thickness) against one leaf of the other
 // (hit.leaf at hit.other), and calls onImpact(hit) where the step carries them into each
@@ -61,11 +77,23 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
   // Within both margins, where the closest points need no search of overlapping cores.
   hit.depth = std::min(AllowedOverlap(thin, leafThin),
                        btScalar(0.9) * (hit.part->getMargin() + hit.other.shape->getMargin()));
-  // Two balls meet along their line of centres, which turns as they go deeper: let in
-  // as deep as others, a glancing pair that ends the step inside would be held by
-  // regular contacts along a normal turned away from the hit.
-  if (hit.part->getShapeType() == SPHERE_SHAPE_PROXYTYPE && hit.other.shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
-    hit.depth = std::min(hit.depth, kBallsOverlap);
+  // A ball meets a ball, an edge or a corner along the line from it to the ball's
+  // centre, which turns as they go deeper: let in as deep as others, a glancing pair
+  // that ends the step inside would be held by regular contacts along a normal turned
+  // away from the hit. What it meets on a face it meets as deep as others (a ball
+  // rolling over a floor, or over the seam of two tiles, meets nothing).
+  const bool ballA = IsBall(*hit.part), ballB = IsBall(*hit.other.shape);
+  if (hit.depth > kBallsOverlap && ballA && ballB) hit.depth = kBallsOverlap;
+  if (hit.depth > kBallsOverlap && (ballA || ballB)) {
+    const Sweep shallow = FindImpact(hit.swept, hit.other, timestep, -kBallsOverlap, hit.impact);
+    // Never that deep, never deeper.
+    if (shallow == Sweep::kMiss) return;
+    if (shallow == Sweep::kHit && !MeetsAFace(hit)) {
+      hit.depth = kBallsOverlap;
+      onImpact(static_cast<const LeafImpact&>(hit));
+      return;
+    }
+  }
   const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
   if (found == Sweep::kMiss) return;
   if (found == Sweep::kUnsure) {

@@ -24,15 +24,22 @@ struct Face {
   btScalar offset;
 };
 
+// A contact's normal within this cosine of a face's pushes out of that face already.
+// A ball's normal runs through its centre, and is the face's to the rounding wherever
+// it touches the face: one turned by more than this met the rounded edge of the box.
+constexpr btScalar kOutOfFace = btScalar(0.99);
+constexpr btScalar kBallOutOfFace = btScalar(0.99999);
+
 // Turns `face` toward `toward` (the contact's normal from the surface); false when
-// that normal pushes out of the face already, and nothing is to be done about it.
-bool TurnedToward(Face& face, const btVector3& toward) {
+// that normal pushes out of the face already (within the cosine `outOf`), and nothing
+// is to be done about it.
+bool TurnedToward(Face& face, const btVector3& toward, btScalar outOf) {
   btScalar along = face.normal.dot(toward);
   if (along < 0) {
     face = {-face.normal, -face.offset};
     along = -along;  // the dot product of the turned normal, to the bit
   }
-  return !(along > btScalar(0.99));
+  return !(along > outOf);
 }
 
 // The faces of the surface's parts or triangles that the points of one manifold lie
@@ -51,7 +58,7 @@ public:
   // The faces of the part or triangle `index` that `point` lies on, each turned toward
   // `toward`, leaving out those it pushes out of already: most points of a body resting
   // on a box lie on one face only, whose normal is the contact's.
-  int At(int index, const btVector3& point, const btVector3& toward, Face out[3]) const {
+  int At(int index, const btVector3& point, const btVector3& toward, btScalar outOf, Face out[3]) const {
     if (triangles_) {
       btVector3 corners[3];
       if (!triangles_->Corners(index, corners)) return 0;
@@ -60,11 +67,11 @@ public:
       if (normal.length2() < btScalar(1e-12)) return 0;
       out[0] = {normal.normalized(), 0};
       out[0].offset = out[0].normal.dot(corners[0]);
-      return TurnedToward(out[0], toward) ? 1 : 0;
+      return TurnedToward(out[0], toward, outOf) ? 1 : 0;
     }
     if (!shape_->isCompound()) {
       if (shape_->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
-      return BoxFaces(place_, half_, onFace_, point, toward, out);
+      return BoxFaces(place_, half_, onFace_, point, toward, outOf, out);
     }
     const auto* compound = static_cast<const btCompoundShape*>(shape_);
     if (index < 0 || index >= compound->getNumChildShapes()) return 0;
@@ -72,14 +79,14 @@ public:
     if (part->getShapeType() != BOX_SHAPE_PROXYTYPE) return 0;
     const btVector3 half = static_cast<const btBoxShape*>(part)->getHalfExtentsWithMargin();
     return BoxFaces(place_ * compound->getChildTransform(index), half, half - btVector3(kOnFace, kOnFace, kOnFace),
-                    point, toward, out);
+                    point, toward, outOf, out);
   }
 
 private:
   // onFace: how far from the centre along each axis a point lies on that axis's face.
   // A face's offset is found only for a face the contact does not push out of already.
   static int BoxFaces(const btTransform& place, const btVector3& half, const btVector3& onFace,
-                      const btVector3& point, const btVector3& toward, Face out[3]) {
+                      const btVector3& point, const btVector3& toward, btScalar outOf, Face out[3]) {
     const btVector3 local = place.invXform(point);
     int count = 0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -87,7 +94,7 @@ private:
       const btVector3 normal = place.getBasis().getColumn(axis) * (local[axis] < 0 ? btScalar(-1) : btScalar(1));
       const btScalar along = normal.dot(toward);
       // The turned face's dot product is -along to the bit: the normal pushes out of it.
-      if ((along < 0 ? -along : along) > btScalar(0.99)) continue;
+      if ((along < 0 ? -along : along) > outOf) continue;
       Face& face = out[count++];
       face = {normal, normal.dot(place.getOrigin()) + half[axis]};
       if (along < 0) face = {-face.normal, -face.offset};
@@ -117,6 +124,21 @@ private:
   const btCollisionObject* b_;
 };
 
+// Whether the body's part at `index` is a ball, and where its centre lies.
+bool BallCentre(const btCollisionObject& body, int index, btVector3& centre) {
+  const btCollisionShape* shape = body.getCollisionShape();
+  btTransform place = body.getWorldTransform();
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (index < 0 || index >= compound->getNumChildShapes()) return false;
+    place = place * compound->getChildTransform(index);
+    shape = compound->getChildShape(index);
+  }
+  if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
+  centre = place.getOrigin();
+  return true;
+}
+
 }  // namespace
 
 void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surface, const TriangleSurface* triangles,
@@ -131,7 +153,10 @@ void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surfac
     const btVector3& onSurface = first ? p.m_positionWorldOnA : p.m_positionWorldOnB;
     const btVector3& onOther = first ? p.m_positionWorldOnB : p.m_positionWorldOnA;
     Face faces[3];
-    const int count = faceOf.At(first ? p.m_index0 : p.m_index1, onSurface, normal, faces);
+    btVector3 centre(0, 0, 0);
+    const bool ball = BallCentre(*other, first ? p.m_index1 : p.m_index0, centre);
+    const int count = faceOf.At(first ? p.m_index0 : p.m_index1, onSurface, normal,
+                                ball ? kBallOutOfFace : kOutOfFace, faces);
     for (int f = 0; f < count; ++f) {
       const Face& face = faces[f];
       // How far the other body's point lies below the face: a point above it is held by
@@ -149,8 +174,16 @@ void SmoothSeams(btPersistentManifold& manifold, const btCollisionObject& surfac
       if (!probe.hasHit() || probe.m_hitNormalWorld.dot(face.normal) < btScalar(0.98) ||
           btFabs(face.normal.dot(probe.m_hitPointWorld) - face.offset) > kLevel)
         continue;
-      // Pushed out of the face, not off its edge.
-      const btVector3 onFace = onOther + face.normal * dip;
+      // Pushed out of the face, not off its edge. A ball is pushed under its centre: at
+      // the point found on the edge, off to one side, the push would meet its spinning
+      // surface coming in as fast as it rolls and throw it up.
+      btVector3 touching = onOther;
+      if (ball) {
+        touching = centre + face.normal * face.normal.dot(onOther - centre);
+        (first ? p.m_positionWorldOnB : p.m_positionWorldOnA) = touching;
+        (first ? p.m_localPointB : p.m_localPointA) = other->getWorldTransform().invXform(touching);
+      }
+      const btVector3 onFace = touching + face.normal * dip;
       (first ? p.m_positionWorldOnA : p.m_positionWorldOnB) = onFace;
       (first ? p.m_localPointA : p.m_localPointB) = surface.getWorldTransform().invXform(onFace);
       p.m_normalWorldOnB = first ? -face.normal : face.normal;

@@ -5,7 +5,9 @@
 // the next and gets a contact that pushes it back and up off that edge: it hops, or
 // stops, where the surface it slides on goes on. A contact on the edge of a static
 // body's face, at most kSeamDepth below that face, where another static body's face goes
-// on level across the edge, pushes along the face's normal instead. The seams within
+// on level across the edge, pushes along the face's normal instead; a ball's, under its
+// centre. A ball touches a box's face with the face's normal, so any turn of its normal
+// means the rounded edge (the box's margin), which sinks below the face at a seam. The seams within
 // one mesh or height field are its own (triangle_contacts.h).
 #include "physics/layer/layer_common.h"
 

@@ -27,9 +27,15 @@ constexpr btScalar kSweepShare = btScalar(0.5);
 // came from, and a body sliding over a seam meets nothing.
 constexpr btScalar kOverlapShare = btScalar(0.25);
 constexpr btScalar kMaxOverlap = btScalar(0.02);
-// Two balls may overlap no deeper than this before they meet: their normal, the line of
-// centres, turns as they go deeper.
+// A ball may overlap another, or an edge or a corner, no deeper than this before they
+// meet: their normal, from the other's centre, edge or corner to the ball's centre,
+// turns as they go deeper.
 constexpr btScalar kBallsOverlap = btScalar(0.001);
+// A ball that comes that deep at another part meets a face of it where the side facing
+// the ball lies within this cosine (15 degrees) of their normal. A ball resting or
+// rolling on a surface lies a millimetre or two inside it, and meets the edge of the
+// next tile across a seam, or of the flat past a kink, that near the face's normal.
+constexpr btScalar kFaceCosine = btScalar(0.966);
 // A part that turns fast about where it touches has its core swept instead: a ball about
 // its centre of this share of the thinner one, which may not go into the other. (One
 // that starts the step deeper than that meets the other at once.)
@@ -83,7 +89,7 @@ static_assert(kCoreShare < 1 && kOverlapShare + kCoreShare <= 1,
               "the core lies inside its part, and touches only where the part is deeper than the allowed "
               "overlap: it holds parts that the regular sweep let in that deep, never one the sweep would stop");
 static_assert(kImpactSink < kBallsOverlap,
-              "two balls that an impact left kImpactSink into each other are not met again for that overlap");
+              "a ball that an impact left kImpactSink into what it hit is not met again for that overlap");
 static_assert(kImpactSink < kCorrectionSlop,
               "a contact at the time of impact that the solver closes to its sink is left where it is by the "
               "position correction");

@@ -585,11 +585,12 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   } else if (flags1 & BodyPairKey::kSurface) {
     for (int i = 0; i < manifolds.size(); ++i) SmoothSurfaceContacts(*manifolds[i], *b, *b1->Surface());
   }
-  // A static body's seams with its neighbours.
+  // A static body's seams with its neighbours, met in a regular contact or at the time of
+  // impact (a fast ball's contact on the next tile's edge is one).
   if (a->isStaticObject() != b->isStaticObject()) {
     const btCollisionObject& surface = a->isStaticObject() ? *a : *b;
     const TriangleSurface* triangles = (a->isStaticObject() ? b0 : b1)->Surface();
-    for (int i = 0; i < regular; ++i) SmoothSeams(*manifolds[i], surface, triangles, *w->dynamics_);
+    for (int i = 0; i < manifolds.size(); ++i) SmoothSeams(*manifolds[i], surface, triangles, *w->dynamics_);
   }
   if (w->contactsProcess) {
     ContactJoint& joint = w->contacts_;
