@@ -17,8 +17,10 @@ btScalar JointIslandSolver::solveGroupCacheFriendlyIterations(btCollisionObject*
                                                               btTypedConstraint** constraints, int numConstraints,
                                                               const btContactSolverInfo& info,
                                                               btIDebugDraw* debugDrawer) {
-  const btScalar residual = StackedContactSolver::solveGroupCacheFriendlyIterations(
-      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  const btScalar residual = StackedContactSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds,
+                                                                                    numManifolds, constraints,
+                                                                                    numConstraints, info,
+                                                                                    debugDrawer);
   if (numConstraints == 0 || !joints_.FindIslands(constraints, numConstraints)) return residual;
   joints_.PrepareVelocities(m_tmpSolverBodyPool);
   for (int round = 0; round < kRounds; ++round) {
