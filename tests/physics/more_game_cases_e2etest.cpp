@@ -134,11 +134,11 @@ const KnownFailing kKnownFailing[] = {
     // friction holds only the direction the point slipped in at the start of the step
     // (Bullet's solver with one friction direction): a second direction held ten 2 mm
     // coins without creep, but changed other rows and costs a row for every point.
-    {"k05", "ours 0.0050, Bullet -0.0066"},
+    {"k05", "ours 0.011, Bullet -0.0066"},
     // Ten 2 mm tiles stacked touching all fall a step of gravity (2.7 mm, more than
     // their thickness) into each other in the first step: Bullet's box pair finds no
     // points until two boxes overlap (as for the dominoes below), and the pile bursts.
-    {"d03", "ours 0.0010, Bullet 0.0073"},
+    {"d03", "ours 0.0016, Bullet 0.0073"},
     // Over nine nearby starts the deepest edge of the row goes up to 8.4 mm into the
     // table for a step. A domino sliding along the table by more than its points' reach
     // a step is handed four new points by the box pair while its manifold still holds
