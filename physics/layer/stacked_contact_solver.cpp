@@ -22,8 +22,9 @@ btScalar StackedContactSolver::solveGroupCacheFriendlyIterations(btCollisionObje
                                                                  btTypedConstraint** constraints, int numConstraints,
                                                                  const btContactSolverInfo& info,
                                                                  btIDebugDraw* debugDrawer) {
-  const btScalar residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
-      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  const btScalar residual = FrictionRowsSolver::solveGroupCacheFriendlyIterations(bodies, numBodies, manifolds,
+                                                                                  numManifolds, constraints,
+                                                                                  numConstraints, info, debugDrawer);
   const int rows = m_tmpSolverContactConstraintPool.size();
   if (rows == 0) return residual;
   const int deepest = Level();

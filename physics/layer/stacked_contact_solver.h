@@ -1,5 +1,6 @@
 #pragma once
-// Bullet's sequential impulse solver, with a last pass that carries weight down piles.
+// Bullet's sequential impulse solver (with friction_rows_solver.h's friction rows), with
+// a last pass that carries weight down piles.
 //
 // Gauss-Seidel iterations move weight down a pile one body a sweep, diluted at each
 // contact: twenty iterations leave the top of a pile of ten coins in almost free fall
@@ -16,11 +17,12 @@
 // the pass would stop on what lies under it, the blow taken by the ground.
 #include <vector>
 
+#include "physics/layer/friction_rows_solver.h"
 #include "physics/layer/layer_common.h"
 
 namespace gh::phys {
 
-class StackedContactSolver : public btSequentialImpulseConstraintSolver {
+class StackedContactSolver : public FrictionRowsSolver {
 protected:
   btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,

@@ -128,18 +128,11 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Ten cylinders 1 cm thick stacked touching: the solve carries their weight (in a
-    // world of its own none sinks 0.2 mm), but the pile creeps sideways from the first
-    // step, millimetres in a second, and here it slides apart. Each contact point's
-    // friction holds only the direction the point slipped in at the start of the step
-    // (Bullet's solver with one friction direction): a second direction held ten 2 mm
-    // coins without creep, but changed other rows and costs a row for every point.
-    {"k05", "ours 0.011, Bullet -0.0066"},
     // Ten 2 mm tiles stacked touching all fall a step of gravity (2.7 mm, more than
     // their thickness) into each other in the first step: Bullet's box pair finds no
     // points until two boxes overlap (as for the dominoes below), and the pile bursts.
-    {"d03", "ours 0.0016, Bullet 0.0073"},
-    // Over nine nearby starts the deepest edge of the row goes up to 8.4 mm into the
+    {"d03", "ours 0.007, Bullet 0.0073"},
+    // Over nine nearby starts the deepest edge of the row goes up to 8.5 mm into the
     // table for a step. A domino sliding along the table by more than its points' reach
     // a step is handed four new points by the box pair while its manifold still holds
     // the four it slid away from; the manifold keeps the widest spread, which may put a
@@ -148,7 +141,7 @@ const KnownFailing kKnownFailing[] = {
     // no points until two boxes overlap, so a domino the solve turns down from 0.4 mm
     // above the table goes into it for a step; fallen dominoes lying on one another,
     // pressed down by the next one falling, are knocked in too.
-    {"o03", "ours 0.0084, Bullet 34 (one of its nine rows falls through the table)"},
+    {"o03", "ours 0.0085, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {

@@ -135,15 +135,7 @@ const KnownFailing kKnownFailing[] = {
     // breaking distance, and a pin swept for the time of impact may come a quarter of
     // the lane's thickness (12.5 mm) in. The position correction of two pins' impact
     // can push one lying on the lane a few millimetres down into it.
-    {"bo2", "ours 0.017, Bullet 0.061"},
-    // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
-    // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
-    // Two crates that gravity speeds alike begin each step without sliding on each
-    // other, so their one friction row lies along any direction across the normal (level
-    // across the slope): nothing holds them down it. A second row holds the stack (7 mm),
-    // but breaks the plank bridge under a crate, slows a crate sliding on a slope, and
-    // makes a wheel spun up in place hop.
-    {"st5", "ours 11.4, Bullet 8.6"},
+    {"bo2", "ours 0.0088, Bullet 0.061"},
 };
 
 TEST(GameCases, AThirdFiftyBesideBullet) {
