@@ -1,0 +1,123 @@
+#include "physics/layer/box_box_contacts.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
+#include "physics/layer/continuous_dynamics_world.h"
+#include "physics/layer/wrapped_algorithm.h"
+
+namespace gh::phys {
+namespace {
+
+// Meets two boxes through Bullet's box pair, then adds the corners over faces.
+class BoxBoxAlgorithm : public WrappedAlgorithm {
+public:
+  using WrappedAlgorithm::WrappedAlgorithm;
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override;
+};
+
+void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                                       const btDispatcherInfo& info, btManifoldResult* out) {
+  inner_->processCollision(a, b, info, out);
+  btPersistentManifold* manifold = out->getPersistentManifold();
+  if (!manifold) return;
+  // A pair swept for contacts at the time of impact gets its corners for the step alone,
+  // when nothing was hit (ContinuousDynamicsWorld::ContactsAtImpact).
+  const btCollisionObject& objectA = *a->getCollisionObject();
+  const btCollisionObject& objectB = *b->getCollisionObject();
+  if (objectA.getUserPointer() && objectB.getUserPointer() &&
+      ContinuousDynamicsWorld::SweepOf(objectA, objectB, info.m_timeStep).closing > 0)
+    return;
+  // The result takes the normal out of its second body, toward the first, and the point
+  // on the second; a compound may hand the pair over in either order.
+  const bool inOrder = out->getBody0Internal() == a->getCollisionObject();
+  const btCollisionObjectWrapper& first = inOrder ? *a : *b;
+  const btCollisionObjectWrapper& second = inOrder ? *b : *a;
+  const btVector3 half0 = static_cast<const btBoxShape*>(first.getCollisionShape())->getHalfExtentsWithMargin();
+  const btVector3 half1 = static_cast<const btBoxShape*>(second.getCollisionShape())->getHalfExtentsWithMargin();
+  const btTransform& place0 = first.getWorldTransform();
+  const btTransform& place1 = second.getWorldTransform();
+  const btScalar reach = manifold->getContactBreakingThreshold();
+  // A corner near a point the manifold holds (the box pair's, or one kept from the last
+  // step) adds none: the manifold would take it for that point, and a thin box's corner
+  // over a face would replace the overlap under it.
+  auto known = [&](const btVector3& at) {
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      const btManifoldPoint& p = manifold->getContactPoint(i);
+      if (p.m_positionWorldOnA.distance2(at) < reach * reach || p.m_positionWorldOnB.distance2(at) < reach * reach)
+        return true;
+    }
+    return false;
+  };
+  ForEachCornerOverFace(half0, place0, half1, place1, -kCornerRounding, reach,
+                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
+                          if (!known(on0)) out->addContactPoint(normal, on0 - normal * gap, gap);
+                        });
+  ForEachCornerOverFace(half1, place1, half0, place0, -kCornerRounding, reach,
+                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
+                          if (!known(on1)) out->addContactPoint(-normal, on1, gap);
+                        });
+}
+
+}  // namespace
+
+bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b,
+                         const StepMotion& mb, btScalar timestep, btScalar from, btScalar reach,
+                         btPersistentManifold& manifold) {
+  if (a.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+      b.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+    return false;
+  const bool aFirst = manifold.getBody0() == &a;
+  const btCollisionObject& first = aFirst ? a : b;
+  const btCollisionObject& second = aFirst ? b : a;
+  const StepMotion& m0 = aFirst ? ma : mb;
+  const StepMotion& m1 = aFirst ? mb : ma;
+  const btTransform& place0 = first.getWorldTransform();
+  const btTransform& place1 = second.getWorldTransform();
+  const btVector3 half0 = static_cast<const btBoxShape*>(first.getCollisionShape())->getHalfExtentsWithMargin();
+  const btVector3 half1 = static_cast<const btBoxShape*>(second.getCollisionShape())->getHalfExtentsWithMargin();
+  const btScalar friction = btManifoldResult::calculateCombinedFriction(&first, &second);
+  const btScalar restitution = btManifoldResult::calculateCombinedRestitution(&first, &second);
+  // Whether a corner, carried through the step by the boxes' motions, still lies over the
+  // face of the box `face` (half extents `half`, at `place`) whose normal is `normal`.
+  auto staysOver = [&](const btVector3& corner, const btVector3& normal, const btVector3& half,
+                       const btTransform& place, bool face0) {
+    const btVector3 relative = m0.VelocityAt(corner) - m1.VelocityAt(corner);
+    const btVector3 to = place.invXform(corner + (face0 ? -relative : relative) * timestep);
+    const int k = (place.getBasis().transpose() * normal).absolute().maxAxis();
+    for (int j = 0; j < 3; ++j) {
+      if (j != k && btFabs(to[j]) > half[j]) return false;
+    }
+    return true;
+  };
+  bool added = false;
+  // The normal points out of body1 toward body0.
+  auto add = [&](const btVector3& on0, const btVector3& on1, const btVector3& normal, btScalar gap) {
+    btManifoldPoint p(place0.invXform(on0), place1.invXform(on1), normal, gap);
+    p.m_positionWorldOnA = on0;
+    p.m_positionWorldOnB = on1;
+    p.m_combinedFriction = friction;
+    p.m_combinedRestitution = restitution;
+    manifold.addManifoldPoint(p, true);
+    added = true;
+  };
+  ForEachCornerOverFace(half0, place0, half1, place1, from, reach,
+                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
+                          if (staysOver(on0, normal, half1, place1, false)) add(on0, on0 - normal * gap, normal, gap);
+                        });
+  ForEachCornerOverFace(half1, place1, half0, place0, from, reach,
+                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
+                          if (staysOver(on1, normal, half0, place0, true)) add(on1 + normal * gap, on1, -normal, gap);
+                        });
+  return added;
+}
+
+void BoxBoxContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration) {
+  Wrap<BoxBoxAlgorithm>(boxes_,
+                        configuration.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE));
+  dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxes_);
+}
+
+}  // namespace gh::phys
