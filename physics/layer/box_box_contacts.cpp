@@ -22,14 +22,9 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
                                        const btDispatcherInfo& info, btManifoldResult* out) {
   inner_->processCollision(a, b, info, out);
   btPersistentManifold* manifold = out->getPersistentManifold();
-  if (!manifold) return;
-  // A pair swept for contacts at the time of impact gets its corners for the step alone,
-  // when nothing was hit (ContinuousDynamicsWorld::ContactsAtImpact).
-  const btCollisionObject& objectA = *a->getCollisionObject();
-  const btCollisionObject& objectB = *b->getCollisionObject();
-  if (objectA.getUserPointer() && objectB.getUserPointer() &&
-      ContinuousDynamicsWorld::SweepOf(objectA, objectB, info.m_timeStep).closing > 0)
-    return;
+  // A manifold of four points (a box resting on its face) has no room: a corner added
+  // would take the place of one of them.
+  if (!manifold || manifold->getNumContacts() >= MANIFOLD_CACHE_SIZE) return;
   // The result takes the normal out of its second body, toward the first, and the point
   // on the second; a compound may hand the pair over in either order.
   const bool inOrder = out->getBody0Internal() == a->getCollisionObject();
@@ -40,6 +35,29 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
   const btTransform& place0 = first.getWorldTransform();
   const btTransform& place1 = second.getWorldTransform();
   const btScalar reach = manifold->getContactBreakingThreshold();
+  // The corners first (most pairs have none), as the result takes them.
+  struct Corner {
+    btVector3 normal, on1;
+    btScalar gap;
+  };
+  Corner corners[16];
+  int count = 0;
+  ForEachCornerOverFace(half0, place0, half1, place1, -kCornerRounding, reach,
+                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
+                          corners[count++] = {normal, on0 - normal * gap, gap};
+                        });
+  ForEachCornerOverFace(half1, place1, half0, place0, -kCornerRounding, reach,
+                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
+                          corners[count++] = {-normal, on1, gap};
+                        });
+  if (count == 0) return;
+  // A pair swept for contacts at the time of impact gets its corners for the step alone,
+  // when nothing was hit (ContinuousDynamicsWorld::ContactsAtImpact).
+  const btCollisionObject& objectA = *a->getCollisionObject();
+  const btCollisionObject& objectB = *b->getCollisionObject();
+  if (objectA.getUserPointer() && objectB.getUserPointer() &&
+      ContinuousDynamicsWorld::SweepOf(objectA, objectB, info.m_timeStep).closing > 0)
+    return;
   // A corner near a point the manifold holds (the box pair's, or one kept from the last
   // step) adds none: the manifold would take it for that point, and a thin box's corner
   // over a face would replace the overlap under it.
@@ -51,14 +69,10 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
     }
     return false;
   };
-  ForEachCornerOverFace(half0, place0, half1, place1, -kCornerRounding, reach,
-                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
-                          if (!known(on0)) out->addContactPoint(normal, on0 - normal * gap, gap);
-                        });
-  ForEachCornerOverFace(half1, place1, half0, place0, -kCornerRounding, reach,
-                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
-                          if (!known(on1)) out->addContactPoint(-normal, on1, gap);
-                        });
+  for (int i = 0; i < count; ++i) {
+    const Corner& c = corners[i];
+    if (!known(c.on1) && !known(c.on1 + c.normal * c.gap)) out->addContactPoint(c.normal, c.on1, c.gap);
+  }
 }
 
 }  // namespace
