@@ -4,11 +4,45 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
+#include <algorithm>
+
 #include "physics/layer/continuous_dynamics_world.h"
 #include "physics/layer/wrapped_algorithm.h"
 
 namespace gh::phys {
 namespace {
+
+// A corner of one box over a face of the other as a manifold takes it: the normal out of
+// the second body toward the first, the point on the second, and the gap between them.
+struct Corner {
+  btVector3 normal, on1;
+  btScalar gap;
+};
+
+// Up to eight corners of each box.
+constexpr int kMostCorners = 16;
+
+// The corners of the boxes `first` and `second` over a face of the other, with gaps in
+// [from, reach), that keep(corner, normal out of the face, whether the face is first's)
+// lets through, nearest first; returns how many. A manifold holds four points and, given
+// more, keeps those that span the widest area: of a bar turning over a face it could keep
+// the far end's corners and drop the one a step carries into the face.
+template <class Keep>
+int CornersNearestFirst(const btVector3& half0, const btTransform& place0, const btVector3& half1,
+                        const btTransform& place1, btScalar from, btScalar reach, Corner (&corners)[kMostCorners],
+                        Keep&& keep) {
+  int count = 0;
+  ForEachCornerOverFace(half0, place0, half1, place1, from, reach,
+                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
+                          if (keep(on0, normal, false)) corners[count++] = {normal, on0 - normal * gap, gap};
+                        });
+  ForEachCornerOverFace(half1, place1, half0, place0, from, reach,
+                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
+                          if (keep(on1, normal, true)) corners[count++] = {-normal, on1, gap};
+                        });
+  std::sort(corners, corners + count, [](const Corner& x, const Corner& y) { return x.gap < y.gap; });
+  return count;
+}
 
 // Meets two boxes through Bullet's box pair, then adds the corners over faces.
 class BoxBoxAlgorithm : public WrappedAlgorithm {
@@ -36,20 +70,9 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
   const btTransform& place1 = second.getWorldTransform();
   const btScalar reach = manifold->getContactBreakingThreshold();
   // The corners first (most pairs have none), as the result takes them.
-  struct Corner {
-    btVector3 normal, on1;
-    btScalar gap;
-  };
-  Corner corners[16];
-  int count = 0;
-  ForEachCornerOverFace(half0, place0, half1, place1, -kCornerRounding, reach,
-                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
-                          corners[count++] = {normal, on0 - normal * gap, gap};
-                        });
-  ForEachCornerOverFace(half1, place1, half0, place0, -kCornerRounding, reach,
-                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
-                          corners[count++] = {-normal, on1, gap};
-                        });
+  Corner corners[kMostCorners];
+  const int count = CornersNearestFirst(half0, place0, half1, place1, -kCornerRounding, reach, corners,
+                                        [](const btVector3&, const btVector3&, bool) { return true; });
   if (count == 0) return;
   // A pair swept for contacts at the time of impact gets its corners for the step alone,
   // when nothing was hit (ContinuousDynamicsWorld::ContactsAtImpact).
@@ -69,7 +92,7 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
     }
     return false;
   };
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && manifold->getNumContacts() < MANIFOLD_CACHE_SIZE; ++i) {
     const Corner& c = corners[i];
     if (!known(c.on1) && !known(c.on1 + c.normal * c.gap)) out->addContactPoint(c.normal, c.on1, c.gap);
   }
@@ -95,9 +118,10 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
   const btScalar friction = btManifoldResult::calculateCombinedFriction(&first, &second);
   const btScalar restitution = btManifoldResult::calculateCombinedRestitution(&first, &second);
   // Whether a corner, carried through the step by the boxes' motions, still lies over the
-  // face of the box `face` (half extents `half`, at `place`) whose normal is `normal`.
-  auto staysOver = [&](const btVector3& corner, const btVector3& normal, const btVector3& half,
-                       const btTransform& place, bool face0) {
+  // face whose normal is `normal`, of the first box or the second.
+  auto staysOver = [&](const btVector3& corner, const btVector3& normal, bool face0) {
+    const btVector3& half = face0 ? half0 : half1;
+    const btTransform& place = face0 ? place0 : place1;
     const btVector3 relative = m0.VelocityAt(corner) - m1.VelocityAt(corner);
     const btVector3 to = place.invXform(corner + (face0 ? -relative : relative) * timestep);
     const int k = (place.getBasis().transpose() * normal).absolute().maxAxis();
@@ -106,26 +130,19 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
     }
     return true;
   };
-  bool added = false;
-  // The normal points out of body1 toward body0.
-  auto add = [&](const btVector3& on0, const btVector3& on1, const btVector3& normal, btScalar gap) {
-    btManifoldPoint p(place0.invXform(on0), place1.invXform(on1), normal, gap);
+  Corner corners[kMostCorners];
+  const int count = CornersNearestFirst(half0, place0, half1, place1, from, reach, corners, staysOver);
+  for (int i = 0; i < count && manifold.getNumContacts() < MANIFOLD_CACHE_SIZE; ++i) {
+    const Corner& c = corners[i];
+    const btVector3 on0 = c.on1 + c.normal * c.gap;
+    btManifoldPoint p(place0.invXform(on0), place1.invXform(c.on1), c.normal, c.gap);
     p.m_positionWorldOnA = on0;
-    p.m_positionWorldOnB = on1;
+    p.m_positionWorldOnB = c.on1;
     p.m_combinedFriction = friction;
     p.m_combinedRestitution = restitution;
     manifold.addManifoldPoint(p, true);
-    added = true;
-  };
-  ForEachCornerOverFace(half0, place0, half1, place1, from, reach,
-                        [&](const btVector3& on0, const btVector3& normal, btScalar gap) {
-                          if (staysOver(on0, normal, half1, place1, false)) add(on0, on0 - normal * gap, normal, gap);
-                        });
-  ForEachCornerOverFace(half1, place1, half0, place0, from, reach,
-                        [&](const btVector3& on1, const btVector3& normal, btScalar gap) {
-                          if (staysOver(on1, normal, half0, place0, true)) add(on1 + normal * gap, on1, -normal, gap);
-                        });
-  return added;
+  }
+  return count > 0;
 }
 
 void BoxBoxContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration) {

@@ -2,6 +2,7 @@
 // tipped with an edge or a corner just above it, lies on it after its first step rather
 // than a step's fall into it (Bullet's box pair finds no points until two boxes
 // overlap). A box beside a face, or over the seam of two, is not held by it.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -72,6 +73,45 @@ TEST_F(BoxGaps, ABoxLaidOnOrJustAboveABoxLiesOnItAfterItsFirstStep) {
       // A step's fall from rest is 2.7 mm.
       EXPECT_LT(top - Lowest(MatrixOf(box), c.half), 0.0001f);
     }
+}
+
+// The lowest and highest contacts of the step (a contact's place is midway between its
+// points).
+float g_lowestContact = INFINITY, g_highestContact = -INFINITY;
+int NoteContactHeights(const TNewtonJoint* joint, float, int) {
+  for (void* c = NewtonContactJointGetFirstContact(joint); c; c = NewtonContactJointGetNextContact(joint, c)) {
+    float p[3], n[3];
+    NewtonMaterialGetContactPositionAndNormal(NewtonContactGetMaterial(c), p, n);
+    g_lowestContact = std::min(g_lowestContact, p[1]);
+    g_highestContact = std::max(g_highestContact, p[1]);
+  }
+  return 1;
+}
+
+TEST_F(BoxGaps, ASpinningPlateOverATableMeetsItAtTheCornersUnderIt) {
+  // A plate 2 cm thick spinning about the vertical 2 cm over a table: the step may turn
+  // any of its eight corners down by as much as they sweep, so all are within its reach
+  // as speculative contacts, and a manifold holds four. Those kept are the four under
+  // it, each placed between the plate and the table whichever body the pair meets first.
+  const float gap = 0.02f;
+  for (bool plateFirst : {false, true}) {
+    SCOPED_TRACE(plateFirst ? "plate made first" : "table made first");
+    PhysicsTest::TearDown();
+    PhysicsTest::SetUp();
+    NewtonMaterialSetCollisionCallback(world, 0, 0, nullptr, nullptr, NoteContactHeights);
+    const Mat at = Mat::At(0, gap + 0.01f, 0);
+    TNewtonBody* plate = plateFirst ? MakeBox(0.6f, 0.02f, 0.6f, at, 1) : nullptr;
+    MakeBox(100, 0.05f, 100, Mat::At(0, -0.025f, 0), 0);
+    if (!plateFirst) plate = MakeBox(0.6f, 0.02f, 0.6f, at, 1);
+    const float spin[3] = {0, 10, 0};
+    NewtonBodySetOmega(plate, spin);
+    g_lowestContact = INFINITY;
+    g_highestContact = -INFINITY;
+    Step();
+    // Midway across the gap under the plate: not a top corner's, nor above or below both.
+    EXPECT_NEAR(g_lowestContact, gap / 2, gap / 4);
+    EXPECT_NEAR(g_highestContact, gap / 2, gap / 4);
+  }
 }
 
 TEST_F(BoxGaps, ABoxBesideAFaceOrOverASeamIsNotHeldByIt) {
