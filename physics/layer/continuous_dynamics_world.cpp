@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "physics/layer/body.h"
+#include "physics/layer/box_box_contacts.h"
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/step_tolerances.h"
 
@@ -137,11 +138,13 @@ void ContinuousDynamicsWorld::updateAabbs() {
   }
 }
 
-btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
+ContinuousDynamicsWorld::PairSweep ContinuousDynamicsWorld::SweepOf(const btCollisionObject& a,
+                                                                    const btCollisionObject& b, btScalar timestep) {
+  PairSweep sweep;
   const Body& bodyA = *Body::FromObject(&a);
   const Body& bodyB = *Body::FromObject(&b);
   const btScalar boundA = bodyA.MotionBound(), boundB = bodyB.MotionBound();
-  if (boundA <= 0 && boundB <= 0) return nullptr;
+  if (boundA <= 0 && boundB <= 0) return sweep;
   // The thinner body sets how far the pair may close in on regular contacts alone; one
   // without convex parts has no say.
   const btScalar thresholdA = bodyA.SweepThreshold(), thresholdB = bodyB.SweepThreshold();
@@ -149,13 +152,26 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
                                                               : std::max(thresholdA, thresholdB);
   // Bodies that together go less far than that cannot close in deeper (a body's motion
   // bound is 0 below kLeastMotion).
-  if (threshold <= 0 || boundA + boundB + 2 * kLeastMotion <= threshold) return nullptr;
+  if (threshold <= 0 || boundA + boundB + 2 * kLeastMotion <= threshold) return sweep;
   // How far the two may close in the step (m): bodies falling side by side do not.
-  const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
-  const btScalar closing = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
-                            mb.angular.length() * TurningRadius(b)) *
-                           timestep_;
-  if (closing <= threshold) return nullptr;
+  sweep.ma = StepMotion::Of(a, timestep);
+  sweep.mb = StepMotion::Of(b, timestep);
+  const btScalar closing = ((sweep.ma.linear - sweep.mb.linear).length() +
+                            sweep.ma.angular.length() * TurningRadius(a) +
+                            sweep.mb.angular.length() * TurningRadius(b)) *
+                           timestep;
+  if (closing <= threshold) return sweep;
+  sweep.closing = closing;
+  sweep.threshold = threshold;
+  return sweep;
+}
+
+btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
+  const PairSweep sweep = SweepOf(a, b, timestep_);
+  if (sweep.closing <= 0) return nullptr;
+  const StepMotion &ma = sweep.ma, &mb = sweep.mb;
+  const btScalar closing = sweep.closing, threshold = sweep.threshold;
+  const btScalar boundA = Body::FromObject(&a)->MotionBound(), boundB = Body::FromObject(&b)->MotionBound();
   const btScalar thinnest = ThinnestOfThreshold(threshold);
   const btScalar overlap = AllowedOverlap(thinnest, thinnest);
   btCollisionObject& mover = boundA >= boundB ? a : b;
@@ -164,11 +180,19 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
   const btScalar impactShare = finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, closing,
                                             overlap, *manifold);
   if (manifold->getNumContacts() == 0) {
-    getDispatcher()->releaseManifold(manifold);
-    return nullptr;
+    // Nothing hit on the paths the bodies have before the solve, which may still turn
+    // one of them down onto the other: two boxes get speculative contacts at their
+    // corners over the other's faces as far out as the pair may close in
+    // (box_box_contacts.h).
+    if (!AddCornersOverFaces(a, ma, b, mb, timestep_, -kCornerRounding, closing, *manifold)) {
+      getDispatcher()->releaseManifold(manifold);
+      return nullptr;
+    }
+    manifolds_.push_back({manifold, &mover, 0, false});
+    return manifold;
   }
   const btScalar travelToImpact = impactShare * MotionBound(&mover == &a ? ma : mb, mover, timestep_);
-  manifolds_.push_back({manifold, &mover, travelToImpact});
+  manifolds_.push_back({manifold, &mover, travelToImpact, true});
   return manifold;
 }
 
@@ -176,7 +200,11 @@ void ContinuousDynamicsWorld::AcceptedAtImpact(btPersistentManifold& manifold) {
   // The pair's contacts at the time of impact were made last, by ContactsAtImpact.
   if (manifolds_.empty() || manifolds_.back().manifold != &manifold) return;
   const Made& made = manifolds_.back();
-  restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+  if (made.atImpact) {
+    restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+  } else {
+    Accepted(manifold);
+  }
 }
 
 void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {

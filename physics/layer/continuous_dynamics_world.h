@@ -36,8 +36,11 @@
 //      points can reach in the step (SweptBox).
 //   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
 //      filter; the regular contacts [Bullet's pair algorithms; a box met by its part near
-//      the other shape, box_part_contacts.h]; the contacts at the time
-//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
+//      the other shape, box_part_contacts.h; two boxes' corners over each other's faces
+//      within the contact reach, box_box_contacts.h]; the contacts at the time
+//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts], or, for two boxes whose
+//      paths hit nothing, their corners over each other's faces as far out as the pair
+//      may close in, for the step alone [AddCornersOverFaces]; contacts on meshes
 //      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
 //      materials and contacts callback [ContactJoint]; each contact's approach speed
 //      noted for the restitution pass [Accepted, AcceptedAtImpact]. The regular contacts
@@ -83,6 +86,15 @@ public:
   // none (no fast body, or nothing hit). Called by the near callback for a pair it lets
   // collide, after the regular contacts.
   btPersistentManifold* ContactsAtImpact(btCollisionObject& a, btCollisionObject& b);
+  // A pair's sweep in a step: its bodies' motions, and how far they may close in on each
+  // other (m), with the sweep threshold that this exceeds; a closing of 0 for a pair that
+  // its regular contacts alone hold. Read during the step's collisions.
+  struct PairSweep {
+    StepMotion ma, mb;
+    btScalar closing = 0;
+    btScalar threshold = 0;
+  };
+  static PairSweep SweepOf(const btCollisionObject& a, const btCollisionObject& b, btScalar timestep);
   // Called with each of a pair's regular manifolds, then with the one ContactsAtImpact
   // made for it, once the engine has had their contacts: their restitution is handed out
   // after the step.
@@ -117,6 +129,7 @@ private:
     btPersistentManifold* manifold;
     const btCollisionObject* mover;
     btScalar travelToImpact;  // how far the mover travels before its first impact in the pair (m)
+    bool atImpact;            // else speculative contacts of two boxes' corners (AddCornersOverFaces)
   };
   std::vector<Made> manifolds_;
   // The pairs whose contacts at the time of impact stopped a body dead in the last step

@@ -128,12 +128,6 @@ const KnownFailing kKnownFailing[] = {
     // solver's iterations do not carry the weight of ten down the stack, the upper coins
     // sink into each other by most of a step's fall, and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
-    // A falling domino's edge goes 8.6 mm into the table for a step: 0.4 mm above it, its
-    // path before the solve cleared it, the solve turned it down, and Bullet's box pair
-    // finds no points until two boxes overlap. Dominoes laid exactly on the table fall
-    // 2.7 mm in the first step for the same reason, and fallen ones lying on one another
-    // are knocked 4 to 5 mm into it now and then.
-    {"o03", "ours 0.0086, Bullet 0.023"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
