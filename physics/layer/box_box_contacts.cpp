@@ -50,10 +50,33 @@ public:
   using WrappedAlgorithm::WrappedAlgorithm;
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo& info, btManifoldResult* out) override;
+
+private:
+  // Takes out of the pair's manifold the points the boxes have moved apart from or slid
+  // away from (farther than the contact reach) since they were found, before the box
+  // pair adds this step's. Handed a point when full, a manifold puts it in the place
+  // that keeps the widest area, which may be that of a point just added; the old points
+  // then left after it, and a box sliding along a face by more than the reach in a step
+  // could keep one point of its four and be turned into the face about it.
+  void DropPointsLeftBehind(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b);
 };
+
+void BoxBoxAlgorithm::DropPointsLeftBehind(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+  // The box pair keeps one manifold; the array holds it without allocating.
+  btPersistentManifold* held[1];
+  btManifoldArray manifolds;
+  manifolds.initializeFromBuffer(held, 0, 1);
+  inner_->getAllContactManifolds(manifolds);
+  if (manifolds.size() == 0 || manifolds[0]->getNumContacts() == 0) return;
+  btPersistentManifold& manifold = *manifolds[0];
+  const bool inOrder = manifold.getBody0() == a.getCollisionObject();
+  manifold.refreshContactPoints(inOrder ? a.getWorldTransform() : b.getWorldTransform(),
+                                inOrder ? b.getWorldTransform() : a.getWorldTransform());
+}
 
 void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                        const btDispatcherInfo& info, btManifoldResult* out) {
+  DropPointsLeftBehind(*a, *b);
   inner_->processCollision(a, b, info, out);
   btPersistentManifold* manifold = out->getPersistentManifold();
   // A manifold of four points (a box resting on its face) has no room: a corner added

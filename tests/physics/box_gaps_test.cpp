@@ -1,7 +1,8 @@
 // Boxes on boxes whose gap is below the contact reach: one laid exactly on a table, or
 // tipped with an edge or a corner just above it, lies on it after its first step rather
 // than a step's fall into it (Bullet's box pair finds no points until two boxes
-// overlap). A box beside a face, or over the seam of two, is not held by it.
+// overlap). A box sliding flat along a table keeps a point under each corner. A box
+// beside a face, or over the seam of two, is not held by it.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -112,6 +113,37 @@ TEST_F(BoxGaps, ASpinningPlateOverATableMeetsItAtTheCornersUnderIt) {
     EXPECT_NEAR(g_lowestContact, gap / 2, gap / 4);
     EXPECT_NEAR(g_highestContact, gap / 2, gap / 4);
   }
+}
+
+int g_contacts = 0;
+int CountContacts(const TNewtonJoint* joint, float, int) {
+  for (void* c = NewtonContactJointGetFirstContact(joint); c; c = NewtonContactJointGetNextContact(joint, c))
+    ++g_contacts;
+  return 1;
+}
+
+TEST_F(BoxGaps, ABoxSlidingFlatOverATableKeepsAPointAtEachCorner) {
+  // A domino lying flat (or rolled a little about its length), pushed along the table
+  // faster than its points' reach a step (1.1 mm): the points it had are left behind
+  // each step, and the four new ones under its corners must all be kept, or it rests on
+  // fewer and the solve tips it into the table about them.
+  for (float roll : {0.f, 0.05f, 0.3f})
+    for (float speed : {0.12f, 0.3f, 0.6f}) {
+      PhysicsTest::TearDown();
+      PhysicsTest::SetUp();
+      NewtonMaterialSetCollisionCallback(world, 0, 0, nullptr, nullptr, CountContacts);
+      MakeBox(100, 0.05f, 100, Mat::At(0, -0.025f, 0), 0);
+      TNewtonBody* plate = MakeBox(0.05f, 0.01f, 0.1f, Turned(0, roll, 0.005f), 0.02f);
+      int fewest = 4;
+      for (int step = 0; step < 30; ++step) {
+        const float v[3] = {0, 0, speed};
+        NewtonBodySetVelocity(plate, v);
+        g_contacts = 0;
+        Step();
+        if (step >= 2) fewest = std::min(fewest, g_contacts);
+      }
+      EXPECT_EQ(fewest, 4) << "rolled " << roll << " deg, at " << speed << " m/s";
+    }
 }
 
 TEST_F(BoxGaps, ABoxBesideAFaceOrOverASeamIsNotHeldByIt) {

@@ -358,13 +358,14 @@ Case(function()  -- standing on a 1 cm plate at x -900, z -900
 end)
 
 -- Dominoes -----------------------------------------------------------------------
-local function Dominoes(push)
+-- The first one pushed `push` times the push, `offset` m along the row from its place.
+local function Dominoes(push, offset)
   Table()
   local row = {}
-  for i = 0, 19 do row[#row + 1] = Box(0.05, 0.1, 0.01, 0, 0.05, 0.06 * i, 0.02) end
+  for i = 0, 19 do row[#row + 1] = Box(0.05, 0.1, 0.01, 0, 0.05, 0.06 * i + (i == 0 and offset or 0), 0.02) end
   if push then
-    row[1]:SetOmega(Vec3(math.deg(3), 0, 0), 1)  -- tipping about its front foot, toward +z
-    row[1]:SetVelocity(Vec3(0, 0.015, 0.15), 1)
+    row[1]:SetOmega(Vec3(math.deg(3) * push, 0, 0), 1)  -- tipping about its front foot, toward +z
+    row[1]:SetVelocity(Vec3(0, 0.015 * push, 0.15 * push), 1)
   end
   local deepest = 0
   Steps(240, function()
@@ -374,12 +375,21 @@ local function Dominoes(push)
   for _, d in ipairs(row) do if Along(d, 0, 1, 0).y < 0.95 then down = down + 1 end end
   return down, deepest
 end
-Case(function() Row("o01", (Dominoes(false))) end)
-Case(function()
-  local down, deepest = Dominoes(true)
-  Row("o02", down)
+Case(function() Row("o01", (Dominoes(nil, 0))) end)
+-- A row falls differently as its first push changes a little: the worst of nearby starts.
+do
+  local fewest, deepest = math.huge, 0
+  for _, push in ipairs({0.95, 1, 1.05}) do
+    for _, offset in ipairs({-0.001, 0, 0.001}) do
+      Case(function()
+        local down, deep = Dominoes(push, offset)
+        fewest, deepest = math.min(fewest, down), math.max(deepest, deep)
+      end)
+    end
+  end
+  Row("o02", fewest)
   Row("o03", deepest)
-end)
+end
 
 -- Elastic floors and dead hits -----------------------------------------------------
 Case(function()  -- a crate of elasticity 0.9 dropped 2 m flat onto a floor of 1: back up 0.81

@@ -376,14 +376,16 @@ struct DominoRun {
   int down;
   double deepest;
 };
-DominoRun Dominoes(bool push) {
+// The first one pushed `push` times the push (none at 0), `offset` m along the row from
+// its place.
+DominoRun Dominoes(double push, double offset) {
   Scene s;
   Table(s);
   std::vector<btRigidBody*> row;
-  for (int i = 0; i <= 19; ++i) row.push_back(s.Box(0.05, 0.1, 0.01, 0, 0.05, 0.06 * i, 0.02));
-  if (push) {
-    SetOmega(row[0], V(3, 0, 0));
-    SetVel(row[0], V(0, 0.015, 0.15));
+  for (int i = 0; i <= 19; ++i) row.push_back(s.Box(0.05, 0.1, 0.01, 0, 0.05, 0.06 * i + (i ? 0 : offset), 0.02));
+  if (push > 0) {
+    SetOmega(row[0], V(3 * push, 0, 0));
+    SetVel(row[0], V(0, 0.015 * push, 0.15 * push));
   }
   double deepest = 0;
   s.Step(240, [&](int) {
@@ -396,10 +398,18 @@ DominoRun Dominoes(bool push) {
 }
 
 void DominoesAndBounces(GameFigures& out) {
-  out["o01"] = Dominoes(false).down;
-  const DominoRun pushed = Dominoes(true);
-  out["o02"] = pushed.down;
-  out["o03"] = pushed.deepest;
+  out["o01"] = Dominoes(0, 0).down;
+  // The worst of nearby starts, as the script judges ours.
+  int fewest = 20;
+  double deepest = 0;
+  for (double push : {0.95, 1.0, 1.05})
+    for (double offset : {-0.001, 0.0, 0.001}) {
+      const DominoRun pushed = Dominoes(push, offset);
+      fewest = std::min(fewest, pushed.down);
+      deepest = std::max(deepest, pushed.deepest);
+    }
+  out["o02"] = fewest;
+  out["o03"] = deepest;
   {
     Scene s;
     s.Floor()->setRestitution(1);

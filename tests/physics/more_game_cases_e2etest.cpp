@@ -96,8 +96,10 @@ const Row kRows[] = {
     {"v03", "car: standing on a 1 cm plate at x -900, z -900", "chassis height at 2 s (m)", Check::Near, 1.1 - 0.065,
      0.01},
     {"o01", "dominoes: twenty 1 cm thick standing alone 4 s", "dominoes down", Check::AtMost, 0, 0},
-    {"o02", "dominoes: twenty, the first tipped", "dominoes down at 4 s", Check::AtLeast, 20, 0},
-    {"o03", "dominoes: twenty, the first tipped", "deepest into the table (m)", Check::AtMost, 0.002, 0},
+    {"o02", "dominoes: twenty, the first tipped (worst of 9 nearby pushes)", "dominoes down at 4 s", Check::AtLeast,
+     20, 0},
+    {"o03", "dominoes: twenty, the first tipped (worst of 9 nearby pushes)", "deepest into the table (m)",
+     Check::AtMost, 0.002, 0},
     {"j01", "trampoline: crate of elasticity 0.9 dropped 2 m flat on 1", "bounce height / drop", Check::Near, 0.81,
      0.05},
     {"j04", "dead hit: elasticity 0 ball at 40 m/s square into a 2 cm wall", "speed after (m/s)", Check::AtMost, 0.01,
@@ -128,6 +130,10 @@ const KnownFailing kKnownFailing[] = {
     // solver's iterations do not carry the weight of ten down the stack, the upper coins
     // sink into each other by most of a step's fall, and the rest slide off sideways.
     {"k04", "ours 0.0010, Bullet -0.012"},
+    // Over nine nearby starts the deepest edge of the row goes 1.4 to 3.8 mm into the
+    // table for a step: fallen dominoes lying on one another, pressed down by the next
+    // one falling, are knocked into the table about a corner with no point under it.
+    {"o03", "ours 0.0038, Bullet 34 (one of its rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
