@@ -70,8 +70,15 @@ void BoxBoxAlgorithm::DropPointsLeftBehind(const btCollisionObjectWrapper& a, co
   if (manifolds.size() == 0 || manifolds[0]->getNumContacts() == 0) return;
   btPersistentManifold& manifold = *manifolds[0];
   const bool inOrder = manifold.getBody0() == a.getCollisionObject();
-  manifold.refreshContactPoints(inOrder ? a.getWorldTransform() : b.getWorldTransform(),
-                                inOrder ? b.getWorldTransform() : a.getWorldTransform());
+  const btTransform& place0 = inOrder ? a.getWorldTransform() : b.getWorldTransform();
+  const btTransform& place1 = inOrder ? b.getWorldTransform() : a.getWorldTransform();
+  const btScalar reach2 = manifold.getContactBreakingThreshold() * manifold.getContactBreakingThreshold();
+  for (int i = manifold.getNumContacts() - 1; i >= 0; --i) {
+    const btManifoldPoint& p = manifold.getContactPoint(i);
+    const btVector3 on0 = place0(p.m_localPointA), on1 = place1(p.m_localPointB);
+    const btVector3 along = (on1 - on0) - p.m_normalWorldOnB * (on1 - on0).dot(p.m_normalWorldOnB);
+    if (along.length2() > reach2) manifold.removeContactPoint(i);
+  }
 }
 
 void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
