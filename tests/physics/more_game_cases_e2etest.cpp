@@ -135,20 +135,17 @@ const KnownFailing kKnownFailing[] = {
     // (Bullet's solver with one friction direction): a second direction held ten 2 mm
     // coins without creep, but changed other rows and costs a row for every point.
     {"k05", "ours 0.011, Bullet -0.0066"},
-    // Ten 2 mm tiles stacked touching all fall a step of gravity (2.7 mm, more than
-    // their thickness) into each other in the first step: Bullet's box pair finds no
-    // points until two boxes overlap (as for the dominoes below), and the pile bursts.
-    {"d03", "ours 0.0016, Bullet 0.0073"},
-    // Over nine nearby starts the deepest edge of the row goes up to 8.4 mm into the
-    // table for a step. A domino sliding along the table by more than its points' reach
-    // a step is handed four new points by the box pair while its manifold still holds
-    // the four it slid away from; the manifold keeps the widest spread, which may put a
-    // new point in another new one's place, drops the old ones after, and the domino
-    // rests on one corner and is turned into the table about it. Bullet's box pair finds
-    // no points until two boxes overlap, so a domino the solve turns down from 0.4 mm
-    // above the table goes into it for a step; fallen dominoes lying on one another,
-    // pressed down by the next one falling, are knocked in too.
-    {"o03", "ours 0.0084, Bullet 34 (one of its nine rows falls through the table)"},
+    // Ten 2 mm tiles stacked touching: with speculative contacts at their corners they
+    // no longer fall a step (2.7 mm) into each other at the start, but the solve does not
+    // carry the weight of ten down the stack (0.2 mm into each other at each join after
+    // the first step); the stack creeps sideways by millimetres in the first second and
+    // then tiles pass into one another.
+    {"d03", "ours 0.015, Bullet 0.0073"},
+    // Over nine nearby starts the deepest edge of the row goes up to 5.3 mm into the
+    // table for a step: fallen dominoes lying on one another, pressed down by the next
+    // one falling, are knocked into the table about a corner with no point under it.
+    // Bullet's box pair finds no points until two boxes overlap.
+    {"o03", "ours 0.0053, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
