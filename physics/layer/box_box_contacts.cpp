@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "physics/layer/continuous_dynamics_world.h"
+#include "physics/layer/step_tolerances.h"
 #include "physics/layer/wrapped_algorithm.h"
 
 namespace gh::phys {
@@ -42,6 +43,21 @@ int CornersNearestFirst(const btVector3& half0, const btTransform& place0, const
                         });
   std::sort(corners, corners + count, [](const Corner& x, const Corner& y) { return x.gap < y.gap; });
   return count;
+}
+
+// Puts `c` in `manifold` as a speculative contact of the bodies `first` and `second`, in
+// the manifold's order, however far out (a manifold result takes none beyond the contact
+// reach).
+void AddSpeculative(const btCollisionObject* first, const btCollisionObject* second, btPersistentManifold& manifold,
+                    const Corner& c) {
+  const btVector3 on0 = c.on1 + c.normal * c.gap;
+  btManifoldPoint p(first->getWorldTransform().invXform(on0), second->getWorldTransform().invXform(c.on1), c.normal,
+                    c.gap);
+  p.m_positionWorldOnA = on0;
+  p.m_positionWorldOnB = c.on1;
+  p.m_combinedFriction = btManifoldResult::calculateCombinedFriction(first, second);
+  p.m_combinedRestitution = btManifoldResult::calculateCombinedRestitution(first, second);
+  manifold.addManifoldPoint(p, true);
 }
 
 // A box's half extents, its margin included.
@@ -104,9 +120,10 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
   const btTransform& place0 = first.getWorldTransform();
   const btTransform& place1 = second.getWorldTransform();
   const btScalar reach = manifold->getContactBreakingThreshold();
+  const btScalar far = std::max(reach, SweepThreshold(std::min(half0[half0.minAxis()], half1[half1.minAxis()])));
   // The corners first (most pairs have none), as the result takes them.
   Corner corners[kMostCorners];
-  const int count = CornersNearestFirst(half0, place0, half1, place1, -kCornerRounding, reach, corners,
+  const int count = CornersNearestFirst(half0, place0, half1, place1, -kCornerRounding, far, corners,
                                         [](const btVector3&, const btVector3&, bool) { return true; });
   if (count == 0) return;
   // A pair swept for contacts at the time of impact gets its corners for the step alone,
@@ -129,7 +146,12 @@ void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const 
   };
   for (int i = 0; i < count && manifold->getNumContacts() < MANIFOLD_CACHE_SIZE; ++i) {
     const Corner& c = corners[i];
-    if (!known(c.on1) && !known(c.on1 + c.normal * c.gap)) out->addContactPoint(c.normal, c.on1, c.gap);
+    if (known(c.on1) || known(c.on1 + c.normal * c.gap)) continue;
+    if (c.gap < reach) {
+      out->addContactPoint(c.normal, c.on1, c.gap);
+    } else {
+      AddSpeculative(first.getCollisionObject(), second.getCollisionObject(), *manifold, c);
+    }
   }
 }
 
@@ -151,8 +173,6 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
   const btVector3 half0 = static_cast<const btBoxShape*>(first.getCollisionShape())->getHalfExtentsWithMargin();
   const btVector3 half1 = static_cast<const btBoxShape*>(second.getCollisionShape())->getHalfExtentsWithMargin();
   if (!ThinBoxPair(half0, half1)) return false;
-  const btScalar friction = btManifoldResult::calculateCombinedFriction(&first, &second);
-  const btScalar restitution = btManifoldResult::calculateCombinedRestitution(&first, &second);
   // Whether a corner, carried through the step by the boxes' motions, still lies over the
   // face whose normal is `normal`, of the first box or the second.
   auto staysOver = [&](const btVector3& corner, const btVector3& normal, bool face0) {
@@ -168,16 +188,8 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
   };
   Corner corners[kMostCorners];
   const int count = CornersNearestFirst(half0, place0, half1, place1, from, reach, corners, staysOver);
-  for (int i = 0; i < count && manifold.getNumContacts() < MANIFOLD_CACHE_SIZE; ++i) {
-    const Corner& c = corners[i];
-    const btVector3 on0 = c.on1 + c.normal * c.gap;
-    btManifoldPoint p(place0.invXform(on0), place1.invXform(c.on1), c.normal, c.gap);
-    p.m_positionWorldOnA = on0;
-    p.m_positionWorldOnB = c.on1;
-    p.m_combinedFriction = friction;
-    p.m_combinedRestitution = restitution;
-    manifold.addManifoldPoint(p, true);
-  }
+  for (int i = 0; i < count && manifold.getNumContacts() < MANIFOLD_CACHE_SIZE; ++i)
+    AddSpeculative(&first, &second, manifold, corners[i]);
   return count > 0;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // Contacts of two boxes: Bullet's box pair, which is exact but finds no points until
 // the boxes overlap, and besides those the corners of each box that lie over a face of
-// the other (inside its edges) and no farther out than the pair's contact reach, each a
+// the other (inside its edges) and no farther out than the pair's sweep threshold (half
+// the thinner box's half thickness) or its contact reach, the farther, each a
 // speculative contact with its gap. The solver lets such a corner close its gap in the
 // step and no more, so a box laid exactly on another does not fall a step into it
 // first, and an edge just above a face is not carried into it by what the solve does
-// to the box's spin. A corner beside a face, or over another face's edge (a box sliding
+// to the box's spin: a fallen domino lying 2 mm over the table on the one before it,
+// beyond its contact reach (1.1 mm), is pressed down by the next one falling. Corners
+// beyond the contact reach go into the manifold for the step alone; its refresh drops
+// them. A corner beside a face, or over another face's edge (a box sliding
 // over the seam of two tiles), gets none: its way is not blocked by that face.
 //
 // Only a pair with a thin box gets them (ThinBoxPair): a box thick against the pair's

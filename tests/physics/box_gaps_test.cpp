@@ -1,7 +1,7 @@
-// Boxes on boxes whose gap is below the contact reach: one laid exactly on a table, or
-// tipped with an edge or a corner just above it, lies on it after its first step rather
-// than a step's fall into it (Bullet's box pair finds no points until two boxes
-// overlap). A box sliding flat along a table keeps a point under each corner. A box
+// Thin boxes on boxes: one laid exactly on a table, or tipped with an edge or a corner
+// just above it (within the contact reach, or up to 2 mm), lies on it after its first
+// step rather than a step's fall into it (Bullet's box pair finds no points until two
+// boxes overlap). A box sliding flat along a table keeps a point under each corner. A box
 // beside a face, or over the seam of two, is not held by it.
 #include <algorithm>
 #include <cmath>
@@ -55,6 +55,10 @@ TEST_F(BoxGaps, ABoxLaidOnOrJustAboveABoxLiesOnItAfterItsFirstStep) {
       {"domino tipped 30 deg, edge 0.4 mm above", domino, 0.02f, 30, 0, 0.0004f, false},
       {"domino on a corner, 0.4 mm above", domino, 0.02f, 30, 20, 0.0004f, false},
       {"crate on an edge, 0.5 mm above", crate, 10, 0, 40, 0.0005f, false},
+      {"domino tipped 30 deg, edge 2 mm above", domino, 0.02f, 30, 0, 0.002f, false},
+      {"domino on a corner, 2 mm above", domino, 0.02f, 30, 20, 0.002f, false},
+      {"domino tipped 80 deg, edge 1.5 mm above", domino, 0.02f, 80, 0, 0.0015f, false},
+      {"domino lying 2 mm above a lying domino", domino, 0.02f, 90, 0, 0.002f, true},
   };
   // The pair meets its boxes in the order they were made: the falling one first or last.
   for (bool fallingFirst : {false, true})

@@ -141,11 +141,11 @@ const KnownFailing kKnownFailing[] = {
     // the first step); the stack creeps sideways by millimetres in the first second and
     // then tiles pass into one another.
     {"d03", "ours 0.015, Bullet 0.0073"},
-    // Over nine nearby starts the deepest edge of the row goes up to 5.3 mm into the
-    // table for a step: fallen dominoes lying on one another, pressed down by the next
-    // one falling, are knocked into the table about a corner with no point under it.
-    // Bullet's box pair finds no points until two boxes overlap.
-    {"o03", "ours 0.0053, Bullet 34 (one of its nine rows falls through the table)"},
+    // Over nine nearby starts the deepest edge of the row goes up to 3.2 mm into the
+    // table for a step: a domino falling flat onto the one before it, with the next
+    // falling onto it, is pressed into the table though it has points there. Bullet's
+    // box pair finds no points until two boxes overlap.
+    {"o03", "ours 0.0032, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
