@@ -2,7 +2,6 @@
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include "physics/layer/convex_parts.h"
@@ -13,31 +12,17 @@ namespace {
 
 // Meets the pair through the algorithm the dispatcher met it with before, the box in it
 // cut down to its part near the other shape.
-class BoxPartAlgorithm : public btCollisionAlgorithm {
+class BoxPartAlgorithm : public WrappedAlgorithm {
 public:
-  BoxPartAlgorithm(const btCollisionAlgorithmConstructionInfo& info, btCollisionAlgorithm* inner)
-      : btCollisionAlgorithm(info), inner_(inner) {}
-  ~BoxPartAlgorithm() override {
-    inner_->~btCollisionAlgorithm();
-    m_dispatcher->freeCollisionAlgorithm(inner_);
-  }
-  BoxPartAlgorithm(const BoxPartAlgorithm&) = delete;
-  BoxPartAlgorithm& operator=(const BoxPartAlgorithm&) = delete;
-
+  using WrappedAlgorithm::WrappedAlgorithm;
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                         const btDispatcherInfo& info, btManifoldResult* out) override;
-  btScalar calculateTimeOfImpact(btCollisionObject* a, btCollisionObject* b, const btDispatcherInfo& info,
-                                 btManifoldResult* out) override {
-    return inner_->calculateTimeOfImpact(a, b, info, out);
-  }
-  void getAllContactManifolds(btManifoldArray& manifolds) override { inner_->getAllContactManifolds(manifolds); }
-
-private:
-  btCollisionAlgorithm* inner_;
 };
 
-// The pool the dispatcher takes algorithms from holds the largest of Bullet's own.
-static_assert(sizeof(BoxPartAlgorithm) <= sizeof(btConvexConvexAlgorithm));
+// Cylinders, cones and capsules meet a box by its part near them already.
+bool Round(int kind) {
+  return kind == CYLINDER_SHAPE_PROXYTYPE || kind == CONE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE;
+}
 
 void BoxPartAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                         const btDispatcherInfo& info, btManifoldResult* out) {
@@ -63,31 +48,18 @@ void BoxPartAlgorithm::processCollision(const btCollisionObjectWrapper* a, const
   out->setBody1Wrap(was1);
 }
 
-// Cylinders, cones and capsules meet a box by its part near them already.
-bool Round(int kind) {
-  return kind == CYLINDER_SHAPE_PROXYTYPE || kind == CONE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE;
-}
-
 }  // namespace
-
-btCollisionAlgorithm* BoxPartContacts::CreateFunc::CreateCollisionAlgorithm(
-    btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
-    const btCollisionObjectWrapper* b) {
-  btCollisionAlgorithm* met = inner->CreateCollisionAlgorithm(info, a, b);
-  void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxPartAlgorithm));
-  return new (memory) BoxPartAlgorithm(info, met);
-}
 
 void BoxPartContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration,
                                btCollisionAlgorithmCreateFunc& ball) {
   // What the configuration makes for two hulls is its general convex pair.
   btCollisionAlgorithmCreateFunc* general =
       configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE);
-  general_.inner = general;
-  ball_.inner = &ball;
+  Wrap<BoxPartAlgorithm>(general_, general);
+  Wrap<BoxPartAlgorithm>(ball_, &ball);
   for (int kind = 0; kind < CONCAVE_SHAPES_START_HERE; ++kind) {
     if (kind == BOX_SHAPE_PROXYTYPE || Round(kind)) continue;
-    CreateFunc& create = kind == SPHERE_SHAPE_PROXYTYPE ? ball_ : general_;
+    WrappingCreateFunc& create = kind == SPHERE_SHAPE_PROXYTYPE ? ball_ : general_;
     if (configuration.getCollisionAlgorithmCreateFunc(kind, BOX_SHAPE_PROXYTYPE) == general)
       dispatcher.registerCollisionCreateFunc(kind, BOX_SHAPE_PROXYTYPE, &create);
     if (configuration.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, kind) == general)

@@ -6,10 +6,10 @@
 // or fell through; a ball on a box 240 m long rested millimetres in it. The pair is
 // met by what meets it now (Bullet's convex pair, or the ball's one point), with the box
 // cut down to what the other shape can reach. Round parts crop the box themselves
-// (round_side_contacts.h); two boxes meet by Bullet's box pair, which is exact.
-#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
-
+// (round_side_contacts.h); two boxes meet by Bullet's box pair, which is exact, and
+// their corners over faces (box_box_contacts.h).
 #include "physics/layer/layer_common.h"
+#include "physics/layer/wrapped_algorithm.h"
 
 namespace gh::phys {
 
@@ -27,13 +27,7 @@ public:
                 btCollisionAlgorithmCreateFunc& ball);
 
 private:
-  struct CreateFunc : btCollisionAlgorithmCreateFunc {
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
-                                                   const btCollisionObjectWrapper* a,
-                                                   const btCollisionObjectWrapper* b) override;
-    btCollisionAlgorithmCreateFunc* inner = nullptr;
-  };
-  CreateFunc general_, ball_;
+  WrappingCreateFunc general_, ball_;
 };
 
 }  // namespace gh::phys

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "physics/layer/body.h"
+#include "physics/layer/box_box_contacts.h"
 #include "physics/layer/convex_parts.h"
 #include "physics/layer/step_tolerances.h"
 
@@ -167,11 +168,11 @@ void ContinuousDynamicsWorld::updateAabbs() {
   }
 }
 
-btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
+btScalar ContinuousDynamicsWorld::PairSweepThreshold(const btCollisionObject& a, const btCollisionObject& b) {
   const Body& bodyA = *Body::FromObject(&a);
   const Body& bodyB = *Body::FromObject(&b);
   const btScalar boundA = bodyA.MotionBound(), boundB = bodyB.MotionBound();
-  if (boundA <= 0 && boundB <= 0) return nullptr;
+  if (boundA <= 0 && boundB <= 0) return 0;
   // The thinner body sets how far the pair may close in on regular contacts alone; one
   // without convex parts has no say.
   const btScalar thresholdA = bodyA.SweepThreshold(), thresholdB = bodyB.SweepThreshold();
@@ -179,13 +180,30 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
                                                               : std::max(thresholdA, thresholdB);
   // Bodies that together go less far than that cannot close in deeper (a body's motion
   // bound is 0 below kLeastMotion).
-  if (threshold <= 0 || boundA + boundB + 2 * kLeastMotion <= threshold) return nullptr;
-  // How far the two may close in the step (m): bodies falling side by side do not.
+  if (threshold <= 0 || boundA + boundB + 2 * kLeastMotion <= threshold) return 0;
+  return threshold;
+}
+
+btScalar ContinuousDynamicsWorld::Closing(const btCollisionObject& a, const StepMotion& ma,
+                                          const btCollisionObject& b, const StepMotion& mb, btScalar timestep) {
+  return ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
+          mb.angular.length() * TurningRadius(b)) *
+         timestep;
+}
+
+bool ContinuousDynamicsWorld::Swept(const btCollisionObject& a, const btCollisionObject& b, btScalar timestep) {
+  const btScalar threshold = PairSweepThreshold(a, b);
+  return threshold > 0 &&
+         Closing(a, StepMotion::Of(a, timestep), b, StepMotion::Of(b, timestep), timestep) > threshold;
+}
+
+btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObject& a, btCollisionObject& b) {
+  const btScalar threshold = PairSweepThreshold(a, b);
+  if (threshold <= 0) return nullptr;
   const StepMotion ma = StepMotion::Of(a, timestep_), mb = StepMotion::Of(b, timestep_);
-  const btScalar closing = ((ma.linear - mb.linear).length() + ma.angular.length() * TurningRadius(a) +
-                            mb.angular.length() * TurningRadius(b)) *
-                           timestep_;
+  const btScalar closing = Closing(a, ma, b, mb, timestep_);
   if (closing <= threshold) return nullptr;
+  const btScalar boundA = Body::FromObject(&a)->MotionBound(), boundB = Body::FromObject(&b)->MotionBound();
   const btScalar thinnest = ThinnestOfThreshold(threshold);
   const btScalar overlap = AllowedOverlap(thinnest, thinnest);
   btCollisionObject& mover = boundA >= boundB ? a : b;
@@ -194,11 +212,19 @@ btPersistentManifold* ContinuousDynamicsWorld::ContactsAtImpact(btCollisionObjec
   const btScalar impactShare = finder_.Find(mover, other, Body::FromObject(&other)->Surface(), timestep_, closing,
                                             overlap, *manifold);
   if (manifold->getNumContacts() == 0) {
-    getDispatcher()->releaseManifold(manifold);
-    return nullptr;
+    // Nothing hit on the paths the bodies have before the solve, which may still turn
+    // one of them down onto the other: two boxes get speculative contacts at their
+    // corners over the other's faces as far out as the pair may close in
+    // (box_box_contacts.h).
+    if (!AddCornersOverFaces(a, ma, b, mb, timestep_, -kCornerRounding, closing, *manifold)) {
+      getDispatcher()->releaseManifold(manifold);
+      return nullptr;
+    }
+    manifolds_.push_back({manifold, &mover, 0, false});
+    return manifold;
   }
   const btScalar travelToImpact = impactShare * MotionBound(&mover == &a ? ma : mb, mover, timestep_);
-  manifolds_.push_back({manifold, &mover, travelToImpact});
+  manifolds_.push_back({manifold, &mover, travelToImpact, true});
   return manifold;
 }
 
@@ -206,7 +232,11 @@ void ContinuousDynamicsWorld::AcceptedAtImpact(btPersistentManifold& manifold) {
   // The pair's contacts at the time of impact were made last, by ContactsAtImpact.
   if (manifolds_.empty() || manifolds_.back().manifold != &manifold) return;
   const Made& made = manifolds_.back();
-  restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+  if (made.atImpact) {
+    restitution_.AddAtImpact(manifold, *made.mover, made.travelToImpact);
+  } else {
+    Accepted(manifold);
+  }
 }
 
 void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {

@@ -36,8 +36,11 @@
 //      points can reach in the step (SweptBox).
 //   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
 //      filter; the regular contacts [Bullet's pair algorithms; a box met by its part near
-//      the other shape, box_part_contacts.h]; the contacts at the time
-//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts]; contacts on meshes
+//      the other shape, box_part_contacts.h; two boxes' corners over each other's faces
+//      within the contact reach, box_box_contacts.h]; the contacts at the time
+//      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts], or, for two boxes whose
+//      paths hit nothing, their corners over each other's faces as far out as the pair
+//      may close in, for the step alone [AddCornersOverFaces]; contacts on meshes
 //      and over seams smoothed [triangle_contacts.cpp, seam_contacts.cpp]; the engine's
 //      materials and contacts callback [ContactJoint]; each contact's approach speed
 //      noted for the restitution pass [Accepted, AcceptedAtImpact]. The regular contacts
@@ -90,6 +93,10 @@ public:
   // none (no fast body, or nothing hit). Called by the near callback for a pair it lets
   // collide, after the regular contacts.
   btPersistentManifold* ContactsAtImpact(btCollisionObject& a, btCollisionObject& b);
+  // Whether a pair is swept for contacts at the time of impact in a step: its bodies
+  // may close in on each other by more than its sweep threshold. Read during the step's
+  // collisions.
+  static bool Swept(const btCollisionObject& a, const btCollisionObject& b, btScalar timestep);
   // Called with each of a pair's regular manifolds, then with the one ContactsAtImpact
   // made for it, once the engine has had their contacts: their restitution is handed out
   // after the step.
@@ -109,6 +116,13 @@ protected:
 
 private:
   void Release();
+  // A pair's sweep threshold (m) where its bodies may together move farther than that in
+  // the step; 0 where they cannot, and its regular contacts alone hold it.
+  static btScalar PairSweepThreshold(const btCollisionObject& a, const btCollisionObject& b);
+  // How far bodies moving as `ma` and `mb` may close in on each other in a step (m):
+  // bodies falling side by side do not.
+  static btScalar Closing(const btCollisionObject& a, const StepMotion& ma, const btCollisionObject& b,
+                          const StepMotion& mb, btScalar timestep);
 
   // The bodies that move in this step: their velocities (StepMotion::Of: the swept box
   // reads no more of it) and their motion bound (m).
@@ -124,6 +138,7 @@ private:
     btPersistentManifold* manifold;
     const btCollisionObject* mover;
     btScalar travelToImpact;  // how far the mover travels before its first impact in the pair (m)
+    bool atImpact;            // else speculative contacts of two boxes' corners (AddCornersOverFaces)
   };
   std::vector<Made> manifolds_;
   // The pairs whose contacts at the time of impact stopped a body dead in the last step

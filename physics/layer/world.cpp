@@ -95,6 +95,7 @@ World::World(Pools pools) {
   ballContacts_.Register(*dispatcher_, *configuration_);
   roundContacts_.Register(*dispatcher_, *configuration_);
   boxPartContacts_.Register(*dispatcher_, *configuration_, ballContacts_.OnePoint());
+  boxBoxContacts_.Register(*dispatcher_, *configuration_);
   placedPartContacts_.Register(*dispatcher_, *configuration_);
   broadphase_ = std::make_unique<PooledProxyBroadphase>(rigidBodies_);
   pairsAhead_.Watch(broadphase_->getOverlappingPairCache()->getOverlappingPairArray());

@@ -16,6 +16,7 @@
 #include "physics/layer/ball_contacts.h"
 #include "physics/layer/body_pair_records.h"
 #include "physics/layer/body_step_records.h"
+#include "physics/layer/box_box_contacts.h"
 #include "physics/layer/box_part_contacts.h"
 #include "physics/layer/contact_joint.h"
 #include "physics/layer/continuous_dynamics_world.h"
@@ -143,6 +144,7 @@ private:
   BallContacts ballContacts_;              // outlives the dispatcher's pairs
   RoundSideContacts roundContacts_;        // outlives the dispatcher's pairs
   BoxPartContacts boxPartContacts_;        // outlives the dispatcher's pairs
+  BoxBoxContacts boxBoxContacts_;          // outlives the dispatcher's pairs
   PlacedPartContacts placedPartContacts_;  // outlives the dispatcher's pairs
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;

@@ -128,20 +128,16 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Ten 2 mm tiles stacked touching all fall a step of gravity (2.7 mm, more than
-    // their thickness) into each other in the first step: Bullet's box pair finds no
-    // points until two boxes overlap (as for the dominoes below), and the pile bursts.
-    {"d03", "ours 0.007, Bullet 0.0073"},
-    // Over nine nearby starts the deepest edge of the row goes up to 8.5 mm into the
-    // table for a step. A domino sliding along the table by more than its points' reach
-    // a step is handed four new points by the box pair while its manifold still holds
-    // the four it slid away from; the manifold keeps the widest spread, which may put a
-    // new point in another new one's place, drops the old ones after, and the domino
-    // rests on one corner and is turned into the table about it. Bullet's box pair finds
-    // no points until two boxes overlap, so a domino the solve turns down from 0.4 mm
-    // above the table goes into it for a step; fallen dominoes lying on one another,
-    // pressed down by the next one falling, are knocked in too.
-    {"o03", "ours 0.0085, Bullet 34 (one of its nine rows falls through the table)"},
+    // Ten 2 mm tiles stacked touching: with speculative contacts at their corners they
+    // no longer fall a step (2.7 mm) into each other at the start, but the solve does not
+    // carry the weight of ten down the stack: the joins end about 0.15 mm into each
+    // other, and the top tile 1.4 mm low.
+    {"d03", "ours 0.0176, Bullet 0.0073"},
+    // Over nine nearby starts the deepest edge of the row goes up to 4.8 mm into the
+    // table for a step: a domino falling flat onto the one before it, with the next
+    // falling onto it, is pressed into the table though it has points there. Bullet's
+    // box pair finds no points until two boxes overlap.
+    {"o03", "ours 0.0048, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
