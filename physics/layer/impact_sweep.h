@@ -94,7 +94,13 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
       return;
     }
   }
-  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
+  // A part whose turn brings points down that its regular contacts never found (a pin's
+  // far end swinging down about the rim it touches with) may go only kFurtherOverlap
+  // deeper than it lies as the step begins. One that does not turn brings down the
+  // points it already touches with, and slides on over a seam.
+  const bool turnsDown = (hit.swept.turning + hit.other.turning) * timestep > kFurtherOverlap;
+  const btScalar further = turnsDown && !ballA && !ballB ? kFurtherOverlap : BT_LARGE_FLOAT;
+  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, further, hit.impact);
   if (found == Sweep::kMiss) return;
   if (found == Sweep::kUnsure) {
     // Turning fast about where it touches: its core, a ball about the part's centre, may

@@ -130,12 +130,13 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Pins knocked down fast (1.2 to 1.6 m/s, turning at 8 to 14 rad/s) land a rim or an
-    // end up to 17 mm deep in the lane: a pin's regular contacts reach only its 4 mm
-    // breaking distance, and a pin swept for the time of impact may come a quarter of
-    // the lane's thickness (12.5 mm) in. The position correction of two pins' impact
-    // can push one lying on the lane a few millimetres down into it.
-    {"bo2", "ours 0.017, Bullet 0.061"},
+    // A pin falling nearly flat onto the lane, brought down more by its fall than by its
+    // turn, lands up to 6 mm deep: its regular contacts reach only its 4 mm breaking
+    // distance, and a swept part that its turn does not bring down may come a quarter
+    // of the lane's thickness (12.5 mm) in, as a box sliding over a seam must. The
+    // position correction of two pins' impact can push one lying on the lane a few
+    // millimetres down into it.
+    {"bo2", "ours 0.006, Bullet 0.061"},
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
     // Two crates that gravity speeds alike begin each step without sliding on each
