@@ -130,13 +130,14 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // A pin falling nearly flat onto the lane, brought down more by its fall than by its
-    // turn, lands up to 6 mm deep: its regular contacts reach only its 4 mm breaking
-    // distance, and a swept part that its turn does not bring down may come a quarter
-    // of the lane's thickness (12.5 mm) in, as a box sliding over a seam must. The
-    // position correction of two pins' impact can push one lying on the lane a few
-    // millimetres down into it.
-    {"bo2", "ours 0.006, Bullet 0.061"},
+    // A pin coming down on its rim at about 50 degrees from upright lands with the sharp
+    // rim 6 mm deep: the sweep sees the rim rounded by the pin's 12 mm margin, which
+    // at that tilt lies 4.9 mm above the sharp one, so the rounded rim stays within the
+    // 2.5 mm a turning round part may go deeper in a step. A pin that its fall more than
+    // its turn brings down may still come a quarter of the lane's thickness (12.5 mm)
+    // in, as a box sliding over a seam must; and the position correction of two pins'
+    // impact can push one lying on the lane a few millimetres down into it.
+    {"bo2", "ours 0.0063, Bullet 0.061"},
     // The crates creep down the slope on one another (in 1 s the bottom one 5 cm, the
     // middle one 18 and the top one 23) until the stack overhangs, tips and tumbles off.
     // Two crates that gravity speeds alike begin each step without sliding on each
