@@ -94,7 +94,16 @@ void SweepPartAgainstLeaf(LeafImpact& hit, const btTransform& place, btScalar th
       return;
     }
   }
-  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, hit.impact);
+  // A round part (a pin, a barrel) whose turn alone may bring a point down deeper than
+  // the overlap allowed, its far end swinging down about the rim it stands on, may go
+  // only kFurtherOverlap deeper than it lies as the step begins: its regular contacts
+  // hold the rim, never found the end. One that does not turn brings down the points it
+  // already touches with, and slides on over a seam. Not a box tumbling onto a pile:
+  // met so, where its regular contacts held it, it bounces, and the pile settles later.
+  const bool turnsDown = (hit.swept.turning + hit.other.turning) * timestep > hit.depth;
+  const bool round = RoundAxis(*hit.part) >= 0 || RoundAxis(*hit.other.shape) >= 0;
+  const btScalar further = turnsDown && round && !ballA && !ballB ? kFurtherOverlap : BT_LARGE_FLOAT;
+  const Sweep found = FindImpact(hit.swept, hit.other, timestep, -hit.depth, further, hit.impact);
   if (found == Sweep::kMiss) return;
   if (found == Sweep::kUnsure) {
     // Turning fast about where it touches: its core, a ball about the part's centre, may

@@ -27,6 +27,11 @@ constexpr btScalar kSweepShare = btScalar(0.5);
 // came from, and a body sliding over a seam meets nothing.
 constexpr btScalar kOverlapShare = btScalar(0.25);
 constexpr btScalar kMaxOverlap = btScalar(0.02);
+// A round part turning fast may bring the points its turn brings down from above the
+// other no deeper than this beyond where it lies as the step begins: the regular
+// contacts hold only the points they found (a pin's far end swinging down about the rim
+// it stands on; impact_sweep.h).
+constexpr btScalar kFurtherOverlap = btScalar(0.0025);
 // A ball may overlap another, or an edge or a corner, no deeper than this before they
 // meet: their normal, from the other's centre, edge or corner to the ball's centre,
 // turns as they go deeper.

@@ -151,10 +151,11 @@ bool ClosestPoints(const btConvexShape& a, const btTransform& placeA, const btCo
 
 namespace {
 
-// Conservative advancement from `time` until a comes within `target` of b. `apart` is
-// left at the last time they were seen more than touching apart, or -1.
-Sweep Advance(const SweptLeaf& a, const SweptLeaf& b, btScalar time, btScalar duration, btScalar target, Impact& out,
-              btScalar& apart) {
+// Conservative advancement from `time` until a comes within `target` of b, or deeper by
+// `further` than it lies at `time`. `apart` is left at the last time they were seen
+// more than touching apart, or -1.
+Sweep Advance(const SweptLeaf& a, const SweptLeaf& b, btScalar time, btScalar duration, btScalar target,
+              btScalar further, Impact& out, btScalar& apart) {
   const btVector3 relative = a.motion->linear - b.motion->linear;
   // How fast the turning of either can bring a point closer, at most.
   const btScalar turning = a.turning + b.turning;
@@ -162,6 +163,7 @@ Sweep Advance(const SweptLeaf& a, const SweptLeaf& b, btScalar time, btScalar du
   for (int i = 0; i < kMaxAdvances; ++i) {
     Closest closest;
     if (!ClosestPoints(*a.shape, a.At(time), *b.shape, b.At(time), closest)) return Sweep::kUnsure;
+    if (i == 0) target = std::max(target, std::min(closest.distance, btScalar(0)) - further);
     if (closest.distance <= target + kTolerance) {
       out.time = out.touch = time;
       out.distance = closest.distance;
@@ -177,11 +179,32 @@ Sweep Advance(const SweptLeaf& a, const SweptLeaf& b, btScalar time, btScalar du
   return Sweep::kUnsure;
 }
 
+// Whether a's turn brought the points by which it lies deepest in b at `impact` down
+// from above b: they lay apart from b as the step began, farther than the two's motion
+// along the normal closes. Points that touched then were found by the regular contacts,
+// which hold them (a slab rocking as it slides); points that the two's motion alone
+// carries in come at b as the part does (a box sliding over the seam of two tiles).
+bool TurnedDown(const SweptLeaf& a, const SweptLeaf& b, const Impact& impact) {
+  const btTransform atA = a.At(impact.time), atB = b.At(impact.time);
+  const btVector3 deepA = a.shape->localGetSupportingVertex(atA.getBasis().transpose() * -impact.normal);
+  const btVector3 deepB = b.shape->localGetSupportingVertex(atB.getBasis().transpose() * impact.normal);
+  const btTransform startA = a.At(0), startB = b.At(0);
+  const btVector3 normal = startB.getBasis() * (atB.getBasis().transpose() * impact.normal);
+  const btScalar gap = (startA(deepA) - startB(deepB)).dot(normal);
+  const btScalar carried = -(a.motion->linear - b.motion->linear).dot(normal) * impact.time;
+  return gap > std::max(carried, btScalar(0)) + kTolerance;
+}
+
 }  // namespace
 
-Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
+Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, btScalar further,
+                 Impact& out) {
   btScalar apart = -1;
-  const Sweep found = Advance(a, b, 0, duration, target, out, apart);
+  Sweep found = Advance(a, b, 0, duration, target, further, out, apart);
+  // Met deeper than it began by `further` with points its turn did not bring down: the
+  // part goes on to `target`.
+  if (found == Sweep::kHit && out.distance > target + kTolerance && !TurnedDown(a, b, out))
+    found = Advance(a, b, out.time, duration, target, BT_LARGE_FLOAT, out, apart);
   // A part that turns is met where it is let in: the points it brings down as it turns
   // are found there, not where it first touched.
   if (found != Sweep::kHit || target >= 0 || a.turning + b.turning > 0) return found;
@@ -192,7 +215,7 @@ Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btSc
   if (apart < 0) return found;
   Impact touch;
   btScalar unused = -1;
-  if (Advance(a, b, apart, out.time, 0, touch, unused) == Sweep::kHit) out.touch = touch.time;
+  if (Advance(a, b, apart, out.time, 0, 0, touch, unused) == Sweep::kHit) out.touch = touch.time;
   return found;
 }
 

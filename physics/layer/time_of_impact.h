@@ -92,9 +92,15 @@ struct Impact {
 };
 
 // Whether a comes within `target` of b in the step of `duration` (at time 0 when it is
-// there already): kUnsure where the advance cannot tell (one turning fast about a point
-// where it touches the other).
+// there already), or `further` deeper into it than it lies as the step begins: kUnsure
+// where the advance cannot tell (one turning fast about a point where it touches the
+// other).
 enum class Sweep { kMiss, kHit, kUnsure };
-Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out);
+Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, btScalar further,
+                 Impact& out);
+// Within `target` only.
+inline Sweep FindImpact(const SweptLeaf& a, const SweptLeaf& b, btScalar duration, btScalar target, Impact& out) {
+  return FindImpact(a, b, duration, target, BT_LARGE_FLOAT, out);
+}
 
 }  // namespace gh::phys

@@ -81,5 +81,69 @@ TEST_F(LeaningCylinders, TipOverOnTheirSharpRim) {
   }
 }
 
+// How deep the lowest point of a cylinder's two sharp rims lies under y 0, 32 points a
+// rim, from its frame (rows of a basis that turns its length, y, into the world).
+float LowestRimDepth(const btTransform& t, float radius, float height) {
+  float lowest = INFINITY;
+  for (int i = 0; i < 32; ++i) {
+    const float a = 2 * float(M_PI) * float(i) / 32;
+    for (const float y : {-height / 2, height / 2})
+      lowest = std::min(lowest, float(t(btVector3(radius * std::cos(a), y, radius * std::sin(a))).y()));
+  }
+  return -lowest;
+}
+
+// Pins knocked over fast (1.2 to 1.6 m/s, turning at 8 to 14 rad/s) swing their far end
+// down about the rim they stand on, onto a lane as thin as a bowling lane's boards. The
+// far end comes down from above, where the rim's regular contacts never reach: it is
+// met as it lands, not let into the lane as deep as a body sliding over a seam may go.
+TEST_F(LeaningCylinders, PinsKnockedOverFastLandOnTheLane) {
+  constexpr float kRadius = 0.06f, kHeight = 0.38f, kMass = 1.5f, kMargin = 0.012f;
+  struct Knock {
+    float speed, spin;  // m/s along z, rad/s about x (the top goes on along z)
+  };
+  constexpr int kSteps = 45;  // down on its side, and a little after
+  for (const Knock& k : {Knock{1.2f, 8}, Knock{1.4f, 11}, Knock{1.6f, 14}}) {
+    SCOPED_TRACE(testing::Message() << k.speed << " m/s, " << k.spin << " rad/s");
+    float ours = 0, theirs = 0;  // the deepest rim point (m)
+    {
+      Ref<TBody> lane = Typed(CreateBodyBox(4, 0.1f, 4, nullptr));
+      lane->SetPositionf(0, -0.05f, 0, 1);
+      Ref<TBody> pin = Typed(CreateBodyCylinder(kRadius, kHeight, nullptr));
+      pin->SetPositionf(0, kHeight / 2 + 0.0002f, 0, 1);
+      pin->SetMass(kMass);
+      const float v[3] = {0, 0, k.speed}, w[3] = {float(btDegrees(k.spin)), 0, 0};
+      pin->SetVelocity(v, 1);
+      pin->SetOmega(w, 1);
+      for (int step = 0; step < kSteps; ++step) {
+        UpdateWorld(1);
+        float m[16];
+        NewtonBodyGetMatrix(pin->LibraryBody(), m);
+        btTransform t;
+        t.setFromOpenGLMatrix(m);
+        ours = std::max(ours, LowestRimDepth(t, kRadius, kHeight));
+      }
+      pin->Free();
+      lane->Free();
+    }
+    {
+      BulletWorld bullet;
+      bullet.Add(bullet.Keep(std::make_unique<btBoxShape>(btVector3(2, 0.05f, 2))), 0, btVector3(0, -0.05f, 0));
+      auto shape = std::make_unique<btCylinderShape>(btVector3(kRadius, kHeight / 2, kRadius));
+      shape->setMargin(kMargin);
+      btRigidBody* pin = bullet.Add(bullet.Keep(std::move(shape)), kMass, btVector3(0, kHeight / 2 + 0.0002f, 0));
+      pin->setLinearVelocity(btVector3(0, 0, k.speed));
+      pin->setAngularVelocity(btVector3(k.spin, 0, 0));
+      for (int step = 0; step < kSteps; ++step) {
+        bullet.Step();
+        theirs = std::max(theirs, LowestRimDepth(pin->getWorldTransform(), kRadius, kHeight));
+      }
+    }
+    std::printf("knocked at %.1f m/s, %4.1f rad/s: deepest %.4f m | Bullet's %.4f m\n", double(k.speed),
+                double(k.spin), double(ours), double(theirs));
+    EXPECT_LT(ours, 0.0035f) << "the pin landed deep in the lane";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test

@@ -130,12 +130,10 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // Pins knocked down fast (1.2 to 1.6 m/s, turning at 8 to 14 rad/s) land a rim or an
-    // end up to 17 mm deep in the lane: a pin's regular contacts reach only its 4 mm
-    // breaking distance, and a pin swept for the time of impact may come a quarter of
-    // the lane's thickness (12.5 mm) in. The position correction of two pins' impact
-    // can push one lying on the lane a few millimetres down into it.
-    {"bo2", "ours 0.0088, Bullet 0.061"},
+    // None: the pins (bo2) land within 5 mm since a fast-turning round part's sweep
+    // meets what its turn brings it down onto, and the crates on a slope (st5) hold
+    // since friction holds two ways there. An empty id keeps the list a valid array.
+    {"", ""},
 };
 
 TEST(GameCases, AThirdFiftyBesideBullet) {
