@@ -15,6 +15,10 @@ public:
     kSurface = 2,   // stands on the triangles of a mesh or height field (Body::Surface)
     kMoving = 4,    // its points may move in the step under way (Body::reach > 0)
     kRecorded = 8,  // its pairs are judged from its pair record of the epoch Epoch()
+    // A static body: whether another static body lies within reach of its seams'
+    // probes is known, and whether one does (seam_neighbours.h).
+    kSeamsKnown = 16,
+    kSeamNeighbour = 32,
   };
 
   // Bullet starts the indices at -1.

@@ -14,6 +14,8 @@ constexpr btScalar kOnFace = btScalar(0.005);
 // the rounding of a box's edges by its margin.
 constexpr btScalar kProbe = btScalar(0.02);
 constexpr btScalar kAcross = btScalar(0.05);
+// What the probes of a body's seams reach beyond its box, with 5 cm and more to spare.
+static_assert(kAcross + kProbe + btScalar(0.05) <= kSeamReach);
 // The next face goes on level when within this of the face's plane (Bullet's ray finds a
 // box's face to within a few millimetres).
 constexpr btScalar kLevel = btScalar(0.005);

@@ -15,6 +15,11 @@ namespace gh::phys {
 
 class TriangleSurface;
 
+// How far beyond a static body's box the probes for its seams may reach: from a contact
+// point on the body (within its box, which holds its margin, or a little off a face's
+// plane) across the edge and above and below the face.
+constexpr btScalar kSeamReach = btScalar(0.15);
+
 // Turns the contacts of `manifold` on the static body `surface` (its triangles, when it
 // is a mesh or height field of its own, else null) that lie on such a seam; `world`
 // finds what lies across the edge.

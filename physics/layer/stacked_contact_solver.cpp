@@ -27,6 +27,15 @@ btScalar StackedContactSolver::solveGroupCacheFriendlyIterations(btCollisionObje
                                                                                   numConstraints, info, debugDrawer);
   const int rows = m_tmpSolverContactConstraintPool.size();
   if (rows == 0) return residual;
+  // A level above the first stands on a contact between two bodies that move: where no
+  // contact joins two (boxes lying apart on the floor), there is no pile to level.
+  bool stacked = false;
+  for (int r = 0; r < rows && !stacked; ++r) {
+    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[r];
+    stacked = !m_tmpSolverBodyPool[c.m_solverBodyIdA].internalGetInvMass().isZero() &&
+              !m_tmpSolverBodyPool[c.m_solverBodyIdB].internalGetInvMass().isZero();
+  }
+  if (!stacked) return residual;
   const int deepest = Level();
   if (deepest < kLeastPile) return residual;
   // The rows joining a level to the one above, grouped by the lower level.

@@ -13,6 +13,7 @@
 #include "physics/layer/planted_faults.h"
 #include "physics/layer/pooled_proxy_broadphase.h"
 #include "physics/layer/seam_contacts.h"
+#include "physics/layer/seam_neighbours.h"
 
 // OrderManifolds reorders the dispatcher's manifold array in place and sets each
 // manifold's m_index1a, which Bullet 3.24's releaseManifold takes as its place in that
@@ -202,11 +203,13 @@ void World::AddToBullet(Body* body) {
   if (body->inBullet || body->dead || planted::KeepsOut(body)) return;
   dynamics_->addRigidBody(&body->Rigid());
   body->inBullet = true;
+  ForgetSeamsNear(body->Rigid(), *broadphase_);
   SetDynamic(body, body->IsDynamic());
 }
 
 void World::RemoveFromBullet(Body* body) {
   if (!body->inBullet) return;
+  ForgetSeamsNear(body->Rigid(), *broadphase_);
   dynamics_->removeRigidBody(&body->Rigid());
   body->inBullet = false;
 }
@@ -219,6 +222,8 @@ void World::Enqueue(Body* body) {
 
 void World::BodyClassChanged(Body* body) {
   if (body->dead) return;
+  // A body made static counts as a neighbour for seams at once, where it stands.
+  if (body->inBullet) ForgetSeamsNear(body->Rigid(), *broadphase_);
   // Bullet sorts bodies into static and dynamic when they are added: add it again.
   if (Busy()) {
     body->shapeStale = true;  // re-added with its shape when idle
@@ -242,7 +247,7 @@ void World::BodyShapeChanged(Body* body) {
     // Collision algorithms cached for the old shape must go.
     broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(body->Rigid().getBroadphaseHandle(),
                                                                 dispatcher_.get());
-    dynamics_->updateSingleAabb(&body->Rigid());
+    UpdateBounds(*body);
   }
 }
 
@@ -253,7 +258,14 @@ void World::BodyBoundsChanged(Body* body) {
     Enqueue(body);
     return;
   }
-  dynamics_->updateSingleAabb(&body->Rigid());
+  UpdateBounds(*body);
+}
+
+void World::UpdateBounds(Body& body) {
+  // A static body's seams are found anew around where it stood and where it stands.
+  ForgetSeamsNear(body.Rigid(), *broadphase_);
+  dynamics_->updateSingleAabb(&body.Rigid());
+  ForgetSeamsNear(body.Rigid(), *broadphase_);
 }
 
 void World::Flush() {
@@ -272,7 +284,7 @@ void World::Flush() {
       body->ApplyShape();
     }
     if (body->inBullet) {
-      dynamics_->updateSingleAabb(&body->Rigid());
+      UpdateBounds(*body);
     } else {
       AddToBullet(body);
     }
@@ -588,10 +600,13 @@ void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatch
   }
   // A static body's seams with its neighbours, met in a regular contact or at the time of
   // impact (a fast ball's contact on the next tile's edge is one).
+  // A lone static body (a floor of one box or mesh) has none.
   if (a->isStaticObject() != b->isStaticObject()) {
-    const btCollisionObject& surface = a->isStaticObject() ? *a : *b;
-    const TriangleSurface* triangles = (a->isStaticObject() ? b0 : b1)->Surface();
-    for (int i = 0; i < manifolds.size(); ++i) SmoothSeams(*manifolds[i], surface, triangles, *w->dynamics_);
+    btCollisionObject& surface = a->isStaticObject() ? *a : *b;
+    if (MayHaveSeams(surface, *w->broadphase_)) {
+      const TriangleSurface* triangles = (a->isStaticObject() ? b0 : b1)->Surface();
+      for (int i = 0; i < manifolds.size(); ++i) SmoothSeams(*manifolds[i], surface, triangles, *w->dynamics_);
+    }
   }
   if (w->contactsProcess) {
     ContactJoint& joint = w->contacts_;

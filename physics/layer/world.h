@@ -125,6 +125,8 @@ private:
   void Flush();
   void AddToBullet(Body* body);
   void RemoveFromBullet(Body* body);
+  // Hands Bullet the body's box as it stands now.
+  void UpdateBounds(Body& body);
   void Unlink(Body* body);
   void SetDynamic(Body* body, bool dynamic);
   // Stops a body whose box (lo, hi) lies outside the world at the world's edge; true

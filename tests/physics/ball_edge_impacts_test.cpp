@@ -316,5 +316,52 @@ TEST_F(BallEdgeImpacts, ABallRollingFastOverTheSeamsOfTilesOrOfAMeshMeetsNoEdge)
   }
 }
 
+TEST_F(BallEdgeImpacts, ABallRollingOntoALoneTileFromOneLaidOrMovedBesideItMeetsNoEdge) {
+  // A lone tile has no seams, and its contacts are not looked at for them; a tile laid
+  // beside it, or moved there from afar, makes a seam at once. The lone tile first
+  // carries a ball for two steps, which find it alone; then a ball rolls from the new
+  // tile onto it, and meets its edge unless the seam is smoothed. The tiles lie away
+  // from the origin, where each body is made before it is placed.
+  const float x = 30, seam = 30, r = 0.05f, speed = 5;
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "a tile moved beside it" : "a tile laid beside it");
+    Ref<TBody> lone = CreateBodyBox(2, 0.1f, 4, nullptr);
+    lone->collisiontype = 1;
+    lone->SetPositionf(x, -0.05f, seam + 2, 1);
+    Ref<TBody> beside;
+    if (moved) {
+      beside = CreateBodyBox(2, 0.1f, 4, nullptr);
+      beside->SetPositionf(x, -0.05f, seam - 2 + 50, 1);
+    }
+    Ref<TBody> resting = CreateBodySphere(r, nullptr);
+    resting->collisiontype = 1;
+    resting->SetMass(1);
+    resting->SetPositionf(x, r, seam + 3, 1);
+    Steps(2);
+    resting->Free();
+    if (!moved) beside = CreateBodyBox(2, 0.1f, 4, nullptr);
+    beside->collisiontype = 1;
+    beside->SetPositionf(x, -0.05f, seam - 2, 1);
+    Ref<TBody> ball = CreateBodySphere(r, nullptr);
+    ball->collisiontype = 1;
+    ball->SetMass(1);
+    SetBodyDamping(ball.get(), 0, 0);
+    ball->SetPositionf(x, r, seam - 1, 1);
+    Steps(2);
+    const float v[3] = {0, 0, speed}, w[3] = {btDegrees(speed / r), 0, 0};
+    ball->SetVelocity(v, 1);
+    ball->SetOmega(w, 1);
+    float rise = 0;
+    for (int s = 0; s < 30; ++s) {
+      UpdateWorld(1);
+      rise = std::max(rise, PoseOf(ball.get()).getOrigin().y() - r);
+    }
+    EXPECT_GT(PoseOf(ball.get()).getOrigin().z(), seam + 1) << "rolled onto the lone tile";
+    EXPECT_NEAR(VelocityOf(ball.get()).length() / speed, 1, 0.02f) << "lost or gained speed at the seam";
+    EXPECT_LT(rise, 0.002f) << "knocked up at the seam";
+    for (TBody* b : {lone.get(), beside.get(), ball.get()}) b->Free();
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
