@@ -1,6 +1,6 @@
 #pragma once
-// The game scenes of game_cases.lua, more_game_cases.lua and third_game_cases.lua, built
-// and stepped in plain Bullet: each figure by its row's id ("b01", "p05", ...).
+// The game scenes of game_cases.lua, more_game_cases.lua, third_game_cases.lua and
+// fourth_game_cases.lua, built and stepped in plain Bullet: each figure by its row's id ("b01", "p05", ...).
 #include <map>
 #include <string>
 
@@ -9,3 +9,4 @@ using GameFigures = std::map<std::string, double>;
 GameFigures RunBulletGameCases();
 GameFigures RunBulletMoreGameCases();
 GameFigures RunBulletThirdGameCases();
+GameFigures RunBulletFourthGameCases();

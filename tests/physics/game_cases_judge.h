@@ -19,6 +19,13 @@
 
 namespace game_cases {
 
+constexpr double kG = 9.81;
+constexpr double kPi = 3.14159265358979323846;
+// Sines, cosines and tangents of angles in degrees, as the rows state them.
+inline double Sin(double degrees) { return std::sin(degrees * kPi / 180); }
+inline double Cos(double degrees) { return std::cos(degrees * kPi / 180); }
+inline double Tan(double degrees) { return std::tan(degrees * kPi / 180); }
+
 enum class Check { Near, AtMost, AtLeast };
 
 struct Row {

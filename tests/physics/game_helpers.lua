@@ -165,3 +165,30 @@ local function BigMarble(x, y, z)
   SetBodyElasticity(m, 0)
   return m
 end
+
+local function Sub(a, b) return Vec3(a.x - b.x, a.y - b.y, a.z - b.z) end
+-- A body turned as the slope and set on it: its centre lift and half a millimetre above
+-- the slope's own point (0, top, z), along the slope's normal.
+local function OnSlope(body, slope, pitch, top, lift, z)
+  RotateEntity(body, Vec3(pitch, 0, 0), 1)
+  PositionEntity(body, At(slope, 0, top + lift + 0.0005, z), 1)
+  return body
+end
+-- Joints made through Link keep where their pivot lies on each body, so that the gap
+-- opened between the two can be measured.
+local function Link(joints, make, a, b, pivot, pin)
+  local joint = make(a, b, pivot, pin)
+  joints[#joints + 1] = {a = a, b = b, la = TFormPoint(pivot, nil, a), lb = b and TFormPoint(pivot, nil, b) or pivot}
+  return joint
+end
+local function WidestGap(joints)
+  local gap = 0
+  for _, j in ipairs(joints) do
+    local pb = j.b and TFormPoint(j.lb, j.b, nil) or j.lb
+    gap = math.max(gap, Dist(TFormPoint(j.la, j.a, nil), pb))
+  end
+  return gap
+end
+-- The height of the feet above a slope's top (its own y = top) along its normal.
+local function Above(p, slope, top) return Dot(Sub(Pos(p), At(slope, 0, top, 0)), Along(slope, 0, 1, 0)) end
+local function Stand(p) p:Update(0, 0, 0, 0, 100, 1, 0) end

@@ -268,4 +268,54 @@ inline std::vector<btRigidBody*> Volley(Scene& s, double speed) {
   return balls;
 }
 
+inline btVector3 Along(const btRigidBody* b, double x, double y, double z) {
+  return b->getWorldTransform().getBasis() * V(x, y, z);
+}
+
+// A joint's pivot as it lies on each of its two bodies (b null: a point in the world).
+struct Pivots {
+  const btRigidBody* a;
+  btVector3 la;
+  const btRigidBody* b;
+  btVector3 lb;
+};
+inline btVector3 Local(const btRigidBody* body, const btVector3& world) {
+  return body->getWorldTransform().inverse() * world;
+}
+inline Pivots Pivot(const btRigidBody* a, const btRigidBody* b, const btVector3& at) {
+  return {a, Local(a, at), b, b ? Local(b, at) : at};
+}
+inline double WidestGap(const std::vector<Pivots>& joints) {
+  double gap = 0;
+  for (const Pivots& j : joints) {
+    const btVector3 pb = j.b ? j.b->getWorldTransform() * j.lb : j.lb;
+    gap = std::max(gap, double((j.a->getWorldTransform() * j.la - pb).length()));
+  }
+  return gap;
+}
+// A ball joint at the world point at (b null: a to the world).
+inline void BallJoint(Scene& s, std::vector<Pivots>& joints, btRigidBody* a, btRigidBody* b, const btVector3& at) {
+  joints.push_back(Pivot(a, b, at));
+  if (b)
+    s.Keep(new btPoint2PointConstraint(*a, *b, Local(a, at), Local(b, at)));
+  else
+    s.Keep(new btPoint2PointConstraint(*a, Local(a, at)));
+}
+// A hinge at the world point at about the world axis pin (b null: a to the world).
+inline btHingeConstraint* Hinge(Scene& s, std::vector<Pivots>& joints, btRigidBody* a, btRigidBody* b,
+                                const btVector3& at, const btVector3& pin) {
+  joints.push_back(Pivot(a, b, at));
+  const btVector3 axisA = a->getWorldTransform().getBasis().transpose() * pin;
+  if (!b) return static_cast<btHingeConstraint*>(s.Keep(new btHingeConstraint(*a, Local(a, at), axisA)));
+  const btVector3 axisB = b->getWorldTransform().getBasis().transpose() * pin;
+  return static_cast<btHingeConstraint*>(s.Keep(new btHingeConstraint(*a, *b, Local(a, at), Local(b, at), axisA,
+                                                                      axisB)));
+}
+
+inline btVector3 Feet(const Player& p) { return V(p.X(), p.Feet(), p.Z()); }
+// The height of the feet above a slope's top (its own y = top) along its normal.
+inline double Above(const Player& p, const btRigidBody* slope, double top) {
+  return (Feet(p) - slope->getWorldTransform() * V(0, top, 0)).dot(Along(slope, 0, 1, 0));
+}
+
 }  // namespace game_bullet

@@ -15,13 +15,13 @@
 namespace {
 
 using game_cases::Check;
+using game_cases::kG;
 using game_cases::KnownFailing;
 using game_cases::Row;
+using game_cases::Sin;
 
-constexpr double kG = 9.81;
 // Rolling balls meeting head-on at 3 m/s with friction 0.04 between them: r dw = mu v / 0.4.
 constexpr double kBallGrip = 0.04 * 3 / 0.4;
-double Sin(double degrees) { return std::sin(degrees * 3.14159265358979323846 / 180); }
 
 // Expected values: a body resting on a surface has its lowest point on it; a skateboard
 // of 2 kg on four 0.15 kg wheels of 5 cm speeds up at g sin 10 x 2.6 / 2.9; a sphere

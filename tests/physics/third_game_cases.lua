@@ -7,7 +7,6 @@
 -- in plain Bullet (third_game_cases_bullet.cpp) and judges both. The shared helpers
 -- (game_helpers.lua) run ahead of this file.
 
-local function Sub(a, b) return Vec3(a.x - b.x, a.y - b.y, a.z - b.z) end
 -- A static box turned by a pitch, placed so that the point (x, y, z) of its own space
 -- lies at the world point p.
 local function Tilted(w, h, d, pitch, x, y, z, p)
@@ -15,13 +14,6 @@ local function Tilted(w, h, d, pitch, x, y, z, p)
   local off = At(b, x, y, z)
   PositionEntity(b, Sub(p, off), 1)
   return b
-end
--- A body turned as the slope and set on it: its centre lift and half a millimetre above
--- the slope's own point (0, top, z), along the slope's normal.
-local function OnSlope(body, slope, pitch, top, lift, z)
-  RotateEntity(body, Vec3(pitch, 0, 0), 1)
-  PositionEntity(body, At(slope, 0, top + lift + 0.0005, z), 1)
-  return body
 end
 -- Kinetic energy, turning included (inertia along the body's own axes), and height
 -- energy above y 0.
@@ -266,21 +258,6 @@ Case(function()  -- at 5 m/s with both front tires steered 20 left, 1.5 km out
 end)
 
 -- Chains, a ragdoll, a pendulum, a plank bridge ------------------------------------
--- Joints made through Link keep where their pivot lies on each body, so that the gap
--- opened between the two can be measured.
-local function Link(joints, make, a, b, pivot, pin)
-  local joint = make(a, b, pivot, pin)
-  joints[#joints + 1] = {a = a, b = b, la = TFormPoint(pivot, nil, a), lb = b and TFormPoint(pivot, nil, b) or pivot}
-  return joint
-end
-local function WidestGap(joints)
-  local gap = 0
-  for _, j in ipairs(joints) do
-    local pb = j.b and TFormPoint(j.lb, j.b, nil) or j.lb
-    gap = math.max(gap, Dist(TFormPoint(j.la, j.a, nil), pb))
-  end
-  return gap
-end
 Case(function()  -- six 0.2 kg links and a 10 kg ball on ball joints, released level
   local anchor = CreateBodyPivot(nil)
   local joints, parts, prev = {}, {}, anchor
@@ -376,9 +353,6 @@ Case(function()  -- a bridge of ten 2 kg planks on hinges, 5 m of it slung over 
 end)
 
 -- A player landing on slopes and thin plates ----------------------------------------
--- The height of the feet above a slope's top (its own y = top) along its normal.
-local function Above(p, slope, top) return Dot(Sub(Pos(p), At(slope, 0, top, 0)), Along(slope, 0, 1, 0)) end
-local function Stand(p) p:Update(0, 0, 0, 0, 100, 1, 0) end
 Case(function()  -- drops 100 m onto a 30 degree slope: stands on it with its rim, r sin 30 above
   local slope = Box(40, 1, 40, 0, 0, 0, 0, 30, 0)
   local p = Player(0, 100, 0)

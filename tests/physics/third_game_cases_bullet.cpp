@@ -22,9 +22,6 @@ btRigidBody* Tilted(Scene& s, double w, double h, double d, double pitch, const 
 btVector3 OnSlope(const btRigidBody* slope, double top, double lift, double z) {
   return slope->getWorldTransform() * V(0, top + lift + 0.0005, z);
 }
-btVector3 Along(const btRigidBody* b, double x, double y, double z) {
-  return b->getWorldTransform().getBasis() * V(x, y, z);
-}
 // Kinetic energy, turning included, and height energy above y 0.
 double Energy(const btRigidBody* b) {
   const double m = 1 / b->getInvMass();
@@ -290,45 +287,6 @@ void Cars(GameFigures& out) {
 }
 
 // Chains, a ragdoll, a pendulum, a plank bridge ---------------------------------------------
-// A joint's pivot as it lies on each of its two bodies (b null: a point in the world).
-struct Pivots {
-  const btRigidBody* a;
-  btVector3 la;
-  const btRigidBody* b;
-  btVector3 lb;
-};
-btVector3 Local(const btRigidBody* body, const btVector3& world) {
-  return body->getWorldTransform().inverse() * world;
-}
-Pivots Pivot(const btRigidBody* a, const btRigidBody* b, const btVector3& at) {
-  return {a, Local(a, at), b, b ? Local(b, at) : at};
-}
-double WidestGap(const std::vector<Pivots>& joints) {
-  double gap = 0;
-  for (const Pivots& j : joints) {
-    const btVector3 pb = j.b ? j.b->getWorldTransform() * j.lb : j.lb;
-    gap = std::max(gap, double((j.a->getWorldTransform() * j.la - pb).length()));
-  }
-  return gap;
-}
-// A ball joint at the world point at (b null: a to the world).
-void BallJoint(Scene& s, std::vector<Pivots>& joints, btRigidBody* a, btRigidBody* b, const btVector3& at) {
-  joints.push_back(Pivot(a, b, at));
-  if (b)
-    s.Keep(new btPoint2PointConstraint(*a, *b, Local(a, at), Local(b, at)));
-  else
-    s.Keep(new btPoint2PointConstraint(*a, Local(a, at)));
-}
-// A hinge at the world point at about the world axis pin (b null: a to the world).
-btHingeConstraint* Hinge(Scene& s, std::vector<Pivots>& joints, btRigidBody* a, btRigidBody* b, const btVector3& at,
-                         const btVector3& pin) {
-  joints.push_back(Pivot(a, b, at));
-  const btVector3 axisA = a->getWorldTransform().getBasis().transpose() * pin;
-  if (!b) return static_cast<btHingeConstraint*>(s.Keep(new btHingeConstraint(*a, Local(a, at), axisA)));
-  const btVector3 axisB = b->getWorldTransform().getBasis().transpose() * pin;
-  return static_cast<btHingeConstraint*>(s.Keep(new btHingeConstraint(*a, *b, Local(a, at), Local(b, at), axisA,
-                                                                      axisB)));
-}
 
 void Joints(GameFigures& out) {
   {
@@ -437,11 +395,6 @@ void Joints(GameFigures& out) {
 }
 
 // A player landing on slopes and thin plates -------------------------------------------------
-btVector3 Feet(const Player& p) { return V(p.X(), p.Feet(), p.Z()); }
-// The height of the feet above a slope's top (its own y = top) along its normal.
-double Above(const Player& p, const btRigidBody* slope, double top) {
-  return (Feet(p) - slope->getWorldTransform() * V(0, top, 0)).dot(Along(slope, 0, 1, 0));
-}
 
 void Players(GameFigures& out) {
   {

@@ -16,14 +16,13 @@
 namespace {
 
 using game_cases::Check;
+using game_cases::Cos;
+using game_cases::kG;
 using game_cases::KnownFailing;
+using game_cases::kPi;
 using game_cases::Row;
-
-constexpr double kG = 9.81;
-constexpr double kPi = 3.14159265358979323846;
-double Sin(double degrees) { return std::sin(degrees * kPi / 180); }
-double Cos(double degrees) { return std::cos(degrees * kPi / 180); }
-double Tan(double degrees) { return std::tan(degrees * kPi / 180); }
+using game_cases::Sin;
+using game_cases::Tan;
 
 // A sliding cue ball whose spin is w r = 6 m/s stops dead on a ball straight ahead and
 // rolls off at 2/7 of its spin, less what the balls' grip on each other takes
