@@ -1,6 +1,7 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "physics/layer/step_tolerances.h"
 
@@ -38,6 +39,41 @@ bool RoundAt(const btCollisionObject& body, int index) {
 btVector3 Offset(const btCollisionObject& body, int index, const btVector3& point, const btVector3& normal) {
   const btVector3 offset = point - body.getWorldTransform().getOrigin();
   return KindAt(body, index) == SPHERE_SHAPE_PROXYTYPE ? normal * offset.dot(normal) : offset;
+}
+
+// Whether moving `rigid` by `move` would take it into something that cannot give way (a
+// table, a wall) other than `besides`: a contact of the step whose gap, where the body
+// lies now, the move closes.
+bool HeldBack(const btRigidBody& rigid, const btCollisionObject& besides, const btVector3& move,
+              btDispatcher& dispatcher) {
+  const btCollisionShape& shape = *rigid.getCollisionShape();
+  const int count = dispatcher.getNumManifolds();
+  for (int m = 0; m < count; ++m) {
+    const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+    const bool on0 = manifold.getBody0() == &rigid;
+    if (!on0 && manifold.getBody1() != &rigid) continue;
+    const btCollisionObject& other = on0 ? *manifold.getBody1() : *manifold.getBody0();
+    if (&other == &besides || Moves(other)) continue;
+    const btTransform& place = rigid.getWorldTransform();
+    const btTransform& otherPlace = other.getWorldTransform();
+    for (int i = 0; i < manifold.getNumContacts(); ++i) {
+      const btManifoldPoint& p = manifold.getContactPoint(i);
+      // Out of the surface toward the body (the manifold's normal points from body1
+      // toward body0).
+      const btVector3 out = on0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+      const btScalar into = -move.dot(out);
+      if (into <= 0) continue;
+      // How far the body lies from the surface's plane there: a turning body's nearest
+      // point (a domino's lower edge) may have moved on from where the point was found.
+      const btVector3 onSurface = otherPlace(on0 ? p.m_localPointB : p.m_localPointA);
+      btVector3 nearest = place(on0 ? p.m_localPointA : p.m_localPointB);
+      if (shape.isConvex())
+        nearest = place(
+            static_cast<const btConvexShape&>(shape).localGetSupportingVertex(place.getBasis().transpose() * -out));
+      if ((nearest - onSurface).dot(out) < into) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -106,10 +142,13 @@ btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
   return (ends.on0 - ends.on1).dot(ends.normal);
 }
 
-void ContactRestitution::CorrectPositions() {
+void ContactRestitution::CorrectPositions(btDispatcher& dispatcher) {
   // The solver keeps each point out at the speed it has when the step begins; a body
   // that turns fast may still carry a point past its surface. It is moved back out. A
-  // settling point is moved out of the overlap the solve did not see.
+  // settling point is moved out of the overlap the solve did not see. A body that its
+  // share of the move would take into a surface it rests on that cannot give way stays,
+  // and the other moves its own share in each pass: a domino turned down onto the one
+  // under it is lifted off, not the lower one pressed into the table.
   Ends ends;
   for (int pass = 0; pass < 3; ++pass) {
     bool moved = false;
@@ -126,13 +165,15 @@ void ContactRestitution::CorrectPositions() {
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
       const btVector3 shift = ends.normal * (out / (w0 + w1));
-      for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
-        if (share == 0) continue;
+      const bool both = w0 > 0 && w1 > 0;
+      for (auto [rigid, other, share] :
+           {std::tuple{ends.body0, ends.body1, w0}, std::tuple{ends.body1, ends.body0, -w1}}) {
+        if (share == 0 || (both && HeldBack(*rigid, *other, shift * share, dispatcher))) continue;
         btTransform t = rigid->getWorldTransform();
         t.setOrigin(t.getOrigin() + shift * share);
         rigid->setCenterOfMassTransform(t);
+        moved = true;
       }
-      moved = true;
     }
     if (!moved) break;
   }

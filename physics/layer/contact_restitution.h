@@ -39,9 +39,10 @@ public:
   // out of the solve (which would push it out at a speed the bodies keep) and made good
   // in place by the position correction. They bounce as regular contacts do.
   void AddSettling(btPersistentManifold& manifold) { Add(manifold, nullptr, -1, true); }
-  // After the step has moved the bodies: the position correction, then the restitution
-  // pass.
-  void CorrectPositions();
+  // After the step has moved the bodies: the position correction (which reads the
+  // step's contacts in `dispatcher` so as not to move a body into what holds it), then
+  // the restitution pass.
+  void CorrectPositions(btDispatcher& dispatcher);
   void ApplyRestitution();
   // After the restitution pass: calls `stopped` with each manifold of contacts at the
   // time of impact that held its fast body and bounced it off nothing (a body stopped
