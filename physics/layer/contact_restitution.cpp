@@ -1,6 +1,7 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "physics/layer/step_tolerances.h"
 
@@ -106,11 +107,58 @@ btScalar ContactRestitution::Gap(const Point& point, Ends& ends) {
   return (ends.on0 - ends.on1).dot(ends.normal);
 }
 
-void ContactRestitution::CorrectPositions() {
+void ContactRestitution::FindRestingOnStatic(btDispatcher& dispatcher) {
+  onStatic_.clear();
+  const int count = dispatcher.getNumManifolds();
+  for (int m = 0; m < count; ++m) {
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    if (manifold->getNumContacts() == 0) continue;
+    const bool moves0 = Moves(*manifold->getBody0()), moves1 = Moves(*manifold->getBody1());
+    if (moves0 != moves1) onStatic_.push_back({moves0 ? manifold->getBody0() : manifold->getBody1(), manifold});
+  }
+  std::sort(onStatic_.begin(), onStatic_.end(),
+            [](const OnStatic& x, const OnStatic& y) { return std::less<>()(x.body, y.body); });
+}
+
+bool ContactRestitution::HeldBack(const btRigidBody& rigid, const btVector3& move) const {
+  const btCollisionShape& shape = *rigid.getCollisionShape();
+  const btTransform& place = rigid.getWorldTransform();
+  auto first = std::lower_bound(onStatic_.begin(), onStatic_.end(), &rigid, [](const OnStatic& x, const void* body) {
+    return std::less<>()(static_cast<const void*>(x.body), body);
+  });
+  for (auto it = first; it != onStatic_.end() && it->body == &rigid; ++it) {
+    const btPersistentManifold& manifold = *it->manifold;
+    const bool on0 = manifold.getBody0() == &rigid;
+    const btTransform& otherPlace = (on0 ? manifold.getBody1() : manifold.getBody0())->getWorldTransform();
+    for (int i = 0; i < manifold.getNumContacts(); ++i) {
+      const btManifoldPoint& p = manifold.getContactPoint(i);
+      // Out of the surface toward the body (the manifold's normal points from body1
+      // toward body0).
+      const btVector3 out = on0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
+      const btScalar into = -move.dot(out);
+      if (into <= 0) continue;
+      // How far the body lies from the surface's plane there: a turning body's nearest
+      // point (a domino's lower edge) may have moved on from where the point was found.
+      const btVector3 onSurface = otherPlace(on0 ? p.m_localPointB : p.m_localPointA);
+      btVector3 nearest = place(on0 ? p.m_localPointA : p.m_localPointB);
+      if (shape.isConvex())
+        nearest = place(
+            static_cast<const btConvexShape&>(shape).localGetSupportingVertex(place.getBasis().transpose() * -out));
+      if ((nearest - onSurface).dot(out) < into) return true;
+    }
+  }
+  return false;
+}
+
+void ContactRestitution::CorrectPositions(btDispatcher& dispatcher) {
   // The solver keeps each point out at the speed it has when the step begins; a body
   // that turns fast may still carry a point past its surface. It is moved back out. A
-  // settling point is moved out of the overlap the solve did not see.
+  // settling point is moved out of the overlap the solve did not see. A body that its
+  // share of the move would take into a surface it rests on that cannot give way stays,
+  // and the other moves its own share in each pass: a domino turned down onto the one
+  // under it is lifted off, not the lower one pressed into the table.
   Ends ends;
+  bool found = false;
   for (int pass = 0; pass < 3; ++pass) {
     bool moved = false;
     for (Point& point : points_) {
@@ -126,13 +174,20 @@ void ContactRestitution::CorrectPositions() {
       const btScalar w0 = InverseMass(ends.body0), w1 = InverseMass(ends.body1);
       if (w0 + w1 <= 0) continue;
       const btVector3 shift = ends.normal * (out / (w0 + w1));
+      const bool both = w0 > 0 && w1 > 0;
+      // Which bodies touch static ones is found once, when first asked (most steps
+      // correct nothing).
+      if (both && !found) {
+        FindRestingOnStatic(dispatcher);
+        found = true;
+      }
       for (auto [rigid, share] : {std::pair{ends.body0, w0}, std::pair{ends.body1, -w1}}) {
-        if (share == 0) continue;
+        if (share == 0 || (both && HeldBack(*rigid, shift * share))) continue;
         btTransform t = rigid->getWorldTransform();
         t.setOrigin(t.getOrigin() + shift * share);
         rigid->setCenterOfMassTransform(t);
+        moved = true;
       }
-      moved = true;
     }
     if (!moved) break;
   }

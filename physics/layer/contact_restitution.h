@@ -39,9 +39,10 @@ public:
   // out of the solve (which would push it out at a speed the bodies keep) and made good
   // in place by the position correction. They bounce as regular contacts do.
   void AddSettling(btPersistentManifold& manifold) { Add(manifold, nullptr, -1, true); }
-  // After the step has moved the bodies: the position correction, then the restitution
-  // pass.
-  void CorrectPositions();
+  // After the step has moved the bodies: the position correction (which reads the
+  // step's contacts in `dispatcher` so as not to move a body into what holds it), then
+  // the restitution pass.
+  void CorrectPositions(btDispatcher& dispatcher);
   void ApplyRestitution();
   // After the restitution pass: calls `stopped` with each manifold of contacts at the
   // time of impact that held its fast body and bounced it off nothing (a body stopped
@@ -105,6 +106,17 @@ private:
     btVector3 normal, on0, on1;
   };
   static btScalar Gap(const Point& point, Ends& ends);
+  // The step's manifolds with points between a moving body and a static one, by the
+  // moving body.
+  struct OnStatic {
+    const btCollisionObject* body;
+    const btPersistentManifold* manifold;
+  };
+  void FindRestingOnStatic(btDispatcher& dispatcher);
+  // Whether moving `rigid` by `move` would take it into a static body it touches (a
+  // table, a wall): a contact of the step whose gap, where the body lies now, the move
+  // closes.
+  bool HeldBack(const btRigidBody& rigid, const btVector3& move) const;
   // Whether the restitution pass gives the point its bounce, and the normal speed it
   // leaves with.
   bool RestitutionTarget(const Point& point, btScalar& speed) const;
@@ -122,6 +134,8 @@ private:
     btScalar travelToImpact;  // m
   };
   std::vector<FirstImpact> firsts_;
+  // Found by FindRestingOnStatic (kept between steps).
+  std::vector<OnStatic> onStatic_;
 };
 
 template <typename Stopped>

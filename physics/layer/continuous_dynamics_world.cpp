@@ -273,7 +273,7 @@ void ContinuousDynamicsWorld::integrateTransforms(btScalar timeStep) {
     body->proceedToTransform(predicted);
   }
   // The stages that follow the integration in the step (see the header).
-  restitution_.CorrectPositions();
+  restitution_.CorrectPositions(*getDispatcher());
   if (m_constraints.size() > 0 && joints_.FindIslands(&m_constraints[0], m_constraints.size()))
     joints_.CorrectPositions();
   restitution_.ApplyRestitution();

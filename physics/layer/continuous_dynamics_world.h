@@ -58,7 +58,8 @@
 //   9. Position correction [ContactRestitution::CorrectPositions]: contacts at the time
 //      of impact that a turn carried deeper than kCorrectionSlop moved back out, settling
 //      contacts out of the overlap the solve did not see: in place, so that a body
-//      stopped dead keeps no speed away from what stopped it.
+//      stopped dead keeps no speed away from what stopped it; a body that would be moved
+//      into a static surface it rests on (a domino on the table) is left in place.
 //  10. Joints closed [JointProjection::CorrectPositions]: the islands of stage 7 moved
 //      so that their pivots meet and hinge axes align, after the contacts' correction,
 //      which would otherwise push a plank out of a crate and off its hinges.

@@ -175,5 +175,34 @@ TEST_F(BoxGaps, ABoxBesideAFaceOrOverASeamIsNotHeldByIt) {
   EXPECT_NEAR(Lowest(MatrixOf(slider), tile), 0, 0.001f);
 }
 
+TEST_F(BoxGaps, ABarTurningOntoAPlateDoesNotPressThePlateIntoTheTable) {
+  // A bar dropped spinning onto a plate that lies on a table: its turn in the step
+  // carries its contacts at the time of impact into the plate, and the bodies are moved
+  // apart. The plate, which its share of the move would press into the table under it,
+  // stays; the bar is moved off it (moving both, the plate went up to 2 mm down).
+  const Half plateHalf{0.3f, 0.005f, 0.3f};
+  struct Case {
+    float spin;    // about the view axis (rad/s)
+    float height;  // of the bar's centre over the plate (m)
+  };
+  for (const Case& c : {Case{20, 0.03f}, Case{40, 0.03f}, Case{20, 0.06f}}) {
+    SCOPED_TRACE("spin " + std::to_string(c.spin) + ", height " + std::to_string(c.height));
+    PhysicsTest::TearDown();
+    PhysicsTest::SetUp();
+    MakeBox(100, 0.05f, 100, Mat::At(0, -0.025f, 0), 0);
+    TNewtonBody* plate = MakeBox(0.6f, 0.01f, 0.6f, Mat::At(0, 0.005f, 0), 0.2f);
+    TNewtonBody* bar = MakeBox(0.3f, 0.02f, 0.05f, Turned(0, 10, 0.01f + c.height), 0.2f);
+    const float w[3] = {0, 0, -c.spin}, v[3] = {0, -2, 0};
+    NewtonBodySetOmega(bar, w);
+    NewtonBodySetVelocity(bar, v);
+    float deepest = 0;
+    for (int step = 0; step < 10; ++step) {
+      Step();
+      deepest = std::max(deepest, -Lowest(MatrixOf(plate), plateHalf));
+    }
+    EXPECT_LT(deepest, 0.0003f);
+  }
+}
+
 }  // namespace
 }  // namespace gh::test

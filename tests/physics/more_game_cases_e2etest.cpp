@@ -133,11 +133,6 @@ const KnownFailing kKnownFailing[] = {
     // carry the weight of ten down the stack: the joins end about 0.15 mm into each
     // other, and the top tile 1.4 mm low.
     {"d03", "ours 0.0176, Bullet 0.0073"},
-    // Over nine nearby starts the deepest edge of the row goes up to 4.8 mm into the
-    // table for a step: a domino falling flat onto the one before it, with the next
-    // falling onto it, is pressed into the table though it has points there. Bullet's
-    // box pair finds no points until two boxes overlap.
-    {"o03", "ours 0.0048, Bullet 34 (one of its nine rows falls through the table)"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
