@@ -129,10 +129,12 @@ const Row kRows[] = {
 
 const KnownFailing kKnownFailing[] = {
     // Ten 2 mm tiles stacked touching: with speculative contacts at their corners they
-    // no longer fall a step (2.7 mm) into each other at the start, but the solve does not
-    // carry the weight of ten down the stack: the joins end about 0.15 mm into each
-    // other, and the top tile 1.4 mm low.
-    {"d03", "ours 0.0176, Bullet 0.0073"},
+    // no longer fall a step (2.7 mm) into each other at the start, but the pile pass's
+    // four sweeps a level leave each upper tile still falling by tenths of a millimetre
+    // a step (on a flat face a push at one corner mostly turns the tile about the
+    // others), and two tiles that just touch may keep mid-edge points instead of a
+    // corner, so a tile tips about a diagonal and the stack creeps apart.
+    {"d03", "ours 0.0124, Bullet 0.0073"},
 };
 
 TEST(GameCases, FiftyMoreSituationsBesideBullet) {
