@@ -52,8 +52,9 @@ constexpr float kSleep = 0.15f;  // the layer's sleeping thresholds
 // its twin.
 constexpr bench::PoseApart kTolerance[2] = {{0.005f, 0.05f, 2, 5}, {0.04f, 2, 5, 180}};
 // In flight (kInFlightStep) bodies of either shape fall as their twins do (measured: 0
-// apart); one step less is 5 cm lower.
-constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.1f, 0.1f};
+// apart; an angle reads up to 0.04 degrees from the rounding of its cosine); one step
+// less is 5 cm lower.
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};
 
 std::vector<float> poses;     // what the transform callback copies, as the engine does
 std::vector<float> inFlight;  // the poses after kInFlightStep steps

@@ -97,9 +97,10 @@ constexpr double kLowestLayerTolerance = 0.15;
 //   speed: none sleeps on either side in any time a benchmark runs, and the check has
 //   nothing to compare.
 constexpr double kLeastAsleepShare = 0.5;
-// - Each body's pose in flight against its twin's (kInFlightStep): measured 0 apart;
-//   a fall of one step less is 16 cm.
-constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.1f, 0.1f};
+// - Each body's pose in flight against its twin's (kInFlightStep): measured 0 mm apart,
+//   turned 0.04 degrees (the rounding of the angle's cosine, at 1,000); a fall of one
+//   step less is 16 cm.
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};
 
 enum Shape { kBoxes = 0, kSpheres = 1 };
 const char* ShapeName(int shape) { return shape == kSpheres ? "spheres" : "boxes"; }

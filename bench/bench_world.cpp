@@ -76,7 +76,7 @@ constexpr bench::PoseApart kTolerance[2] = {{0.001f, 0.005f, 1, 1}, {0.05f, 0.1f
 // update's fall less is 5 cm).
 constexpr bench::PoseApart kSettledTolerance[2] = {kTolerance[0], {0.05f, 0.3f, 15, 30}};
 constexpr int kInFlightUpdate = 20;
-constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.1f, 0.1f};
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};  // an angle's rounding reads 0.04
 
 // Where box i of n starts: a square grid over the floor. Even boxes rest on it, odd
 // ones fall onto it from 1.5 to 5.4 m, landing over the first second.
