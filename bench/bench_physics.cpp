@@ -56,6 +56,11 @@ constexpr bench::PoseApart kTolerance[2] = {{0.005f, 0.05f, 2, 5}, {0.04f, 2, 5,
 // less is 5 cm lower.
 constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};
 
+// How far the mean height of a variant's bodies may end from Bullet's (m): every variant
+// rests within 0.1 mm of it, boxes and cylinders. Cylinders given half their contact
+// points rest 4 to 10 mm off, their place and spin too wild to show it.
+constexpr double kMeanHeightTolerance = 0.002;
+
 std::vector<float> poses;     // what the transform callback copies, as the engine does
 std::vector<float> inFlight;  // the poses after kInFlightStep steps
 long long stepped = 0;        // poses handed out in the run: one per awake body and step
@@ -293,7 +298,7 @@ std::string Disagreement(const Scene& scene) {
   const double bullet = of(kVariants[0]).restingHeight;
   for (const char* variant : kVariants) {
     const double height = of(variant).restingHeight;
-    if (std::fabs(height - bullet) > 0.01)
+    if (std::fabs(height - bullet) > kMeanHeightTolerance)
       return "answers differ: " + std::string(variant) + " leaves the bodies at a mean height of " +
              std::to_string(height) + " m, Bullet at " + std::to_string(bullet) + " m";
   }
@@ -371,7 +376,7 @@ int main(int argc, char** argv) {
         const Timing& multipoint = timings[{"bullet multipoint", shape, boxes, model}];
         if (single.msPerStep.empty() || multipoint.msPerStep.empty()) continue;
         for (const Timing* t : {&single, &multipoint}) {
-          std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.3f m\n", boxes, ShapeName(shape),
+          std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.4f m\n", boxes, ShapeName(shape),
                       t == &single ? "bullet" : "bullet multipoint", t->Best(), t->Median(), t->restingHeight);
         }
         for (const char* variant : {"layer", "layer+contacts"}) {
@@ -380,7 +385,7 @@ int main(int argc, char** argv) {
           const bench::PoseApart& a = apart[{variant, shape, boxes, model}];
           const bench::PoseApart& f = inFlightApart[{variant, shape, boxes, model}];
           std::printf(
-              "  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.3f m  ratio %.3f / %.3f  (single point "
+              "  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.4f m  ratio %.3f / %.3f  (single point "
               "%.3f / %.3f)  apart %.1f mm high, %.1f mm over the floor, tilted %.2f, turned %.2f degrees; in flight "
               "%.2f mm, %.2f degrees\n",
               boxes, ShapeName(shape), variant, t.Best(), t.Median(), t.restingHeight, t.Best() / multipoint.Best(),
