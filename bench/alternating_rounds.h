@@ -74,7 +74,7 @@ RoundSeconds AgreeingRounds(benchmark::State& state, Engine engine, Baseline bas
     total.baseline += b.seconds;
     state.SetIterationTime(e.seconds);
     const std::string why = disagree(e.answer, b.answer);
-    if (!why.empty()) state.SkipWithError(why.c_str());
+    if (!why.empty()) state.SkipWithError(("answers differ: " + why).c_str());
   });
   return total;
 }

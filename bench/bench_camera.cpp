@@ -306,8 +306,8 @@ void BM_OctreeCulling(benchmark::State& state) {
     }
     octreeFirst = !octreeFirst;
     if (g_visible != bruteVisible && disagreements++ == 0) {
-      const std::string why = "the walk saw " + std::to_string(g_visible) + " entities, the brute-force test " +
-                              std::to_string(bruteVisible);
+      const std::string why = "answers differ: the walk saw " + std::to_string(g_visible) +
+                              " entities, the brute-force test " + std::to_string(bruteVisible);
       state.SkipWithError(why.c_str());
     }
     octreeSeconds += o;

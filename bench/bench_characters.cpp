@@ -4,7 +4,8 @@
 //   push-out iterations) against the same step made with Bullet's queries on a
 //   kinematic object: the same ground sweep, move, box walks and pair contact tests,
 //   and the same push-out from their contacts; every controller's feet must end where
-//   Bullet's step puts them;
+//   Bullet's step puts them, on the ground it found with the same normal, over at least
+//   kCheckedSteps steps (a short round goes on, untimed, until it has compared as many);
 // - a tire cast (20 four-wheeled vehicles on a floor among the boxes) against Bullet's
 //   sweep of the same box from the same start to the same end.
 // Heap allocations are counted for the whole process (malloc itself, so Bullet's and the
@@ -52,6 +53,14 @@ constexpr int kMaxGroundHits = 10, kMaxContacts = 64;
 // the pair tests round its contacts apart, most at a box's corner); a controller that
 // misses a box it walks into ends up to the box's width away.
 constexpr float kFeetApart = 0.01f;
+// How far the ground normal the controller's snap found may turn from the one Bullet's
+// sweep found (the length of their difference; found on one side only counts as 2).
+// Both find the floor's or a box top's, straight up (measured: 0).
+constexpr float kGroundNormalApart = 0.01f;
+// The fewest steps whose answers are compared: a push-out that gives up after one pass
+// ends a controller pressed into a box's corner 12 mm from Bullet's feet, which a few
+// steps may not meet. Four seconds: each controller walks a whole circle.
+constexpr int kCheckedSteps = 240;
 constexpr float kStep = 1.0f / 60.0f;
 
 btVector3 V(const Vec3f& v) { return btVector3(v.x, v.y, v.z); }
@@ -141,9 +150,10 @@ btScalar Slope(btScalar ny) { return 90 - std::asin(std::min(ny, btScalar(1))) *
 // it hits; the move; then passes that walk the objects whose boxes overlap the
 // cylinder's, test their pair contacts and push it out by the most negative and the most
 // positive push per axis (walkable ground pushing straight up, a wall sideways). Where
-// the feet end.
+// the feet end; groundNormal is the normal of the ground the sweep put them on (zero
+// for none).
 btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 feet, btVector3 move,
-                            const btMatrix3x3& turn, std::vector<btCollisionObject*>& near) {
+                            const btMatrix3x3& turn, std::vector<btCollisionObject*>& near, btVector3& groundNormal) {
   const btVector3 up(0, kHeight / 2, 0);
   AllHits sweep;
   sweep.self = walker;
@@ -151,9 +161,11 @@ btVector3 RawControllerStep(RawScene& raw, btCollisionObject* walker, btVector3 
                             btTransform(btQuaternion::getIdentity(), feet + up + btVector3(0, kStepHeight, 0)),
                             btTransform(btQuaternion::getIdentity(), feet + up - btVector3(0, kStepExtra, 0)), sweep);
   btScalar ground = -BT_LARGE_FLOAT;
+  groundNormal.setZero();
   for (int i = 0; i < sweep.count; ++i) {
     const btScalar y = sweep.hits[i].point.y(), ny = sweep.hits[i].normal.y();
     if (y >= feet.y() + kStepHeight || y < feet.y() - 2 * kStepExtra || !(ny > 0) || Slope(ny) > kMaxSlope) continue;
+    if (y > ground) groundNormal = sweep.hits[i].normal;
     ground = std::max(ground, y);
   }
   // Off the ground it falls: a step's gravity from rest.
@@ -282,8 +294,10 @@ void BM_ControllerStep(benchmark::State& state) {
   Totals totals;
   std::vector<btCollisionObject*> near;
   near.reserve(256);
-  std::vector<btVector3> rawFeet(kControllers);
-  float apart = 0;  // the most, over the rounds, by which a controller's feet ended apart
+  std::vector<btVector3> rawFeet(kControllers), rawGround(kControllers);
+  float apart = 0;        // the most, over the rounds, by which a controller's feet ended apart
+  float normalApart = 0;  // and their ground normals
+  int checked = 0;        // rounds whose answers were compared
   // Each round both sides answer for the same move: the engine's step, then Bullet's
   // from where that step started, with the same turn and walking speed.
   auto engine = [&] {
@@ -311,22 +325,35 @@ void BM_ControllerStep(benchmark::State& state) {
       btTransform turned;
       turned.setFromOpenGLMatrix(walkers[i]->nextmat.data());
       const btVector3 move = turned.getBasis() * btVector3(0, 0, 2 * kStep);
-      rawFeet[i] = RawControllerStep(raw, raw.walkers[i], btVector3(m.tx, m.ty, m.tz), move, turned.getBasis(), near);
+      rawFeet[i] = RawControllerStep(raw, raw.walkers[i], btVector3(m.tx, m.ty, m.tz), move, turned.getBasis(), near,
+                                     rawGround[i]);
     }
     totals.bullet += Seconds(start);
     for (int i = 0; i < kControllers; ++i) {
       apart = std::max(apart, float((V(walkers[i]->nextmat.Translation()) - rawFeet[i]).length()));
+      const TVec3* normal = walkers[i]->groundnormal.get();
+      const bool rawOnGround = !rawGround[i].isZero();
+      normalApart = std::max(normalApart, normal && rawOnGround ? float((V(normal->Value()) - rawGround[i]).length())
+                                          : normal || rawOnGround ? 2.0f
+                                                                  : 0.0f);
     }
+    ++checked;
     return 0;
   };
   // Bullet's side reads the step's start and move, so a round whose Bullet side goes
   // first repeats the previous round's step: the same work, the same answer.
   bench::AlternatingRounds(state, engine, bullet, [](int, int) {});
   Report(state, totals, kControllers);
+  while (checked < kCheckedSteps) {  // after the figures: these steps are not timed
+    engine();
+    bullet();
+  }
   state.counters["feet apart mm"] = apart * 1e3;
-  if (apart > kFeetApart) {
+  state.counters["ground normals apart"] = normalApart;
+  if (apart > kFeetApart || normalApart > kGroundNormalApart) {
     const std::string why = "answers differ: the controllers' feet end up to " + std::to_string(apart * 1e3) +
-                            " mm from where Bullet's queries put them";
+                            " mm from where Bullet's queries put them, their ground normals up to " +
+                            std::to_string(normalApart) + " apart (2: ground found on one side only)";
     state.SkipWithError(why.c_str());
   }
   for (auto& c : walkers) c->Free();
@@ -434,8 +461,10 @@ void BM_TireCast(benchmark::State& state) {
   });
   // Both sides must find the same grounds (the last row of cars stands off the floor).
   if (!same || engineHits == 0) {
-    const std::string why = "tire casts: the engine hit " + std::to_string(engineHits) + ", Bullet " +
-                            std::to_string(bulletHits) + " of " + std::to_string(casts.size());
+    const std::string why = "answers differ: the engine's tire casts hit " + std::to_string(engineHits) +
+                            ", Bullet's " + std::to_string(bulletHits) + " of " + std::to_string(casts.size()) +
+                            (same ? " (neither side's casts reach the ground: the cars do not stand on the floor)"
+                                  : "");
     state.SkipWithError(why.c_str());
   }
   Report(state, totals, double(casts.size()));

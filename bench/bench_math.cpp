@@ -125,7 +125,7 @@ void MatTimes(benchmark::State& state) {
   for (int i = 0; i < kInputs; ++i) {
     if (!SameMatrix(m.objects[size_t(First(i))]->Times(m.objects[size_t(Second(i))].get())->Value(),
                     m.values[size_t(First(i))].Times(m.values[size_t(Second(i))])))
-      return state.SkipWithError("a product differs between the forms");
+      return state.SkipWithError("answers differ: a product differs between the forms");
   }
   RunPair(
       state,
@@ -155,7 +155,7 @@ void MatInverse(benchmark::State& state) {
   Matrices m(1);
   for (int i = 0; i < kInputs; ++i) {
     if (!SameMatrix(m.objects[size_t(i)]->Inverse()->Value(), m.values[size_t(i)].Inverse()))
-      return state.SkipWithError("an inverse differs between the forms");
+      return state.SkipWithError("answers differ: an inverse differs between the forms");
   }
   RunPair(
       state,
@@ -182,7 +182,8 @@ void QuatSlerp(benchmark::State& state) {
   for (int i = 0; i < kInputs; ++i) {
     const Quatf a = objects[size_t(First(i))]->Slerp(objects[size_t(Second(i))].get(), t)->Value();
     const Quatf b = values[size_t(First(i))].Slerp(values[size_t(Second(i))], t);
-    if (std::memcmp(&a, &b, sizeof a) != 0) return state.SkipWithError("a slerp differs between the forms");
+    if (std::memcmp(&a, &b, sizeof a) != 0)
+      return state.SkipWithError("answers differ: a slerp differs between the forms");
   }
   RunPair(
       state,
@@ -215,7 +216,7 @@ void BoxTForm(benchmark::State& state) {
     const AABBf a =
         objects[size_t(i)]->TForm(from.objects[size_t(i)].get(), to.objects[size_t(Second(i))].get())->Value();
     const AABBf b = values[size_t(i)].Transformed(&from.values[size_t(i)], &to.values[size_t(Second(i))]);
-    if (!(a == b)) return state.SkipWithError("a carried box differs between the forms");
+    if (!(a == b)) return state.SkipWithError("answers differ: a carried box differs between the forms");
   }
   RunPair(
       state,

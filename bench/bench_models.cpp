@@ -162,38 +162,34 @@ private:
   std::vector<char> buffer_;  // filled with ones: every page touched
 };
 
-// Whether the loaded surfaces hold the file's geometry, bounded, with a collision that a
-// ray hits and every array uploaded whole (GL holds as many bytes as the bank); with
-// `bytes`, the arrays and GL's copies of them are compared byte by byte.
+// The raw baseline's answers for the big model (model_first_load.h: Bullet's trees over
+// the file's arrays, the arrays uploaded), made once: what every load's must match.
+const bench::LoadAnswers& FileAnswers() {
+  static const bench::LoadAnswers answers = [] {
+    bench::RawLoad raw;
+    double seconds = 0;
+    int64_t faults = 0;
+    const std::string wrong = bench::LoadRaw(BigModel(), raw, seconds, faults, nullptr);
+    return wrong.empty() ? bench::RawLoadAnswers(raw, kSide - 1) : bench::LoadAnswers{};
+  }();
+  return answers;
+}
+
+// Whether the loaded surfaces hold the file's geometry and bounds, and their collision
+// trees and GL's buffers what the raw baseline's do (the first load's check: each tree's
+// triangles, bounds and ray hits, every buffer's bytes); with `bytes`, the arrays are
+// compared with the file's byte by byte.
 std::string CheckLoaded(TMesh* mesh, bool bytes) {
   if (!mesh || mesh->CountSurfaces() != kSurfaces) return "the mesh does not hold the file's surfaces";
+  if (const std::string why = bench::Disagreement(bench::EngineLoadAnswers(mesh, kSide - 1), FileAnswers());
+      !why.empty())
+    return why;
   for (int i = 0; i < kSurfaces; ++i) {
     TSurface* s = mesh->surfaces_[size_t(i)].get();
     const RollingSurface r(i);
     if (s->CountVertices() != kSide * kSide || s->CountIndices() != int(r.indices.size()) || s->IndiceSize() != 2)
       return "a surface has the wrong size";
     if (!(s->aabb->Value() == r.box)) return "a surface has the wrong bounds";
-    for (TVertexArray* a : {s->vertexarray.get(), s->normalarray.get(), s->texcoordarray[0].get()})
-      if (!a || a->buffer == 0 || bench::BufferSize(GL_ARRAY_BUFFER, GLuint(a->buffer)) != a->data->Size())
-        return "an array was not uploaded whole";
-    if (s->indicearray->buffer == 0 ||
-        bench::BufferSize(GL_ELEMENT_ARRAY_BUFFER, GLuint(s->indicearray->buffer)) != s->indicearray->data->Size())
-      return "the indices were not uploaded whole";
-    if (s->newtonCollision == nullptr || s->updateCollisionNeeded != 0) return "a surface has no collision";
-    // A ray down through the middle of a cell meets the cell between its corners' heights.
-    const int cx = 37 + i, cz = 101;
-    const float lo = std::min({r.positions[size_t(cz * kSide + cx) * 3 + 1],
-                               r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
-    const float hi = std::max({r.positions[size_t(cz * kSide + cx) * 3 + 1],
-                               r.positions[size_t(cz * kSide + cx + 1) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx) * 3 + 1],
-                               r.positions[size_t((cz + 1) * kSide + cx + 1) * 3 + 1]});
-    Vec3f hit, normal;
-    if (s->RayCast(Vec3f{cx + 0.3f, 50, cz + 0.6f}, Vec3f{cx + 0.3f, -50, cz + 0.6f}, hit, normal) == 0 ||
-        hit.y < lo - 1e-4f || hit.y > hi + 1e-4f)
-      return "a ray misses a surface's collision";
     if (!bytes) continue;
     auto same = [](TVertexArray* a, const std::vector<float>& v) {
       const std::vector<char> uploaded = bench::BufferBytes(GL_ARRAY_BUFFER, GLuint(a->buffer));
@@ -224,6 +220,7 @@ void BM_LoadMesh(benchmark::State& state) {
   BulkRead read(path);
   read();  // the page cache holds the file
   const size_t size = read.Size();
+  FileAnswers();  // made before a test's fault is planted
   TLuaState& lua = *GlobalLuaState;
   std::string wrong;
   bool compareBytes = true;
@@ -292,9 +289,11 @@ void BM_LoadMeshPhases(benchmark::State& state) {
   const std::string& path = BigModel();
   BulkRead read(path);
   read();
+  FileAnswers();  // made before a test's fault is planted
   double phase[3] = {};
   std::string wrong;
   auto engine = [&] {
+    const bench::PlantedLoadFault fault;  // only in the tests of the check
     auto start = Clock::now();
     GMFLoad load;
     load.finishSurfaces = false;
@@ -322,7 +321,7 @@ void BM_LoadMeshPhases(benchmark::State& state) {
     return total + finish + instance;
   };
   const bench::RoundSeconds t = bench::AlternatingRounds(state, engine, [&] { return read(); });
-  if (!wrong.empty()) return state.SkipWithError(("the load is wrong: " + wrong).c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: the load is wrong: " + wrong).c_str());
   const double n = double(state.iterations());
   const char* names[3] = {"read+build", "trees+upload", "instance"};
   for (int i = 0; i < 3; ++i) state.counters[std::string(names[i]) + " ms"] = phase[i] / n * 1e3;
@@ -418,7 +417,8 @@ std::string SameRayHits(TSurface* s, btBvhTriangleMeshShape& shape, int salt) {
     bench::ClosestTriangleHit bullet(btVector3(x, 50, z), btVector3(x, -50, z));
     shape.performRaycast(&bullet, bullet.m_from, bullet.m_to);
     const bool bulletHit = bullet.best <= 1;
-    if (engineHit != bulletHit) return "one side's ray missed";
+    if (engineHit != bulletHit)
+      return engineHit ? "Bullet's ray missed where the engine's hit" : "the engine's ray missed where Bullet's hit";
     if (engineHit && std::fabs(hit.y - (50 - 100 * bullet.best)) > 1e-3f) return "the hits differ";
   }
   return "";
@@ -509,7 +509,7 @@ void BM_GMFFinish(benchmark::State& state) {
     glDeleteBuffers(GLsizei(names.size()), names.data());
   }
   mesh->Free();
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   pair.Report(state, 1, "ms", 1e3);
   state.counters["triangles"] = double(triangles);
   state.SetLabel(part == 0 ? "collision vs Bullet BVH" : "upload vs glBufferData");
@@ -606,13 +606,15 @@ void BM_TreeRays(benchmark::State& state) {
     pair.engine += e.first;
     pair.raw += b.first;
     hits = e.second.hits;
-    if (e.second.hits != b.second.hits) wrong = "one side's rays hit where the other's missed";
+    if (e.second.hits != b.second.hits)
+      wrong = "the engine's rays hit " + std::to_string(e.second.hits) + " times, Bullet's " +
+              std::to_string(b.second.hits);
     for (size_t k = 0; k < rays.size() && wrong.empty(); ++k)
       if (std::fabs(e.second.at[k] - b.second.at[k]) > 1e-4f) wrong = "the hits differ";
   });
   trees.clear();
   mesh->Free();
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   pair.Report(state, double(rays.size()), "ns/ray", 1e9);
   state.counters["hits"] = hits;
   const double casts = double(state.iterations()) * double(rays.size());
@@ -753,7 +755,7 @@ void BM_Skinning(benchmark::State& state) {
       if (frame >= kKeys - 1) frame -= kKeys - 1;
     });
   }
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   t.Report(state, kActors * kBones, "ns/bone", 1e9);
 }
 BENCHMARK(BM_Skinning)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -860,7 +862,7 @@ void BM_LoadModelInstances(benchmark::State& state) {
     if (e.second != b.second && wrong.empty()) wrong = "the two sides made different instances";
   });
   first->Free();
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   t.Report(state, kInstances, "us/instance", 1e6);
   state.counters["instances/s"] = double(kInstances) * double(state.iterations()) / t.engine;
 }

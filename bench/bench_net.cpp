@@ -206,7 +206,7 @@ void BM_PingRoundTrip(benchmark::State& state) {
   bool answered = true;
   bench::AlternatingRounds(state, engineSide, rawSide,
                            [&](int e, int r) { answered = answered && e == 1 && r == 1; });
-  if (!answered) state.SkipWithError("a ping was not answered by exactly one pong with its stamp");
+  if (!answered) state.SkipWithError("answers differ: a ping was not answered by exactly one pong with its stamp");
   const double n = double(state.iterations());
   state.counters["raw_cpu_us"] = rawTime / n * 1e6;
   state.counters["engine_cpu_us"] = engineTime / n * 1e6;
@@ -502,7 +502,8 @@ void BM_ServerUnderControllerFlood(benchmark::State& state) {
     // Pings are unreliable: some are lost while the flood overfills the server's socket.
     if (e.answeredafter * 10 < e.pingsafter * 9 || r.answeredafter * 10 < r.pingsafter * 9)
       state.SkipWithError("a server did not answer nine pings in ten once it had taken the flood");
-    if (made != expected) state.SkipWithError("the flood made another number of controllers than the caps let in");
+    if (made != expected)
+      state.SkipWithError("answers differ: the flood made another number of controllers than the caps let in");
   });
   state.counters["made"] = made;
   state.counters["engine_slowest_frame_ms"] = engineRound.slowestframems;

@@ -3,7 +3,8 @@
 // Each round runs every variant of a scene, starting one variant later than the round
 // before; each variant builds the scene (untimed), then times 120 steps: the fall, the
 // landing and two seconds of resting contact, and must leave the bodies resting where
-// Bullet's do (Disagreement: the mean height, the bodies stepped, each body's pose).
+// Bullet's do (Disagreement: the mean height, the bodies stepped, each body's pose, and
+// each body's pose while all still fall, taken between two timed stretches).
 // The ratios are printed at the end (fastest and median of the runs: every variant runs
 // each scene kRuns times), against Bullet with multipoint contacts as the layer makes
 // them and against Bullet's default single-point contacts; the goal is a layer that
@@ -31,6 +32,10 @@
 namespace {
 
 constexpr int kSteps = 120;
+// After this many steps every body still falls (the lowest has 0.9 m left): free fall is
+// the same on both sides, so each body's pose must match its twin's, where resting poses
+// match whether a side made every step or one in two.
+constexpr int kInFlightStep = 20;
 constexpr int kRuns = 4;  // rounds per scene, each running every variant: the figures are over these
 constexpr float kStep = 1.0f / 60.0f;
 constexpr float kGravity = -9.81f;
@@ -46,15 +51,26 @@ constexpr float kSleep = 0.15f;  // the layer's sleeping thresholds
 // and their spin are not compared. A body that never fell stands a metre and more above
 // its twin.
 constexpr bench::PoseApart kTolerance[2] = {{0.005f, 0.05f, 2, 5}, {0.04f, 2, 5, 180}};
+// In flight (kInFlightStep) bodies of either shape fall as their twins do (measured: 0
+// apart; an angle reads up to 0.04 degrees from the rounding of its cosine); one step
+// less is 5 cm lower.
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};
 
-std::vector<float> poses;  // what the transform callback copies, as the engine does
-long long stepped = 0;     // poses handed out in the run: one per awake body and step
+// How far the mean height of a variant's bodies may end from Bullet's (m): every variant
+// rests within 0.1 mm of it, boxes and cylinders. Cylinders given half their contact
+// points rest 4 to 10 mm off, their place and spin too wild to show it.
+constexpr double kMeanHeightTolerance = 0.002;
+
+std::vector<float> poses;     // what the transform callback copies, as the engine does
+std::vector<float> inFlight;  // the poses after kInFlightStep steps
+long long stepped = 0;        // poses handed out in the run: one per awake body and step
 
 struct Timing {
   std::vector<double> msPerStep;  // one per run
   double restingHeight = 0;       // mean height of the boxes after the last run: the same scene?
   long long stepped = 0;          // bodies stepped in the last run
   std::vector<float> poses;       // every box's pose after the last run
+  std::vector<float> inFlight;    // and after kInFlightStep steps of it
   // The fastest run: the one least disturbed by the rest of the machine.
   double Best() const { return *std::min_element(msPerStep.begin(), msPerStep.end()); }
   double Median() const {
@@ -78,6 +94,25 @@ void Record(const char* variant, int shape, int boxes, int model, double seconds
   t.restingHeight = MeanHeight(boxes);
   t.stepped = stepped;
   t.poses.assign(poses.begin(), poses.begin() + ptrdiff_t(boxes) * 16);
+  t.inFlight.assign(inFlight.begin(), inFlight.begin() + ptrdiff_t(boxes) * 16);
+}
+
+// Seconds of steps first to last - 1 (step(i) makes step i), timed.
+template <class Step>
+double TimeSteps(int first, int last, Step step) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = first; i < last; ++i) step(i);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds of a run's kSteps steps, timed in two stretches: between them, untimed, the
+// poses in flight are kept.
+template <class Step>
+double TimeRun(Step step) {
+  double seconds = TimeSteps(0, kInFlightStep, step);
+  inFlight = poses;
+  seconds += TimeSteps(kInFlightStep, kSteps, step);
+  return seconds;
 }
 
 // Box centres: a square grid, 1.5 m apart, 2 m up.
@@ -169,9 +204,7 @@ double StepThroughLibrary(const Scene& scene, const char* variant, bool engineCa
     }
     gh::NewtonReleaseCollision(world, box);
     gh::NewtonReleaseCollision(world, ground);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) gh::NewtonUpdate(world, kStep);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = TimeRun([world](int) { gh::NewtonUpdate(world, kStep); });
     Record(variant, shape, boxes, model, seconds);
     gh::NewtonDestroy(world);
     return seconds;
@@ -217,8 +250,7 @@ double StepBullet(const Scene& scene, const char* variant, bool multipoint) {
     }
     poses.assign(size_t(boxes + 1) * 16, 0);
     stepped = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) {
+    const double seconds = TimeRun([&](int) {
       world->stepSimulation(kStep, 0, kStep);
       // The same copy of the poses of moving bodies as the layer's transform callback.
       for (size_t b = 0; b < bodies.size(); ++b) {
@@ -226,8 +258,7 @@ double StepBullet(const Scene& scene, const char* variant, bool multipoint) {
         bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
         ++stepped;
       }
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
     for (size_t b = 0; b < bodies.size(); ++b) bodies[b]->getWorldTransform().getOpenGLMatrix(&poses[b * 16]);
     Record(variant, shape, boxes, model, seconds);
     for (auto& body : bodies) world->removeRigidBody(body.get());
@@ -254,7 +285,7 @@ double RunVariant(const Scene& scene, int variant) {
 // How far the layer's bodies stand from multipoint Bullet's after the last run of a
 // variant (the same contact generation: each body lands alone, so each should rest as
 // its twin does), per scene and variant.
-std::map<std::tuple<std::string, int, int, int>, bench::PoseApart> apart;
+std::map<std::tuple<std::string, int, int, int>, bench::PoseApart> apart, inFlightApart;
 
 // Why the variants' last runs of a scene disagree, or nothing: every variant must leave
 // the bodies at Bullet's mean height; the layer must have stepped as many bodies as
@@ -267,7 +298,7 @@ std::string Disagreement(const Scene& scene) {
   const double bullet = of(kVariants[0]).restingHeight;
   for (const char* variant : kVariants) {
     const double height = of(variant).restingHeight;
-    if (std::fabs(height - bullet) > 0.01)
+    if (std::fabs(height - bullet) > kMeanHeightTolerance)
       return "answers differ: " + std::string(variant) + " leaves the bodies at a mean height of " +
              std::to_string(height) + " m, Bullet at " + std::to_string(bullet) + " m";
   }
@@ -277,6 +308,13 @@ std::string Disagreement(const Scene& scene) {
     if (layer.stepped != multipoint.stepped)
       return "answers differ: " + std::string(variant) + " stepped " + std::to_string(layer.stepped) +
              " bodies, multipoint Bullet " + std::to_string(multipoint.stepped);
+    bench::PoseApart& falling = inFlightApart[{variant, scene.shape, scene.boxes, scene.model}];
+    falling = {};
+    for (int b = 0; b < scene.boxes; ++b)
+      falling.Add(&layer.inFlight[size_t(b) * 16], &multipoint.inFlight[size_t(b) * 16]);
+    if (!falling.Within(kInFlightTolerance))
+      return "answers differ: " + std::string(variant) + " after " + std::to_string(kInFlightStep) +
+             " steps leaves the falling bodies apart from multipoint Bullet's: " + falling.Say();
     bench::PoseApart& a = apart[{variant, scene.shape, scene.boxes, scene.model}];
     a = {};
     for (int b = 0; b < scene.boxes; ++b) a.Add(&layer.poses[size_t(b) * 16], &multipoint.poses[size_t(b) * 16]);
@@ -338,19 +376,22 @@ int main(int argc, char** argv) {
         const Timing& multipoint = timings[{"bullet multipoint", shape, boxes, model}];
         if (single.msPerStep.empty() || multipoint.msPerStep.empty()) continue;
         for (const Timing* t : {&single, &multipoint}) {
-          std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.3f m\n", boxes, ShapeName(shape),
+          std::printf("  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.4f m\n", boxes, ShapeName(shape),
                       t == &single ? "bullet" : "bullet multipoint", t->Best(), t->Median(), t->restingHeight);
         }
         for (const char* variant : {"layer", "layer+contacts"}) {
           const Timing& t = timings[{variant, shape, boxes, model}];
           if (t.msPerStep.empty()) continue;
           const bench::PoseApart& a = apart[{variant, shape, boxes, model}];
+          const bench::PoseApart& f = inFlightApart[{variant, shape, boxes, model}];
           std::printf(
-              "  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.3f m  ratio %.3f / %.3f  (single point "
-              "%.3f / %.3f)  apart %.1f mm high, %.1f mm over the floor, tilted %.2f, turned %.2f degrees\n",
+              "  %5d %-9s %-17s best %8.3f  median %8.3f  resting at %.4f m  ratio %.3f / %.3f  (single point "
+              "%.3f / %.3f)  apart %.1f mm high, %.1f mm over the floor, tilted %.2f, turned %.2f degrees; in flight "
+              "%.2f mm, %.2f degrees\n",
               boxes, ShapeName(shape), variant, t.Best(), t.Median(), t.restingHeight, t.Best() / multipoint.Best(),
               t.Median() / multipoint.Median(), t.Best() / single.Best(), t.Median() / single.Median(),
-              double(a.height) * 1e3, double(a.place) * 1e3, double(a.tilt), double(a.turn));
+              double(a.height) * 1e3, double(a.place) * 1e3, double(a.tilt), double(a.turn),
+              double(std::max(f.height, f.place)) * 1e3, double(std::max(f.tilt, f.turn)));
         }
       }
     }

@@ -98,7 +98,7 @@ void SameHits(benchmark::State& state, Totals& totals, Engine engine, Baseline b
     }
   });
   if (!same) {
-    const std::string why = "the sides disagree: " + std::to_string(engineHits) + " hits against " +
+    const std::string why = "answers differ: " + std::to_string(engineHits) + " hits against " +
                             std::to_string(baselineHits);
     state.SkipWithError(why.c_str());
   }
@@ -288,7 +288,7 @@ void BM_SceneReader(benchmark::State& state) {
   bench::AlternatingRounds(state, reader, plain, [&](size_t e, size_t b) { keys = e, plainPairs = b; });
   // Every line of the text is a key=value pair: both sides must find all of them.
   if (keys != plainPairs) {
-    const std::string why = "the reader found " + std::to_string(keys) + " keys, the plain split " +
+    const std::string why = "answers differ: the reader found " + std::to_string(keys) + " keys, the plain split " +
                             std::to_string(plainPairs);
     state.SkipWithError(why.c_str());
   }

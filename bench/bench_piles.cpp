@@ -14,8 +14,9 @@
 // side steps first alternating from step to step and round to round. The landing is
 // the first 2.5 s (150 steps): every layer lands; the late phase the next 7.5 s, in
 // which the pile settles and boxes begin to fall asleep. After each round the answers
-// must agree (Disagreement): the bodies each side stepped, every body over the floor on
-// both sides and none through it, the two piles about as high at their top and on the
+// must agree (Disagreement): the steps each side made and the bodies it stepped, every
+// body's pose against its twin's while the pour is still in the air (kInFlightStep,
+// outside the timed steps), every body over the floor on both sides and none through it, the two piles about as high at their top and on the
 // mean, about as many bodies in their lowest layer, and the sleepers. Every heap
 // allocation of each side's steps is counted too (per step, by phase).
 #include <benchmark/benchmark.h>
@@ -40,6 +41,7 @@
 #include "physics/body_commands.h"
 #include "physics/collision_types.h"
 #include "physics/world_creation.h"
+#include "pose_apart.h"
 #include "scene/world.h"
 #include "short_round.h"
 
@@ -47,6 +49,11 @@ namespace gh {
 namespace {
 
 constexpr int kLandingSteps = 150, kLateSteps = 450;
+// After this many steps (1 s) every body is still falling: the lowest layer has 6.6 m
+// left to fall. Free fall is the same on both sides, so each body's pose must match its
+// twin's; only a step makes it, and one update in two without a step leaves the pour
+// metres higher (a quarter of the fall).
+constexpr int kInFlightStep = 60;
 constexpr float kSpacing = 1.1f;  // between body centres, in every direction
 constexpr float kLowest = 12;     // the lowest layer's height
 constexpr int kLayers = 10;
@@ -90,6 +97,10 @@ constexpr double kLowestLayerTolerance = 0.15;
 //   speed: none sleeps on either side in any time a benchmark runs, and the check has
 //   nothing to compare.
 constexpr double kLeastAsleepShare = 0.5;
+// - Each body's pose in flight against its twin's (kInFlightStep): measured 0 mm apart,
+//   turned 0.04 degrees (the rounding of the angle's cosine, at 1,000); a fall of one
+//   step less is 16 cm.
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};
 
 enum Shape { kBoxes = 0, kSpheres = 1 };
 const char* ShapeName(int shape) { return shape == kSpheres ? "spheres" : "boxes"; }
@@ -175,11 +186,14 @@ public:
     currentworld = nullptr;
     GCCollect();
   }
-  // One update; the bodies it brought up to date.
+  // One update; the bodies it brought up to date. Its physics steps are counted.
   long long Step() {
+    const int before = world->updatePhysicsTicks;
     world->Update(1);
+    physicsSteps += static_cast<unsigned>(world->updatePhysicsTicks) - static_cast<unsigned>(before);
     return world->LastUpdateActiveBodiesCount;
   }
+  Mat4f BodyPose(size_t i) const { return bodies[i]->Matrix(); }
   Answer Result() const {
     Answer a;
     for (const Ref<TBody>& b : bodies) {
@@ -191,6 +205,7 @@ public:
 
   Ref<TWorld> world;
   std::vector<Ref<TBody>> bodies;
+  long long physicsSteps = 0;
 };
 
 // ---- Bullet's pile ---------------------------------------------------------------------------
@@ -214,6 +229,8 @@ public:
     scene_.Step();
     return scene_.BodiesStepped() - before;
   }
+  // Body i's pose (16 floats, the engine's matrix layout).
+  void BodyPose(size_t i, float pose[16]) const { scene_.Bodies()[i + 1]->getWorldTransform().getOpenGLMatrix(pose); }
   Answer Result() const {
     Answer a;
     const auto& bodies = scene_.Bodies();
@@ -229,12 +246,15 @@ private:
 // ---- Rounds ------------------------------------------------------------------------------------
 
 // What a round's process hands back: seconds, allocations and bodies stepped per side
-// (0 the engine, 1 Bullet) and phase (0 landing, 1 late), each side's pile, and why
+// (0 the engine, 1 Bullet) and phase (0 landing, 1 late), the physics steps each side
+// made, how far the bodies stood from their twins in flight, each side's pile, and why
 // there is none.
 struct PileRound {
   double seconds[2][2] = {};
   long long allocations[2][2] = {};
   long long stepped[2][2] = {};
+  long long physicsSteps[2] = {};
+  bench::PoseApart inFlight;
   Answer answers[2];
   char failure[128] = {};
 };
@@ -251,6 +271,12 @@ std::string Disagreement(const PileRound& r, int n) {
                   stepped[1]);
     return std::string(text);
   };
+  if (r.physicsSteps[0] != r.physicsSteps[1])
+    return "answers differ: the engine made " + std::to_string(r.physicsSteps[0]) + " physics steps, Bullet " +
+           std::to_string(r.physicsSteps[1]);
+  if (!r.inFlight.Within(kInFlightTolerance))
+    return "answers differ: after " + std::to_string(kInFlightStep) +
+           " steps the falling bodies stand apart from Bullet's: " + r.inFlight.Say();
   const long long* se = r.stepped[0];
   const long long* sb = r.stepped[1];
   const bool agree = se[0] == sb[0] && std::llabs(se[1] - sb[1]) <= kLateSteppedTolerance * double(sb[1]) &&
@@ -285,7 +311,16 @@ PileRound OneRound(int n, int shape, int round) {
       r.allocations[side][phase] += bench::g_allocations.load() - allocated;
       r.stepped[side][phase] += stepped;
     }
+    if (i + 1 == kInFlightStep) {
+      float twin[16];
+      for (size_t b = 0; b < engine->bodies.size(); ++b) {
+        bullet->BodyPose(b, twin);
+        r.inFlight.Add(engine->BodyPose(b).data(), twin);
+      }
+    }
   }
+  r.physicsSteps[0] = engine->physicsSteps;
+  r.physicsSteps[1] = kLandingSteps + kLateSteps;
   r.answers[0] = engine->Result();
   r.answers[1] = bullet->Result();
   return r;
@@ -296,7 +331,8 @@ void BM_Pile(benchmark::State& state) {
   double seconds[2][2] = {};
   long long allocations[2][2] = {};
   Answer last[2];
-  double lateStepped = 0;  // the engine's bodies stepped in the late phase over Bullet's
+  double lateStepped = 0;     // the engine's bodies stepped in the late phase over Bullet's
+  bench::PoseApart inFlight;  // the most, over the rounds, by which bodies in flight stood apart
   int round = 0;
   for (auto _ : state) {
     const bench::ChildOutcome<PileRound> child = bench::InFreshProcess([&] { return OneRound(n, shape, round); });
@@ -315,6 +351,7 @@ void BM_Pile(benchmark::State& state) {
       last[side] = r.answers[side];
     }
     lateStepped = double(r.stepped[0][1]) / double(std::max(r.stepped[1][1], 1LL));
+    inFlight.Widen(r.inFlight);
     state.SetIterationTime(r.seconds[0][0] + r.seconds[0][1]);
     ++round;
   }
@@ -342,6 +379,8 @@ void BM_Pile(benchmark::State& state) {
   state.counters["engine lowest metre"] = last[0].lowest;
   state.counters["bullet lowest metre"] = last[1].lowest;
   state.counters["late stepped engine/bullet"] = lateStepped;
+  state.counters["in flight apart mm"] = std::max(inFlight.height, inFlight.place) * 1e3;
+  state.counters["in flight apart degrees"] = std::max(inFlight.tilt, inFlight.turn);
   state.SetLabel(ShapeName(shape));
 }
 

@@ -338,12 +338,13 @@ void BM_OctreeUpkeep(benchmark::State& state) {
     upkeepSeconds += upkeep;
     state.SetIterationTime(upkeep);
     if (queued != moved) {
-      state.SkipWithError(
-          ("the moves queued " + std::to_string(queued) + " roots, not " + std::to_string(moved)).c_str());
+      state.SkipWithError(("answers differ: the moves queued " + std::to_string(queued) + " roots, not " +
+                           std::to_string(moved))
+                              .c_str());
       break;
     }
     if (!AllPlaced(*w.world, roots)) {
-      state.SkipWithError("after the upkeep an entity is unplaced or outside its node");
+      state.SkipWithError("answers differ: after the upkeep an entity is unplaced or outside its node");
       break;
     }
   }

@@ -381,7 +381,7 @@ void BM_Call(benchmark::State& st, const char* engineBody, const char* bareBody)
   if (!agree) {
     disagreed = true;
     std::fprintf(stderr, "%s and %s give different answers\n", engineBody, bareBody);
-    st.SkipWithError("the engine and the bare call disagree");
+    st.SkipWithError("answers differ: the engine and the bare call disagree");
     return;
   }
   const double engineMin = *std::min_element(engineNs.begin(), engineNs.end());

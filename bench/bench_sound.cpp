@@ -148,7 +148,7 @@ void BM_SourcesOnMovingEntities(benchmark::State& state) {
   };
   ++frame;
   bench::AlternatingRounds(state, engineFrame, rawFrame, check);
-  if (wrong > 0) state.SkipWithError("a source is not playing where its pivot stands");
+  if (wrong > 0) state.SkipWithError("answers differ: a source is not playing where its pivot stands");
   const double frames = double(state.iterations());
   state.counters["engine_us"] = engineSeconds / frames * 1e6;
   state.counters["raw_us"] = rawSeconds / frames * 1e6;

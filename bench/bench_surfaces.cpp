@@ -131,7 +131,7 @@ void BM_AddVertexAndTriangle(benchmark::State& state) {
     s = nullptr;
     GCCollect();
   });
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   t.Report(state, 1, "ms", 1e3);
 }
 BENCHMARK(BM_AddVertexAndTriangle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -275,7 +275,7 @@ void BM_NormalsAndTangents(benchmark::State& state) {
         return;
       }
   });
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   t.Report(state, s->CountVertices(), "ns/vertex");
   state.SetLabel(mode == 0 ? "smooth normals" : mode == 1 ? "flat normals" : "tangents");
 }
@@ -389,7 +389,7 @@ void BM_SurfaceUpdateParts(benchmark::State& state) {
         wrong = "the uploaded buffers differ";
     glDeleteBuffers(6, names);
   }
-  if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
+  if (!wrong.empty()) return state.SkipWithError(("answers differ: " + wrong).c_str());
   t.Report(state, n, "ns/vertex");
   state.SetLabel(part == 0 ? "bounds" : part == 1 ? "collision vs Bullet BVH" : "upload vs glBufferData");
 }
@@ -466,7 +466,7 @@ void BM_MeshDraw(benchmark::State& state) {
   }
   // The answer: the same instances queued.
   if (engineQueued != rawQueued)
-    return state.SkipWithError("the engine and the plain loop queue different instances");
+    return state.SkipWithError("answers differ: the engine and the plain loop queue different instances");
   t.Report(state, double(meshes.size()), "ns/mesh");
 }
 BENCHMARK(BM_MeshDraw)->UseManualTime()->Unit(benchmark::kMillisecond);

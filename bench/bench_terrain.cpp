@@ -124,7 +124,7 @@ void Elevation(benchmark::State& state) {
   float engineSum = 0, plainSum = 0;
   Alternate(
       state, [&] { engineSum = c.Engine(); }, [&] { plainSum = c.Plain(); }, double(c.points.size() / 2));
-  if (engineSum != plainSum) state.SkipWithError("the engine and the plain loop disagree");
+  if (engineSum != plainSum) state.SkipWithError("answers differ: the engine and the plain loop disagree");
 }
 BENCHMARK(Elevation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 

@@ -154,7 +154,7 @@ void LoadAgainstRaw(benchmark::State& state, gh::tools::DDSKind kind, const char
   if (!same) {
     gh::SetLogMode(1);
     std::remove(path.c_str());
-    return state.SkipWithError("the loaded texture differs from the raw upload");
+    return state.SkipWithError("answers differ: the loaded texture differs from the raw upload");
   }
   gh::SetLogMode(1);
   rounds.Report(state, "engine", "raw");

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "allocation_count.h"
@@ -65,6 +66,17 @@ constexpr float kStep = 1.0f / 60.0f;
 // turn them and move them a few centimetres (26 mm in height, 53 mm over the floor, 9.0
 // degrees at most); a box still in the air stands metres apart.
 constexpr bench::PoseApart kTolerance[2] = {{0.001f, 0.005f, 1, 1}, {0.05f, 0.1f, 15, 15}};
+// The cases that count allocations or memory compare their world with a twin in Bullet
+// alone once they are done (CompareWithTwin), after 90 to a few hundred updates: by then
+// the landing half has come to rest, up to 134 mm over the floor and 10.4 degrees
+// turned from Bullet's (1,000 boxes: a few boxes slide on after landing). Where they
+// rest does not tell a side that stepped every update from one that stepped every
+// second: the landing half's poses after kInFlightUpdate updates, while every one
+// still falls (the lowest has 0.44 m to go), must match too (measured: 0 apart; one
+// update's fall less is 5 cm).
+constexpr bench::PoseApart kSettledTolerance[2] = {kTolerance[0], {0.05f, 0.3f, 15, 30}};
+constexpr int kInFlightUpdate = 20;
+constexpr bench::PoseApart kInFlightTolerance{0.001f, 0.001f, 0.5f, 0.5f};  // an angle's rounding reads 0.04
 
 // Where box i of n starts: a square grid over the floor. Even boxes rest on it, odd
 // ones fall onto it from 1.5 to 5.4 m, landing over the first second.
@@ -115,10 +127,21 @@ public:
     currentworld = nullptr;
     GCCollect();
   }
-  // One update; the bodies it brought up to date are counted.
+  // One update; the bodies it brought up to date and the physics steps it made are
+  // counted, and after kInFlightUpdate updates the boxes' poses kept in inFlight, when
+  // given (sized for them by the caller: the copy allocates nothing).
   void Step() {
+    const int before = world->updatePhysicsTicks;
     world->Update(1);
+    ++updates;
     stepped += world->LastUpdateActiveBodiesCount;
+    physicsSteps += static_cast<unsigned>(world->updatePhysicsTicks) - static_cast<unsigned>(before);
+    if (inFlight && updates == kInFlightUpdate) {
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const Mat4f m = boxes[i]->Matrix();
+        std::copy(m.data(), m.data() + 16, inFlight->begin() + ptrdiff_t(i) * 16);
+      }
+    }
   }
 
   int CountBodies() const { return world ? world->bodies->Count() : 0; }
@@ -130,7 +153,8 @@ public:
   static inline long long collisions = 0;
   Ref<TWorld> world;
   std::vector<TBody*> boxes;  // in the order of BoxPosition (the world holds them)
-  long long stepped = 0;
+  long long stepped = 0, updates = 0, physicsSteps = 0;
+  std::vector<float>* inFlight = nullptr;
 };
 
 // ---- The same scene in Bullet alone ---------------------------------------------------------
@@ -144,13 +168,17 @@ public:
     btCollisionShape* box = scene_.Keep(new btBoxShape(btVector3(kBoxSize / 2, kBoxSize / 2, kBoxSize / 2)));
     for (int i = 0; i < n; ++i) scene_.Add(box, BoxPosition(i, n), 1, sleeping);
   }
-  void Step() { scene_.Step(kStep); }
+  void Step() {
+    scene_.Step(kStep);
+    ++steps;
+  }
   // Box i's pose (16 floats, the engine's matrix layout) and the bodies in the world.
   void BoxPose(int i, float pose[16]) const {
     scene_.Bodies()[size_t(i) + 1]->getWorldTransform().getOpenGLMatrix(pose);
   }
   int CountBodies() { return scene_.Dynamics().getNumCollisionObjects(); }
   long long BodiesStepped() const { return scene_.BodiesStepped(); }
+  long long steps = 0;
 
 private:
   bench::BulletScene scene_;
@@ -167,8 +195,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // How far the two worlds' boxes stand apart after a round, for the resting half and the
 // landing half apart, and the bodies each side stepped.
 struct Apart {
-  bench::PoseApart boxes[2];  // [0] the resting half, [1] the landing half
-  long long stepped[2] = {};  // [0] the engine, [1] Bullet
+  bench::PoseApart boxes[2];       // [0] the resting half, [1] the landing half
+  long long stepped[2] = {};       // [0] the engine, [1] Bullet
+  long long physicsSteps[2] = {};  // likewise
 };
 
 Apart Measure(const EngineScene& engine, BulletScene& bullet) {
@@ -180,26 +209,71 @@ Apart Measure(const EngineScene& engine, BulletScene& bullet) {
   }
   a.stepped[0] = engine.stepped;
   a.stepped[1] = bullet.BodiesStepped();
+  a.physicsSteps[0] = engine.physicsSteps;
+  a.physicsSteps[1] = bullet.steps;
   return a;
 }
 
-// The two worlds after a round must hold as many bodies, have stepped as many (every
-// box stays awake on both sides: one per box and update), and every box must stand
-// where Bullet's does, within kTolerance. Empty when they agree, else what differs.
-std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet, const Apart& a) {
+// The two worlds after a round must hold as many bodies, have made as many physics steps
+// and stepped as many bodies (every box stays awake on both sides: one per box and
+// update; with sleeping on, the engine's islands fall asleep sooner, and the counts may
+// differ by kSleepingSteppedTolerance of Bullet's), and every box must stand where
+// Bullet's does, within kTolerance. Empty when they agree, else what differs.
+constexpr double kSleepingSteppedTolerance = 0.25;
+std::string CompareWorlds(const EngineScene& engine, BulletScene& bullet, const Apart& a, bool sleeping = false,
+                          const bench::PoseApart (&tolerance)[2] = kTolerance) {
   const int engineBodies = engine.world->bodies->Count(), bulletBodies = bullet.CountBodies();
   if (engineBodies != bulletBodies)
     return "answers differ: the engine's world holds " + std::to_string(engineBodies) + " bodies, Bullet's " +
            std::to_string(bulletBodies);
-  if (a.stepped[0] != a.stepped[1])
+  if (a.physicsSteps[0] != a.physicsSteps[1])
+    return "answers differ: the engine made " + std::to_string(a.physicsSteps[0]) + " physics steps, Bullet " +
+           std::to_string(a.physicsSteps[1]);
+  const double steppedApart = std::fabs(double(a.stepped[0] - a.stepped[1]));
+  if (sleeping ? steppedApart > kSleepingSteppedTolerance * double(a.stepped[1]) : steppedApart > 0)
     return "answers differ: the engine stepped " + std::to_string(a.stepped[0]) + " bodies over the round, Bullet " +
            std::to_string(a.stepped[1]);
   for (int half = 0; half < 2; ++half) {
-    if (!a.boxes[half].Within(kTolerance[half]))
+    if (!a.boxes[half].Within(tolerance[half]))
       return std::string("answers differ: the engine's ") + (half == 0 ? "resting" : "landing") +
              " boxes stand apart from Bullet's: " + a.boxes[half].Say();
   }
   return "";
+}
+
+// How far the landing half of the engine's boxes stood from Bullet's after
+// kInFlightUpdate updates (inFlight: the engine's poses then), or nothing when they agree.
+std::string CompareInFlight(const std::vector<float>& inFlight, const BulletScene& bullet, bench::PoseApart& apart) {
+  for (size_t i = 1; i * 16 < inFlight.size(); i += 2) {
+    float b[16];
+    bullet.BoxPose(int(i), b);
+    apart.Add(&inFlight[i * 16], b);
+  }
+  if (apart.Within(kInFlightTolerance)) return "";
+  return "answers differ: after " + std::to_string(kInFlightUpdate) +
+         " updates the falling boxes stand apart from Bullet's: " + apart.Say();
+}
+
+// The engine's scene of n boxes, its updates done, against the same scene in Bullet
+// alone, built now and stepped as many times: the boxes in flight (the engine's kept in
+// engine.inFlight) and CompareWorlds at the end, for the cases that count the engine's
+// allocations or memory. How far the boxes stood apart goes to apart.
+std::string CompareWithTwin(const EngineScene& engine, int n, Apart& apart, bench::PoseApart& inFlightApart) {
+  BulletScene bullet(n);
+  for (long long i = 0; i < engine.updates; ++i) {
+    bullet.Step();
+    if (i + 1 != kInFlightUpdate) continue;
+    if (std::string why = CompareInFlight(*engine.inFlight, bullet, inFlightApart); !why.empty()) return why;
+  }
+  apart = Measure(engine, bullet);
+  return CompareWorlds(engine, bullet, apart, false, kSettledTolerance);
+}
+
+// How far the boxes stood from their twins' (the tolerances' measure), as counters.
+void ReportApart(benchmark::State& state, const Apart& apart, const bench::PoseApart& inFlight) {
+  state.counters["landing place apart mm"] = apart.boxes[1].place * 1e3;
+  state.counters["landing degrees turned apart"] = apart.boxes[1].turn;
+  state.counters["in flight apart mm"] = std::max(inFlight.height, inFlight.place) * 1e3;
 }
 
 // ---- Where the step's time goes, on both sides ----------------------------------------------
@@ -384,6 +458,8 @@ void BM_SteadyFrame(benchmark::State& state) {
       state.SkipWithError("no world: the physics or audio library did not load");
       return;
     }
+    std::vector<float> inFlight(size_t(n) * 16);
+    scene.inFlight = &inFlight;
     auto frame = [&] {
       scene.Step();
       scene.world->UpdateOctree();
@@ -397,6 +473,13 @@ void BM_SteadyFrame(benchmark::State& state) {
       frame();
       allocations += bench::g_allocations.load() - before;
     }
+    // Frames that allocate nothing because they step nothing would pass: the world must
+    // have stepped as its twin in Bullet alone does.
+    Apart apart;
+    bench::PoseApart inFlightApart;
+    if (const std::string why = CompareWithTwin(scene, n, apart, inFlightApart); !why.empty())
+      state.SkipWithError(why.c_str());
+    ReportApart(state, apart, inFlightApart);
     state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
     state.counters["active"] = scene.world->LastUpdateActiveBodiesCount;
     state.counters["collisions/frame"] = double(EngineScene::collisions) / double(state.iterations() + 120);
@@ -414,6 +497,9 @@ BENCHMARK(BM_SteadyFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_LandingAllocations(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   long long engineAllocations = 0, bulletAllocations = 0, frames = 0;
+  Apart apart;
+  bench::PoseApart inFlightApart;
+  std::vector<float> inFlight(size_t(n) * 16);
   for (auto _ : state) {
     EngineScene engine(n, 0, true);
     if (!engine.world) {
@@ -421,6 +507,7 @@ void BM_LandingAllocations(benchmark::State& state) {
       return;
     }
     BulletScene bullet(n, true);
+    engine.inFlight = &inFlight;
     for (int frame = 1; frame <= 160; ++frame) {
       const bool counted = frame > 60;
       long long before = bench::g_allocations.load();
@@ -431,12 +518,23 @@ void BM_LandingAllocations(benchmark::State& state) {
       bullet.Step();
       if (counted) bulletAllocations += bench::g_allocations.load() - before;
       frames += counted ? 1 : 0;
+      if (frame != kInFlightUpdate) continue;
+      if (const std::string why = CompareInFlight(inFlight, bullet, inFlightApart); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+      }
+    }
+    apart = Measure(engine, bullet);
+    if (const std::string why = CompareWorlds(engine, bullet, apart, true, kSettledTolerance); !why.empty()) {
+      state.SkipWithError(why.c_str());
+      return;
     }
     int asleep = 0;
     for (Object* o : *engine.world->bodies)
       if (TBody* b = DownCast<TBody>(o); b && b->mass > 0 && b->Active() == 0) ++asleep;
     state.counters["engine bodies asleep at frame 160"] = asleep;
   }
+  ReportApart(state, apart, inFlightApart);
   state.counters["engine allocs/frame"] = double(engineAllocations) / double(frames);
   state.counters["bullet allocs/frame"] = double(bulletAllocations) / double(frames);
 }
@@ -450,7 +548,7 @@ BENCHMARK(BM_LandingAllocations)->Arg(1000)->Iterations(1)->Unit(benchmark::kMil
 // allocations made, per box, against the same boxes in Bullet alone.
 struct HeldMemory {
   double heapBytes = 0, residentBytes = 0, allocations = 0;
-  char why[128] = {};
+  char why[512] = {};
 };
 
 double HeapBytesInUse() {
@@ -467,17 +565,34 @@ double ResidentBytes() {
   return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// A held scene's answer check, once its memory is measured: the engine's world, updated
+// on to a round's end, against its twin in Bullet alone (CompareWithTwin); Bullet's is
+// the baseline.
+std::string CheckHeld(EngineScene& scene, int n) {
+  while (scene.updates < kStepsPerRound) scene.Step();
+  Apart apart;
+  bench::PoseApart inFlightApart;
+  return CompareWithTwin(scene, n, apart, inFlightApart);
+}
+std::string CheckHeld(BulletScene&, int) { return ""; }
+
 template <class Scene>
 HeldMemory MeasureHeld(int n) {
   HeldMemory held;
+  std::vector<float> inFlight(size_t(n) * 16);  // the engine's boxes in flight, kept outside what is measured
   const double heap = HeapBytesInUse(), resident = ResidentBytes();
   const long long allocations = bench::g_allocations.load();
   Scene scene(n);
+  if constexpr (std::is_same_v<Scene, EngineScene>) scene.inFlight = &inFlight;
   for (int i = 0; i < 60; ++i) scene.Step();
   held.heapBytes = (HeapBytesInUse() - heap) / n;
   held.residentBytes = (ResidentBytes() - resident) / n;
   held.allocations = double(bench::g_allocations.load() - allocations) / n;
-  if (scene.CountBodies() != n + 1) std::snprintf(held.why, sizeof held.why, "the scene holds no %d boxes", n);
+  if (scene.CountBodies() != n + 1) {
+    std::snprintf(held.why, sizeof held.why, "answers differ: the scene holds no %d boxes", n);
+  } else {
+    std::snprintf(held.why, sizeof held.why, "%s", CheckHeld(scene, n).c_str());
+  }
   return held;
 }
 

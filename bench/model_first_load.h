@@ -195,6 +195,51 @@ inline std::string Disagreement(const LoadAnswers& e, const LoadAnswers& r) {
   return "";
 }
 
+// The engine's answers, read from what a load left in a mesh: the library's trees as they
+// are (a ray cast through the surface would build a missing one) and GL's buffers. `side`
+// is the grid's cells per side of a surface (for the rays).
+inline LoadAnswers EngineLoadAnswers(gh::TMesh* mesh, int side) {
+  using namespace first_load_detail;
+  using namespace gh;
+  LoadAnswers a;
+  a.surfaces = std::min(mesh->CountSurfaces(), kMaxFirstLoadSurfaces);
+  Checksum buffers;
+  for (int i = 0; i < a.surfaces; ++i) {
+    TSurface* s = mesh->surfaces_[size_t(i)].get();
+    if (TNewtonCollision* tree = s->newtonCollision) {
+      NewtonCollisionInfo info{};
+      NewtonCollisionGetInfo(tree, &info);
+      a.triangles[i] = info.count[1];
+      const float* vertices = nullptr;
+      int count = 0, stride = 0;
+      const float none[3] = {0, 0, 0};
+      NewtonTreeCollisionGetVertexListIndexListInAABB(tree, none, none, &vertices, &count, &stride, nullptr, 0,
+                                                      nullptr);
+      float* box = a.bounds[i];
+      for (int v = 0; v < count; ++v)
+        for (int c = 0; c < 3; ++c) {
+          const float x = vertices[size_t(v) * size_t(stride / 4) + size_t(c)];
+          box[c] = v == 0 ? x : std::min(box[c], x);
+          box[3 + c] = v == 0 ? x : std::max(box[3 + c], x);
+        }
+      for (int k = 0; k < kFirstLoadRays; ++k) {
+        float from[3], to[3], normal[3];
+        int attribute = 0;
+        Ray(i, k, side, from, to);
+        const float t = NewtonCollisionRayCast(tree, from, to, normal, &attribute);
+        a.hits[i][k] = t <= 1 ? t : 2;
+      }
+    }
+    const GLuint names[4] = {GLuint(s->vertexarray ? s->vertexarray->buffer : 0),
+                             GLuint(s->normalarray ? s->normalarray->buffer : 0),
+                             GLuint(s->texcoordarray[0] ? s->texcoordarray[0]->buffer : 0),
+                             GLuint(s->indicearray ? s->indicearray->buffer : 0)};
+    AddAnswerBuffers(buffers, names);
+  }
+  a.buffers = buffers.Value();
+  return a;
+}
+
 // The engine's side, in a program just started as the application starts: a window, the
 // engine and its scripting, a world; then LoadMesh from Lua. `side` is the grid's cells
 // per side of a surface (for the rays).
@@ -234,44 +279,7 @@ inline FirstLoadRound EngineFirstLoad(const std::string& path, int side) {
     Fail(round, "LoadMesh gave no mesh");
     return round;
   }
-  // The answers, read from what the load left: the library's trees as they are (a ray
-  // cast through the surface would build a missing one) and GL's buffers.
-  LoadAnswers& a = round.answers;
-  a.surfaces = std::min(mesh->CountSurfaces(), kMaxFirstLoadSurfaces);
-  Checksum buffers;
-  for (int i = 0; i < a.surfaces; ++i) {
-    TSurface* s = mesh->surfaces_[size_t(i)].get();
-    if (TNewtonCollision* tree = s->newtonCollision) {
-      NewtonCollisionInfo info{};
-      NewtonCollisionGetInfo(tree, &info);
-      a.triangles[i] = info.count[1];
-      const float* vertices = nullptr;
-      int count = 0, stride = 0;
-      const float none[3] = {0, 0, 0};
-      NewtonTreeCollisionGetVertexListIndexListInAABB(tree, none, none, &vertices, &count, &stride, nullptr, 0,
-                                                      nullptr);
-      float* box = a.bounds[i];
-      for (int v = 0; v < count; ++v)
-        for (int c = 0; c < 3; ++c) {
-          const float x = vertices[size_t(v) * size_t(stride / 4) + size_t(c)];
-          box[c] = v == 0 ? x : std::min(box[c], x);
-          box[3 + c] = v == 0 ? x : std::max(box[3 + c], x);
-        }
-      for (int k = 0; k < kFirstLoadRays; ++k) {
-        float from[3], to[3], normal[3];
-        int attribute = 0;
-        Ray(i, k, side, from, to);
-        const float t = NewtonCollisionRayCast(tree, from, to, normal, &attribute);
-        a.hits[i][k] = t <= 1 ? t : 2;
-      }
-    }
-    const GLuint names[4] = {GLuint(s->vertexarray ? s->vertexarray->buffer : 0),
-                             GLuint(s->normalarray ? s->normalarray->buffer : 0),
-                             GLuint(s->texcoordarray[0] ? s->texcoordarray[0]->buffer : 0),
-                             GLuint(s->indicearray ? s->indicearray->buffer : 0)};
-    AddAnswerBuffers(buffers, names);
-  }
-  a.buffers = buffers.Value();
+  round.answers = EngineLoadAnswers(mesh.get(), side);
   // A later load, the first one freed as a script frees it.
   mesh->Free();
   mesh = nullptr;
@@ -283,6 +291,116 @@ inline FirstLoadRound EngineFirstLoad(const std::string& path, int side) {
   return round;
 }
 
+// The raw baseline's load of the file: read into fresh memory with one fread, a Bullet
+// tree over each surface's arrays in place, every array uploaded.
+struct RawLoad {
+  char* bytes = nullptr;
+  std::vector<first_load_detail::RawSurface> surfaces;
+  std::vector<std::unique_ptr<btTriangleIndexVertexArray>> arrays;
+  std::vector<std::unique_ptr<btBvhTriangleMeshShape>> trees;
+  std::vector<GLuint> buffers;
+  RawLoad() = default;
+  RawLoad(const RawLoad&) = delete;
+  RawLoad& operator=(const RawLoad&) = delete;
+  ~RawLoad() {
+    trees.clear();
+    arrays.clear();
+    if (!buffers.empty()) glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    std::free(bytes);
+  }
+};
+
+// Loads the file into l, timing it (seconds, page faults) and, given phases, its phases;
+// why it failed, or nothing.
+inline std::string LoadRaw(const std::string& path, RawLoad& l, double& seconds, int64_t& faults,
+                           FirstLoadRound* phases) {
+  using namespace first_load_detail;
+  const int64_t faultsBefore = Usage().ru_minflt;
+  const auto start = Clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "the file does not open";
+  std::fseek(f, 0, SEEK_END);
+  const size_t size = size_t(std::ftell(f));
+  std::fseek(f, 0, SEEK_SET);
+  l.bytes = static_cast<char*>(std::malloc(size));
+  const size_t got = l.bytes ? std::fread(l.bytes, 1, size, f) : 0;
+  std::fclose(f);
+  size_t at = 0;
+  if (got != size || !Walk(l.bytes, size, at, l.surfaces)) return "the file does not read";
+  const double read = Since(start);
+  const auto trees = Clock::now();
+  const int64_t heapBefore = gh::AllocatedBytes();
+  for (const RawSurface& s : l.surfaces) {
+    btIndexedMesh part;
+    part.m_numTriangles = s.indexCount / 3;
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s.indices);
+    part.m_triangleIndexStride = 3 * sizeof(uint16_t);
+    part.m_numVertices = s.vertices;
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(s.positions);
+    part.m_vertexStride = 3 * sizeof(float);
+    part.m_indexType = PHY_SHORT;
+    part.m_vertexType = PHY_FLOAT;
+    l.arrays.push_back(std::make_unique<btTriangleIndexVertexArray>());
+    l.arrays.back()->addIndexedMesh(part, PHY_SHORT);
+    l.trees.push_back(std::make_unique<btBvhTriangleMeshShape>(l.arrays.back().get(), true));
+  }
+  const int64_t treeHeapBytes = gh::AllocatedBytes() - heapBefore;
+  const double tree = Since(trees);
+  const auto upload = Clock::now();
+  l.buffers.resize(l.surfaces.size() * 4);
+  glGenBuffers(GLsizei(l.buffers.size()), l.buffers.data());
+  int64_t arrayBytes = 0;
+  for (size_t i = 0; i < l.surfaces.size(); ++i) {
+    const RawSurface& s = l.surfaces[i];
+    const std::pair<const void*, size_t> arrays[4] = {{s.positions, size_t(s.vertices) * 12},
+                                                      {s.normals, size_t(s.vertices) * 12},
+                                                      {s.uvs, size_t(s.vertices) * 8},
+                                                      {s.indices, size_t(s.indexCount) * 2}};
+    for (int k = 0; k < 4; ++k) {
+      const GLenum target = k == 3 ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+      glBindBuffer(target, l.buffers[i * 4 + size_t(k)]);
+      glBufferData(target, GLsizeiptr(arrays[k].second), arrays[k].first, GL_STATIC_DRAW);
+      arrayBytes += int64_t(arrays[k].second);
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glFinish();
+  const double uploaded = Since(upload);
+  seconds = Since(start);
+  faults = Usage().ru_minflt - faultsBefore;
+  if (phases) {
+    phases->readSeconds = read, phases->treeSeconds = tree, phases->uploadSeconds = uploaded;
+    phases->arrayBytes = arrayBytes, phases->treeHeapBytes = treeHeapBytes;
+  }
+  return "";
+}
+
+// The raw load's answers: what the engine's load must match (Disagreement).
+inline LoadAnswers RawLoadAnswers(const RawLoad& l, int side) {
+  using namespace first_load_detail;
+  LoadAnswers a;
+  a.surfaces = std::min(int(l.surfaces.size()), kMaxFirstLoadSurfaces);
+  Checksum buffers;
+  for (int i = 0; i < a.surfaces; ++i) {
+    btBvhTriangleMeshShape& tree = *l.trees[size_t(i)];
+    a.triangles[i] = l.surfaces[size_t(i)].indexCount / 3;
+    const btVector3 lo = tree.getLocalAabbMin(), hi = tree.getLocalAabbMax();
+    const float box[6] = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+    std::memcpy(a.bounds[i], box, sizeof box);
+    for (int k = 0; k < kFirstLoadRays; ++k) {
+      float from[3], to[3];
+      Ray(i, k, side, from, to);
+      ClosestTriangleHit hit(btVector3(from[0], from[1], from[2]), btVector3(to[0], to[1], to[2]));
+      tree.performRaycast(&hit, hit.m_from, hit.m_to);
+      a.hits[i][k] = hit.best <= 1 ? float(hit.best) : 2;
+    }
+    AddAnswerBuffers(buffers, &l.buffers[size_t(i) * 4]);
+  }
+  a.buffers = buffers.Value();
+  return a;
+}
+
 // The raw baseline's side, in a program just started with a window and nothing else.
 inline FirstLoadRound RawFirstLoad(const std::string& path, int side) {
   using namespace first_load_detail;
@@ -291,114 +409,21 @@ inline FirstLoadRound RawFirstLoad(const std::string& path, int side) {
     Fail(round, "no GL window: " + gh::GraphicsError());
     return round;
   }
-  struct Loaded {
-    char* bytes = nullptr;
-    std::vector<RawSurface> surfaces;
-    std::vector<std::unique_ptr<btTriangleIndexVertexArray>> arrays;
-    std::vector<std::unique_ptr<btBvhTriangleMeshShape>> trees;
-    std::vector<GLuint> buffers;
-    ~Loaded() {
-      trees.clear();
-      arrays.clear();
-      if (!buffers.empty()) glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
-      std::free(bytes);
-    }
-  };
-  std::string wrong;
-  // phases: where the first load's phases go (null for the later load).
-  auto load = [&](Loaded& l, double& seconds, int64_t& faults, FirstLoadRound* phases) {
-    const int64_t faultsBefore = Usage().ru_minflt;
-    const auto start = Clock::now();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return void(wrong = "the file does not open");
-    std::fseek(f, 0, SEEK_END);
-    const size_t size = size_t(std::ftell(f));
-    std::fseek(f, 0, SEEK_SET);
-    l.bytes = static_cast<char*>(std::malloc(size));
-    const size_t got = l.bytes ? std::fread(l.bytes, 1, size, f) : 0;
-    std::fclose(f);
-    size_t at = 0;
-    if (got != size || !Walk(l.bytes, size, at, l.surfaces)) return void(wrong = "the file does not read");
-    const double read = Since(start);
-    const auto trees = Clock::now();
-    const int64_t heapBefore = gh::AllocatedBytes();
-    for (const RawSurface& s : l.surfaces) {
-      btIndexedMesh part;
-      part.m_numTriangles = s.indexCount / 3;
-      part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(s.indices);
-      part.m_triangleIndexStride = 3 * sizeof(uint16_t);
-      part.m_numVertices = s.vertices;
-      part.m_vertexBase = reinterpret_cast<const unsigned char*>(s.positions);
-      part.m_vertexStride = 3 * sizeof(float);
-      part.m_indexType = PHY_SHORT;
-      part.m_vertexType = PHY_FLOAT;
-      l.arrays.push_back(std::make_unique<btTriangleIndexVertexArray>());
-      l.arrays.back()->addIndexedMesh(part, PHY_SHORT);
-      l.trees.push_back(std::make_unique<btBvhTriangleMeshShape>(l.arrays.back().get(), true));
-    }
-    const int64_t treeHeapBytes = gh::AllocatedBytes() - heapBefore;
-    const double tree = Since(trees);
-    const auto upload = Clock::now();
-    l.buffers.resize(l.surfaces.size() * 4);
-    glGenBuffers(GLsizei(l.buffers.size()), l.buffers.data());
-    int64_t arrayBytes = 0;
-    for (size_t i = 0; i < l.surfaces.size(); ++i) {
-      const RawSurface& s = l.surfaces[i];
-      const std::pair<const void*, size_t> arrays[4] = {{s.positions, size_t(s.vertices) * 12},
-                                                        {s.normals, size_t(s.vertices) * 12},
-                                                        {s.uvs, size_t(s.vertices) * 8},
-                                                        {s.indices, size_t(s.indexCount) * 2}};
-      for (int k = 0; k < 4; ++k) {
-        const GLenum target = k == 3 ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
-        glBindBuffer(target, l.buffers[i * 4 + size_t(k)]);
-        glBufferData(target, GLsizeiptr(arrays[k].second), arrays[k].first, GL_STATIC_DRAW);
-        arrayBytes += int64_t(arrays[k].second);
-      }
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glFinish();
-    const double uploaded = Since(upload);
-    seconds = Since(start);
-    faults = Usage().ru_minflt - faultsBefore;
-    if (phases) {
-      phases->readSeconds = read, phases->treeSeconds = tree, phases->uploadSeconds = uploaded;
-      phases->arrayBytes = arrayBytes, phases->treeHeapBytes = treeHeapBytes;
-    }
-  };
   const int64_t residentBefore = ResidentBytes(), heapBefore = gh::AllocatedBytes();
   {
-    Loaded first;
-    load(first, round.seconds, round.faults, &round);
+    RawLoad first;
+    const std::string wrong = LoadRaw(path, first, round.seconds, round.faults, &round);
     round.residentGrowth = ResidentBytes() - residentBefore;
     round.heapGrowth = gh::AllocatedBytes() - heapBefore;
     if (!wrong.empty()) {
       Fail(round, wrong);
       return round;
     }
-    LoadAnswers& a = round.answers;
-    a.surfaces = std::min(int(first.surfaces.size()), kMaxFirstLoadSurfaces);
-    Checksum buffers;
-    for (int i = 0; i < a.surfaces; ++i) {
-      btBvhTriangleMeshShape& tree = *first.trees[size_t(i)];
-      a.triangles[i] = first.surfaces[size_t(i)].indexCount / 3;
-      const btVector3 lo = tree.getLocalAabbMin(), hi = tree.getLocalAabbMax();
-      const float box[6] = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
-      std::memcpy(a.bounds[i], box, sizeof box);
-      for (int k = 0; k < kFirstLoadRays; ++k) {
-        float from[3], to[3];
-        Ray(i, k, side, from, to);
-        ClosestTriangleHit hit(btVector3(from[0], from[1], from[2]), btVector3(to[0], to[1], to[2]));
-        tree.performRaycast(&hit, hit.m_from, hit.m_to);
-        a.hits[i][k] = hit.best <= 1 ? float(hit.best) : 2;
-      }
-      AddAnswerBuffers(buffers, &first.buffers[size_t(i) * 4]);
-    }
-    a.buffers = buffers.Value();
+    round.answers = RawLoadAnswers(first, side);
   }
-  Loaded later;
-  load(later, round.laterSeconds, round.laterFaults, nullptr);
-  if (!wrong.empty()) Fail(round, wrong);
+  RawLoad later;
+  if (const std::string wrong = LoadRaw(path, later, round.laterSeconds, round.laterFaults, nullptr); !wrong.empty())
+    Fail(round, wrong);
   round.peakResident = PeakResidentBytes();
   return round;
 }

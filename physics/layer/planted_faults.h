@@ -10,9 +10,10 @@ namespace gh::phys::planted {
 
 enum Fault {
   kNone = 0,
-  kNeverSteps = 1,       // an update does nothing
-  kStepsEveryOther = 2,  // every second update does nothing
-  kDropsHalfBodies = 3,  // every second body made is left out of Bullet's world
+  kNeverSteps = 1,               // an update does nothing
+  kStepsEveryOther = 2,          // every second update does nothing
+  kDropsHalfBodies = 3,          // every second body made is left out of Bullet's world
+  kStepsEveryOtherReported = 4,  // every second update skips the step yet hands out the poses
 };
 
 #ifdef GH_PHYSICS_PLANTED_FAULT
@@ -25,6 +26,16 @@ inline constexpr Fault kFault = kNone;
 inline bool SkipsUpdate() {
   if constexpr (kFault == kNeverSteps) return true;
   if constexpr (kFault == kStepsEveryOther) {
+    static unsigned updates = 0;
+    return updates++ % 2 == 1;
+  }
+  return false;
+}
+
+// Whether this update skips the step but still hands every awake body's pose out, as if
+// it had stepped.
+inline bool SkipsStepButReports() {
+  if constexpr (kFault == kStepsEveryOtherReported) {
     static unsigned updates = 0;
     return updates++ % 2 == 1;
   }
