@@ -9,6 +9,55 @@
 
 namespace gh {
 
+// Inline, with the pass known where it is called: asked for every awake body and pass.
+inline void TBody::PrefetchStep(StepPass pass, int stage) const {
+  // A prefetch never faults: Null parts are harmless.
+  // What DescribePairs reads; the objects behind are read only when present.
+  auto pairFields = [this] {
+    __builtin_prefetch(&_hidden);
+    __builtin_prefetch(&parent);
+    __builtin_prefetch(&collisiontype);
+    __builtin_prefetch(&collisionfilter);
+    __builtin_prefetch(&CollisionCallback);
+    __builtin_prefetch(&elasticity);
+    __builtin_prefetch(&kineticfriction);
+  };
+  if (pass == StepPass::kPairs) {
+    if (stage == 0) pairFields();
+    return;
+  }
+  if (stage == 0) {
+    __builtin_prefetch(&_hidden);
+    __builtin_prefetch(&world);
+    __builtin_prefetch(&usegravity);
+    __builtin_prefetch(&updateTicks);
+    if (pass == StepPass::kForce) {
+      // The forces walk describes the bodies' pairs too.
+      __builtin_prefetch(&buoyant);
+      pairFields();
+      return;
+    }
+    __builtin_prefetch(&prevmat);
+    __builtin_prefetch(&nextmat);
+    __builtin_prefetch(&nextmat.tx);
+    __builtin_prefetch(&stepmotion);
+    __builtin_prefetch(&stepmotion.changes);
+    if (pass == StepPass::kMotion) return;
+    __builtin_prefetch(&mat);
+    __builtin_prefetch(&aabb);
+    __builtin_prefetch(&activelink);
+    __builtin_prefetch(&takestepbox_);
+  } else if (pass == StepPass::kSynchronise) {
+    if (const TMat4* m = mat.get()) {
+      __builtin_prefetch(m);
+      __builtin_prefetch(&m->tx);
+    }
+    __builtin_prefetch(aabb.get());
+    __builtin_prefetch(recursiveaabb.get());
+    __builtin_prefetch(kids.get());
+  }
+}
+
 // A record's object is mostly a plain body, whose class is the body's own: that is
 // asked first, inline, and the walk up the class chain only for other objects.
 inline TBody* BodyOfUserData(void* userData) {

@@ -14,6 +14,7 @@
 #include "physics/collision_types.h"
 #include "physics/kept_pair_records.h"
 #include "physics/physics_library.h"
+#include "physics/step_records_walk.h"
 #include "scene/asset_boundary.h"
 #include "scene/world.h"
 

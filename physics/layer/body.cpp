@@ -147,14 +147,6 @@ void Body::SetOmega(const btVector3& w) {
   Wake();
 }
 
-void Body::AddForce(btRigidBody& rigid, const float* force) {
-  if (FiniteArray(force, 3)) rigid.applyCentralForce(ToVector(force));
-}
-
-void Body::AddTorque(btRigidBody& rigid, const float* torque) {
-  if (FiniteArray(torque, 3)) rigid.applyTorque(ToVector(torque));
-}
-
 void Body::SetLinearDamping(btScalar d) { rigid_->setDamping(DampingFactor(d), rigid_->getAngularDamping()); }
 
 void Body::SetAngularDamping(btScalar d) { rigid_->setDamping(rigid_->getLinearDamping(), DampingFactor(d)); }

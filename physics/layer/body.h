@@ -60,8 +60,13 @@ public:
   // For the coming step; values that are not finite add nothing.
   void AddForce(const float* force) { AddForce(*rigid_, force); }
   void AddTorque(const float* torque) { AddTorque(*rigid_, torque); }
-  static void AddForce(btRigidBody& rigid, const float* force);
-  static void AddTorque(btRigidBody& rigid, const float* torque);
+  // Inline: the step hands every awake body its gathered force this way.
+  static void AddForce(btRigidBody& rigid, const float* force) {
+    if (FiniteArray(force, 3)) rigid.applyCentralForce(ToVector(force));
+  }
+  static void AddTorque(btRigidBody& rigid, const float* torque) {
+    if (FiniteArray(torque, 3)) rigid.applyTorque(ToVector(torque));
+  }
   void SetLinearDamping(btScalar d);
   void SetAngularDamping(btScalar d);
 

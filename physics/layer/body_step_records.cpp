@@ -15,22 +15,8 @@ void BodyStepRecords::BeginForces() {
   forceSlots_.clear();
 }
 
-void BodyStepRecords::AddForceRecord(const TNewtonBody* body, void* userData, int slot) {
-  NewtonBodyForceRecord& r = forceRecords_.emplace_back();
-  r.userData = userData;
-  r.body = body;
-  forceSlots_.push_back(slot);
-}
-
 void BodyStepRecords::CallForces(const TNewtonWorld* world, float timestep) {
   if (!forceRecords_.empty()) forces_(world, forceRecords_.data(), ForceCount(), timestep, 0);
-}
-
-NewtonBodyMotionRecord& BodyStepRecords::AddMotionRecord(const TNewtonBody* body, void* userData) {
-  NewtonBodyMotionRecord& r = motionRecords_.emplace_back();
-  r.userData = userData;
-  r.body = body;
-  return r;
 }
 
 void BodyStepRecords::CallMotions(const TNewtonWorld* world) {

@@ -20,9 +20,15 @@ public:
   bool MotionInBulk(NewtonTransformCallback callback) const { return motions_ && callback == transformCallback_; }
 
   // Before a step: a record per awake body in bulk, then one call that fills them in.
+  // The records are added inline, once per awake body and step.
   // slot is the caller's number for the body, given back by ForceSlot.
   void BeginForces();
-  void AddForceRecord(const TNewtonBody* body, void* userData, int slot);
+  void AddForceRecord(const TNewtonBody* body, void* userData, int slot) {
+    NewtonBodyForceRecord& r = forceRecords_.emplace_back();
+    r.userData = userData;
+    r.body = body;
+    forceSlots_.push_back(slot);
+  }
   void CallForces(const TNewtonWorld* world, float timestep);
   int ForceCount() const { return static_cast<int>(forceRecords_.size()); }
   const NewtonBodyForceRecord& Force(int i) const { return forceRecords_[size_t(i)]; }
@@ -30,7 +36,12 @@ public:
 
   // After a step: a record per body in bulk that moved, then one call for all.
   void BeginMotions() { motionRecords_.clear(); }
-  NewtonBodyMotionRecord& AddMotionRecord(const TNewtonBody* body, void* userData);
+  NewtonBodyMotionRecord& AddMotionRecord(const TNewtonBody* body, void* userData) {
+    NewtonBodyMotionRecord& r = motionRecords_.emplace_back();
+    r.userData = userData;
+    r.body = body;
+    return r;
+  }
   void CallMotions(const TNewtonWorld* world);
 
 private:

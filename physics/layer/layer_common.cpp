@@ -2,14 +2,6 @@
 
 namespace gh::phys {
 
-bool FiniteArray(const float* v, int n) {
-  if (!v) return false;
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(v[i])) return false;
-  }
-  return true;
-}
-
 btTransform ToAffine(const float* m) {
   btTransform t;
   t.setFromOpenGLMatrix(m);
@@ -44,8 +36,6 @@ void Decompose(const btTransform& affine, btTransform& rigid, btVector3& scale) 
                     SanitizeSize(b.getColumn(2).length()));
   rigid = btTransform(Orthonormalized(b), affine.getOrigin());
 }
-
-void FromTransform(const btTransform& t, float* out) { t.getOpenGLMatrix(out); }
 
 float SanitizeSize(float v) {
   if (!std::isfinite(v)) return kMinSize;

@@ -37,7 +37,14 @@ constexpr float kMinSize = 0.001f;
 constexpr float kMaxExtent = 1.0e7f;
 
 inline bool Finite(float v) { return std::isfinite(v); }
-bool FiniteArray(const float* v, int n);
+// Inline: each awake body's force and torque pass through it every step.
+inline bool FiniteArray(const float* v, int n) {
+  if (!v) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
 
 inline btVector3 ToVector(const float* v) { return btVector3(v[0], v[1], v[2]); }
 inline void FromVector(const btVector3& v, float* out) {
@@ -49,7 +56,8 @@ inline void FromVector(const btVector3& v, float* out) {
 // A rigid transform from 16 floats: the basis is orthonormalised (scale and shear
 // dropped, a degenerate basis becomes the identity rotation).
 btTransform ToTransform(const float* m);
-void FromTransform(const btTransform& t, float* out);
+// Inline: every moved body's pose goes out this way after each step.
+inline void FromTransform(const btTransform& t, float* out) { t.getOpenGLMatrix(out); }
 // The full affine placement (basis may carry scale), for scene proxies and polygons.
 btTransform ToAffine(const float* m);
 

@@ -493,7 +493,7 @@ void World::PostTick(btDynamicsWorld* dynamics, btScalar) {
     }
     // The box of the new pose, found once: for the world's bounds and the record.
     Body::GetAabb(*d.rigid, lo, hi);
-    if (w->hasSize_ && w->StopIfOutside(*d.body, lo, hi)) Body::GetAabb(*d.rigid, lo, hi);
+    if (w->hasSize_ && !w->InsideWorld(lo, hi) && w->StopIfOutside(*d.body, lo, hi)) Body::GetAabb(*d.rigid, lo, hi);
     if (records.MotionInBulk(d.transformCallback)) {
       NewtonBodyMotionRecord& r = records.AddMotionRecord(d.body, d.userData);
       FromTransform(Body::OriginFrame(d.rigid->getWorldTransform(), d.centre), r.matrix);
@@ -521,8 +521,7 @@ void World::Readmit(Body& body) {
 }
 
 bool World::StopIfOutside(Body& body, const btVector3& lo, const btVector3& hi) {
-  const bool finite = std::isfinite(lo.x() + lo.y() + lo.z() + hi.x() + hi.y() + hi.z());
-  if (finite && TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_)) return false;
+  if (InsideWorld(lo, hi)) return false;
   // A body that left the world stops at its edge, however fast it went: back just
   // inside along each axis it left by, at rest, frozen. Its extent comes from its shape
   // as it is turned, not from its box out there, where rounding has eaten its size.

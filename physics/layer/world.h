@@ -10,6 +10,7 @@
 // While a step or a query runs, the world is "busy": bodies and joints that are added,
 // removed or reshaped then wait until it is idle, so Bullet never sees its lists change
 // under its feet.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,12 @@ private:
   void UpdateBounds(Body& body);
   void Unlink(Body* body);
   void SetDynamic(Body* body, bool dynamic);
+  // Whether a box lies within the world's size (inline: asked for every awake body
+  // after each step; a box that is no number lies outside).
+  bool InsideWorld(const btVector3& lo, const btVector3& hi) const {
+    const bool finite = std::isfinite(lo.x() + lo.y() + lo.z() + hi.x() + hi.y() + hi.z());
+    return finite && TestAabbAgainstAabb2(lo, hi, sizeMin_, sizeMax_);
+  }
   // Stops a body whose box (lo, hi) lies outside the world at the world's edge; true
   // when it did.
   bool StopIfOutside(Body& body, const btVector3& lo, const btVector3& hi);
