@@ -272,8 +272,14 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
 }
 
 void BoxBoxContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration) {
+  // Two moving thick boxes (a pile's) are met by the box pair alone, and pay nothing.
   Wrap<BoxBoxAlgorithm>(boxes_,
-                        configuration.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE));
+                        configuration.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE),
+                        [](const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+                          return a.getCollisionObject()->isStaticOrKinematicObject() ||
+                                 b.getCollisionObject()->isStaticOrKinematicObject() ||
+                                 ThinBoxPair(HalfExtents(a), HalfExtents(b));
+                        });
   dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxes_);
 }
 
