@@ -65,8 +65,8 @@ btVector3 HalfExtents(const btCollisionObjectWrapper& box) {
   return static_cast<const btBoxShape*>(box.getCollisionShape())->getHalfExtentsWithMargin();
 }
 
-// Meets two boxes through Bullet's box pair, then adds the corners over faces. Made only
-// for a ThinBoxPair: other pairs of boxes are met by the box pair alone.
+// Meets two boxes through Bullet's box pair, then, for a ThinBoxPair, adds the corners
+// over faces.
 class BoxBoxAlgorithm : public WrappedAlgorithm {
 public:
   using WrappedAlgorithm::WrappedAlgorithm;
@@ -81,30 +81,108 @@ private:
   // then left after it, and a box sliding along a face by more than the reach in a step
   // could keep one point of its four and be turned into the face about it.
   void DropPointsLeftBehind(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b);
+  // Finds anew, as the corners within the contact reach of the box that moves over the
+  // face of the one that does not, the points of such a thick pair once they have slid
+  // half that reach since they were found, where none lies deeper than a hair. Resting at no depth, as the solve leaves it, such
+  // a pair is found by the box pair only in the steps that end a hair inside; its points
+  // aged until the manifold dropped them, and a crate sliding down a slope lost the two
+  // it slid away from, dropped a step onto the edge it kept and rocked; found again from
+  // nothing, they took no warm start and it tipped forward. A point found again takes the
+  // place, and the impulses, of the one it matches; no other is added (between moving
+  // boxes, in a pile, new corners changed how it settled).
+  void FindSlidPointsAgain(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
+                           btManifoldResult& out);
+  // The box pair's manifold, where it holds points.
+  btPersistentManifold* Touching();
 };
 
-void BoxBoxAlgorithm::DropPointsLeftBehind(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+// How far the point has slid along its normal's face, squared, since it was found.
+btScalar SlidSquared(const btManifoldPoint& p, const btTransform& place0, const btTransform& place1) {
+  const btVector3 on0 = place0(p.m_localPointA), on1 = place1(p.m_localPointB);
+  const btVector3 along = (on1 - on0) - p.m_normalWorldOnB * (on1 - on0).dot(p.m_normalWorldOnB);
+  return along.length2();
+}
+
+btPersistentManifold* BoxBoxAlgorithm::Touching() {
   // The box pair keeps one manifold; the array holds it without allocating.
   btPersistentManifold* held[1];
   btManifoldArray manifolds;
   manifolds.initializeFromBuffer(held, 0, 1);
   inner_->getAllContactManifolds(manifolds);
-  if (manifolds.size() == 0 || manifolds[0]->getNumContacts() == 0) return;
-  btPersistentManifold& manifold = *manifolds[0];
-  const bool inOrder = manifold.getBody0() == a.getCollisionObject();
+  return manifolds.size() == 0 || manifolds[0]->getNumContacts() == 0 ? nullptr : manifolds[0];
+}
+
+void BoxBoxAlgorithm::DropPointsLeftBehind(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+  btPersistentManifold* manifold = Touching();
+  if (!manifold) return;
+  const bool inOrder = manifold->getBody0() == a.getCollisionObject();
   const btTransform& place0 = inOrder ? a.getWorldTransform() : b.getWorldTransform();
   const btTransform& place1 = inOrder ? b.getWorldTransform() : a.getWorldTransform();
-  const btScalar reach2 = manifold.getContactBreakingThreshold() * manifold.getContactBreakingThreshold();
-  for (int i = manifold.getNumContacts() - 1; i >= 0; --i) {
-    const btManifoldPoint& p = manifold.getContactPoint(i);
-    const btVector3 on0 = place0(p.m_localPointA), on1 = place1(p.m_localPointB);
-    const btVector3 along = (on1 - on0) - p.m_normalWorldOnB * (on1 - on0).dot(p.m_normalWorldOnB);
-    if (along.length2() > reach2) manifold.removeContactPoint(i);
+  const btScalar reach2 = manifold->getContactBreakingThreshold() * manifold->getContactBreakingThreshold();
+  for (int i = manifold->getNumContacts() - 1; i >= 0; --i) {
+    if (SlidSquared(manifold->getContactPoint(i), place0, place1) > reach2) manifold->removeContactPoint(i);
+  }
+}
+
+void BoxBoxAlgorithm::FindSlidPointsAgain(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b,
+                                          btManifoldResult& out) {
+  btPersistentManifold* manifold = Touching();
+  if (!manifold) return;
+  const bool inOrder = manifold->getBody0() == a.getCollisionObject();
+  const btTransform& place0 = inOrder ? a.getWorldTransform() : b.getWorldTransform();
+  const btTransform& place1 = inOrder ? b.getWorldTransform() : a.getWorldTransform();
+  const btScalar reach = manifold->getContactBreakingThreshold();
+  bool slid = false;
+  for (int i = 0; i < manifold->getNumContacts(); ++i) {
+    const btManifoldPoint& p = manifold->getContactPoint(i);
+    if (p.getDistance() < -kCornerRounding) return;
+    slid = slid || SlidSquared(p, place0, place1) > reach * reach / 4;
+  }
+  if (!slid) return;
+  out.setPersistentManifold(manifold);
+  // The result takes the normal out of its second body, toward the first, and the point
+  // on the second.
+  const bool resultInOrder = out.getBody0Internal() == a.getCollisionObject();
+  const btCollisionObjectWrapper& first = resultInOrder ? a : b;
+  const btCollisionObjectWrapper& second = resultInOrder ? b : a;
+  Corner corners[kMostCorners];
+  const int count = CornersNearestFirst(HalfExtents(first), first.getWorldTransform(), HalfExtents(second),
+                                        second.getWorldTransform(), -kCornerRounding, reach, corners,
+                                        [&](const btVector3&, const btVector3&, bool face0) {
+                                          return face0 == first.getCollisionObject()->isStaticOrKinematicObject();
+                                        });
+  // Only the points the manifold holds, along the same normal, are found again: others
+  // would take the place of one of them, and a pile's boxes would lose their warm starts.
+  // The manifold matches a point to one it holds by where it lies on its first body; a
+  // corner of the second box that slid a reach in the step would match none and start
+  // again without its impulses: the point it held is carried to it first.
+  const bool firstIsBody0 = manifold->getBody0() == first.getCollisionObject();
+  const btScalar near = reach / 100;
+  const bool carries = !manifold->getBody1()->isStaticOrKinematicObject();
+  for (int i = 0; i < count; ++i) {
+    const Corner& c = corners[i];
+    const btVector3 onFirst = c.on1 + c.normal * c.gap;
+    const btVector3 on0 = place0.invXform(firstIsBody0 ? onFirst : c.on1);
+    const btVector3 on1 = place1.invXform(firstIsBody0 ? c.on1 : onFirst);
+    for (int k = 0; k < manifold->getNumContacts(); ++k) {
+      btManifoldPoint& held = manifold->getContactPoint(k);
+      if (carries && held.m_localPointB.distance2(on1) < near * near) held.m_localPointA = on0;
+    }
+    const int match = manifold->getCacheEntry(btManifoldPoint(on0, on1, c.normal, c.gap));
+    if (match >= 0 &&
+        manifold->getContactPoint(match).m_normalWorldOnB.dot(firstIsBody0 ? c.normal : -c.normal) > btScalar(0.99))
+      out.addContactPoint(c.normal, c.on1, c.gap);
   }
 }
 
 void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
                                        const btDispatcherInfo& info, btManifoldResult* out) {
+  if (!ThinBoxPair(HalfExtents(*a), HalfExtents(*b))) {
+    if (a->getCollisionObject()->isStaticOrKinematicObject() || b->getCollisionObject()->isStaticOrKinematicObject())
+      FindSlidPointsAgain(*a, *b, *out);
+    inner_->processCollision(a, b, info, out);
+    return;
+  }
   DropPointsLeftBehind(*a, *b);
   inner_->processCollision(a, b, info, out);
   btPersistentManifold* manifold = out->getPersistentManifold();
@@ -194,10 +272,13 @@ bool AddCornersOverFaces(const btCollisionObject& a, const StepMotion& ma, const
 }
 
 void BoxBoxContacts::Register(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration) {
+  // Two moving thick boxes (a pile's) are met by the box pair alone, and pay nothing.
   Wrap<BoxBoxAlgorithm>(boxes_,
                         configuration.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE),
                         [](const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
-                          return ThinBoxPair(HalfExtents(a), HalfExtents(b));
+                          return a.getCollisionObject()->isStaticOrKinematicObject() ||
+                                 b.getCollisionObject()->isStaticOrKinematicObject() ||
+                                 ThinBoxPair(HalfExtents(a), HalfExtents(b));
                         });
   dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxes_);
 }

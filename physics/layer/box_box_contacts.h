@@ -14,8 +14,10 @@
 //
 // Only a pair with a thin box gets them (ThinBoxPair): a box thick against the pair's
 // contact reach (a crate on a floor) has a step's fall into what it lands on pushed back
-// out as Bullet does, and its pair pays nothing for the corners, nor keeps a manifold
-// other than the box pair's.
+// out as Bullet does, and keeps no manifold other than the box pair's. On a body that
+// does not move, it has the corners within the reach found again as the points it holds
+// where these have slid half the reach since they were found: resting at no depth, it is
+// found by the box pair only in the steps that end a hair inside.
 //
 // A pair swept for contacts at the time of impact (continuous_dynamics_world.h) gets
 // none of these: where its paths hit nothing, the solve may still turn a box down onto

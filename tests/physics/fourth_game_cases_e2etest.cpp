@@ -130,10 +130,6 @@ const KnownFailing kKnownFailing[] = {
     {"sk2", "ours 0.5, Bullet 0.5"},
     // The top plate of the stack creeps 5 cm sideways over 20 s (Bullet the same).
     {"sk4", "ours 0.0529, Bullet 0.0482"},
-    // The crate slides 11% faster than g (sin - mu cos) at 10 degrees; at 40 it is 7% slower.
-    {"sp1", "ours 0.566, Bullet 0.511"},
-    // The crate landing flat at 17 m/s sinks 10.3 mm into the floor before it stops.
-    {"hx5", "ours 0.0103, Bullet 0.025"},
 };
 
 TEST(GameCases, AFourthSetBesideBullet) {

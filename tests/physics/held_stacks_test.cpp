@@ -96,29 +96,39 @@ TEST_F(HeldStacks, StandOnASlopeWhereTheirFrictionHolds) {
 TEST_F(HeldStacks, ACrateSlidingDownASlopeTakesKineticFriction) {
   const int quality = physicsquality;
   SetPhysicsQuality(0);
-  constexpr float kDegrees = 25;
-  const float sine = std::sin(btRadians(kDegrees)), cosine = std::cos(btRadians(kDegrees));
-  // Friction of 0.9 tan 25 deg: it slides from rest at g (sin - mu cos).
-  const float mu = 0.9f * sine / cosine;
-  Ref<TBody> slope = Typed(CreateBodyBox(10, 1, 20, nullptr));
-  slope->SetRotationf(kDegrees, 0, 0, 1);
-  SetBodyFriction(slope.get(), 1, 1);
-  Ref<TBody> crate = Typed(CreateBodyBox(1, 1, 1, nullptr));
-  crate->SetRotationf(kDegrees, 0, 0, 1);
-  const btVector3 at = OnSlope(kDegrees, 1.0005f, -5);
-  crate->SetPositionf(at.x(), at.y(), at.z(), 1);
-  crate->SetMass(10);
-  SetBodyFriction(crate.get(), mu, mu);
-  const Vec3f from = crate->WorldPosition();
-  Steps(180);
-  // Sliding from rest for 3 s, it goes 4.5 (sin - mu cos) g.
-  const float expected = 4.5f * 9.81f * (sine - mu * cosine);
-  const float slid = crate->WorldPosition().DistanceTo(from);
-  std::printf("crate on 25 deg, mu 0.9 tan 25: slid %.3f m in 3 s, kinetic friction gives %.3f\n", double(slid),
-              double(expected));
-  EXPECT_NEAR(slid, expected, 0.035f * expected) << "the crate's friction was not kinetic friction along its slide";
-  crate->Free();
-  slope->Free();
+  // Friction of 0.9 tan: from rest, each slides at g (sin - mu cos). Sliding, the crate's
+  // points are found again as it leaves them behind: lost, it dropped onto the edge it
+  // kept and rocked, and at 40 degrees tipped forward and slowed.
+  for (const float degrees : {10.0f, 25.0f, 40.0f}) {
+    SCOPED_TRACE(degrees);
+    const float sine = std::sin(btRadians(degrees)), cosine = std::cos(btRadians(degrees));
+    const float mu = 0.9f * sine / cosine;
+    Ref<TBody> slope = Typed(CreateBodyBox(10, 1, 20, nullptr));
+    slope->SetRotationf(degrees, 0, 0, 1);
+    SetBodyFriction(slope.get(), 1, 1);
+    Ref<TBody> crate = Typed(CreateBodyBox(1, 1, 1, nullptr));
+    crate->SetRotationf(degrees, 0, 0, 1);
+    const btVector3 at = OnSlope(degrees, 1.0005f, -7);
+    crate->SetPositionf(at.x(), at.y(), at.z(), 1);
+    crate->SetMass(10);
+    SetBodyFriction(crate.get(), mu, mu);
+    Steps(60);
+    const float early = crate->VelocityAt(crate->WorldPosition()).Length();
+    const Vec3f from = crate->WorldPosition();
+    Steps(120);
+    // From 1 s to 3 s, once it slides, its speed grows by 2 (sin - mu cos) g.
+    const float expected = 2 * 9.81f * (sine - mu * cosine);
+    const float gained = crate->VelocityAt(crate->WorldPosition()).Length() - early;
+    std::printf("crate on %.0f deg, mu 0.9 tan: gained %.4f m/s from 1 s to 3 s, kinetic friction gives %.4f\n",
+                double(degrees), double(gained), double(expected));
+    EXPECT_NEAR(gained, expected, 0.02f * expected)
+        << "the crate's friction was not kinetic friction along its slide";
+    // And it goes 2 s at its speed at 1 s and 2 (sin - mu cos) g further.
+    const float way = 2 * early + 2 * 9.81f * (sine - mu * cosine);
+    EXPECT_NEAR(crate->WorldPosition().DistanceTo(from), way, 0.02f * way);
+    crate->Free();
+    slope->Free();
+  }
   SetPhysicsQuality(quality);
 }
 
