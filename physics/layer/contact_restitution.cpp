@@ -96,8 +96,12 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
 
 void ContactRestitution::AddTouching(btPersistentManifold& manifold) {
   if (manifold.getNumContacts() == 0 || !Moves(*manifold.getBody0()) || !Moves(*manifold.getBody1())) return;
-  // Without elasticity the pair only holds, as the solve had it.
-  if (manifold.getContactPoint(0).m_combinedRestitution <= 0) return;
+  // Without elasticity the pair only holds, as the solve had it; only round parts pass a
+  // hit on (FindPassing).
+  const btManifoldPoint& p = manifold.getContactPoint(0);
+  if (p.m_combinedRestitution <= 0 || !RoundAt(*manifold.getBody0(), p.m_index0) ||
+      !RoundAt(*manifold.getBody1(), p.m_index1))
+    return;
   touching_.push_back(&manifold);
 }
 
