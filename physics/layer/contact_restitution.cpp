@@ -1,6 +1,7 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "physics/layer/step_tolerances.h"
 
@@ -97,11 +98,16 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
 void ContactRestitution::AddTouching(btPersistentManifold& manifold) {
   if (manifold.getNumContacts() == 0 || !Moves(*manifold.getBody0()) || !Moves(*manifold.getBody1())) return;
   // Without elasticity the pair only holds, as the solve had it; only round parts pass a
-  // hit on (FindPassing).
+  // hit on (FindPassing), and only between bodies of a mass (balls of a set): through a
+  // light body between heavy ones, what the solve put through the pair is more than the
+  // light one's own collision gives, and giving it back would hand out energy.
   const btManifoldPoint& p = manifold.getContactPoint(0);
   if (p.m_combinedRestitution <= 0 || !RoundAt(*manifold.getBody0(), p.m_index0) ||
       !RoundAt(*manifold.getBody1(), p.m_index1))
     return;
+  const btScalar w0 = InverseMass(btRigidBody::upcast(manifold.getBody0()));
+  const btScalar w1 = InverseMass(btRigidBody::upcast(manifold.getBody1()));
+  if (std::abs(w0 - w1) > btScalar(0.01) * std::max(w0, w1)) return;
   touching_.push_back(&manifold);
 }
 
