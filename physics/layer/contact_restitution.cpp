@@ -1,6 +1,7 @@
 #include "physics/layer/contact_restitution.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "physics/layer/step_tolerances.h"
@@ -92,6 +93,92 @@ void ContactRestitution::Add(btPersistentManifold& manifold, const btCollisionOb
     firsts_.push_back({mover, travelToImpact});
   } else {
     known->travelToImpact = std::min(known->travelToImpact, travelToImpact);
+  }
+}
+
+void ContactRestitution::AddTouching(btPersistentManifold& manifold) {
+  if (manifold.getNumContacts() == 0 || !Moves(*manifold.getBody0()) || !Moves(*manifold.getBody1())) return;
+  // Without elasticity the pair only holds, as the solve had it; only round parts pass a
+  // hit on (FindPassing), and only between bodies of a mass (balls of a set): through a
+  // light body between heavy ones, what the solve put through the pair is more than the
+  // light one's own collision gives, and giving it back would hand out energy.
+  const btManifoldPoint& p = manifold.getContactPoint(0);
+  if (p.m_combinedRestitution <= 0 || !RoundAt(*manifold.getBody0(), p.m_index0) ||
+      !RoundAt(*manifold.getBody1(), p.m_index1))
+    return;
+  const btScalar w0 = InverseMass(btRigidBody::upcast(manifold.getBody0()));
+  const btScalar w1 = InverseMass(btRigidBody::upcast(manifold.getBody1()));
+  if (std::abs(w0 - w1) > btScalar(0.01) * std::max(w0, w1)) return;
+  touching_.push_back(&manifold);
+}
+
+bool ContactRestitution::Noted(const btPersistentManifold* manifold) const {
+  return std::any_of(points_.begin(), points_.end(), [&](const Point& p) { return p.manifold == manifold; });
+}
+
+void ContactRestitution::FindPassing() {
+  passing_.clear();
+  passingPushed_.clear();
+  reached_.clear();
+  if (touching_.empty()) return;
+  auto reach = [&](const btCollisionObject* body) {
+    if (Moves(*body) && std::find(reached_.begin(), reached_.end(), body) == reached_.end()) reached_.push_back(body);
+  };
+  for (const PointPushed& p : pushing_) {
+    if (p.point->speed <= 0) continue;
+    reach(p.point->manifold->getBody0());
+    reach(p.point->manifold->getBody1());
+  }
+  // Outward from the bodies that bounce, a ring of touching pairs at a time; each
+  // manifold is taken once (a taken one is cleared from the list).
+  for (bool grew = !reached_.empty(); grew;) {
+    grew = false;
+    for (btPersistentManifold*& manifold : touching_) {
+      if (!manifold) continue;
+      const btCollisionObject* body0 = manifold->getBody0();
+      const btCollisionObject* body1 = manifold->getBody1();
+      const bool has0 = std::find(reached_.begin(), reached_.end(), body0) != reached_.end();
+      const bool has1 = std::find(reached_.begin(), reached_.end(), body1) != reached_.end();
+      if (!has0 && !has1) continue;
+      btPersistentManifold& m = *manifold;
+      manifold = nullptr;
+      if (Noted(&m)) continue;  // its points bounce or hold in the pass already
+      reach(has0 ? body1 : body0);
+      grew = true;
+      for (int i = 0; i < m.getNumContacts(); ++i) {
+        const btManifoldPoint& p = m.getContactPoint(i);
+        // Round parts meet at one point, the hit along the line of their centres; where
+        // a pair also props one of the two up (a pin leaning on a pin), giving back what
+        // the solve put through it would drop that body through what it stands on.
+        if (p.m_appliedImpulse <= 0 || !RoundAt(*body0, p.m_index0) || !RoundAt(*body1, p.m_index1)) continue;
+        const btVector3& n = p.m_normalWorldOnB;
+        Point point{&m,
+                    i,
+                    false,
+                    false,
+                    true,
+                    true,
+                    false,
+                    false,
+                    n,
+                    n,
+                    Offset(*body0, p.m_index0, p.m_positionWorldOnA, n),
+                    Offset(*body1, p.m_index1, p.m_positionWorldOnB, n),
+                    p.m_combinedRestitution,
+                    std::max(p.m_combinedFriction, btScalar(0)),
+                    0,
+                    -1,
+                    nullptr};
+        point.least = -p.m_appliedImpulse;
+        passing_.push_back(point);
+      }
+    }
+  }
+  for (Point& point : passing_) {
+    auto* body0 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody0()));
+    auto* body1 = btRigidBody::upcast(const_cast<btCollisionObject*>(point.manifold->getBody1()));
+    passingPushed_.push_back({&point,
+                              {body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1}});
   }
 }
 
@@ -226,6 +313,12 @@ void ContactRestitution::ApplyRestitution() {
     const Pushed pushed{body0, body1, InverseMass(body0), InverseMass(body1), point.offset0, point.offset1};
     if (pushed.w0 + pushed.w1 > 0) pushing_.push_back({&point, pushed});
   }
+  // The touching pairs a bounce reaches give back what the solve put through them.
+  FindPassing();
+  for (const PointPushed& p : passingPushed_) {
+    p.pushed.Push(p.point->solved * p.point->least);
+    p.point->impulse = p.point->least;
+  }
   // Each pushes where and along what the solver pushed: the point's ends as they were
   // found, from each body's centre, on the solver's normal. A body that turned in the
   // step (a box spun by a glancing hit) has carried its end away from where the two met.
@@ -240,6 +333,20 @@ void ContactRestitution::ApplyRestitution() {
       point.impulse = total;
       Grip(point, pushed);
     }
+  }
+  // Then the bounce runs on through them, each met once as its two bodies' own
+  // collision, in the order the bounce reaches them.
+  for (const PointPushed& p : passingPushed_) {
+    Point& point = *p.point;
+    const Pushed& pushed = p.pushed;
+    const btVector3& n = point.solved;
+    const btScalar vn = n.dot(pushed.Velocity());
+    const btScalar target = -vn > kRestitutionThreshold ? -vn * point.elasticity : 0;
+    if (vn >= target) continue;
+    const btScalar push = (target - vn) / pushed.Give(n);
+    pushed.Push(n * push);
+    point.impulse += push;
+    Grip(point, pushed);
   }
 }
 
@@ -282,6 +389,9 @@ void ContactRestitution::Pushed::Push(const btVector3& impulse) const {
 
 void ContactRestitution::Clear() {
   points_.clear();
+  touching_.clear();
+  passing_.clear();
+  passingPushed_.clear();
   pushing_.clear();
   firsts_.clear();
 }

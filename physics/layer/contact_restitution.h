@@ -16,6 +16,15 @@
 // In the step after one stopped dead, the pair's regular contacts find the two
 // kImpactSink into each other: that overlap is made good in place, not by a push the
 // bodies keep as a speed (AddSettling), and the body stays where it stopped.
+//
+// A bounce passes on through bodies that touch (a ball struck into a row of touching
+// balls): the solve moves the row as one, where the hit in fact runs down it as a train
+// of two-body collisions. So the contacts between two moving bodies that touch one that
+// bounces, and on through what they touch (AddTouching), give back the impulse the solve
+// put through them before the bounce; once it is given, each in turn from the bounce
+// outward meets what comes in as a collision of its own two bodies: the bounce its
+// elasticity gives the speed it closes at then, and no more (the last ball of the row
+// leaves at the cue's speed, the others stop). A two-body collision hands out no energy.
 #include <vector>
 
 #include "physics/layer/layer_common.h"
@@ -39,6 +48,9 @@ public:
   // out of the solve (which would push it out at a speed the bodies keep) and made good
   // in place by the position correction. They bounce as regular contacts do.
   void AddSettling(btPersistentManifold& manifold) { Add(manifold, nullptr, -1, true); }
+  // Regular contacts of two moving bodies that may pass a bounce on (kept as they are
+  // unless one of them turns out to touch a body that bounces).
+  void AddTouching(btPersistentManifold& manifold);
   // After the step has moved the bodies: the position correction (which reads the
   // step's contacts in `dispatcher` so as not to move a body into what holds it), then
   // the restitution pass.
@@ -120,6 +132,10 @@ private:
   // Whether the restitution pass gives the point its bounce, and the normal speed it
   // leaves with.
   bool RestitutionTarget(const Point& point, btScalar& speed) const;
+  // The points of the touching contacts that a bounce reaches, in the order it reaches
+  // them (outward from the bodies that bounce), into passing_.
+  void FindPassing();
+  bool Noted(const btPersistentManifold* manifold) const;
 
   std::vector<Point> points_;
   // The points the restitution pass pushes, with their bodies (kept between steps).
@@ -136,6 +152,12 @@ private:
   std::vector<FirstImpact> firsts_;
   // Found by FindRestingOnStatic (kept between steps).
   std::vector<OnStatic> onStatic_;
+  // Touching contacts as noted (AddTouching); of them, the points a bounce passes
+  // through, with their bodies; and the bodies a bounce has reached.
+  std::vector<btPersistentManifold*> touching_;
+  std::vector<Point> passing_;
+  std::vector<PointPushed> passingPushed_;
+  std::vector<const btCollisionObject*> reached_;
 };
 
 template <typename Stopped>

@@ -247,6 +247,8 @@ void ContinuousDynamicsWorld::Accepted(btPersistentManifold& manifold) {
     restitution_.AddSettling(manifold);
     return;
   }
+  // Touching, they may pass on a bounce that reaches one of them.
+  restitution_.AddTouching(manifold);
   // Two bodies that move less than kLeastMotion (a resting pile) cannot come in fast
   // enough to bounce: their contacts are not looked at.
   const btScalar bound0 = std::max(Body::FromObject(manifold.getBody0())->MotionBound(), kLeastMotion);

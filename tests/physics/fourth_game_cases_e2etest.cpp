@@ -122,9 +122,6 @@ const Row kRows[] = {
 };
 
 const KnownFailing kKnownFailing[] = {
-    // The last of three touching balls leaves at about half the cue's speed; the rest of
-    // the hit stays with the balls behind it.
-    {"bl5", "ours 0.561, Bullet 1.064"},
     // Within half a second the 0.1 kg crate at the bottom sinks 5 cm into the floor and
     // the tower falls apart; every crate ends on the floor (Bullet the same).
     {"sk2", "ours 0.5, Bullet 0.5"},

@@ -618,5 +618,103 @@ TEST_F(Restitution, ABoxLandingAcrossADeadAndABouncyFloorLeavesAsTheBouncyOneThr
   }
 }
 
+// ---- A hit that runs down a row of touching balls ----------------------------------
+
+TEST_F(Restitution, AHitRunsDownARowOfTouchingBallsToTheLast) {
+  // Elastic billiard balls drifting without gravity: a cue ball half a millimetre short
+  // of a row of 1 to 5 touching balls, at 2 m/s and (swept) at 6 m/s. The hit runs down
+  // the row: the last ball leaves at the cue's speed, the cue and the rest of the row
+  // stop, and no energy comes of it.
+  constexpr float kR = 0.028575f, kMass = 0.17f;
+  struct Row {
+    int balls;
+    float speed;
+  };
+  const std::vector<Row> rows = {{1, 2}, {2, 2}, {3, 2}, {5, 2}, {3, 6}, {5, 6}};
+  auto place = [&](size_t row, int ball) {  // ball -1 is the cue
+    return btVector3(float(row), 0, ball < 0 ? -2 * kR - 0.0005f : 2 * kR * float(ball));
+  };
+  constexpr int kSteps = 30;
+  // For each row: the last ball's fastest speed and the fastest of the others at the
+  // end, both over the cue's; the energy at the end over the cue's.
+  struct Outcome {
+    float last = 0, others = 0, energy = 0;
+  };
+  auto outcome = [&](const Row& r, const std::vector<btVector3>& v, float fastest) {
+    Outcome o;
+    o.last = fastest / r.speed;
+    for (size_t i = 0; i + 1 < v.size(); ++i) o.others = std::max(o.others, v[i].length() / r.speed);
+    for (const btVector3& u : v) o.energy += u.length2() / (r.speed * r.speed);
+    return o;
+  };
+  std::vector<Outcome> ours, theirs;
+  {
+    std::vector<std::vector<Ref<TBody>>> balls(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      for (int b = -1; b < rows[i].balls; ++b) {
+        Ref<TBody> ball = CreateBodySphere(kR, nullptr);
+        ball->collisiontype = 1;
+        ball->SetMass(kMass);
+        ball->SetElasticity(1);
+        const btVector3 at = place(i, b);
+        ball->SetPositionf(at.x(), at.y(), at.z(), 1);
+        Drifting(ball.get());
+        if (b < 0) {
+          const float v[3] = {0, 0, rows[i].speed};
+          ball->SetVelocity(v, 1);
+        }
+        balls[i].push_back(ball);  // the cue first, the last ball of the row last
+      }
+    std::vector<float> fastest(rows.size(), 0);
+    for (int s = 0; s < kSteps; ++s) {
+      UpdateWorld(1);
+      for (size_t i = 0; i < rows.size(); ++i)
+        fastest[i] = std::max(fastest[i], VelocityOf(balls[i].back().get()).z());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<btVector3> v;
+      for (const Ref<TBody>& ball : balls[i]) v.push_back(VelocityOf(ball.get()));
+      ours.push_back(outcome(rows[i], v, fastest[i]));
+    }
+  }
+  {
+    BulletWorld bullet;
+    btCollisionShape* shape = bullet.Keep(std::make_unique<btSphereShape>(kR));
+    std::vector<std::vector<btRigidBody*>> balls(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      for (int b = -1; b < rows[i].balls; ++b) {
+        btRigidBody* ball = bullet.Add(shape, kMass, place(i, b));
+        ball->setRestitution(1);
+        Drifting(ball);
+        if (b < 0) ball->setLinearVelocity(btVector3(0, 0, rows[i].speed));
+        balls[i].push_back(ball);
+      }
+    std::vector<float> fastest(rows.size(), 0);
+    for (int s = 0; s < kSteps; ++s) {
+      bullet.Step();
+      for (size_t i = 0; i < rows.size(); ++i)
+        fastest[i] = std::max(fastest[i], balls[i].back()->getLinearVelocity().z());
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<btVector3> v;
+      for (btRigidBody* ball : balls[i]) v.push_back(ball->getLinearVelocity());
+      theirs.push_back(outcome(rows[i], v, fastest[i]));
+    }
+  }
+  std::printf(
+      "a cue into a row of touching balls, over the cue's: last ball's fastest, fastest other at the end, "
+      "energy at the end: ours | Bullet\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    std::printf("  %d at %.0f m/s: %5.3f %5.3f %5.3f | %5.3f %5.3f %5.3f\n", r.balls, double(r.speed),
+                double(ours[i].last), double(ours[i].others), double(ours[i].energy), double(theirs[i].last),
+                double(theirs[i].others), double(theirs[i].energy));
+    SCOPED_TRACE(testing::Message() << r.balls << " balls at " << r.speed << " m/s");
+    EXPECT_NEAR(ours[i].last, 1, 0.05f) << "the hit stayed behind";
+    EXPECT_LT(ours[i].others, 0.1f) << "the cue or the row kept moving";
+    EXPECT_LT(ours[i].energy, 1.001f) << "energy came of the hit";
+  }
+}
+
 }  // namespace
 }  // namespace gh::test
