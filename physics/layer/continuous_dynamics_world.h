@@ -37,7 +37,8 @@
 //   5. Pairs [Bullet's broadphase], then for each [World::NearCallback]: the pair
 //      filter; the regular contacts [Bullet's pair algorithms; a box met by its part near
 //      the other shape, box_part_contacts.h; two boxes' corners over each other's faces
-//      within the contact reach, box_box_contacts.h]; the contacts at the time
+//      within the contact reach for thin pairs, and a box sliding over a still one has
+//      the points it slid away from found again, box_box_contacts.h]; the contacts at the time
 //      of impact [ContactsAtImpact: ImpactContacts, SweepImpacts], or, for two boxes whose
 //      paths hit nothing, their corners over each other's faces as far out as the pair
 //      may close in, for the step alone [AddCornersOverFaces]; contacts on meshes
@@ -48,8 +49,9 @@
 //      step settle: the overlap of up to kCorrectionSlop that the impact left is taken
 //      out of the solve [ContactRestitution::AddSettling].
 //   6. Islands, joined by contacts [ContactIslands].
-//   7. The solve [Bullet's sequential impulse solver, StackedContactSolver,
-//      JointIslandSolver]: keeps bodies from going into each other, resting piles
+//   7. The solve [Bullet's sequential impulse solver, FrictionRowsSolver,
+//      StackedContactSolver, JointIslandSolver]: keeps bodies from going into each
+//      other, with a second friction row where a contact rests on a slope, resting piles
 //      carried from the ground up by a last pass; it bounces nothing. Islands of ball and
 //      hinge joints get velocities that meet their joints' rows exactly
 //      (joint_island_solver.h).
@@ -64,7 +66,8 @@
 //      so that their pivots meet and hinge axes align, after the contacts' correction,
 //      which would otherwise push a plank out of a crate and off its hinges.
 //  11. The restitution pass [ContactRestitution::ApplyRestitution]: each contact gets
-//      the bounce its elasticity gives its approach speed, within its friction cone.
+//      the bounce its elasticity gives its approach speed, within its friction cone; a
+//      bounce runs on down a row of touching balls of equal mass, pair by pair.
 //  12. The pairs whose contacts at the time of impact stopped a body dead noted for the
 //      next step, the step's contacts at the time of impact and motion bounds released
 //      [Release].
